@@ -1,0 +1,24 @@
+#pragma once
+// Child processes, started from an argument vector with posix_spawn and never through a shell.
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "host/Export.h"
+
+namespace host::process {
+
+struct Result {
+    int exitStatus = -1;   // the exit code, or 128 + signal number
+    std::string output;    // standard output when captured
+};
+
+// Runs executable with argv[1..] = arguments and waits for it. nullopt when it cannot be started.
+HOST_API std::optional<Result> run(const std::string& executable, const std::vector<std::string>& arguments,
+                                   bool captureOutput);
+
+// Starts executable without waiting; the child is reaped in the background. Returns its pid, or -1.
+HOST_API pid_t launch(const std::string& executable, const std::vector<std::string>& arguments);
+
+} // namespace host::process

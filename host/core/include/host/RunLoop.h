@@ -1,0 +1,67 @@
+#pragma once
+// One run loop per thread: posted blocks and due timers run inside runFor. A thread's loop is made on first use.
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "host/Export.h"
+
+namespace host {
+
+class Timer;
+
+class HOST_API RunLoop {
+public:
+    using Block = std::function<void()>;
+
+    static RunLoop& current();
+    static RunLoop& main();
+
+    // Queues a block; any thread may post. Blocks run in the order posted.
+    void post(Block block);
+    // Runs posted blocks and due timers until the deadline, sleeping while idle (never spins). Only the loop's own
+    // thread runs it. Returns the number of blocks and timer firings handled.
+    int runFor(double seconds);
+    // Runs until stop() is called (from any thread).
+    void run();
+    void stop();
+
+    // The UI toolkit can take over the main loop: while a driver is set, runFor on the main thread hands the
+    // waiting to it (it must process toolkit events and call drain() regularly).
+    struct Driver {
+        virtual ~Driver() = default;
+        virtual void runFor(double seconds) = 0;
+        virtual void wake() = 0;
+    };
+    void setDriver(Driver* driver);
+    int drain();  // runs what is due now without waiting
+
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+    ~RunLoop();
+
+private:
+    friend class Timer;
+    RunLoop();
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A one-shot or repeating timer on a run loop. Its block runs on the loop's thread.
+class HOST_API Timer : public std::enable_shared_from_this<Timer> {
+public:
+    static std::shared_ptr<Timer> schedule(RunLoop& loop, double intervalSeconds, bool repeats,
+                                           std::function<void()> block);
+    void invalidate();
+    bool isValid() const;
+
+    ~Timer();
+
+private:
+    friend class RunLoop;
+    Timer() = default;
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace host

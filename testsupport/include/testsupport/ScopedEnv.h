@@ -1,0 +1,35 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testsupport/TempDir.h"
+
+namespace testsupport {
+
+// Sets (or, with nullopt, unsets) an environment variable and puts the old value back on destruction.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// Points HOME and the XDG folders at a temporary folder for the lifetime of the object.
+class TempHome {
+public:
+    TempHome();
+    const std::string& path() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+};
+
+} // namespace testsupport
