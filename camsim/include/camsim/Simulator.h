@@ -1,0 +1,71 @@
+#pragma once
+// The camera simulator as a library: a PTP responder with the maker's vendor extension, serving PTP/IP on
+// <address>:15740 and/or the virtual USB link on a Unix-domain socket. The camsim command is a thin front end
+// over this class; tests start it in-process.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace camsim {
+
+enum class ImageKind { Jpeg, Raw, Heif, RawJpeg, RawHeif };
+
+struct Options {
+    std::string model = "Q-M1";
+    std::string serial = "0123456789";
+    std::optional<std::string> ptpipAddress;  // IPv4 to listen on (port 15740)
+    std::optional<std::string> usbSocket;     // path of the virtual USB link's socket
+    ImageKind kind = ImageKind::Jpeg;
+    std::uint64_t imageBytes = 0;             // pad generated images to this size (0: natural size)
+    double shootEverySeconds = 0;             // 0: shoot only on command
+};
+
+class Simulator {
+public:
+    explicit Simulator(Options options);
+    ~Simulator();  // stops
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Starts listening; false (with a reason in error()) when a listener cannot be set up.
+    bool start();
+    void stop();
+    std::string error() const;
+
+    // Every event line the command prints ("object-added HANDLE NAME", "object-deleted HANDLE", "session-open",
+    // "session-closed"), delivered on the simulator's threads.
+    void setEventSink(std::function<void(const std::string& line)> sink);
+
+    // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
+    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES"). Returns the reply line
+    // ("ok", a value, or "error: ...").
+    std::string command(const std::string& line);
+
+    // Typed forms of the commands, for tests.
+    std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind = std::nullopt);  // new object handles
+    void unplug();
+    void plug();
+    void setProperty(std::uint16_t code, std::int64_t value);
+    void setStringProperty(std::uint16_t code, const std::string& value);
+    std::optional<std::int64_t> property(std::uint16_t code) const;
+    void failNext(std::uint16_t operation, std::uint16_t response, int count = 1);
+    void dropAfter(std::uint64_t bytes);
+
+    // What the simulator holds, for byte-exact checks.
+    std::vector<std::uint32_t> objectHandles() const;
+    std::optional<std::vector<std::uint8_t>> objectData(std::uint32_t handle) const;
+    std::optional<std::vector<std::uint8_t>> thumbData(std::uint32_t handle) const;
+    std::optional<std::string> objectName(std::uint32_t handle) const;
+    bool sessionOpen() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+ImageKind parseImageKind(const std::string& text, bool* ok = nullptr);
+
+} // namespace camsim
