@@ -11,7 +11,10 @@ namespace host {
 
 class HOST_API Bundle {
 public:
-    // Opens the bundle at path (a folder); the result carries one reference. nullptr when path is no folder.
+    // Opens the bundle at path (a folder); the result carries one reference. nullptr when path is neither a folder
+    // nor a file. A plain shared object (a file) opens as a bundle whose executable is the file itself, without
+    // Info, with its folder as contents and resources. One object per canonical path: opening it again (through any
+    // spelling of the path) gives the same object with one more reference.
     static Bundle* open(const std::string& path);
     // The .app folder that holds the running executable (/proc/self/exe), or nullptr when there is none.
     // The main bundle is not reference counted by callers.
@@ -33,7 +36,8 @@ public:
     // and then Resources/en.lproj; nullopt when missing.
     std::optional<std::string> resource(const std::string& name, const std::string& extension = {}) const;
 
-    // Loads the executable (dlopen, RTLD_NOW | RTLD_LOCAL); true when loaded. Repeated loads are counted.
+    // Loads the executable (dlopen, RTLD_NOW | RTLD_LOCAL); true when loaded. Repeated loads are counted: each
+    // unload() gives one back and the last one closes the executable.
     bool load();
     bool isLoaded() const;
     // A symbol of the loaded executable; loads it first when needed. nullptr when missing.

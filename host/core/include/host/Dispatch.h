@@ -16,7 +16,8 @@ HOST_API void async(Queue& queue, std::function<void()> block);
 HOST_API void sync(Queue& queue, std::function<void()> block);
 HOST_API void after(Queue& queue, double delaySeconds, std::function<void()> block);
 
-// Finishes the global pool's threads (at process exit; tests use it to check that nothing is left running).
+// Finishes the global pool's threads (at process exit; tests use it to check that nothing is left running): blocks
+// that are due run first, delayed blocks not yet due are dropped. A later submission starts a new pool.
 HOST_API void shutdownGlobalQueue();
 
 } // namespace host::dispatch

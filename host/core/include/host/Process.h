@@ -14,6 +14,8 @@ struct Result {
     std::string output;    // standard output when captured
 };
 
+// The executable is a path, or a plain name looked up in PATH; argv[0] is the executable as given. The child gets
+// standard input, output and error of ours (output through a pipe when captured) and no other descriptor.
 // Runs executable with argv[1..] = arguments and waits for it. nullopt when it cannot be started.
 HOST_API std::optional<Result> run(const std::string& executable, const std::vector<std::string>& arguments,
                                    bool captureOutput);

@@ -17,7 +17,8 @@ class Value;
 using Dictionary = std::map<std::string, Value>;
 using Array = std::vector<Value>;
 using Data = std::vector<std::uint8_t>;
-// A date is a point in time (UTC); property lists keep it to the second or finer.
+// A date is a point in time (UTC). Binary files keep it to the microsecond, XML files to the second; the range that
+// can be written is 1933 to 2069 (32-bit seconds from 2001).
 using Date = std::chrono::system_clock::time_point;
 
 enum class Kind { Dictionary, Array, String, Integer, Real, Boolean, Data, Date };
@@ -70,6 +71,8 @@ HOST_API std::variant<Value, ParseError> readBytes(const void* bytes, std::size_
 
 // Writes XML to a temporary name beside path and renames it into place; false on any failure (the old file stays).
 HOST_API bool writeXmlFile(const std::string& path, const Value& value);
+// Integers are 64-bit signed; an unsigned value above 2^63 - 1 in a file reads as its two's-complement negative.
+// Empty when the value cannot be written (a string or key holding NUL, a date out of range).
 HOST_API std::string toXml(const Value& value);
 
 } // namespace host::plist

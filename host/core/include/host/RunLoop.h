@@ -22,12 +22,15 @@ public:
     // Runs posted blocks and due timers until the deadline, sleeping while idle (never spins). Only the loop's own
     // thread runs it. Returns the number of blocks and timer firings handled.
     int runFor(double seconds);
-    // Runs until stop() is called (from any thread).
+    // Runs until stop() is called (from any thread). A stop ends the innermost run() or runFor() of the loop; one
+    // that comes while the loop is not running ends the next one at once, so that a stop sent just before run()
+    // starts is not lost. A loop run from another thread than its own returns at once.
     void run();
     void stop();
 
     // The UI toolkit can take over the main loop: while a driver is set, runFor on the main thread hands the
-    // waiting to it (it must process toolkit events and call drain() regularly).
+    // waiting to it (it must process toolkit events and call drain() regularly). wake() is called, from any thread
+    // and with the loop's lock held, when a block or timer arrives: it must only make runFor return or drain soon.
     struct Driver {
         virtual ~Driver() = default;
         virtual void runFor(double seconds) = 0;
@@ -47,7 +50,9 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// A one-shot or repeating timer on a run loop. Its block runs on the loop's thread.
+// A one-shot or repeating timer on a run loop. Its block runs on the loop's thread. The loop keeps a scheduled
+// timer: dropping the returned pointer does not stop it, invalidate() (from any thread) does. After invalidate()
+// returns, no new firing starts. A repeating interval is at least 0.1 ms; late firings are not caught up.
 class HOST_API Timer : public std::enable_shared_from_this<Timer> {
 public:
     static std::shared_ptr<Timer> schedule(RunLoop& loop, double intervalSeconds, bool repeats,
