@@ -36,6 +36,9 @@ public:
     std::vector<std::uint32_t> u32Array();
 
     void fail() { m_ok = false; }
+    // Checks that count elements of width bytes remain (failing the reader otherwise), so that a container for
+    // them is never allocated from a count alone.
+    bool needElements(std::uint64_t count, std::uint64_t width);
 
 private:
     bool need(std::size_t n);
