@@ -1,0 +1,58 @@
+#pragma once
+// Reads the Exif metadata of a JPEG file (the APP1 "Exif" segment) or of a HEIF file's Exif item held in a
+// stream: walks the marker segments, opens the TIFF structure inside the segment through a window on the
+// stream, and records the APP2 segments.
+#include <cstdint>
+
+#include "imaging/Exif_Reader.h"
+#include "imaging/JPEG_JIFReader.h"
+
+class Exif_CompReader : public Exif_Reader {
+public:
+    static constexpr int kMaxAPP2 = 512;
+
+    explicit Exif_CompReader(IO_Stream& stream);
+    ~Exif_CompReader();
+
+    short open();
+    short openView();
+    short openForHeif(std::uint64_t offset, std::uint64_t length);
+    short readApp1ExifData(std::uint64_t length);
+    short readSegment(std::uint16_t marker);
+    short readAPP1();
+    short readAPP2();
+    short readAPP2(short index, void* buffer, std::uint16_t bufferSize);
+    short checkComplete() const;
+    void close();
+
+    short imageOrientation() const;
+    short imageWidth() const;
+    short imageHeight() const;
+    std::uint16_t GetSOFWidth() const { return m_jif.frameWidth(); }
+    std::uint16_t GetSOFHeight() const { return m_jif.frameHeight(); }
+    std::uint32_t GetPixelXDimension() const;
+    std::uint32_t GetPixelYDimension() const;
+    void SetImageSizeMode(short mode) { m_imageSizeMode = mode; }
+    short GetImageSizeMode() const { return m_imageSizeMode; }
+
+    std::uint16_t app2Count() const { return m_app2Count; }
+    bool hasExifWindow() const { return m_window != nullptr; }
+    JPEG_JIFReader& jifReader() { return m_jif; }
+
+private:
+    struct App2Record {
+        std::uint32_t position;
+        std::uint16_t length;
+    };
+
+    short walkSegments(bool fillBytes);
+    std::uint32_t pixelDimension(std::uint16_t tag) const;
+    short imageSize(bool width) const;
+
+    JPEG_JIFReader m_jif;
+    IO_Substream* m_window;
+    TIFF_Storage* m_storage;
+    std::uint16_t m_app2Count;
+    App2Record m_app2[kMaxAPP2];
+    short m_imageSizeMode;
+};

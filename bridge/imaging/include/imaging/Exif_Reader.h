@@ -1,0 +1,52 @@
+#pragma once
+// The common base of the Exif readers: the chain of Exif directories read from a TIFF storage, and the
+// thumbnail queries over IFD1. Decoding a thumbnail into pixels is not part of this reader.
+#include <cstdint>
+
+#include "imaging/IO_Stream.h"
+#include "imaging/TIFF_Storage.h"
+#include "imaging/TIFF_Subfile.h"
+
+class Exif_Reader {
+public:
+    explicit Exif_Reader(IO_Stream& stream);
+    ~Exif_Reader();
+    Exif_Reader(const Exif_Reader&) = delete;
+    Exif_Reader& operator=(const Exif_Reader&) = delete;
+
+    void releaseSubfiles();
+    short initializeSubfiles(TIFF_Storage& storage, bool tiffOnly);
+
+    TIFF_Subfile* ifd0() const { return m_ifd0; }
+    TIFF_Subfile* ifd1() const { return m_ifd1; }
+    TIFF_Subfile* exifIFD() const { return m_exif; }
+    TIFF_Subfile* gpsIFD() const { return m_gps; }
+    TIFF_Subfile* ifd1ExifIFD() const { return m_ifd1Exif; }
+    TIFF_Subfile* ifd1GpsIFD() const { return m_ifd1Gps; }
+    TIFF_Subfile* interoperabilityIFD() const { return m_interop; }
+
+    // Thumbnail queries (IFD1 describes the thumbnail).
+    short thumbnailOrientation() const;
+    short thumbnailWidth() const;
+    short thumbnailHeight() const;
+    // Copies the JPEG thumbnail (its offset counts from the TIFF header) into buffer.
+    short getCompThumbnail(void* buffer, std::uint32_t size) const;
+
+    // The single SHORT or LONG value of tag in dir; false when absent, of another type or count.
+    static bool integerValue(const TIFF_Subfile& dir, std::uint16_t tag, std::uint32_t& value);
+
+protected:
+    short imageOrientationOf(const TIFF_Subfile* dir) const;
+
+    IO_Stream* m_stream;
+    TIFF_Subfile* m_ifd0;
+    TIFF_Subfile* m_ifd1;
+    TIFF_Subfile* m_exif;
+    TIFF_Subfile* m_gps;
+    TIFF_Subfile* m_ifd1Exif;
+    TIFF_Subfile* m_ifd1Gps;
+    TIFF_Subfile* m_interop;
+
+private:
+    short thumbnailFrameSize(bool width) const;
+};
