@@ -1,0 +1,181 @@
+#include "host/PropertyList.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using namespace host::plist;
+using namespace std::chrono;
+
+Date at(std::int64_t unixSeconds) { return Date(seconds(unixSeconds)); }
+
+// One value of every kind, with the edges of each: negative and extreme integers, empty and NUL-holding data,
+// characters that XML must escape, dates before and after the property-list epoch.
+Value everyKind()
+{
+    Dictionary nested{{"empty array", Array{}}, {"empty dict", Dictionary{}}};
+    return Dictionary{
+        {"string", "plain"},
+        {"escaped", "a < b & c > \"d\" 'e'"},
+        {"utf8", "F\xC3\xBC\x6E\x66 \xE2\x82\xAC \xF0\x9F\x93\xB7"},
+        {"empty string", ""},
+        {"integers", Array{0, 1, -1, 42, std::int64_t{INT64_MAX}, std::int64_t{INT64_MIN}, std::int64_t{-4294967296}}},
+        {"reals", Array{0.1, -2.5e300, 1.0 / 3.0, 0.0}},
+        {"booleans", Array{true, false}},
+        {"data", Data{0x00, 0xFF, 0x10, 0x00}},
+        {"empty data", Data{}},
+        {"dates", Array{at(978307200), at(1615766400), at(0), at(-1000000000)}},
+        {"nested", nested},
+        {"array of dicts", Array{Dictionary{{"k", 1}}, Dictionary{{"k", "two"}}}},
+    };
+}
+
+Value parsed(const std::variant<Value, ParseError>& result)
+{
+    if (auto* e = std::get_if<ParseError>(&result)) {
+        ADD_FAILURE() << e->message;
+        return {};
+    }
+    return std::get<Value>(result);
+}
+
+// Binary form of an XML property list, made by libplist itself; with fineDateMicros, the root dictionary also gets
+// "fine date" at 2021-03-15T00:00:00Z plus that many microseconds (XML cannot carry them).
+std::string toBinary(const std::string& xml, std::optional<std::int32_t> fineDateMicros = std::nullopt)
+{
+    plist_t node = nullptr;
+    plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &node);
+    EXPECT_NE(node, nullptr);
+    if (fineDateMicros)
+        plist_dict_set_item(node, "fine date", plist_new_date(1615766400 - 978307200, *fineDateMicros));
+    char* bin = nullptr;
+    std::uint32_t length = 0;
+    plist_to_bin(node, &bin, &length);
+    std::string bytes(bin, length);
+    plist_to_bin_free(bin);
+    plist_free(node);
+    return bytes;
+}
+
+TEST(PropertyList, EveryKindRoundTripsThroughXmlFile)
+{
+    testsupport::TempDir dir;
+    const Value original = everyKind();
+    ASSERT_TRUE(writeXmlFile(dir.file("all.plist"), original));
+    EXPECT_EQ(parsed(readFile(dir.file("all.plist"))), original);
+}
+
+TEST(PropertyList, ReadsBinaryWithSubSecondDates)
+{
+    const Value original = everyKind();
+    const std::string bin = toBinary(toXml(original), 250000);
+    ASSERT_EQ(bin.compare(0, 6, "bplist"), 0);
+    Value read = parsed(readBytes(bin.data(), bin.size()));
+    ASSERT_NE(read.find("fine date"), nullptr);
+    EXPECT_EQ(read.find("fine date")->date(), at(1615766400) + microseconds(250000));
+    read.dictionary()->erase("fine date");
+    EXPECT_EQ(read, original);
+}
+
+TEST(PropertyList, TypedAccessGivesNothingForOtherKinds)
+{
+    const Value v = everyKind();
+    EXPECT_EQ(v.kind(), Kind::Dictionary);
+    const Value* s = v.find("string");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->is(Kind::String));
+    EXPECT_EQ(s->integer(), std::nullopt);
+    EXPECT_EQ(s->dictionary(), nullptr);
+    EXPECT_EQ(s->find("x"), nullptr);
+    EXPECT_EQ(v.find("absent"), nullptr);
+    EXPECT_EQ(v.find("integers")->array()->at(2).integer(), -1);
+    EXPECT_EQ(v.find("booleans")->array()->at(0).boolean(), true);
+}
+
+TEST(PropertyList, ReadsFilesWrittenByOthers)
+{
+    // Hand-written XML as other tools write it: a root array, whitespace and an integer beyond 32 bits.
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+        "  <integer>-9000000000</integer>\n  <true/>\n  <date>2021-03-15T00:00:00Z</date>\n"
+        "  <data>AAEC</data>\n  <real>1.5</real>\n</array>\n</plist>\n";
+    const Value v = parsed(readBytes(xml.data(), xml.size()));
+    EXPECT_EQ(v, Value(Array{std::int64_t{-9000000000}, true, at(1615766400), Data{0, 1, 2}, 1.5}));
+}
+
+TEST(PropertyList, MalformedInputGivesParseError)
+{
+    const std::string valid = toXml(everyKind());
+    const std::string bin = toBinary(valid);
+    const std::string deep = std::string(100000, '[');
+    std::string deepXml = "<plist>";
+    for (int i = 0; i < 5000; ++i)
+        deepXml += "<array>";
+    const std::string cases[] = {
+        "",
+        "garbage",
+        "<plist><dict><string>a</string></dict></plist>",    // value without key
+        "<plist><array><string>a</array></plist>",
+        valid.substr(0, valid.size() / 2),
+        bin.substr(0, bin.size() - 1),
+        bin.substr(0, 40),
+        "bplist00",
+        deepXml,
+        deep,
+    };
+    for (const std::string& c : cases)
+        EXPECT_TRUE(std::holds_alternative<ParseError>(readBytes(c.data(), c.size()))) << c.substr(0, 60);
+    EXPECT_TRUE(std::holds_alternative<ParseError>(readBytes(nullptr, 0)));
+}
+
+TEST(PropertyList, EveryTruncationOfBinaryAndXmlIsSafe)
+{
+    const std::string xml = toXml(Value(Dictionary{{"a", Array{1, "two", 3.0, Data{1, 2}}}, {"b", true}}));
+    const std::string bin = toBinary(xml);
+    for (std::size_t n = 0; n < bin.size(); ++n)
+        EXPECT_TRUE(std::holds_alternative<ParseError>(readBytes(bin.data(), n))) << n;
+    for (std::size_t n = 0; n < xml.size(); ++n)
+        readBytes(xml.data(), n);  // must not crash or hang; some prefixes are complete documents
+}
+
+TEST(PropertyList, ReadFileRefusesWhatIsNoRegularFile)
+{
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string& path : {dir.file("missing.plist"), dir.path(), dir.file("fifo")})
+        EXPECT_TRUE(std::holds_alternative<ParseError>(readFile(path))) << path;
+}
+
+TEST(PropertyList, WriteReplacesAtomicallyAndKeepsMode)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("settings.plist");
+    ASSERT_TRUE(writeXmlFile(path, Dictionary{{"v", 1}}));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(writeXmlFile(path, Dictionary{{"v", 2}}));
+    EXPECT_EQ(parsed(readFile(path)).find("v")->integer(), 2);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A value that cannot be written leaves the old file as it was; no temporary file stays behind.
+    EXPECT_TRUE(toXml(Value(std::string("a\0b", 3))).empty());
+    EXPECT_FALSE(writeXmlFile(path, Dictionary{{"v", std::string("a\0b", 3)}}));
+    EXPECT_FALSE(writeXmlFile(path, Dictionary{{"v", Date(hours(24 * 365 * 200))}}));
+    EXPECT_EQ(parsed(readFile(path)).find("v")->integer(), 2);
+    EXPECT_FALSE(writeXmlFile(dir.file("no/such/folder.plist"), Dictionary{}));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+} // namespace
