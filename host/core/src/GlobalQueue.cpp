@@ -110,10 +110,13 @@ private:
             }
             if (m_stopping)
                 return;
-            if (m_tasks.empty())
+            if (m_tasks.empty()) {
                 m_changed.wait(lock);
-            else
-                m_changed.wait_until(lock, m_tasks.begin()->first.first);
+            } else {
+                // A copy: the task may be taken by another thread while this one waits.
+                const Clock::time_point next = m_tasks.begin()->first.first;
+                m_changed.wait_until(lock, next);
+            }
         }
     }
 
