@@ -80,10 +80,12 @@ std::optional<PropValue> readValue(ByteReader& r, std::uint16_t dataType) {
         return s;
     }
     if (unsigned width = intWidth(dataType)) {
-        PropValue v = isSigned(dataType) ? PropValue{readSigned(r, width)} : PropValue{readUnsigned(r, width)};
-        if (!r.ok())
-            return std::nullopt;
-        return v;
+        if (isSigned(dataType)) {
+            std::int64_t v = readSigned(r, width);
+            return r.ok() ? std::optional<PropValue>(std::in_place, v) : std::nullopt;
+        }
+        std::uint64_t v = readUnsigned(r, width);
+        return r.ok() ? std::optional<PropValue>(std::in_place, v) : std::nullopt;
     }
     std::uint16_t elem = static_cast<std::uint16_t>(dataType & ~dt::Array);
     if ((dataType & dt::Array) && intWidth(elem)) {
