@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+#include "ravel/RavelExport.h"
+
+// Appends "/" unless path already ends with one (an empty path thus starts with "/"), then part.
+RAVEL_EXPORT void AppendPath(std::string& path, const std::string& part);
+RAVEL_EXPORT void AppendPath(std::string& path, const char* part);
+// Splits at the last ".": base before it, extension from it on (dot included). Without a dot: name and "".
+RAVEL_EXPORT void SplitFileName(const std::string& name, std::string& base, std::string& extension);
+// The path without the text from its last "." on (the whole path without a dot); folders are kept.
+RAVEL_EXPORT std::string GetFileNameWithRemoveExt(const std::string& path);
+RAVEL_EXPORT std::string GetFileNameWithRemoveExt(const char* path);
+// The text after the last "\" when the path has one, else after the last "/", else the whole path.
+RAVEL_EXPORT std::string GetFileName(const std::string& path);

@@ -1,0 +1,18 @@
+#pragma once
+// Everything of the Win32-like layer in one include.
+#include "platform/CriticalSection.h"
+#include "platform/DebugLog.h"
+#include "platform/Destination.h"
+#include "platform/Events.h"
+#include "platform/Files.h"
+#include "platform/Handles.h"
+#include "platform/ModulePath.h"
+#include "platform/Modules.h"
+#include "platform/PathUtils.h"
+#include "platform/ProcessValues.h"
+#include "platform/ProfileFile.h"
+#include "platform/RavelCriticalSection.h"
+#include "platform/StringUtils.h"
+#include "platform/SyncObjects.h"
+#include "platform/Threads.h"
+#include "platform/WinTypes.h"

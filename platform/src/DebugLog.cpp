@@ -1,0 +1,109 @@
+#include "platform/DebugLog.h"
+
+#include <sys/time.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "OwnedFolder.h"
+
+namespace {
+
+std::mutex g_logFileMutex;
+std::string g_logFile;  // empty: nothing is logged
+
+std::string logFile()
+{
+    std::lock_guard<std::mutex> lock(g_logFileMutex);
+    return g_logFile;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void logMessage(const char* format, va_list arguments)
+{
+    if (!format)
+        return;
+    char message[DEBUG_MESSAGE_BUFFER_SIZE];
+    std::vsnprintf(message, sizeof message, format, arguments);
+
+    std::string path = logFile();
+    if (path.empty())
+        return;
+    platform::FolderAndName parts = platform::splitFolderAndName(path);
+    int folder = platform::openOwnFolder(parts.folder);
+    if (folder < 0)
+        return;
+    int fd = platform::openOwnFileForAppend(folder, parts.name);
+    close(folder);
+    if (fd < 0)
+        return;
+
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "%04d/%02d/%02d %02d:%02d:%02d.%03d ", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(now.tv_usec / 1000));
+    // One write per line, so that lines of several threads and processes stay whole.
+    std::string line = std::string(prefix) + message + "\n";
+    writeAll(fd, line);
+    close(fd);
+}
+
+} // namespace
+
+extern "C" {
+
+void InitLogFile(const char* path)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_logFileMutex);
+        g_logFile = path ? path : "";
+    }
+    if (!path || !*path)
+        return;
+    // The old log goes, but only from a folder of this user: a name in someone else's folder is not ours to remove.
+    platform::FolderAndName parts = platform::splitFolderAndName(path);
+    int folder = platform::openOwnFolder(parts.folder);
+    if (folder < 0)
+        return;
+    if (!parts.name.empty())
+        unlinkat(folder, parts.name.c_str(), 0);
+    close(folder);
+}
+
+void debugmsg(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    logMessage(format, arguments);
+    va_end(arguments);
+}
+
+void OutputDebugString(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    logMessage(format, arguments);
+    va_end(arguments);
+}
+
+}
