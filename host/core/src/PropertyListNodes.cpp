@@ -38,15 +38,10 @@ std::optional<Value> convert(plist_t node, int depth, std::string* error)
         plist_get_real_val(node, &d);
         return Value(d);
     }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        char* raw = nullptr;
-        if (plist_get_node_type(node) == PLIST_STRING)
-            plist_get_string_val(node, &raw);
-        else
-            plist_get_key_val(node, &raw);
-        CString s(raw);
-        return Value(std::string(s ? s.get() : ""));
+    case PLIST_STRING: {
+        std::uint64_t length = 0;
+        const char* s = plist_get_string_ptr(node, &length);
+        return Value(s ? std::string(s, length) : std::string());
     }
     case PLIST_DATA: {
         char* raw = nullptr;

@@ -152,6 +152,8 @@ TEST(Dispatch, GlobalQueueAfterRunsLaterOnThePool)
 
 TEST(Dispatch, ShutdownJoinsThePoolAndALaterSubmissionRestartsIt)
 {
+    // One round first, so that threads the runtime starts along with the first one (a sanitizer's) are counted.
+    sync(globalQueue(), [] {});
     shutdownGlobalQueue();
     const std::size_t before = threadCount();
     std::atomic<int> ran{0};

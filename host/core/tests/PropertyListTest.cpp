@@ -136,6 +136,22 @@ TEST(PropertyList, MalformedInputGivesParseError)
     EXPECT_TRUE(std::holds_alternative<ParseError>(readBytes(nullptr, 0)));
 }
 
+TEST(PropertyList, BinaryStringOrKeyHoldingNulIsRefused)
+{
+    // libplist aborts on such strings; they must come back as errors instead. UTF-16 strings too.
+    const std::string xml = toXml(Value(Dictionary{{"KEYQ", "valQ"}, {"u", "\xE2\x82\xAC\xE2\x82\xAC"}}));
+    const std::string bin = toBinary(xml);
+    for (const std::string& text : {std::string("KEYQ"), std::string("valQ"), std::string("\x20\xAC\x20\xAC")}) {
+        std::string patched = bin;
+        const auto at = patched.find(text);
+        ASSERT_NE(at, std::string::npos) << text;
+        patched[at + text.size() - 1] = '\0';
+        if (text[0] == '\x20')
+            patched[at + text.size() - 2] = '\0';
+        EXPECT_TRUE(std::holds_alternative<ParseError>(readBytes(patched.data(), patched.size()))) << text;
+    }
+}
+
 TEST(PropertyList, EveryTruncationOfBinaryAndXmlIsSafe)
 {
     const std::string xml = toXml(Value(Dictionary{{"a", Array{1, "two", 3.0, Data{1, 2}}}, {"b", true}}));
