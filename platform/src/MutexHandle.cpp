@@ -4,6 +4,31 @@
 
 #include "WaitDeadline.h"
 
+// ThreadSanitizer does not know pthread_mutex_clocklock and would report every unlock after it as a fault; its
+// builds take the wall-clock timed lock instead.
+#if defined(__SANITIZE_THREAD__)
+#define PLATFORM_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PLATFORM_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+int lockWithin(pthread_mutex_t* mutex, unsigned long milliseconds)
+{
+#ifdef PLATFORM_THREAD_SANITIZER
+    timespec deadline = platform::deadlineOn(CLOCK_REALTIME, milliseconds);
+    return pthread_mutex_timedlock(mutex, &deadline);
+#else
+    timespec deadline = platform::monotonicDeadline(milliseconds);
+    return pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+#endif
+}
+
+} // namespace
+
 MutexHandle::MutexHandle() : HandleObj(HANDLE_TYPE_MUTEX)
 {
     m_valid = pthread_mutex_init(&m_mutex, nullptr) == 0;
@@ -33,8 +58,7 @@ long MutexHandle::wait_object(unsigned long milliseconds)
     } else if (platform::isInfiniteWait(milliseconds)) {
         error = pthread_mutex_lock(&m_mutex);
     } else {
-        timespec deadline = platform::monotonicDeadline(milliseconds);
-        error = pthread_mutex_clocklock(&m_mutex, CLOCK_MONOTONIC, &deadline);
+        error = lockWithin(&m_mutex, milliseconds);
     }
     if (error == 0)
         return WAIT_OBJECT_0;

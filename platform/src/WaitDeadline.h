@@ -11,10 +11,10 @@ inline bool isInfiniteWait(unsigned long milliseconds)
     return milliseconds == INFINITE || milliseconds == INFINITE_32;
 }
 
-inline timespec monotonicDeadline(unsigned long milliseconds)
+inline timespec deadlineOn(clockid_t clock, unsigned long milliseconds)
 {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     timespec deadline{};
     deadline.tv_sec = now.tv_sec + static_cast<time_t>(milliseconds / 1000);
     deadline.tv_nsec = now.tv_nsec + static_cast<long>(milliseconds % 1000) * 1000000L;
@@ -23,6 +23,11 @@ inline timespec monotonicDeadline(unsigned long milliseconds)
         deadline.tv_nsec -= 1000000000L;
     }
     return deadline;
+}
+
+inline timespec monotonicDeadline(unsigned long milliseconds)
+{
+    return deadlineOn(CLOCK_MONOTONIC, milliseconds);
 }
 
 } // namespace platform
