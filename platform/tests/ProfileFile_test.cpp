@@ -124,6 +124,7 @@ TEST(ProfileWrite, PlacesTheLineAndKeepsEverythingElse)
         {"missing section is appended", "[A]\nx=1\n", "B", "k", "v", "[A]\nx=1\n\n[B]\nk=v\n"},
         {"last line without newline is kept", "[A]\nx=1\n[B]\ny=2", "A", "k", "v", "[A]\nx=1\nk=v\n[B]\ny=2\n"},
         {"values may hold =", "[A]\n", "A", "k", "a=b", "[A]\nk=a=b\n"},
+        {"a 0xFF byte is text, not the end", "[A]\nn=\xff\xfe\nx=1\n", "A", "x", "2", "[A]\nn=\xff\xfe\nx=2\n"},
     };
     for (const WriteCase& c : cases) {
         TempDir dir;

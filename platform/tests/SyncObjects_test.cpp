@@ -58,7 +58,9 @@ TEST(Semaphore, CountsAndTimesOut)
 
 TEST(Semaphore, IsCreatedForTheCurrentUserOnlyAndItsNameRemovedOnClose)
 {
-    // A NULL name is the fixed name "/sem"; Linux keeps named semaphores as /dev/shm/sem.<name>.
+    // A NULL name is the fixed name "/sem"; Linux keeps named semaphores as /dev/shm/sem.<name>. One left over by
+    // an interrupted run would keep its old mode, so it goes first.
+    sem_unlink("/sem");
     HANDLE semaphore = CreateSemaphore(nullptr, 0, 1, nullptr);
     auto* object = static_cast<SemaphoreHandle*>(semaphore);
     EXPECT_EQ(object->name(), "/sem");
