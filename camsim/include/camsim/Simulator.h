@@ -36,23 +36,33 @@ public:
     std::string error() const;
 
     // Every event line the command prints ("object-added HANDLE NAME", "object-deleted HANDLE", "session-open",
-    // "session-closed"), delivered on the simulator's threads.
+    // "session-closed"; handles in decimal), delivered on the simulator's threads, one at a time and never while
+    // the simulator holds its state lock.
     void setEventSink(std::function<void(const std::string& line)> sink);
 
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
-    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES"). Returns the reply line
-    // ("ok", a value, or "error: ...").
+    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "quit"). Returns the reply
+    // line ("ok", a value, or "error: ..."); an empty line gives an empty reply. "quit" only answers "ok": the
+    // caller ends.
     std::string command(const std::string& line);
 
     // Typed forms of the commands, for tests.
     std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind = std::nullopt);  // new object handles
     void unplug();
     void plug();
-    void setProperty(std::uint16_t code, std::int64_t value);
-    void setStringProperty(std::uint16_t code, const std::string& value);
+    // False when the property is unknown or the value does not fit its type (form and access are not checked:
+    // the camera itself may change any property).
+    bool setProperty(std::uint16_t code, std::int64_t value);
+    bool setStringProperty(std::uint16_t code, const std::string& value);
     std::optional<std::int64_t> property(std::uint16_t code) const;
+    std::optional<std::string> stringProperty(std::uint16_t code) const;
+    // count 0 clears an injection.
     void failNext(std::uint16_t operation, std::uint16_t response, int count = 1);
     void dropAfter(std::uint64_t bytes);
+    // The value of maker-note tag 0x1100 in the pictures taken from now on (default 0).
+    void setMakerFlag(std::uint16_t value);
+    // The high byte of AssociationType in the objects created from now on (default 0x06).
+    void setObjectOrigin(std::uint8_t highByte);
 
     // What the simulator holds, for byte-exact checks.
     std::vector<std::uint32_t> objectHandles() const;
@@ -60,6 +70,7 @@ public:
     std::optional<std::vector<std::uint8_t>> thumbData(std::uint32_t handle) const;
     std::optional<std::string> objectName(std::uint32_t handle) const;
     bool sessionOpen() const;
+    bool plugged() const;
 
 private:
     struct Impl;

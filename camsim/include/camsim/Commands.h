@@ -1,0 +1,34 @@
+#pragma once
+// The camsim command's interface: its command line and the commands it reads from standard input, one per line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camsim/Simulator.h"
+
+namespace camsim {
+
+struct Command {
+    enum class Kind { None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, Quit };
+    Kind kind = Kind::None;                // None: an empty line
+    std::optional<ImageKind> imageKind;    // shoot [KIND]
+    std::uint16_t property = 0;            // set / get
+    std::string value;                     // set: the rest of the line (a number or a text)
+    std::uint16_t operation = 0, response = 0;
+    int count = 1;                         // fail: how many times (0 clears the injection)
+    std::uint64_t bytes = 0;               // drop-after
+};
+
+// Parses one input line; nullopt with a reason for anything malformed. Codes are decimal or 0x hex.
+std::optional<Command> parseCommand(const std::string& line, std::string* error);
+
+// Parses the arguments after the program name:
+//   [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET] [--kind jpeg|raw|heif|raw+jpeg|raw+heif]
+//   [--image-bytes N] [--shoot-every SECONDS]
+// At least one of --ptpip and --usb is required.
+std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error);
+
+const char* usageText();
+
+} // namespace camsim

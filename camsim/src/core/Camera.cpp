@@ -1,0 +1,202 @@
+#include "Camera.h"
+
+#include <memory>
+
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
+
+namespace camsim {
+namespace {
+
+std::vector<ImageFormat> formatsOf(ImageKind kind) {
+    switch (kind) {
+    case ImageKind::Raw: return {ImageFormat::Raw};
+    case ImageKind::Heif: return {ImageFormat::Heif};
+    case ImageKind::RawJpeg: return {ImageFormat::Raw, ImageFormat::Jpeg};
+    case ImageKind::RawHeif: return {ImageFormat::Raw, ImageFormat::Heif};
+    case ImageKind::Jpeg: break;
+    }
+    return {ImageFormat::Jpeg};
+}
+
+} // namespace
+
+Camera::Camera(const Options& options) : m_options(options) {}
+
+bool Camera::hostSendsData(std::uint16_t operation) {
+    switch (operation) {
+    case ptp::op::SetDevicePropValue:
+    case ptp::op::SendObjectInfo:
+    case ptp::op::SendObject:
+    case vop::SendObjectInfo:
+    case vop::SendObjectData:
+    case vop::EchoStore: return true;
+    default: return false;
+    }
+}
+
+Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
+                      bool hostDataDropped) {
+    Outbox out;
+    Reply reply;
+    {
+        std::lock_guard lock(m_mutex);
+        auto injected = m_failures.find(op.code);
+        if (injected != m_failures.end()) {
+            reply.code = injected->second.response;
+            if (--injected->second.remaining <= 0) m_failures.erase(injected);
+        } else {
+            const bool sessionless = op.code == ptp::op::GetDeviceInfo || op.code == ptp::op::OpenSession;
+            if (!sessionless && m_sessionOwner != connection) {
+                reply.code = ptp::rc::SessionNotOpen;
+            } else if (!sessionless && op.transactionId <= m_lastTransaction) {
+                // Identifiers rise by one per transaction; a repeated or older one is refused.
+                reply.code = ptp::rc::InvalidTransactionID;
+            } else {
+                if (!sessionless) m_lastTransaction = op.transactionId;
+                reply = dispatch(connection, op, hostData, hostDataDropped, out);
+            }
+        }
+    }
+    deliver(out);
+    return reply;
+}
+
+void Camera::connectionClosed(ConnectionId connection) {
+    Outbox out;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_sessionOwner == connection) closeSessionLocked(out);
+    }
+    removeEventListener(connection);
+    deliver(out);
+}
+
+void Camera::closeSessionLocked(Outbox& out) {
+    m_sessionOwner.reset();
+    m_sessionId = 0;
+    m_lastTransaction = 0;
+    m_pendingObject.reset();
+    m_pendingUpload.reset();
+    m_release.reset();
+    m_bulbOpen = false;
+    out.lines.push_back("session-closed");
+}
+
+void Camera::setEventSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard lock(m_sinkMutex);
+    m_sink = std::move(sink);
+}
+
+void Camera::addEventListener(ConnectionId connection, std::function<void(const ptp::Transaction&)> listener) {
+    std::lock_guard lock(m_sinkMutex);
+    m_listeners[connection] = std::move(listener);
+}
+
+void Camera::removeEventListener(ConnectionId connection) {
+    std::lock_guard lock(m_sinkMutex);
+    m_listeners.erase(connection);
+}
+
+void Camera::deliver(Outbox& out) {
+    if (out.lines.empty() && out.events.empty()) return;
+    std::lock_guard lock(m_sinkMutex);
+    for (const auto& line : out.lines)
+        if (m_sink) m_sink(line);
+    for (const auto& ev : out.events)
+        for (auto& [id, listener] : m_listeners) listener(ev);
+}
+
+void Camera::objectsChanged() {
+    m_props.noteChanged(prop::ObjectCounter, changedWord(*m_props.value(prop::ObjectCounter)));
+}
+
+std::vector<std::uint32_t> Camera::shootLocked(std::optional<ImageKind> kind, Outbox& out) {
+    const std::uint32_t shot = ++m_shot;
+    std::vector<std::uint32_t> handles;
+    for (ImageFormat format : formatsOf(kind.value_or(m_options.kind))) {
+        ImageSpec spec;
+        spec.shot = shot;
+        spec.format = format;
+        spec.model = m_options.model;
+        spec.serial = m_options.serial;
+        spec.makerFlag = m_makerFlag;
+        spec.padTo = m_options.imageBytes;
+        auto image = std::make_shared<const GeneratedImage>(makeImage(spec));
+        const StoredObject& o = m_objects.add(shot, format, std::move(image), m_originByte);
+        handles.push_back(o.handle);
+        out.lines.push_back("object-added " + std::to_string(o.handle) + " " + o.name);
+        out.events.push_back({ptp::ev::ObjectAdded, 0xFFFFFFFF, {o.handle}});
+    }
+    out.events.push_back({ptp::ev::CaptureComplete, 0xFFFFFFFF, {}});
+    objectsChanged();
+    return handles;
+}
+
+std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
+    Outbox out;
+    std::vector<std::uint32_t> handles;
+    {
+        std::lock_guard lock(m_mutex);
+        handles = shootLocked(kind, out);
+    }
+    deliver(out);
+    return handles;
+}
+
+bool Camera::setPropertyText(std::uint16_t code, const std::string& text, std::string* error) {
+    std::lock_guard lock(m_mutex);
+    return m_props.setLocalText(code, text, error);
+}
+
+bool Camera::setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error) {
+    std::lock_guard lock(m_mutex);
+    return m_props.setLocal(code, value, error);
+}
+
+std::optional<ptp::PropValue> Camera::property(std::uint16_t code) const {
+    std::lock_guard lock(m_mutex);
+    return m_props.value(code);
+}
+
+void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count) {
+    std::lock_guard lock(m_mutex);
+    if (count <= 0)
+        m_failures.erase(operation);
+    else
+        m_failures[operation] = {response, count};
+}
+
+void Camera::setMakerFlag(std::uint16_t value) {
+    std::lock_guard lock(m_mutex);
+    m_makerFlag = value;
+}
+
+void Camera::setOriginByte(std::uint8_t value) {
+    std::lock_guard lock(m_mutex);
+    m_originByte = value;
+}
+
+std::vector<std::uint32_t> Camera::objectHandles() const {
+    std::lock_guard lock(m_mutex);
+    return m_objects.handles();
+}
+
+std::optional<StoredObject> Camera::object(std::uint32_t handle) const {
+    std::lock_guard lock(m_mutex);
+    const StoredObject* o = m_objects.find(handle);
+    if (!o) return std::nullopt;
+    return *o;
+}
+
+bool Camera::sessionOpen() const {
+    std::lock_guard lock(m_mutex);
+    return m_sessionOwner.has_value();
+}
+
+std::vector<std::uint8_t> Camera::settingsBlob() const {
+    std::lock_guard lock(m_mutex);
+    return m_props.settingsBlob();
+}
+
+} // namespace camsim

@@ -1,0 +1,140 @@
+#pragma once
+// The simulated camera behind every transport: the PTP session, the operations it serves, its properties and
+// its tether buffer, error injection and the event lines the camsim command prints. Transports call execute()
+// once per operation from their connection threads; everything here is guarded by one lock, which is never held
+// while event lines or PTP events are delivered.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "DataOut.h"
+#include "ObjectStore.h"
+#include "PropertyStore.h"
+#include "camsim/Simulator.h"
+#include "ptp/Container.h"
+
+namespace camsim {
+
+using ConnectionId = std::uint64_t;
+
+struct Reply {
+    std::uint16_t code = 0;
+    std::vector<std::uint32_t> params;
+    std::optional<DataOut> data;  // data phase to the host, sent before the response
+};
+
+// The largest data phase from the host that the camera keeps (settings blob, uploads, property values).
+constexpr std::uint64_t kMaxHostData = 64ull * 1024 * 1024;
+
+class Camera {
+public:
+    explicit Camera(const Options& options);
+
+    // Whether an operation carries a data phase from the host (the USB link has no other way to know).
+    static bool hostSendsData(std::uint16_t operation);
+
+    // One operation from a connection. hostData is the data phase the host sent (empty when none);
+    // hostDataDropped is set when it was larger than kMaxHostData and was read but not kept.
+    Reply execute(ConnectionId connection, const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
+                  bool hostDataDropped = false);
+    // A transport connection ended: the session it holds is closed.
+    void connectionClosed(ConnectionId connection);
+    ConnectionId newConnectionId() { return ++m_lastConnection; }
+
+    void setEventSink(std::function<void(const std::string&)> sink);
+    // PTP events (ObjectAdded, ObjectRemoved, DevicePropChanged, CaptureComplete) for one connection's link.
+    void addEventListener(ConnectionId connection, std::function<void(const ptp::Transaction&)> listener);
+    void removeEventListener(ConnectionId connection);
+
+    // Camera-side actions.
+    std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind);
+    bool setPropertyText(std::uint16_t code, const std::string& text, std::string* error);
+    bool setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error);
+    std::optional<ptp::PropValue> property(std::uint16_t code) const;
+    void failNext(std::uint16_t operation, std::uint16_t response, int count);
+    void setMakerFlag(std::uint16_t value);
+    void setOriginByte(std::uint8_t value);
+
+    std::vector<std::uint32_t> objectHandles() const;
+    std::optional<StoredObject> object(std::uint32_t handle) const;
+    bool sessionOpen() const;
+    std::vector<std::uint8_t> settingsBlob() const;
+
+private:
+    // Work collected under the lock and delivered after it is released.
+    struct Outbox {
+        std::vector<std::string> lines;
+        std::vector<ptp::Transaction> events;
+    };
+
+    Reply dispatch(ConnectionId connection, const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
+                   bool hostDataDropped, Outbox& out);
+    Reply deviceInfo() const;
+    Reply openSession(ConnectionId connection, const ptp::Transaction& op, Outbox& out);
+    Reply closeSession(Outbox& out);
+    Reply storageInfo(std::uint32_t storage) const;
+    Reply objectHandlesReply(const ptp::Transaction& op, bool countOnly) const;
+    Reply objectInfo(std::uint32_t handle) const;
+    Reply objectData(const ptp::Transaction& op) const;
+    Reply thumb(std::uint32_t handle) const;
+    Reply deleteObject(std::uint32_t handle, Outbox& out);
+    Reply initiateCapture(Outbox& out);
+    Reply propDesc(std::uint16_t code) const;
+    Reply propValue(std::uint16_t code);
+    Reply setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox& out);
+    Reply resetPropValue(std::uint16_t code, Outbox& out);
+    Reply sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data);
+    Reply sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped);
+
+    std::vector<std::uint32_t> shootLocked(std::optional<ImageKind> kind, Outbox& out);
+    void objectsChanged();
+    void closeSessionLocked(Outbox& out);
+    void deliver(Outbox& out);
+
+    Options m_options;
+    mutable std::mutex m_mutex;
+    PropertyStore m_props;
+    ObjectStore m_objects;
+    std::uint32_t m_shot = 0;
+    std::uint16_t m_makerFlag = 0;
+    std::uint8_t m_originByte = 0x06;
+
+    std::optional<ConnectionId> m_sessionOwner;
+    std::uint32_t m_sessionId = 0;
+    std::uint32_t m_lastTransaction = 0;
+
+    struct Injection {
+        std::uint16_t response;
+        int remaining;
+    };
+    std::map<std::uint16_t, Injection> m_failures;
+
+    // The function last written to the release-mode property, performed by the next InitiateCapture.
+    struct Release {
+        bool extended;
+        std::uint32_t code;
+    };
+    std::optional<Release> m_release;
+    bool m_bulbOpen = false;
+
+    struct PendingUpload {
+        std::uint16_t format;
+        std::uint32_t size;
+    };
+    std::optional<PendingUpload> m_pendingObject;  // after SendObjectInfo
+    std::optional<PendingUpload> m_pendingUpload;  // after the vendor upload information
+    std::vector<std::uint8_t> m_echo;
+
+    std::atomic<ConnectionId> m_lastConnection{0};
+    std::mutex m_sinkMutex;  // delivery order of lines and events
+    std::function<void(const std::string&)> m_sink;
+    std::map<ConnectionId, std::function<void(const ptp::Transaction&)>> m_listeners;
+};
+
+} // namespace camsim

@@ -1,0 +1,298 @@
+// The operations the simulated camera serves, one handler each. All run under the camera's lock.
+#include <algorithm>
+
+#include "Camera.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/ByteReader.h"
+#include "ptp/ByteWriter.h"
+#include "ptp/Codes.h"
+
+namespace camsim {
+namespace {
+
+namespace rc = ptp::rc;
+
+constexpr std::uint16_t kFirmwareBody = 0xB802, kFirmwareLens = 0xC802;
+constexpr std::uint16_t kNoValidObjectInfo = 0x2015;
+
+std::uint32_t param(const ptp::Transaction& op, std::size_t i) { return i < op.params.size() ? op.params[i] : 0; }
+
+Reply ok(std::vector<std::uint32_t> params = {}) { return Reply{rc::OK, std::move(params), std::nullopt}; }
+Reply fail(std::uint16_t code) { return Reply{code, {}, std::nullopt}; }
+Reply withData(std::vector<std::uint8_t> bytes, std::vector<std::uint32_t> params = {}) {
+    return Reply{rc::OK, std::move(params), DataOut::of(std::move(bytes))};
+}
+template <typename Dataset>
+std::vector<std::uint8_t> encoded(const Dataset& d) {
+    ptp::ByteWriter w;
+    d.encode(w);
+    return w.take();
+}
+
+const std::vector<std::uint16_t> kOperations = {
+    ptp::op::GetDeviceInfo, ptp::op::OpenSession, ptp::op::CloseSession, ptp::op::GetStorageIDs,
+    ptp::op::GetStorageInfo, ptp::op::GetNumObjects, ptp::op::GetObjectHandles, ptp::op::GetObjectInfo,
+    ptp::op::GetObject, ptp::op::GetThumb, ptp::op::DeleteObject, ptp::op::SendObjectInfo, ptp::op::SendObject,
+    ptp::op::InitiateCapture, ptp::op::GetDevicePropDesc, ptp::op::GetDevicePropValue,
+    ptp::op::SetDevicePropValue, ptp::op::ResetDevicePropValue, ptp::op::GetPartialObject, vop::SendObjectInfo,
+    vop::SendObjectData, vop::ListedOnly, vop::EchoStore, vop::EchoFetch};
+
+} // namespace
+
+Reply Camera::dispatch(ConnectionId connection, const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
+                       bool hostDataDropped, Outbox& out) {
+    switch (op.code) {
+    case ptp::op::GetDeviceInfo: return deviceInfo();
+    case ptp::op::OpenSession: return openSession(connection, op, out);
+    case ptp::op::CloseSession: return closeSession(out);
+    case ptp::op::GetStorageIDs: return withData(ptp::ByteWriter().u32Array({kStorageId}).take());
+    case ptp::op::GetStorageInfo: return storageInfo(param(op, 0));
+    case ptp::op::GetNumObjects: return objectHandlesReply(op, true);
+    case ptp::op::GetObjectHandles: return objectHandlesReply(op, false);
+    case ptp::op::GetObjectInfo: return objectInfo(param(op, 0));
+    case ptp::op::GetObject:
+    case ptp::op::GetPartialObject: return objectData(op);
+    case ptp::op::GetThumb: return thumb(param(op, 0));
+    case ptp::op::DeleteObject: return deleteObject(param(op, 0), out);
+    case ptp::op::InitiateCapture: return initiateCapture(out);
+    case ptp::op::GetDevicePropDesc: return propDesc(static_cast<std::uint16_t>(param(op, 0)));
+    case ptp::op::GetDevicePropValue: return propValue(static_cast<std::uint16_t>(param(op, 0)));
+    case ptp::op::SetDevicePropValue:
+        if (hostDataDropped) return fail(rc::InvalidDevicePropFormat);
+        return setPropValue(static_cast<std::uint16_t>(param(op, 0)), hostData, out);
+    case ptp::op::ResetDevicePropValue: return resetPropValue(static_cast<std::uint16_t>(param(op, 0)), out);
+    case ptp::op::SendObjectInfo:
+    case vop::SendObjectInfo:
+        if (hostDataDropped) return fail(rc::GeneralError);
+        return sendObjectInfo(op.code, hostData);
+    case ptp::op::SendObject:
+    case vop::SendObjectData: return sendObject(op.code, hostData, hostDataDropped);
+    case vop::ListedOnly: return ok();
+    case vop::EchoStore:
+        if (hostDataDropped) return fail(rc::GeneralError);
+        m_echo.assign(hostData.begin(), hostData.end());
+        return ok(op.params);
+    case vop::EchoFetch: return withData(m_echo, op.params);
+    default: return fail(rc::OperationNotSupported);
+    }
+}
+
+Reply Camera::deviceInfo() const {
+    ptp::DeviceInfo d;
+    d.standardVersion = 100;
+    d.vendorExtensionId = 0x00004B56;
+    d.vendorExtensionVersion = 100;
+    d.vendorExtensionDesc = "KORVALUX PTP Extensions";
+    d.operationsSupported = kOperations;
+    d.eventsSupported = {ptp::ev::ObjectAdded, ptp::ev::ObjectRemoved, ptp::ev::CaptureComplete};
+    d.devicePropertiesSupported = m_props.codes();
+    d.captureFormats = {ptp::fmt::ExifJpeg};
+    d.imageFormats = {ptp::fmt::ExifJpeg, ptp::fmt::Undefined};
+    d.manufacturer = "KORVALUX";
+    d.model = m_options.model;
+    d.deviceVersion = "1.00";
+    d.serialNumber = m_options.serial;
+    return withData(encoded(d));
+}
+
+Reply Camera::openSession(ConnectionId connection, const ptp::Transaction& op, Outbox& out) {
+    const std::uint32_t id = param(op, 0);
+    if (id == 0) return fail(rc::InvalidParameter);
+    if (m_sessionOwner) return Reply{rc::SessionAlreadyOpen, {m_sessionId}, std::nullopt};
+    m_sessionOwner = connection;
+    m_sessionId = id;
+    m_lastTransaction = op.transactionId;
+    out.lines.push_back("session-open");
+    return ok();
+}
+
+Reply Camera::closeSession(Outbox& out) {
+    closeSessionLocked(out);
+    return ok();
+}
+
+Reply Camera::storageInfo(std::uint32_t storage) const {
+    if (storage != kStorageId) return fail(rc::InvalidStorageID);
+    ptp::StorageInfo s;
+    s.storageType = 0x0004;     // removable RAM
+    s.filesystemType = 0x0002;  // generic hierarchical
+    s.accessCapability = 0x0000;
+    s.maxCapacity = 32ull << 30;
+    std::uint64_t used = 0;
+    for (auto h : m_objects.handles()) used += m_objects.find(h)->image->size();
+    s.freeSpaceInBytes = s.maxCapacity > used ? s.maxCapacity - used : 0;
+    s.freeSpaceInImages = static_cast<std::uint32_t>(999 - std::min<std::size_t>(999, m_objects.size()));
+    s.storageDescription = "Tether buffer";
+    return withData(encoded(s));
+}
+
+Reply Camera::objectHandlesReply(const ptp::Transaction& op, bool countOnly) const {
+    const std::uint32_t storage = param(op, 0), parent = param(op, 2);
+    if (storage != 0xFFFFFFFF && storage != kStorageId) return fail(rc::InvalidStorageID);
+    std::vector<std::uint32_t> handles;
+    // Every object lies in the root: asking for the contents of another association gives none.
+    if (parent == 0 || parent == 0xFFFFFFFF) handles = m_objects.handles(static_cast<std::uint16_t>(param(op, 1)));
+    if (countOnly) return ok({static_cast<std::uint32_t>(handles.size())});
+    return withData(ptp::ByteWriter().u32Array(handles).take());
+}
+
+Reply Camera::objectInfo(std::uint32_t handle) const {
+    if (handle == kSettingsHandle) {
+        ptp::ObjectInfo o;
+        o.storageId = kStorageId;
+        o.objectFormat = kSettingsFormat;
+        o.objectCompressedSize = static_cast<std::uint32_t>(m_props.settingsBlob().size());
+        return withData(encoded(o));
+    }
+    const StoredObject* o = m_objects.find(handle);
+    if (!o) return fail(rc::InvalidObjectHandle);
+    return withData(encoded(o->info()));
+}
+
+Reply Camera::objectData(const ptp::Transaction& op) const {
+    const std::uint32_t handle = param(op, 0);
+    std::shared_ptr<const GeneratedImage> image;
+    std::vector<std::uint8_t> blob;
+    std::uint64_t size = 0;
+    if (handle == kSettingsHandle) {
+        blob = m_props.settingsBlob();
+        size = blob.size();
+    } else {
+        const StoredObject* o = m_objects.find(handle);
+        if (!o) return fail(rc::InvalidObjectHandle);
+        image = o->image;
+        size = image->size();
+    }
+    std::uint64_t offset = 0, length = size;
+    if (op.code == ptp::op::GetPartialObject) {
+        offset = param(op, 1);
+        if (offset > size) return fail(rc::InvalidParameter);
+        length = std::min<std::uint64_t>(param(op, 2), size - offset);
+    }
+    std::vector<std::uint32_t> params;
+    if (op.code == ptp::op::GetPartialObject) params.push_back(static_cast<std::uint32_t>(length));
+    if (!image) {
+        std::vector<std::uint8_t> part(blob.begin() + static_cast<std::ptrdiff_t>(offset),
+                                       blob.begin() + static_cast<std::ptrdiff_t>(offset + length));
+        return withData(std::move(part), std::move(params));
+    }
+    return Reply{rc::OK, std::move(params), DataOut::range(std::move(image), offset, length)};
+}
+
+Reply Camera::thumb(std::uint32_t handle) const {
+    if (handle == kSettingsHandle) return fail(rc::NoThumbnailPresent);
+    const StoredObject* o = m_objects.find(handle);
+    if (!o) return fail(rc::InvalidObjectHandle);
+    return withData(o->image->thumbnail());
+}
+
+Reply Camera::deleteObject(std::uint32_t handle, Outbox& out) {
+    std::vector<std::uint32_t> gone;
+    if (handle == 0xFFFFFFFF) {
+        gone = m_objects.handles();
+    } else {
+        if (handle == kSettingsHandle || !m_objects.find(handle)) return fail(rc::InvalidObjectHandle);
+        gone.push_back(handle);
+    }
+    for (auto h : gone) {
+        m_objects.remove(h);
+        out.lines.push_back("object-deleted " + std::to_string(h));
+        out.events.push_back({ptp::ev::ObjectRemoved, 0xFFFFFFFF, {h}});
+    }
+    objectsChanged();
+    return ok();
+}
+
+Reply Camera::initiateCapture(Outbox& out) {
+    // Perform the function last written to the release-mode property; a plain InitiateCapture takes a picture.
+    const std::optional<Release> release = m_release;
+    m_release.reset();
+    auto setAf = [&](std::uint16_t status) { m_props.setLocal(prop::AfStatus, std::uint64_t{status}); };
+    auto customWb = [&] {
+        m_props.setLocal(prop::CustomWbStatus, std::uint64_t{1});
+        objectsChanged();  // the measurement is done
+    };
+    if (!release) {
+        shootLocked(std::nullopt, out);
+        return ok();
+    }
+    const std::uint32_t c = release->code;
+    if (!release->extended) {
+        if (c == 0x200 || c == 0xA000 || (c & 0xFF00) == 0x9300) setAf(2);
+        else if (c == 4) setAf(0);
+        else if ((c & 0xFF00) == 0x300) shootLocked(std::nullopt, out);
+        else if (c == 0x500) m_bulbOpen = true;
+        else if ((c == 8 || c == 12) && m_bulbOpen) {
+            m_bulbOpen = false;
+            shootLocked(std::nullopt, out);
+        } else if (c == 0x8000) customWb();
+    } else {
+        if (c == 0x10000 || c == 0x1000000 || (c & 0xFF000000) == 0x08000000) setAf(2);
+        else if (c == 1) setAf(0);
+        else if ((c & 0xFFFF0000) == 0x20000 || c == 3) shootLocked(std::nullopt, out);
+        else if (c == 0x80000) customWb();
+    }
+    return ok();
+}
+
+Reply Camera::propDesc(std::uint16_t code) const {
+    const ptp::DevicePropDesc* d = m_props.find(code);
+    if (!d) return fail(rc::DevicePropNotSupported);
+    return withData(encoded(*d));
+}
+
+Reply Camera::propValue(std::uint16_t code) {
+    if (code == prop::ChangedList) return withData(m_props.drainChanged());
+    auto v = m_props.encodedValue(code);
+    if (!v) return fail(rc::DevicePropNotSupported);
+    return withData(std::move(*v));
+}
+
+Reply Camera::setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox&) {
+    const std::uint16_t result = m_props.setFromHost(code, data);
+    if (result != rc::OK) return fail(result);
+    if (code == prop::ReleaseMode || code == prop::ReleaseModeEx) {
+        const auto v = m_props.value(code);
+        m_release = Release{code == prop::ReleaseModeEx, changedWord(*v)};
+    }
+    return ok();
+}
+
+Reply Camera::resetPropValue(std::uint16_t code, Outbox&) {
+    const ptp::DevicePropDesc* d = m_props.find(code);
+    if (!d) return fail(rc::DevicePropNotSupported);
+    if (!d->getSet) return fail(rc::AccessDenied);
+    m_props.setLocal(code, d->factoryDefault);
+    return ok();
+}
+
+Reply Camera::sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data) {
+    auto info = ptp::ObjectInfo::decode(data);
+    if (!info) return fail(rc::InvalidParameter);
+    PendingUpload upload{info->objectFormat, info->objectCompressedSize};
+    if (operation == vop::SendObjectInfo) {
+        m_pendingUpload = upload;
+        return ok({0, 0, 0});
+    }
+    if (info->objectFormat != kSettingsFormat) return fail(rc::StoreReadOnly);  // the tether buffer takes no files
+    m_pendingObject = upload;
+    return ok({kStorageId, 0, kSettingsHandle});
+}
+
+Reply Camera::sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped) {
+    std::optional<PendingUpload>& pending = operation == vop::SendObjectData ? m_pendingUpload : m_pendingObject;
+    if (!pending) return fail(kNoValidObjectInfo);
+    const PendingUpload upload = *pending;
+    pending.reset();
+    if (operation == vop::SendObjectData) {
+        // An uploaded firmware file is "installed" at once; the status property reports it done.
+        if (upload.format == kFirmwareBody || upload.format == kFirmwareLens)
+            m_props.setLocal(prop::FirmwareStatus, std::uint64_t{100});
+        return ok();
+    }
+    if (dropped || data.size() != upload.size) return fail(rc::IncompleteTransfer);
+    if (data.empty()) return ok();
+    return m_props.restoreSettings(data) ? ok() : fail(rc::GeneralError);
+}
+
+} // namespace camsim

@@ -1,0 +1,183 @@
+#include "camsim/Commands.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace camsim {
+namespace {
+
+std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (errno == ERANGE || !end || *end != '\0' || v > max) return std::nullopt;
+    return v;
+}
+
+std::string trim(const std::string& s) {
+    const char* ws = " \t\r\n";
+    auto b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+bool code16(const std::string& text, const char* what, std::uint16_t* out, std::string* error) {
+    auto v = parseNumber(text, 0xFFFF);
+    if (!v) {
+        *error = std::string("bad ") + what + ": " + text;
+        return false;
+    }
+    *out = static_cast<std::uint16_t>(*v);
+    return true;
+}
+
+} // namespace
+
+ImageKind parseImageKind(const std::string& text, bool* ok) {
+    static const std::pair<const char*, ImageKind> kinds[] = {{"jpeg", ImageKind::Jpeg},
+                                                              {"raw", ImageKind::Raw},
+                                                              {"heif", ImageKind::Heif},
+                                                              {"raw+jpeg", ImageKind::RawJpeg},
+                                                              {"raw+heif", ImageKind::RawHeif}};
+    for (auto& [name, kind] : kinds)
+        if (text == name) {
+            if (ok) *ok = true;
+            return kind;
+        }
+    if (ok) *ok = false;
+    return ImageKind::Jpeg;
+}
+
+std::optional<Command> parseCommand(const std::string& rawLine, std::string* error) {
+    const std::string line = trim(rawLine);
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    std::vector<std::string> args;
+    for (std::string a; in >> a;) args.push_back(a);
+    Command c;
+    auto arity = [&](std::size_t min, std::size_t max) {
+        if (args.size() < min || args.size() > max) {
+            *error = "wrong number of arguments for " + verb;
+            return false;
+        }
+        return true;
+    };
+    if (verb.empty()) return c;
+    if (verb == "shoot") {
+        if (!arity(0, 1)) return std::nullopt;
+        c.kind = Command::Kind::Shoot;
+        if (!args.empty()) {
+            bool ok = false;
+            c.imageKind = parseImageKind(args[0], &ok);
+            if (!ok) {
+                *error = "unknown kind: " + args[0];
+                return std::nullopt;
+            }
+        }
+    } else if (verb == "unplug" || verb == "plug" || verb == "quit") {
+        if (!arity(0, 0)) return std::nullopt;
+        c.kind = verb == "unplug" ? Command::Kind::Unplug : verb == "plug" ? Command::Kind::Plug : Command::Kind::Quit;
+    } else if (verb == "get") {
+        if (!arity(1, 1) || !code16(args[0], "property", &c.property, error)) return std::nullopt;
+        c.kind = Command::Kind::Get;
+    } else if (verb == "set") {
+        if (args.empty() || !code16(args[0], "property", &c.property, error)) {
+            if (args.empty()) *error = "wrong number of arguments for set";
+            return std::nullopt;
+        }
+        // The value is the rest of the line as written, so that texts may hold blanks (or be empty).
+        std::size_t at = line.find_first_not_of(" \t", verb.size());  // the property token
+        at = line.find_first_of(" \t", at);
+        at = at == std::string::npos ? line.size() : line.find_first_not_of(" \t", at);
+        c.value = line.substr(at);
+        c.kind = Command::Kind::Set;
+    } else if (verb == "fail") {
+        if (!arity(2, 3) || !code16(args[0], "operation", &c.operation, error) ||
+            !code16(args[1], "response", &c.response, error))
+            return std::nullopt;
+        if (args.size() == 3) {
+            auto n = parseNumber(args[2], 1000000);
+            if (!n) {
+                *error = "bad count: " + args[2];
+                return std::nullopt;
+            }
+            c.count = static_cast<int>(*n);
+        }
+        c.kind = Command::Kind::Fail;
+    } else if (verb == "drop-after") {
+        if (!arity(1, 1)) return std::nullopt;
+        auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
+        if (!n) {
+            *error = "bad byte count: " + args[0];
+            return std::nullopt;
+        }
+        c.bytes = *n;
+        c.kind = Command::Kind::DropAfter;
+    } else {
+        *error = "unknown command: " + verb;
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (i + 1 >= args.size()) {
+            *error = flag.rfind("--", 0) == 0 ? "missing value for " + flag : "unexpected argument: " + flag;
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        if (flag == "--model") {
+            o.model = value;
+        } else if (flag == "--serial") {
+            o.serial = value;
+        } else if (flag == "--ptpip") {
+            o.ptpipAddress = value;
+        } else if (flag == "--usb") {
+            o.usbSocket = value;
+        } else if (flag == "--kind") {
+            bool ok = false;
+            o.kind = parseImageKind(value, &ok);
+            if (!ok) {
+                *error = "unknown kind: " + value;
+                return std::nullopt;
+            }
+        } else if (flag == "--image-bytes") {
+            auto n = parseNumber(value, 0xFFFFFFFFull);
+            if (!n) {
+                *error = "bad --image-bytes: " + value;
+                return std::nullopt;
+            }
+            o.imageBytes = *n;
+        } else if (flag == "--shoot-every") {
+            char* end = nullptr;
+            double s = std::strtod(value.c_str(), &end);
+            if (value.empty() || !end || *end != '\0' || !std::isfinite(s) || s <= 0) {
+                *error = "bad --shoot-every: " + value;
+                return std::nullopt;
+            }
+            o.shootEverySeconds = s;
+        } else {
+            *error = "unknown option: " + flag;
+            return std::nullopt;
+        }
+    }
+    if (!o.ptpipAddress && !o.usbSocket) {
+        *error = "give --ptpip IPV4 or --usb SOCKET";
+        return std::nullopt;
+    }
+    return o;
+}
+
+const char* usageText() {
+    return "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]\n"
+           "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n";
+}
+
+} // namespace camsim

@@ -1,0 +1,45 @@
+#pragma once
+// The tether buffer: pictures the camera took and the host has not yet read and deleted. Handles count up from
+// 1; handle 0 (the settings blob) and handles with the top bit set (live-view objects) are never given out.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camsim/ImageFactory.h"
+#include "ptp/Datasets.h"
+
+namespace camsim {
+
+struct StoredObject {
+    std::uint32_t handle = 0;
+    std::uint32_t shot = 0;
+    ImageFormat format = ImageFormat::Jpeg;
+    std::string name;
+    std::shared_ptr<const GeneratedImage> image;  // shared, so a download in progress survives a deletion
+    std::uint16_t associationType = 0;
+
+    ptp::ObjectInfo info() const;
+};
+
+class ObjectStore {
+public:
+    // Adds one object for a generated picture; returns it.
+    const StoredObject& add(std::uint32_t shot, ImageFormat format, std::shared_ptr<const GeneratedImage> image,
+                            std::uint8_t originByte);
+    const StoredObject* find(std::uint32_t handle) const;
+    bool remove(std::uint32_t handle);
+    std::vector<std::uint32_t> handles(std::uint16_t formatFilter = 0) const;  // ascending
+    std::size_t size() const { return m_objects.size(); }
+
+private:
+    std::uint32_t nextHandle();
+    std::map<std::uint32_t, StoredObject> m_objects;
+    std::uint32_t m_next = 1;
+};
+
+std::uint16_t objectFormatCode(ImageFormat f);
+
+} // namespace camsim

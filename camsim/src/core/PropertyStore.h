@@ -1,0 +1,57 @@
+#pragma once
+// The camera's device properties: typed descriptions with their current values, the changed-property list that
+// a read of 0xD212 drains, and the settings blob (object handle 0) that saves and restores the writable ones.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ptp/Datasets.h"
+
+namespace camsim {
+
+class PropertyStore {
+public:
+    PropertyStore();
+
+    const ptp::DevicePropDesc* find(std::uint16_t code) const;
+    std::vector<std::uint16_t> codes() const;  // every property the device information lists
+
+    // A SetDevicePropValue from the host: the value must be of the property's type with nothing left over, the
+    // property writable and the value allowed by its form. Returns the PTP response code.
+    std::uint16_t setFromHost(std::uint16_t code, std::span<const std::uint8_t> data);
+    // A change made on the camera itself (the simulator's set command, or the camera's own state): only the
+    // type is checked, so that read-only properties such as the status can be driven. False with a reason.
+    bool setLocal(std::uint16_t code, const ptp::PropValue& value, std::string* error = nullptr);
+    // Parses text for the property's type: integers in decimal or 0x hex (negative for signed types); strings as
+    // they stand.
+    bool setLocalText(std::uint16_t code, const std::string& text, std::string* error = nullptr);
+    std::optional<ptp::PropValue> value(std::uint16_t code) const;
+    std::optional<std::vector<std::uint8_t>> encodedValue(std::uint16_t code) const;
+
+    // Puts a code on the changed list (coalescing repeats; the latest value wins).
+    void noteChanged(std::uint16_t code, std::uint32_t value);
+    // The changed list as 0xD212 carries it: u16 count, then {u16 code, u32 value}; at most 200 entries per
+    // read, the rest stay for the next read. An empty list is the two bytes 00 00.
+    std::vector<std::uint8_t> drainChanged();
+
+    // The settings blob: "KVSB", u16 version, u16 count, then {u16 code, u16 type, value} for each writable
+    // property. restoreSettings applies a blob written by settingsBlob(); false (nothing changed) when malformed.
+    std::vector<std::uint8_t> settingsBlob() const;
+    bool restoreSettings(std::span<const std::uint8_t> blob);
+
+    static std::string formatValue(const ptp::PropValue& v);
+
+private:
+    void add(ptp::DevicePropDesc d);
+    bool assign(ptp::DevicePropDesc& d, const ptp::PropValue& v);
+    std::map<std::uint16_t, ptp::DevicePropDesc> m_props;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> m_changed;
+};
+
+// Low 32 bits of an integer value (two's complement for negative ones); 0 for strings.
+std::uint32_t changedWord(const ptp::PropValue& v);
+
+} // namespace camsim

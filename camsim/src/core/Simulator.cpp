@@ -1,0 +1,194 @@
+#include "camsim/Simulator.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Camera.h"
+#include "DropControl.h"
+#include "PtpIpServer.h"
+#include "UsbLinkServer.h"
+#include "camsim/Commands.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
+
+namespace camsim {
+
+struct Simulator::Impl {
+    explicit Impl(Options o) : options(std::move(o)), camera(options) {}
+
+    Options options;
+    Camera camera;
+    DropControl drop;
+    std::unique_ptr<PtpIpServer> ptpip;
+    std::unique_ptr<UsbLinkServer> usb;
+
+    mutable std::mutex mutex;  // plug state and error text
+    bool plugged = false;
+    std::string error;
+
+    std::mutex timerMutex;
+    std::condition_variable timerWake;
+    bool timerStop = false;
+    std::thread timer;
+
+    bool listen(std::string* why) {
+        std::lock_guard lock(mutex);
+        if (plugged) return true;
+        if (ptpip && !ptpip->start(why)) return false;
+        if (usb && !usb->start(why)) {
+            if (ptpip) ptpip->stop();
+            return false;
+        }
+        plugged = true;
+        return true;
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        if (ptpip) ptpip->stop();
+        if (usb) usb->stop();
+        plugged = false;
+    }
+};
+
+Simulator::Simulator(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {
+    const Options& o = m_impl->options;
+    if (o.ptpipAddress)
+        m_impl->ptpip = std::make_unique<PtpIpServer>(m_impl->camera, m_impl->drop, *o.ptpipAddress, o.model);
+    if (o.usbSocket) {
+        ptp::vusb::Identity id{usbVendorId(), kProductId, "KORVALUX", o.model, o.serial};
+        m_impl->usb = std::make_unique<UsbLinkServer>(m_impl->camera, m_impl->drop, *o.usbSocket, id);
+    }
+}
+
+Simulator::~Simulator() { stop(); }
+
+bool Simulator::start() {
+    std::string why;
+    if (!m_impl->listen(&why)) {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->error = why;
+        return false;
+    }
+    if (m_impl->options.shootEverySeconds > 0 && !m_impl->timer.joinable()) {
+        m_impl->timerStop = false;
+        m_impl->timer = std::thread([impl = m_impl.get()] {
+            const auto period = std::chrono::duration<double>(impl->options.shootEverySeconds);
+            std::unique_lock lock(impl->timerMutex);
+            while (!impl->timerWake.wait_for(lock, period, [impl] { return impl->timerStop; })) {
+                lock.unlock();
+                impl->camera.shoot(std::nullopt);
+                lock.lock();
+            }
+        });
+    }
+    return true;
+}
+
+void Simulator::stop() {
+    if (m_impl->timer.joinable()) {
+        {
+            std::lock_guard lock(m_impl->timerMutex);
+            m_impl->timerStop = true;
+        }
+        m_impl->timerWake.notify_all();
+        m_impl->timer.join();
+    }
+    m_impl->close();
+}
+
+std::string Simulator::error() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->error;
+}
+
+void Simulator::setEventSink(std::function<void(const std::string&)> sink) { m_impl->camera.setEventSink(std::move(sink)); }
+
+std::string Simulator::command(const std::string& line) {
+    std::string why;
+    auto c = parseCommand(line, &why);
+    if (!c) return "error: " + why;
+    switch (c->kind) {
+    case Command::Kind::None: return "";
+    case Command::Kind::Shoot: shoot(c->imageKind); return "ok";
+    case Command::Kind::Unplug: unplug(); return "ok";
+    case Command::Kind::Plug:
+        if (!m_impl->listen(&why)) return "error: " + why;
+        return "ok";
+    case Command::Kind::Set:
+        if (!m_impl->camera.setPropertyText(c->property, c->value, &why)) return "error: " + why;
+        return "ok";
+    case Command::Kind::Get: {
+        auto v = m_impl->camera.property(c->property);
+        if (!v) return "error: unknown property";
+        return PropertyStore::formatValue(*v);
+    }
+    case Command::Kind::Fail: failNext(c->operation, c->response, c->count); return "ok";
+    case Command::Kind::DropAfter: dropAfter(c->bytes); return "ok";
+    case Command::Kind::Quit: return "ok";
+    }
+    return "error: unknown command";
+}
+
+std::vector<std::uint32_t> Simulator::shoot(std::optional<ImageKind> kind) { return m_impl->camera.shoot(kind); }
+void Simulator::unplug() { m_impl->close(); }
+void Simulator::plug() {
+    std::string why;
+    if (!m_impl->listen(&why)) {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->error = why;
+    }
+}
+
+bool Simulator::setProperty(std::uint16_t code, std::int64_t value) {
+    std::string why;
+    return m_impl->camera.setPropertyText(code, std::to_string(value), &why);
+}
+bool Simulator::setStringProperty(std::uint16_t code, const std::string& value) {
+    std::string why;
+    return m_impl->camera.setPropertyValue(code, value, &why);
+}
+std::optional<std::int64_t> Simulator::property(std::uint16_t code) const {
+    auto v = m_impl->camera.property(code);
+    if (!v) return std::nullopt;
+    if (auto* s = std::get_if<std::int64_t>(&*v)) return *s;
+    if (auto* u = std::get_if<std::uint64_t>(&*v)) return static_cast<std::int64_t>(*u);
+    return std::nullopt;
+}
+std::optional<std::string> Simulator::stringProperty(std::uint16_t code) const {
+    auto v = m_impl->camera.property(code);
+    if (!v) return std::nullopt;
+    if (auto* s = std::get_if<std::string>(&*v)) return *s;
+    return std::nullopt;
+}
+void Simulator::failNext(std::uint16_t operation, std::uint16_t response, int count) {
+    m_impl->camera.failNext(operation, response, count);
+}
+void Simulator::dropAfter(std::uint64_t bytes) { m_impl->drop.arm(bytes); }
+void Simulator::setMakerFlag(std::uint16_t value) { m_impl->camera.setMakerFlag(value); }
+void Simulator::setObjectOrigin(std::uint8_t highByte) { m_impl->camera.setOriginByte(highByte); }
+
+std::vector<std::uint32_t> Simulator::objectHandles() const { return m_impl->camera.objectHandles(); }
+std::optional<std::vector<std::uint8_t>> Simulator::objectData(std::uint32_t handle) const {
+    if (handle == kSettingsHandle) return m_impl->camera.settingsBlob();
+    auto o = m_impl->camera.object(handle);
+    if (!o) return std::nullopt;
+    return o->image->bytes();
+}
+std::optional<std::vector<std::uint8_t>> Simulator::thumbData(std::uint32_t handle) const {
+    auto o = m_impl->camera.object(handle);
+    if (!o) return std::nullopt;
+    return o->image->thumbnail();
+}
+std::optional<std::string> Simulator::objectName(std::uint32_t handle) const {
+    auto o = m_impl->camera.object(handle);
+    if (!o) return std::nullopt;
+    return o->name;
+}
+bool Simulator::sessionOpen() const { return m_impl->camera.sessionOpen(); }
+bool Simulator::plugged() const {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->plugged;
+}
+
+} // namespace camsim

@@ -1,0 +1,124 @@
+#include "camsim/Commands.h"
+
+#include <gtest/gtest.h>
+
+namespace camsim {
+namespace {
+
+using K = Command::Kind;
+
+struct LineCase {
+    const char* line;
+    bool valid;
+    K kind;
+};
+
+TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
+    const LineCase cases[] = {
+        {"", true, K::None},
+        {"   ", true, K::None},
+        {"shoot", true, K::Shoot},
+        {"  shoot raw+heif  ", true, K::Shoot},
+        {"shoot tiff", false, K::None},
+        {"shoot raw jpeg", false, K::None},
+        {"unplug", true, K::Unplug},
+        {"plug", true, K::Plug},
+        {"plug now", false, K::None},
+        {"quit", true, K::Quit},
+        {"get 0xD21C", true, K::Get},
+        {"get 53788", true, K::Get},
+        {"get 0x10000", false, K::None},
+        {"get", false, K::None},
+        {"get xyz", false, K::None},
+        {"set 0x5010 -33", true, K::Set},
+        {"set 0xD20B", true, K::Set},
+        {"set", false, K::None},
+        {"fail 0x1009 0x2002", true, K::Fail},
+        {"fail 0x1009 0x2002 3", true, K::Fail},
+        {"fail 0x1009", false, K::None},
+        {"fail 0x1009 0x2002 -1", false, K::None},
+        {"fail 0x1009 0x2002 3 4", false, K::None},
+        {"drop-after 1000", true, K::DropAfter},
+        {"drop-after -5", false, K::None},
+        {"drop-after", false, K::None},
+        {"format", false, K::None},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto cmd = parseCommand(c.line, &error);
+        EXPECT_EQ(cmd.has_value(), c.valid) << '"' << c.line << "\" " << error;
+        if (cmd) {
+            EXPECT_EQ(cmd->kind, c.kind) << c.line;
+        }
+        if (!cmd) {
+            EXPECT_FALSE(error.empty()) << c.line;
+        }
+    }
+}
+
+TEST(CommandParser, CarriesArguments) {
+    std::string error;
+    auto shoot = parseCommand("shoot raw+jpeg", &error);
+    ASSERT_TRUE(shoot && shoot->imageKind);
+    EXPECT_EQ(*shoot->imageKind, ImageKind::RawJpeg);
+    EXPECT_FALSE(parseCommand("shoot", &error)->imageKind);
+
+    auto set = parseCommand("set  0xD20B  my  camera ", &error);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->property, 0xD20B);
+    EXPECT_EQ(set->value, "my  camera");  // blanks inside a text are kept
+    EXPECT_EQ(parseCommand("set 0xD20B", &error)->value, "");
+
+    auto fail = parseCommand("fail 4105 0x200F 6", &error);
+    ASSERT_TRUE(fail);
+    EXPECT_EQ(fail->operation, 0x1009);
+    EXPECT_EQ(fail->response, 0x200F);
+    EXPECT_EQ(fail->count, 6);
+    EXPECT_EQ(parseCommand("fail 0x1009 0x2002", &error)->count, 1);
+    EXPECT_EQ(parseCommand("drop-after 0x100", &error)->bytes, 256u);
+}
+
+struct ArgCase {
+    std::vector<std::string> args;
+    const char* error;  // nullptr: valid
+};
+
+TEST(CommandLine, ParsesTheFixedOptions) {
+    const ArgCase cases[] = {
+        {{"--usb", "/tmp/a.sock"}, nullptr},
+        {{"--ptpip", "127.0.0.2", "--usb", "/tmp/a", "--model", "Q-X1", "--serial", "S1", "--kind", "raw+heif",
+          "--image-bytes", "209715200", "--shoot-every", "0.5"},
+         nullptr},
+        {{}, "give --ptpip"},
+        {{"--model", "Q-X1"}, "give --ptpip"},
+        {{"--usb"}, "missing value"},
+        {{"--usb", "/tmp/a", "extra"}, "unexpected argument"},
+        {{"--usb", "/tmp/a", "--kind", "png"}, "unknown kind"},
+        {{"--usb", "/tmp/a", "--image-bytes", "-1"}, "bad --image-bytes"},
+        {{"--usb", "/tmp/a", "--image-bytes", "5000000000"}, "bad --image-bytes"},
+        {{"--usb", "/tmp/a", "--shoot-every", "0"}, "bad --shoot-every"},
+        {{"--usb", "/tmp/a", "--shoot-every", "2s"}, "bad --shoot-every"},
+        {{"--usb", "/tmp/a", "--verbose", "1"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto o = parseArguments(c.args, &error);
+        EXPECT_EQ(o.has_value(), c.error == nullptr) << error;
+        if (c.error) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    auto o = parseArguments(cases[1].args, &error);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(*o->ptpipAddress, "127.0.0.2");
+    EXPECT_EQ(*o->usbSocket, "/tmp/a");
+    EXPECT_EQ(o->model, "Q-X1");
+    EXPECT_EQ(o->serial, "S1");
+    EXPECT_EQ(o->kind, ImageKind::RawHeif);
+    EXPECT_EQ(o->imageBytes, 209715200u);
+    EXPECT_DOUBLE_EQ(o->shootEverySeconds, 0.5);
+}
+
+} // namespace
+} // namespace camsim

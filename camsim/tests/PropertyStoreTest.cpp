@@ -1,0 +1,137 @@
+#include "PropertyStore.h"
+
+#include <gtest/gtest.h>
+
+#include "camsim/VendorCodes.h"
+#include "ptp/ByteReader.h"
+#include "ptp/ByteWriter.h"
+#include "ptp/Codes.h"
+
+namespace camsim {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes le(std::uint64_t v, int width) {
+    Bytes b;
+    for (int i = 0; i < width; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    return b;
+}
+Bytes str(const std::string& s) {
+    ptp::ByteWriter w;
+    w.str(s);
+    return w.take();
+}
+
+struct SetCase {
+    std::uint16_t code;
+    Bytes data;
+    std::uint16_t expected;
+    const char* why;
+};
+
+TEST(PropertyStore, HostWritesAreCheckedAgainstTypeAccessAndForm) {
+    const SetCase cases[] = {
+        {prop::ExposureBias, le(std::uint16_t(-33), 2), ptp::rc::OK, "INT16 enumeration member, negative"},
+        {prop::ExposureBias, le(std::uint16_t(-34), 2), ptp::rc::InvalidDevicePropValue, "not a member"},
+        {prop::ExposureBias, le(0, 4), ptp::rc::InvalidDevicePropFormat, "trailing bytes"},
+        {prop::ExposureBias, le(0, 1), ptp::rc::InvalidDevicePropFormat, "short"},
+        {prop::TestInt8, le(std::uint8_t(-100), 1), ptp::rc::OK, "INT8 range minimum"},
+        {prop::TestInt8, le(std::uint8_t(-99), 1), ptp::rc::InvalidDevicePropValue, "off the step"},
+        {prop::TestInt8, le(std::uint8_t(105), 1), ptp::rc::InvalidDevicePropValue, "above the maximum"},
+        {prop::TestInt32, le(std::uint32_t(-2000000), 4), ptp::rc::OK, "INT32 range"},
+        {prop::TestInt64, le(std::uint64_t(-5), 8), ptp::rc::OK, "INT64 without form"},
+        {prop::TestUInt64, le(~0ull, 8), ptp::rc::OK, "UINT64 without form"},
+        {prop::Iso, le(12800, 4), ptp::rc::OK, "range maximum"},
+        {prop::Iso, le(12801, 4), ptp::rc::InvalidDevicePropValue, "above the range"},
+        {prop::MovieShutter, str("1,360"), ptp::rc::OK, "string enumeration"},
+        {prop::MovieShutter, str("2,720"), ptp::rc::InvalidDevicePropValue, "string not listed"},
+        {prop::TestStringRange, str("Q"), ptp::rc::OK, "string range"},
+        {prop::TestStringRange, str("a"), ptp::rc::InvalidDevicePropValue, "string outside the range"},
+        {prop::DeviceName, str("Studio camera"), ptp::rc::OK, "free string"},
+        {prop::BodyFirmware, le(0x200, 2), ptp::rc::AccessDenied, "read-only"},
+        {0xD999, le(0, 2), ptp::rc::DevicePropNotSupported, "unknown"},
+    };
+    for (const auto& c : cases) {
+        PropertyStore s;
+        EXPECT_EQ(s.setFromHost(c.code, c.data), c.expected) << c.why;
+        if (c.expected == ptp::rc::OK) {
+            EXPECT_EQ(*s.encodedValue(c.code), c.data) << c.why;
+        }
+    }
+}
+
+TEST(PropertyStore, LocalChangesCheckOnlyTheType) {
+    PropertyStore s;
+    std::string why;
+    EXPECT_TRUE(s.setLocalText(prop::Status, "3", &why));  // read by the host, driven by the camera
+    EXPECT_TRUE(s.setLocalText(prop::BodyFirmware, "0x0311", &why));
+    EXPECT_EQ(std::get<std::uint64_t>(*s.value(prop::BodyFirmware)), 0x311u);
+    EXPECT_TRUE(s.setLocalText(prop::ExposureBias, "-1000", &why));  // outside the enumeration: the camera may
+    EXPECT_FALSE(s.setLocalText(prop::Status, "70000", &why));
+    EXPECT_FALSE(s.setLocalText(prop::Status, "-1", &why));
+    EXPECT_FALSE(s.setLocalText(prop::TestInt8, "-129", &why));
+    EXPECT_FALSE(s.setLocalText(prop::Status, "3x", &why));
+    EXPECT_FALSE(s.setLocalText(0xD999, "1", &why));
+    EXPECT_TRUE(s.setLocalText(prop::DeviceName, "any text", &why));
+}
+
+std::vector<std::pair<std::uint16_t, std::uint32_t>> entries(const Bytes& list) {
+    ptp::ByteReader r(list);
+    std::uint16_t n = r.u16();
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> out;
+    for (int i = 0; i < n; ++i) {
+        auto code = r.u16();
+        out.emplace_back(code, r.u32());
+    }
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.remaining(), 0u);
+    return out;
+}
+
+TEST(PropertyStore, ChangedListDrainsCoalescesAndCarriesAtMost200) {
+    PropertyStore s;
+    EXPECT_EQ(s.drainChanged(), (Bytes{0, 0}));
+    s.setFromHost(prop::ExposureBias, le(std::uint16_t(-67), 2));
+    s.setFromHost(prop::ExposureBias, le(std::uint16_t(-33), 2));
+    s.setFromHost(prop::Iso, le(400, 4));
+    s.setFromHost(prop::Iso, le(400, 4));  // no change: no second entry
+    auto e = entries(s.drainChanged());
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0], (std::pair<std::uint16_t, std::uint32_t>{prop::ExposureBias, 0xFFFFFFDFu}));
+    EXPECT_EQ(e[1].first, prop::Iso);
+    EXPECT_EQ(s.drainChanged(), (Bytes{0, 0}));
+
+    for (std::uint16_t code = 0xC000; code < 0xC000 + 250; ++code) s.noteChanged(code, code);
+    EXPECT_EQ(entries(s.drainChanged()).size(), kMaxChangedEntries);
+    auto rest = entries(s.drainChanged());
+    ASSERT_EQ(rest.size(), 50u);
+    EXPECT_EQ(rest.front().first, 0xC000 + 200);
+}
+
+TEST(PropertyStore, SettingsBlobRestoresWritableValuesAndRefusesBadBlobs) {
+    PropertyStore saved;
+    saved.setFromHost(prop::ExposureBias, le(std::uint16_t(-100), 2));
+    saved.setFromHost(prop::DeviceName, str("Backup"));
+    const Bytes blob = saved.settingsBlob();
+
+    PropertyStore target;
+    const Bytes before = target.settingsBlob();
+    Bytes truncated(blob.begin(), blob.end() - 1);
+    Bytes trailing = blob;
+    trailing.push_back(0);
+    Bytes badMagic = blob;
+    badMagic[0] = 'X';
+    for (const Bytes* bad : {&truncated, &trailing, &badMagic}) {
+        EXPECT_FALSE(target.restoreSettings(*bad));
+        EXPECT_EQ(target.settingsBlob(), before);  // nothing applied
+    }
+    target.drainChanged();
+    ASSERT_TRUE(target.restoreSettings(blob));
+    EXPECT_EQ(target.settingsBlob(), blob);
+    EXPECT_EQ(std::get<std::string>(*target.value(prop::DeviceName)), "Backup");
+    EXPECT_EQ(entries(target.drainChanged()).size(), 2u);  // the restored changes are reported
+}
+
+} // namespace
+} // namespace camsim
