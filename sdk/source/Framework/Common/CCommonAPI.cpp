@@ -1,0 +1,65 @@
+#include "Framework/Common/CCommonAPI.h"
+
+#include "Framework/CSDKAPI.h"
+#include "Framework/Common/CGetErrorNumber.h"
+#include "Framework/Common/CHandleData.h"
+
+using NsSDK::SDKErr;
+
+int CCommonAPI::SdkApiReturnValue(SDKErr e) {
+    if (e == NsSDK::SDKErr_OK)
+        return CGetErrorNumber::GetSdkCompleteValue();
+    SetErrorCode(e);
+    return CGetErrorNumber::GetSdkErrorValue();
+}
+
+SDKErr CCommonAPI::InitializeCommonAPI(CSDKAPI* instance) {
+    if (instance == nullptr)
+        instance = CSDKAPI::GetInstance(m_hCamera, true);
+    if (instance == nullptr || instance->m_pGetErrorNumberObj == nullptr || instance->m_pPlatformDependent == nullptr)
+        return NsSDK::SDKErr_NOINSTANCE;
+    m_pPlatformDependent = instance->m_pPlatformDependent;
+    m_pGetErrorNumberObj = instance->m_pGetErrorNumberObj;
+    return NsSDK::SDKErr_OK;
+}
+
+CHandleData* CCommonAPI::GetHandleData() { return CHandleData::GetHandleData(m_hCamera); }
+
+const void* CCommonAPI::GetSessionHandle() {
+    CHandleData* data = GetHandleData();
+    return data == nullptr ? nullptr : data->m_hSession;
+}
+
+SDKErr CCommonAPI::CheckCameraHandle() {
+    if (m_hCamera == nullptr || GetSessionHandle() == nullptr)
+        return NsSDK::SDKErr_NOHANDLE;
+    return NsSDK::SDKErr_OK;
+}
+
+void CCommonAPI::SetErrorCode(SDKErr e) {
+    if (m_pGetErrorNumberObj != nullptr)
+        m_pGetErrorNumberObj->SetErrorCode(m_hCamera, GetApiNumber(), e);
+    else
+        CGetErrorNumber::SetErrorNumber(m_hCamera, GetApiNumber(), e);
+}
+
+bool CCommonAPI::GetDevValueFromParamConvTable(const PARAM_CONV* table, int rows, int apiValue, int& devValue) {
+    for (int i = 0; table != nullptr && i < rows; ++i) {
+        if (table[i].apiValue == apiValue) {
+            devValue = table[i].devValue;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CCommonAPI::GetApiValueFromParamConvTable(const PARAM_CONV* table, int rows, long devValue, long* apiValue) {
+    for (int i = 0; table != nullptr && i < rows; ++i) {
+        if (table[i].devValue == devValue) {
+            if (apiValue != nullptr)
+                *apiValue = table[i].apiValue;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,19 @@
+#include "Framework/Param/CParamForGetCapsFunc.h"
+
+using NsSDK::SDKErr;
+
+SDKErr CParamForGetCapsFunc::GetCapsFunc() {
+    try {
+        CSDKAPI& instance = BeginRole([this] { return GetCapsFunc_BeforeGetParam(); });
+        KTL_PTP_DATA_TYPE type = m_eDataType;
+        KTL_PTP_PROP_GET_SET getSet = KTL_PTP_PROP_READ_WRITE;
+        int r = instance.m_PTPCmd.GetDevicePropertyDesc(
+            GetSessionHandle(), m_wPropCode, type, getSet, GetCapsFunc_ReceiveBuffer(), GetCapsFunc_ReceiveSize(),
+            &m_eFormFlag, type == KTL_PTP_DATA_TYPE_STR ? nullptr : &m_iStep, GetCmdTimeout());
+        m_eDataType = type;
+        m_eGetSet = getSet;
+        return static_cast<SDKErr>(r);
+    } catch (SDKErr e) {
+        return e;
+    }
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "Framework/Param/CParamForSetFunc.h"
+
+// Sets an integer property: the transport receives the low 32 bits of the caller's value.
+class CParamForSetInt : public CParamForSetFunc {
+public:
+    CParamForSetInt(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForSetFunc(apiCode, hCamera, propCode, dataType) {}
+
+    virtual void SetApiParam(long value) { m_lApiValue = value; }
+    NsSDK::SDKErr SetFunc_BeforeSetParam() override;
+    SET_DEVICE_PROP_DATA SetFunc_SendValue() override;
+
+protected:
+    long m_lApiValue = 0;
+    std::uint64_t m_ullDevValue = 0;
+};

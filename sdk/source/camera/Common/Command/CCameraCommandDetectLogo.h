@@ -1,0 +1,7 @@
+#pragma once
+#include "Framework/Command/CCommandDetectLogo.h"
+
+class CCameraCommandDetectLogo : public CCommandDetectLogo {
+public:
+    using CCommandDetectLogo::CCommandDetectLogo;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Helpers of the SDK's test suites.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+
+#include "stub/KtlStubState.h"
+
+namespace sdktest {
+
+inline std::string stubModulePath() { return SDK_TEST_STUB_PATH; }
+inline std::string partialStubModulePath() { return SDK_TEST_PARTIAL_STUB_PATH; }
+// The application's Resources folder of this build, which holds QVLMAPI.bundle and the transport modules.
+inline std::string resourcesPath() { return std::string(SDK_TEST_APP_DIR) + "/Contents/Resources"; }
+
+// The control block of the stub module loaded from path (the same object the SDK loaded from there).
+class StubModule {
+public:
+    explicit StubModule(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+        if (m_handle != nullptr)
+            if (auto fn = reinterpret_cast<KtlStubStateFn>(dlsym(m_handle, "KtlStub_State")))
+                m_state = fn();
+    }
+    ~StubModule() {
+        if (m_handle != nullptr)
+            dlclose(m_handle);
+    }
+    StubModule(const StubModule&) = delete;
+    StubModule& operator=(const StubModule&) = delete;
+    KtlStubState* operator->() { return m_state; }
+    KtlStubState* get() { return m_state; }
+
+private:
+    void* m_handle;
+    KtlStubState* m_state = nullptr;
+};
+
+} // namespace sdktest
