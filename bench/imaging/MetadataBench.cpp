@@ -41,7 +41,7 @@ void ourRead(Bytes& image)
 
 void exiv2Read(Bytes& image)
 {
-    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(image.data(), long(image.size()));
+    auto file = Exiv2::ImageFactory::open(image.data(), long(image.size()));
     file->readMetadata();
     const Exiv2::ExifData& exif = file->exifData();
     const auto date = exif.findKey(Exiv2::ExifKey("Exif.Photo.DateTimeOriginal"));

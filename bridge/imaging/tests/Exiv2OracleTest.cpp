@@ -15,7 +15,7 @@ namespace {
 
 void compareWithExiv2(const Bytes& jpeg, const char* name)
 {
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(jpeg.data(), long(jpeg.size()));
+    auto image = Exiv2::ImageFactory::open(jpeg.data(), long(jpeg.size()));
     ASSERT_TRUE(image.get()) << name;
     image->readMetadata();
     const Exiv2::ExifData& exif = image->exifData();
