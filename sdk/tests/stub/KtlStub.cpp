@@ -1,6 +1,8 @@
 // A scripted transport module for the binding tests. Built whole, and as a partial module that lacks every entry
 // after KTL_GetDeviceInfo.
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstring>
 
 #include "KtlStubState.h"
@@ -24,7 +26,14 @@ bool fails(KtlStubEntry entry) {
 
 int result(KtlStubEntry entry) { return fails(entry) ? 1 : 0; }
 
-const void* device(int i) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(0x1000 + i)); }
+std::uintptr_t base() { return g_state.handleBase != 0 ? g_state.handleBase : 0x1000; }
+
+const void* device(int i) { return reinterpret_cast<const void*>(base() + static_cast<std::uintptr_t>(i)); }
+
+void enumDelay() {
+    if (g_state.enumDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_state.enumDelayMs));
+}
 
 } // namespace
 
@@ -37,6 +46,7 @@ KTL_EXPORT int KTL_GetLastError(const void*) {
     return g_state.lastError;
 }
 KTL_EXPORT int KTL_EnumDevice(void*, unsigned int, const void** devices, int room, unsigned int) {
+    enumDelay();
     if (fails(kEnumDevice))
         return -1;
     for (int i = 0; i < g_state.enumCount && i < room; ++i)
@@ -44,6 +54,7 @@ KTL_EXPORT int KTL_EnumDevice(void*, unsigned int, const void** devices, int roo
     return g_state.enumCount;
 }
 KTL_EXPORT int KTL_AppendDevice(void*, unsigned int, const void** devices, bool* valid, int room, unsigned int) {
+    enumDelay();
     if (fails(kAppendDevice))
         return -1;
     for (int i = 0; i < g_state.enumCount && i < room; ++i) {
@@ -59,7 +70,7 @@ KTL_EXPORT int KTL_GetDeviceInfo(const void* dev, _KTL_DEVICEINFO* info, unsigne
     const std::uint8_t address[4] = {192, 168, 0, 10};
     std::memcpy(info->byIPAddress, address, 4);
     std::snprintf(info->szNetworkModelName, sizeof info->szNetworkModelName, "STUB-%d",
-                  static_cast<int>(reinterpret_cast<std::uintptr_t>(dev) - 0x1000));
+                  static_cast<int>(reinterpret_cast<std::uintptr_t>(dev) - base()));
     return 0;
 }
 

@@ -12,6 +12,8 @@ struct KtlStubState {
     int lastError;
     int enumCount;                // devices answered by KTL_EnumDevice / KTL_AppendDevice (at most the room written)
     bool appendValid;             // validity flag of every appended device
+    std::uintptr_t handleBase;    // device handles are handleBase + index (0x1000 when 0)
+    int enumDelayMs;              // an enumeration that takes this long
     // KTL_PTP_GetDevicePropDesc_Int answers.
     std::uint32_t descType;
     std::uint32_t descForm;
