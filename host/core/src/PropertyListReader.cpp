@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "BinaryPlistScan.h"
+#include "PlistPrecheck.h"
 #include "PropertyListNodes.h"
 #include "host/PropertyList.h"
 
@@ -28,8 +28,8 @@ std::variant<Value, ParseError> readBytes(const void* bytes, std::size_t size)
         return ParseError{"empty property list"};
     if (size > kMaxFileSize)
         return ParseError{"property list too large"};
-    if (detail::binaryHasNulString(static_cast<const std::uint8_t*>(bytes), size))
-        return ParseError{"string holding NUL in a binary property list"};
+    if (auto refusal = detail::precheckRefusal(static_cast<const std::uint8_t*>(bytes), size, nodes::kMaxDepth))
+        return ParseError{*refusal};
     Node root;
     plist_from_memory(static_cast<const char*>(bytes), static_cast<std::uint32_t>(size), &root.p);
     if (!root.p)

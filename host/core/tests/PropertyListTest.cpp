@@ -152,6 +152,68 @@ TEST(PropertyList, BinaryStringOrKeyHoldingNulIsRefused)
     }
 }
 
+// A binary property list of the given objects (each marker and contents), 4-byte offsets and references.
+std::string binaryOf(const std::vector<std::string>& objects)
+{
+    auto be = [](std::uint64_t v, int n) {
+        std::string out;
+        for (int i = n - 1; i >= 0; --i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::string bytes = "bplist00";
+    std::vector<std::size_t> offsets;
+    for (const auto& o : objects) {
+        offsets.push_back(bytes.size());
+        bytes += o;
+    }
+    const std::size_t table = bytes.size();
+    for (std::size_t o : offsets)
+        bytes += be(o, 4);
+    return bytes + std::string(6, '\0') + "\x04\x04" + be(objects.size(), 8) + be(0, 8) + be(table, 8);
+}
+
+std::string ref(std::uint32_t index)
+{
+    return {static_cast<char>(index >> 24), static_cast<char>(index >> 16), static_cast<char>(index >> 8),
+            static_cast<char>(index)};
+}
+
+TEST(PropertyList, HostileNestingIsRefusedWithoutExhaustingStackOrMemory)
+{
+    // A chain of 100000 one-element arrays, and 64 levels of arrays that refer twice to the next (2^64 objects
+    // once copied out).
+    std::vector<std::string> chain, shared;
+    for (std::uint32_t i = 0; i + 1 < 100000; ++i)
+        chain.push_back("\xA1" + ref(i + 1));
+    chain.push_back("\x08");
+    for (std::uint32_t i = 0; i + 1 < 64; ++i)
+        shared.push_back("\xA2" + ref(i + 1) + ref(i + 1));
+    shared.push_back("\x08");
+    std::string deepXml = "<plist>", deepDicts = "<plist>";
+    for (int i = 0; i < 300000; ++i) {
+        deepXml += "<array>";
+        deepDicts += "<dict><key>k</key>";
+    }
+    deepDicts += "<true/>";
+    for (int i = 0; i < 300000; ++i) {
+        deepXml += "</array>";
+        deepDicts += "</dict>";
+    }
+    for (const std::string& c : {binaryOf(chain), binaryOf(shared), deepXml + "</plist>", deepDicts + "</plist>"})
+        EXPECT_TRUE(std::holds_alternative<ParseError>(readBytes(c.data(), c.size())));
+
+    // Ordinary nesting, and a little sharing, still read.
+    std::string fine = "<plist>";
+    for (int i = 0; i < 100; ++i)
+        fine += "<array><!-- <array> --><array/>";
+    for (int i = 0; i < 100; ++i)
+        fine += "</array>";
+    EXPECT_TRUE(std::holds_alternative<Value>(readBytes(fine.data(), fine.size())));
+    const std::string few = binaryOf({"\xA2" + ref(1) + ref(1), "\xA2" + ref(2) + ref(2), "\x09"});
+    EXPECT_EQ(parsed(readBytes(few.data(), few.size())), Value(Array{Array{true, true}, Array{true, true}}));
+}
+
 TEST(PropertyList, EveryTruncationOfBinaryAndXmlIsSafe)
 {
     const std::string xml = toXml(Value(Dictionary{{"a", Array{1, "two", 3.0, Data{1, 2}}}, {"b", true}}));
