@@ -27,8 +27,7 @@ std::optional<std::vector<std::uint8_t>> readPacket(int fd) {
     if (!h) return std::nullopt;
     const bool data = h->type == ip::PacketType::Data || h->type == ip::PacketType::EndData;
     if (h->length > (data ? kMaxHostData + 12 : ip::kMaxControlPacket)) return std::nullopt;
-    packet.resize(h->length);
-    if (!net::readFull(fd, packet.data() + ip::kHeaderSize, packet.size() - ip::kHeaderSize)) return std::nullopt;
+    if (!net::readAppend(fd, packet, h->length - ip::kHeaderSize)) return std::nullopt;
     return packet;
 }
 

@@ -14,6 +14,7 @@ namespace camsim {
 
 class Camera;
 class DropControl;
+struct DataOut;
 
 class PtpIpServer {
 public:
@@ -22,12 +23,14 @@ public:
     bool start(std::string* error);
     void stop();  // closes the listener and every connection
 
+    // Runs one accepted connection to its end (the listener's threads; fuzzing drives it directly).
+    void serve(int fd);
+
 private:
     struct Pair;
-    void serve(int fd);
     void commandLoop(int fd, std::shared_ptr<Pair> pair);
     void eventLoop(int fd, std::shared_ptr<Pair> pair);
-    bool sendData(int fd, std::uint32_t transactionId, const class DataOut& data);
+    bool sendData(int fd, std::uint32_t transactionId, const DataOut& data);
 
     Camera& m_camera;
     DropControl& m_drop;

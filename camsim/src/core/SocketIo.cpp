@@ -38,6 +38,18 @@ bool writeFull(int fd, const void* data, std::size_t n) {
     return true;
 }
 
+bool readAppend(int fd, std::vector<std::uint8_t>& out, std::uint64_t n) {
+    constexpr std::uint64_t kStep = 1 << 20;
+    while (n > 0) {
+        const std::size_t part = static_cast<std::size_t>(std::min(n, kStep));
+        const std::size_t at = out.size();
+        out.resize(at + part);
+        if (!readFull(fd, out.data() + at, part)) return false;
+        n -= part;
+    }
+    return true;
+}
+
 bool discard(int fd, std::uint64_t n) {
     std::vector<std::uint8_t> sink(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1 << 20)));
     while (n > 0) {

@@ -14,6 +14,9 @@ bool readFull(int fd, void* buffer, std::size_t n);
 // Writes all bytes (never raising SIGPIPE); false when the peer is gone.
 bool writeFull(int fd, const void* data, std::size_t n);
 inline bool writeAll(int fd, std::span<const std::uint8_t> bytes) { return writeFull(fd, bytes.data(), bytes.size()); }
+// Appends exactly n bytes to out, growing it as the bytes arrive, so that a length announced by the peer
+// reserves nothing before the data is there.
+bool readAppend(int fd, std::vector<std::uint8_t>& out, std::uint64_t n);
 // Reads and throws away n bytes.
 bool discard(int fd, std::uint64_t n);
 

@@ -114,8 +114,7 @@ void UsbLinkServer::serve(int fd) {
                 dropped = true;
                 if (!net::discard(fd, size)) break;
             } else {
-                hostData.resize(static_cast<std::size_t>(size));
-                if (!net::readFull(fd, hostData.data(), hostData.size())) break;
+                if (!net::readAppend(fd, hostData, size)) break;
             }
         }
 

@@ -21,8 +21,10 @@ public:
     bool start(std::string* error);
     void stop();  // closes every connection and removes the socket
 
-private:
+    // Runs one accepted connection to its end (the listener's threads; fuzzing drives it directly).
     void serve(int fd);
+
+private:
 
     Camera& m_camera;
     DropControl& m_drop;
