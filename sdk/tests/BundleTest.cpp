@@ -1,0 +1,77 @@
+// The QVLMAPI bundle as the bridge meets it: loaded by path, its functions bound by name.
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "CameraFixture.h"
+#include "sdk/RSDKAPI.h"
+
+namespace {
+
+const std::set<std::string> kExports = {
+    "RSDK_Init",        "RSDK_Exit",       "RSDK_GetErrorNumber", "RSDK_GetErrorDetails", "RSDK_Detect",
+    "RSDK_Append",      "RSDK_Detect_Logo", "RSDK_GetSerialNo",   "DEBUG_StartLog",       "DEBUG_EndLog",
+    "DEBUG_LOG_PRINTF", "DEBUG_LOG_WRITE_DATA", "DEBUG_SaveBinary", "KTLPTPModule",
+};
+
+std::set<std::string> definedDynamicSymbols(const std::string& path) {
+    std::set<std::string> names;
+    std::string command = "nm -D --defined-only '" + path + "' 2>/dev/null";
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p) != nullptr) {
+            char address[64], kind[8], name[400];
+            if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3)
+                names.insert(name);
+        }
+        pclose(p);
+    }
+    return names;
+}
+
+using BundleTest = CameraFixture;
+
+} // namespace
+
+TEST_F(BundleTest, ExportsExactlyItsInterface) {
+    auto executable = m_sdkBundle->executablePath();
+    ASSERT_TRUE(executable.has_value());
+    auto names = definedDynamicSymbols(*executable);
+    if (names.empty())
+        GTEST_SKIP() << "nm is not available";
+    EXPECT_EQ(names, kExports);
+}
+
+TEST_F(BundleTest, StartsDetectsAndEndsThroughItsBoundFunctions) {
+    UsbCamera("Q-M3", "SN-0001");
+    ASSERT_TRUE(m_sdkBundle->load()) << m_sdkBundle->lastError();
+    auto init = reinterpret_cast<decltype(&RSDK_Init)>(m_sdkBundle->symbol("RSDK_Init"));
+    auto exit = reinterpret_cast<decltype(&RSDK_Exit)>(m_sdkBundle->symbol("RSDK_Exit"));
+    auto detect = reinterpret_cast<decltype(&RSDK_Detect)>(m_sdkBundle->symbol("RSDK_Detect"));
+    auto serialNo = reinterpret_cast<decltype(&RSDK_GetSerialNo)>(m_sdkBundle->symbol("RSDK_GetSerialNo"));
+    auto errorNumber = reinterpret_cast<decltype(&RSDK_GetErrorNumber)>(m_sdkBundle->symbol("RSDK_GetErrorNumber"));
+    auto modules = static_cast<const char**>(m_sdkBundle->symbol("KTLPTPModule"));
+    auto endLog = reinterpret_cast<decltype(&DEBUG_EndLog)>(m_sdkBundle->symbol("DEBUG_EndLog"));
+    auto printf = reinterpret_cast<decltype(&DEBUG_LOG_PRINTF)>(m_sdkBundle->symbol("DEBUG_LOG_PRINTF"));
+    ASSERT_TRUE(init && exit && detect && serialNo && errorNumber && modules && endLog && printf);
+    EXPECT_EQ(m_sdkBundle->symbol("_ZN7CSDKAPI12InitInstanceEv"), nullptr);
+    EXPECT_STREQ(modules[0], "KTLPTP.dylib");
+    EXPECT_STREQ(modules[1], "KTLPTPIP.dylib");
+    EXPECT_EQ(printf("--> Init()"), 1);
+    endLog();
+
+    ASSERT_EQ(init(m_sdkBundle), 0);
+    long n = 0;
+    ASSERT_EQ(detect(0x01, nullptr, nullptr, &n), 0);
+    ASSERT_EQ(n, 1);
+    char serial[256] = {}, model[256] = {};
+    EXPECT_EQ(serialNo(0, serial, model), 0);
+    EXPECT_STREQ(serial, "SN-0001");
+    EXPECT_STREQ(model, "Q-M3");
+    long api = 0, number = 0;
+    EXPECT_EQ(errorNumber(nullptr, &api, &number), 0);
+    EXPECT_EQ(api, 0x1011);
+    EXPECT_EQ(exit(), 0);
+    EXPECT_EQ(exit(), -1);
+    m_sdkBundle->unload();
+}
