@@ -1,0 +1,25 @@
+#pragma once
+// A byte channel that carries USB PTP containers: the bulk pipes of a USB device or the virtual link's socket.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "engine/Deadline.h"
+#include "engine/Link.h"
+
+namespace ktl {
+
+class MessageChannel {
+public:
+    virtual ~MessageChannel() = default;
+    // Reads exactly n bytes of what the device sends. got receives the bytes read, also on failure.
+    virtual int read(void* dst, std::size_t n, const Deadline& deadline, std::size_t& got) = 0;
+    // Sends one container, given as its header and body.
+    virtual int write(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
+                      const Deadline& deadline) = 0;
+    // Channels that carry events apart from the data (the USB interrupt pipe) deliver them here.
+    virtual void setEventHandler(EventHandler handler) { (void)handler; }
+    virtual void shutdown() = 0;
+};
+
+} // namespace ktl
