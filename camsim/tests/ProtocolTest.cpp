@@ -43,6 +43,7 @@ protected:
             o.usbSocket = dir.file("camera.sock");
         o.model = "Q-T1";
         o.serial = "SN-42";
+        o.deviceVersion = "3.11";
         sim = std::make_unique<Simulator>(o);
         sim->setEventSink([this](const std::string& line) {
             std::lock_guard lock(mutex);
@@ -127,7 +128,7 @@ TEST_P(SimulatorLink, OpensSessionListsObjectsAndDownloadsThemByteExact) {
     EXPECT_EQ(info->manufacturer, "KORVALUX");
     EXPECT_EQ(info->model, "Q-T1");
     EXPECT_EQ(info->serialNumber, "SN-42");
-    EXPECT_EQ(info->deviceVersion, "1.00");
+    EXPECT_EQ(info->deviceVersion, "3.11");
     for (std::uint16_t code : {op::InitiateCapture, op::GetPartialObject, vop::EchoStore, vop::ListedOnly})
         EXPECT_NE(std::count(info->operationsSupported.begin(), info->operationsSupported.end(), code), 0) << code;
     for (std::uint16_t code : {prop::ChangedList, prop::Status, prop::CameraMode, prop::ErrorDetail})
@@ -342,6 +343,9 @@ TEST_P(SimulatorLink, VendorEchoCarriesDataBothWays) {
     EXPECT_EQ(i->transact(vop::EchoStore, {}, &empty).code, rc::OK);
     EXPECT_TRUE(i->transact(vop::EchoFetch).data.empty());
     EXPECT_EQ(i->transact(0x9ABC).code, rc::OperationNotSupported);
+    // Data sent with an operation the camera does not know is skipped, and the link stays in step.
+    EXPECT_EQ(i->transact(0x9ABD, {}, &payload).code, rc::OperationNotSupported);
+    EXPECT_EQ(i->transact(vop::EchoFetch).code, rc::OK);
 }
 
 TEST_P(SimulatorLink, SettingsBlobAtHandleZeroRoundTrips) {

@@ -90,7 +90,7 @@ Reply Camera::deviceInfo() const {
     d.imageFormats = {ptp::fmt::ExifJpeg, ptp::fmt::Undefined};
     d.manufacturer = "KORVALUX";
     d.model = m_options.model;
-    d.deviceVersion = "1.00";
+    d.deviceVersion = m_options.deviceVersion;
     d.serialNumber = m_options.serial;
     return withData(encoded(d));
 }

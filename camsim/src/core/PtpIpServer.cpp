@@ -9,6 +9,7 @@
 #include "Camera.h"
 #include "DropControl.h"
 #include "SocketIo.h"
+#include "ptp/Codes.h"
 #include "ptp/PtpIpPacket.h"
 
 namespace camsim {
@@ -200,8 +201,8 @@ void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
         ptp::Transaction op{req->code, req->transactionId, req->params};
 
         std::vector<std::uint8_t> hostData;
-        bool dropped = false;
-        if (req->dataPhase == 2 || Camera::hostSendsData(req->code)) {
+        bool dropped = false, cancelled = false;
+        if (req->dataPhase == 2) {
             auto start = readDecoded(fd);
             auto* sd = start ? std::get_if<ip::StartData>(&*start) : nullptr;
             if (!sd) return;
@@ -217,6 +218,7 @@ void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
                     bytes = &ep->bytes;
                     end = true;
                 } else if (std::holds_alternative<ip::Cancel>(*d)) {
+                    cancelled = true;
                     break;
                 } else {
                     return;
@@ -238,6 +240,10 @@ void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
                 ::shutdown(fd, SHUT_RDWR);
                 return;
             }
+        }
+        if (cancelled) {
+            if (!send(fd, ip::OperationResponse{ptp::rc::TransactionCancelled, op.transactionId, {}})) return;
+            continue;
         }
         Reply reply = m_camera.execute(pair->id, op, hostData, dropped);
         if (reply.data && !sendData(fd, op.transactionId, *reply.data)) return;

@@ -90,6 +90,11 @@ void UsbLinkServer::serve(int fd) {
         std::uint8_t head[ptp::kContainerHeaderSize];
         if (!net::readFull(fd, head, sizeof head)) break;
         auto h = ptp::ContainerHeader::decode(head);
+        if (h && h->type == ptp::ContainerType::Data) {
+            // A data phase for an operation that takes none: it was answered already; skip the data.
+            if (!net::discard(fd, h->length - ptp::kContainerHeaderSize)) break;
+            continue;
+        }
         if (!h || h->type != ptp::ContainerType::Command || h->length > kMaxCommand) break;
         std::vector<std::uint8_t> command(head, head + sizeof head);
         command.resize(h->length);
