@@ -111,19 +111,25 @@ void Camera::objectsChanged() {
     m_props.noteChanged(prop::ObjectCounter, changedWord(*m_props.value(prop::ObjectCounter)));
 }
 
-std::vector<std::uint32_t> Camera::shootLocked(std::optional<ImageKind> kind, Outbox& out) {
-    const std::uint32_t shot = ++m_shot;
-    std::vector<std::uint32_t> handles;
-    for (ImageFormat format : formatsOf(kind.value_or(m_options.kind))) {
+Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag) const {
+    PreparedShot prepared{shot, {}};
+    for (ImageFormat format : formatsOf(kind)) {
         ImageSpec spec;
         spec.shot = shot;
         spec.format = format;
         spec.model = m_options.model;
         spec.serial = m_options.serial;
-        spec.makerFlag = m_makerFlag;
+        spec.makerFlag = makerFlag;
         spec.padTo = m_options.imageBytes;
-        auto image = std::make_shared<const GeneratedImage>(makeImage(spec));
-        const StoredObject& o = m_objects.add(shot, format, std::move(image), m_originByte);
+        prepared.images.emplace_back(format, std::make_shared<const GeneratedImage>(makeImage(spec)));
+    }
+    return prepared;
+}
+
+std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out) {
+    std::vector<std::uint32_t> handles;
+    for (auto& [format, image] : prepared.images) {
+        const StoredObject& o = m_objects.add(prepared.shot, format, std::move(image), m_originByte);
         handles.push_back(o.handle);
         out.lines.push_back("object-added " + std::to_string(o.handle) + " " + o.name);
         out.events.push_back({ptp::ev::ObjectAdded, 0xFFFFFFFF, {o.handle}});
@@ -133,12 +139,24 @@ std::vector<std::uint32_t> Camera::shootLocked(std::optional<ImageKind> kind, Ou
     return handles;
 }
 
+std::vector<std::uint32_t> Camera::shootLocked(Outbox& out) {
+    return storeShot(prepareShot(++m_shot, m_options.kind, m_makerFlag), out);
+}
+
 std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
+    std::uint32_t shot = 0;
+    std::uint16_t flag = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        shot = ++m_shot;
+        flag = m_makerFlag;
+    }
+    PreparedShot prepared = prepareShot(shot, kind.value_or(m_options.kind), flag);
     Outbox out;
     std::vector<std::uint32_t> handles;
     {
         std::lock_guard lock(m_mutex);
-        handles = shootLocked(kind, out);
+        handles = storeShot(std::move(prepared), out);
     }
     deliver(out);
     return handles;

@@ -92,7 +92,15 @@ private:
     Reply sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data);
     Reply sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped);
 
-    std::vector<std::uint32_t> shootLocked(std::optional<ImageKind> kind, Outbox& out);
+    // A shot's pictures are generated without the lock (they take a while); the shot number is taken and the
+    // objects are stored under it.
+    struct PreparedShot {
+        std::uint32_t shot = 0;
+        std::vector<std::pair<ImageFormat, std::shared_ptr<const GeneratedImage>>> images;
+    };
+    PreparedShot prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag) const;
+    std::vector<std::uint32_t> storeShot(PreparedShot shot, Outbox& out);
+    std::vector<std::uint32_t> shootLocked(Outbox& out);
     void objectsChanged();
     void closeSessionLocked(Outbox& out);
     void deliver(Outbox& out);

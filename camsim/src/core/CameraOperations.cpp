@@ -213,23 +213,23 @@ Reply Camera::initiateCapture(Outbox& out) {
         objectsChanged();  // the measurement is done
     };
     if (!release) {
-        shootLocked(std::nullopt, out);
+        shootLocked(out);
         return ok();
     }
     const std::uint32_t c = release->code;
     if (!release->extended) {
         if (c == 0x200 || c == 0xA000 || (c & 0xFF00) == 0x9300) setAf(2);
         else if (c == 4) setAf(0);
-        else if ((c & 0xFF00) == 0x300) shootLocked(std::nullopt, out);
+        else if ((c & 0xFF00) == 0x300) shootLocked(out);
         else if (c == 0x500) m_bulbOpen = true;
         else if ((c == 8 || c == 12) && m_bulbOpen) {
             m_bulbOpen = false;
-            shootLocked(std::nullopt, out);
+            shootLocked(out);
         } else if (c == 0x8000) customWb();
     } else {
         if (c == 0x10000 || c == 0x1000000 || (c & 0xFF000000) == 0x08000000) setAf(2);
         else if (c == 1) setAf(0);
-        else if ((c & 0xFFFF0000) == 0x20000 || c == 3) shootLocked(std::nullopt, out);
+        else if ((c & 0xFFFF0000) == 0x20000 || c == 3) shootLocked(out);
         else if (c == 0x80000) customWb();
     }
     return ok();
