@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 
@@ -64,6 +65,19 @@ std::string threadNames() {
         closedir(d);
     }
     return names;
+}
+
+// A count once it holds still: the simulators end their side of a closed connection on their own threads.
+int settled(const std::function<int()>& count, int target = -1) {
+    int last = count();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int now = count();
+        if (target >= 0 ? now == target : now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 
 struct Listed {
@@ -324,20 +338,21 @@ TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections) {
     UsbCamera("Q-M3", "A-1");
     std::string address;
     NetworkCamera("Q-M5", &address);
-    const int threadsBefore = threadCount();
+    const int threadsBefore = settled(threadCount);
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     long n = 0;
     ASSERT_EQ(RSDK_Detect(0x11, nullptr, nullptr, &n), 0);  // warm-up: the transports' first use
     ASSERT_EQ(n, 2);
-    const int threads = threadCount();
-    const int fds = entries("/proc/self/fd");
+    auto fdCount = [] { return entries("/proc/self/fd"); };
+    const int threads = settled(threadCount);
+    const int fds = settled(fdCount);
     const std::size_t heap = mallinfo2().uordblks;
     for (int i = 0; i < 200; ++i) {
         ASSERT_EQ(RSDK_Detect(0x11, nullptr, nullptr, &n), 0);
         ASSERT_EQ(n, 2);
     }
-    EXPECT_EQ(threadCount(), threads);
-    EXPECT_EQ(entries("/proc/self/fd"), fds);
+    EXPECT_EQ(settled(threadCount, threads), threads);
+    EXPECT_EQ(settled(fdCount, fds), fds);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Heap in use may vary by a few allocations of the simulators' own; 200 detections that each kept a thread
     // record, a descriptor copy or a device entry would show as tens of kilobytes.
@@ -346,7 +361,7 @@ TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections) {
     (void)heap;  // the sanitizer's own leak check covers the heap
 #endif
     ASSERT_EQ(RSDK_Exit(), 0);
-    EXPECT_EQ(threadCount(), threadsBefore) << threadNames();
+    EXPECT_EQ(settled(threadCount, threadsBefore), threadsBefore) << threadNames();
 }
 
 using InitPoolTest = StubFolder;
