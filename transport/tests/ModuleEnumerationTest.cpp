@@ -89,11 +89,11 @@ TEST_P(Enumeration, IdentityRecordPerLink) {
     auto* info = reinterpret_cast<_KTL_DEVICEINFO*>(buffer.data());
     ASSERT_EQ(m.GetDeviceInfo(found[0], info, 3000), 0);
     if (kind() == LinkKind::Usb) {
-        EXPECT_EQ(info->dwConnectKind, 0u);
+        EXPECT_EQ(val(info->dwConnectKind), 0u);
         const char16_t serial[] = u"SN-77";
         EXPECT_EQ(std::memcmp(info->wszUsbSerialNumber, serial, sizeof serial), 0);
     } else {
-        EXPECT_EQ(info->dwConnectKind, 1u);
+        EXPECT_EQ(val(info->dwConnectKind), 1u);
         char text[16];
         std::snprintf(text, sizeof text, "%d.%d.%d.%d", info->byIPAddress[0], info->byIPAddress[1],
                       info->byIPAddress[2], info->byIPAddress[3]);
@@ -154,7 +154,7 @@ TEST(IpEnumeration, ConnectionKindOnLoopbackAndItsOverride) {
         ASSERT_EQ(found.size(), 1u);
         _KTL_DEVICEINFO info;
         ASSERT_EQ(m.GetDeviceInfo(found[0], &info, 3000), 0);
-        EXPECT_EQ(info.dwConnectKind, c.kind) << c.setting.value_or("(loopback is not wireless)");
+        EXPECT_EQ(val(info.dwConnectKind), c.kind) << c.setting.value_or("(loopback is not wireless)");
     }
 }
 

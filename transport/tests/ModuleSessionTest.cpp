@@ -51,10 +51,10 @@ TEST_P(Session, DeviceInformationAndSessionState) {
     EXPECT_STREQ(info.szModel, "Q-M3");
     EXPECT_STREQ(info.szSerialNumber, "SN000001");
     auto* ops = info.wOperationsSupported;
-    ASSERT_GT(info.dwOperationsSupportedCount, 0u);
+    ASSERT_GT(val(info.dwOperationsSupportedCount), 0u);
     EXPECT_NE(std::find(ops, ops + info.dwOperationsSupportedCount, ptp::op::InitiateCapture),
               ops + info.dwOperationsSupportedCount);
-    EXPECT_GT(info.dwDevicePropertiesSupportedCount, 0u);
+    EXPECT_GT(val(info.dwDevicePropertiesSupportedCount), 0u);
     EXPECT_TRUE(rig.sim().sessionOpen());
 
     EXPECT_NE(m.OpenSession(s, kTimeout), 0);
@@ -103,8 +103,8 @@ TEST_P(Session, ObjectInformationDataAndDeletion) {
 
     _KTL_PTP_OBJECT_INFO info;
     ASSERT_EQ(m.GetObjectInfo(s, handle, &info, kTimeout), 0);
-    EXPECT_EQ(info.dwObjectCompressedSize, data->size());
-    EXPECT_EQ(info.dwThumbCompressedSize, thumb->size());
+    EXPECT_EQ(val(info.dwObjectCompressedSize), data->size());
+    EXPECT_EQ(val(info.dwThumbCompressedSize), thumb->size());
     EXPECT_EQ(info.szFilename, rig.sim().objectName(handle).value_or("?"));
 
     std::vector<std::uint8_t> buffer(data->size());
@@ -170,17 +170,17 @@ TEST_P(Session, PropertyDescriptionsOfEveryForm) {
         d.NumberOfValues = static_cast<std::uint32_t>(values.size());
         d.pValues = values.data();
         ASSERT_EQ(m.GetDevicePropDescInt(s, c.code, &d, kTimeout), 0);
-        EXPECT_EQ(d.DataType, c.type);
-        EXPECT_EQ(d.FormFlag, c.form);
-        EXPECT_EQ(d.CurrentValue, c.current);
+        EXPECT_EQ(val(d.DataType), c.type);
+        EXPECT_EQ(val(d.FormFlag), c.form);
+        EXPECT_EQ(val(d.CurrentValue), c.current);
         if (c.form == 1) {
             EXPECT_EQ((std::vector<std::int32_t>{d.MinimumValue, d.MaximumValue, d.StepSize}), c.values);
         } else if (c.form == 2) {
-            ASSERT_EQ(d.NumberOfValues, c.values.size());
+            ASSERT_EQ(val(d.NumberOfValues), c.values.size());
             EXPECT_TRUE(std::equal(c.values.begin(), c.values.end(), values.begin()));
             EXPECT_EQ(values[c.values.size()], 0x5A5A5A5A);
         } else {
-            EXPECT_EQ(d.NumberOfValues, 0u);
+            EXPECT_EQ(val(d.NumberOfValues), 0u);
         }
     }
 
@@ -190,7 +190,7 @@ TEST_P(Session, PropertyDescriptionsOfEveryForm) {
     d.NumberOfValues = 2;
     d.pValues = two.data();
     ASSERT_EQ(m.GetDevicePropDescInt(s, prop::TestUInt8, &d, kTimeout), 0);
-    EXPECT_EQ(d.NumberOfValues, 4u);
+    EXPECT_EQ(val(d.NumberOfValues), 4u);
     EXPECT_EQ(two[0], 0);
     EXPECT_EQ(two[1], 100);
     EXPECT_EQ(two[2], 0x5A5A5A5A);
@@ -206,17 +206,17 @@ TEST_P(Session, StringPropertyDescriptions) {
     d.NumberOfValues = 8;
     d.pValues = entries.data();
     ASSERT_EQ(m.GetDevicePropDescStr(s, prop::TestStringRange, &d, kTimeout), 0);
-    EXPECT_EQ(d.DataType, KTL_PTP_DATA_TYPE_STR);
-    EXPECT_EQ(d.FormFlag, KTL_PTP_PROP_FORM_RANGE);
+    EXPECT_EQ(val(d.DataType), KTL_PTP_DATA_TYPE_STR);
+    EXPECT_EQ(val(d.FormFlag), KTL_PTP_PROP_FORM_RANGE);
     EXPECT_STREQ(d.CurrentValue, "M");
     EXPECT_STREQ(d.MinimumValue, "A");
     EXPECT_STREQ(d.MaximumValue, "Z");
 
     d.NumberOfValues = 8;
     ASSERT_EQ(m.GetDevicePropDescStr(s, prop::MovieShutter, &d, kTimeout), 0);
-    EXPECT_EQ(d.FormFlag, KTL_PTP_PROP_FORM_ENUM);
-    ASSERT_GT(d.NumberOfValues, 0u);
-    std::size_t written = std::min<std::size_t>(d.NumberOfValues, 8);
+    EXPECT_EQ(val(d.FormFlag), KTL_PTP_PROP_FORM_ENUM);
+    ASSERT_GT(val(d.NumberOfValues), 0u);
+    std::size_t written = std::min<std::size_t>(val(d.NumberOfValues), 8);
     for (std::size_t i = 0; i < written; ++i)
         EXPECT_NE(std::memchr(&entries[i * KTL_TEXT_ENTRY_SIZE], 0, KTL_TEXT_ENTRY_SIZE), nullptr) << i;
     if (written < 8) {

@@ -20,17 +20,20 @@ void copyUtf16(std::uint16_t* dst, std::size_t units, const std::string& text) {
         return;
     std::u16string u = ptp::utf8ToUtf16(text);
     std::size_t n = u.size() < units - 1 ? u.size() : units - 1;
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = static_cast<std::uint16_t>(u[i]);
-    dst[n] = 0;
+    // Unit by unit through memcpy: the field lies in a packed record.
+    for (std::size_t i = 0; i <= n; ++i) {
+        std::uint16_t unit = i < n ? static_cast<std::uint16_t>(u[i]) : 0;
+        std::memcpy(dst + i, &unit, sizeof unit);
+    }
 }
 
 namespace {
-template <std::size_t N>
-void copyList(std::uint32_t& count, std::uint16_t (&dst)[N], const std::vector<std::uint16_t>& src) {
-    std::size_t n = src.size() < N ? src.size() : N;
-    count = static_cast<std::uint32_t>(n);
+// Copies up to capacity codes into a field of a packed record (byte-wise: the field may sit at any address) and
+// gives the number copied.
+std::uint32_t copyList(void* dst, std::size_t capacity, const std::vector<std::uint16_t>& src) {
+    std::size_t n = src.size() < capacity ? src.size() : capacity;
     std::memcpy(dst, src.data(), n * sizeof(std::uint16_t));
+    return static_cast<std::uint32_t>(n);
 }
 } // namespace
 
@@ -41,11 +44,16 @@ void fillDeviceInfo(_KTL_PTP_DEVICE_INFO& out, const ptp::DeviceInfo& in) {
     out.wVendorExtensionVersion = in.vendorExtensionVersion;
     copyText(out.szVendorExtensionDesc, sizeof out.szVendorExtensionDesc, in.vendorExtensionDesc);
     out.wFunctionalMode = in.functionalMode;
-    copyList(out.dwOperationsSupportedCount, out.wOperationsSupported, in.operationsSupported);
-    copyList(out.dwEventsSupportedCount, out.wEventsSupported, in.eventsSupported);
-    copyList(out.dwDevicePropertiesSupportedCount, out.wDevicePropertiesSupported, in.devicePropertiesSupported);
-    copyList(out.dwCaptureFormatsCount, out.wCaptureFormats, in.captureFormats);
-    copyList(out.dwImageFormatsCount, out.wImageFormats, in.imageFormats);
+    out.dwOperationsSupportedCount =
+        copyList(out.wOperationsSupported, sizeof out.wOperationsSupported / 2, in.operationsSupported);
+    out.dwEventsSupportedCount =
+        copyList(out.wEventsSupported, sizeof out.wEventsSupported / 2, in.eventsSupported);
+    out.dwDevicePropertiesSupportedCount =
+        copyList(out.wDevicePropertiesSupported, sizeof out.wDevicePropertiesSupported / 2, in.devicePropertiesSupported);
+    out.dwCaptureFormatsCount =
+        copyList(out.wCaptureFormats, sizeof out.wCaptureFormats / 2, in.captureFormats);
+    out.dwImageFormatsCount =
+        copyList(out.wImageFormats, sizeof out.wImageFormats / 2, in.imageFormats);
     copyText(out.szManufacturer, sizeof out.szManufacturer, in.manufacturer);
     copyText(out.szModel, sizeof out.szModel, in.model);
     copyText(out.szDeviceVersion, sizeof out.szDeviceVersion, in.deviceVersion);
