@@ -278,6 +278,20 @@ TEST(ImageFactory, PaddingKeepsEachFormatWellFormed) {
         EXPECT_TRUE(img.read(img.size() - 1, std::span(part).first(1)));
         EXPECT_FALSE(img.read(img.size() - 1, std::span(part).first(2)));
     }
+    // 200 MB costs no more than the natural bytes; the HEIF mdat box still ends at the end of the file.
+    ImageSpec big;
+    big.format = ImageFormat::Heif;
+    big.padTo = 200ull << 20;
+    GeneratedImage huge = makeImage(big);
+    EXPECT_EQ(huge.size(), big.padTo);
+    EXPECT_LT(huge.naturalSize(), 1u << 20);
+    Bytes head(huge.naturalSize());
+    ASSERT_TRUE(huge.read(0, head));
+    std::size_t at = 0;
+    while (at + 8 <= head.size() && std::memcmp(&head[at + 4], "mdat", 4) != 0) at += be32(head, at);
+    ASSERT_LT(at + 8, head.size());
+    EXPECT_EQ(at + be32(head, at), big.padTo);
+
     ImageSpec small;
     small.padTo = 10;  // below the natural size: nothing is cut
     EXPECT_EQ(makeImage(small).bytes(), makeImage(ImageSpec{}).bytes());
