@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <cstdio>
+#include <cstring>
 
 #include "DebugLog/CDebugLogMac.h"
 #include "host/Bundle.h"
@@ -47,7 +48,20 @@ TEST(DebugLog, WritesHeaderLinesAndDumpsAndRotates) {
         EXPECT_EQ(text.find("\n" + slashes + "\n//\n//    File index = 1\n//    Model common SDK debug log file\n//\n" +
                             slashes + "\n\n[Now time]\n           [Thread ID (Low uint16)]\n\n"),
                   0u);
-        EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\[\d{4}/\d\d/\d\d \d\d:\d\d:\d{1,2}\.\d{3}\] \[[0-9A-F]{16}\] --> Close\(hCamera=00001234h\)\n)")));
+        // "[YYYY/MM/DD hh:mm:ss.sss] [16 hex digits of the thread] text"
+        auto message = text.find("--> Close");
+        ASSERT_NE(message, std::string::npos);
+        auto at = text.rfind('\n', message);
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, used = 0;
+        float second = 0;
+        char thread[17] = {};
+        ASSERT_EQ(std::sscanf(text.c_str() + at + 1, "[%4d/%2d/%2d %2d:%2d:%f] [%16[0-9A-F]] %n", &year, &month, &day,
+                              &hour, &minute, &second, thread, &used),
+                  7);
+        EXPECT_EQ(std::strlen(thread), 16u);
+        EXPECT_EQ(text.compare(at + 1 + used, 29, "--> Close(hCamera=00001234h)\n"), 0);
+        auto dot = text.find('.', at);
+        EXPECT_EQ(text.find("] [", at) - dot, 4u);  // three decimals of the second
         EXPECT_NE(text.find("\t +0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F\n"
                             "0000 41 42 00 7F 80 7A 00 00 00 00 00 00 00 00 00 00  AB.\x7F" ".z..........\n"
                             "0010 41 0A                                            A.\n"),
