@@ -24,7 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kObjectBytes = 50u << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 

@@ -6,7 +6,8 @@
 // the module's default of 15000 ms and 0xFFFFFFFF for no limit.
 #include "ktl/KTLTypes.h"
 
-// Event callback: session, event code, parameters, number of parameters, the user value given with it.
+// Event callback: session, event code, parameters, number of parameters, the user value given with it. It runs on
+// a thread of the module; it may reset its registration but must not close its own session.
 typedef int (*KTL_PTP_EVENT_CALLBACK)(const void* session, unsigned short code, unsigned int* params,
                                       unsigned int count, unsigned int user);
 

@@ -68,7 +68,7 @@ private:
     // Transactions of this session that timed out while the link stayed in step; their late phases are skipped.
     unsigned m_staleTransactions = 0;
 
-    std::mutex m_callbackMutex;
+    std::recursive_mutex m_callbackMutex;  // a callback may reset or replace itself
     KTL_PTP_EVENT_CALLBACK m_callback = nullptr;
     unsigned m_callbackUser = 0;
     const void* m_handle = nullptr;
