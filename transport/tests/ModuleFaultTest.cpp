@@ -48,6 +48,29 @@ TEST_P(Faults, CutInTheDataPhaseGivesDeviceLostPromptly) {
     EXPECT_EQ(rig.m.GetLastError(rig.session), KTL_ERR_DEVICE_LOST);
 }
 
+TEST_P(Faults, UnpluggedCameraIsLostAndFoundAgainUnderItsHandle) {
+    SessionRig rig(kind());
+    rig.sim().unplug();
+    unsigned n = 0;
+    auto start = Clock::now();
+    EXPECT_NE(rig.m.GetNumObjects(rig.session, 0xFFFFFFFF, 0, &n, 30000), 0);
+    EXPECT_EQ(rig.m.GetLastError(rig.session), KTL_ERR_DEVICE_LOST);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(rig.m.Close(rig.session), 0);
+    rig.session = nullptr;
+    EXPECT_TRUE(enumerate(rig.m, kind()).empty());
+
+    rig.sim().plug();
+    auto found = enumerate(rig.m, kind());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], rig.device);
+    const void* session = rig.m.Open(found[0]);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(rig.m.OpenSession(session, 5000), 0);
+    EXPECT_EQ(rig.m.GetNumObjects(session, 0xFFFFFFFF, 0, &n, 5000), 0);
+    rig.session = session;
+}
+
 TEST_P(Faults, SilentCameraTimesOutWithinTheTimeOut) {
     const KtlModule& m = loadModule(kind());
     SilentCamera camera(kind());

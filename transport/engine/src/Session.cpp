@@ -48,13 +48,33 @@ void Session::onEvent(const EventRecord& e) {
     m_callback(m_handle, e.code, params.data(), static_cast<unsigned>(params.size()), m_callbackUser);
 }
 
+bool Session::acquireTurn(const Deadline& deadline) {
+    std::unique_lock lock(m_turnMutex);
+    auto free = [this] { return !m_turnTaken; };
+    if (deadline.infinite())
+        m_turnFree.wait(lock, free);
+    else if (!m_turnFree.wait_until(lock, deadline.end(), free))
+        return false;
+    m_turnTaken = true;
+    return true;
+}
+
+void Session::releaseTurn() {
+    {
+        std::lock_guard lock(m_turnMutex);
+        m_turnTaken = false;
+    }
+    m_turnFree.notify_one();
+}
+
 int Session::transact(const Operation& op, std::span<const std::uint8_t>* out, DataSink* in, Reply& reply,
                       const Deadline& deadline) {
-    std::unique_lock lock(m_transaction, std::defer_lock);
-    if (deadline.infinite())
-        lock.lock();
-    else if (!lock.try_lock_until(deadline.end()))
+    if (!acquireTurn(deadline))
         return KTL_ERR_TIMEOUT;
+    struct Release {
+        Session* s;
+        ~Release() { s->releaseTurn(); }
+    } release{this};
 
     const unsigned retryMs = m_busyTimeoutMs;
     const auto retryEnd = Deadline::Clock::now() + std::chrono::milliseconds(retryMs);

@@ -3,6 +3,7 @@
 // their turn within their own time-out), transaction identifiers as PTP numbers them, the data phase streamed
 // into the caller's sink, Device Busy retries, and the event callback.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,15 @@ private:
     int readDataPhase(const PhaseStart& phase, DataSink* in, const Deadline& deadline);
     void onEvent(const EventRecord& e);
 
+    // Whose turn it is on the link: a caller waits for it within its own time-out. (A flag under a mutex and a
+    // condition variable rather than a timed mutex, whose timed lock the thread checker cannot follow.)
+    bool acquireTurn(const Deadline& deadline);
+    void releaseTurn();
+
     std::unique_ptr<Link> m_link;
-    std::timed_mutex m_transaction;
+    std::mutex m_turnMutex;
+    std::condition_variable m_turnFree;
+    bool m_turnTaken = false;
     bool m_ptpSessionOpen = false;
     std::uint32_t m_sessionId = 0;
     std::uint32_t m_nextTransactionId = 1;
