@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
 
 #include "engine/RecordFill.h"
 #include "ktl/KTLErrors.h"
@@ -18,13 +19,30 @@ constexpr unsigned kOpenTimeoutMs = 10000;
 constexpr std::uint32_t kSessionId = 1;
 
 // The last failure on this thread, so that KTL_GetLastError right after a failed call reports that call even
-// when another thread fails on the same session in between.
+// when another thread fails on the same session in between. Held in POSIX thread-specific data rather than a
+// thread_local: the module is loaded with dlopen, and its dynamic TLS trips the leak checker.
 struct ThreadError {
     const void* handle = nullptr;
     int error = 0;
-    bool set = false;
 };
-thread_local ThreadError t_lastError;
+
+pthread_key_t threadErrorKey() {
+    static pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, [](void* p) { delete static_cast<ThreadError*>(p); });
+        return k;
+    }();
+    return key;
+}
+
+ThreadError* threadError(bool create) {
+    auto* e = static_cast<ThreadError*>(pthread_getspecific(threadErrorKey()));
+    if (!e && create) {
+        e = new ThreadError;
+        pthread_setspecific(threadErrorKey(), e);
+    }
+    return e;
+}
 
 bool isIntegerType(std::uint32_t t) { return t >= ptp::dt::Int8 && t <= ptp::dt::UInt32; }
 
@@ -62,7 +80,8 @@ Module::LinkPtr Module::find(const void* handle) const {
 int Module::fail(const void* handle, int err) {
     if (err == KTL_ERR_NONE)
         err = KTL_ERR_INTERNAL;  // a failure is never reported as 0
-    t_lastError = ThreadError{handle, err, true};
+    if (ThreadError* e = threadError(true))
+        *e = ThreadError{handle, err};
     if (!handle)
         m_moduleError = err;
     return err;
@@ -85,8 +104,8 @@ int Module::withSession(const void* handle, F&& f) {
 }
 
 int Module::lastError(const void* handle) const {
-    if (t_lastError.set && t_lastError.handle == handle)
-        return t_lastError.error;
+    if (const ThreadError* e = threadError(false); e && e->handle == handle)
+        return e->error;
     if (!handle)
         return m_moduleError;
     LinkPtr link = find(handle);
