@@ -54,18 +54,21 @@ function(ombrix_app_executable target name)
     INSTALL_RPATH "$ORIGIN/../Frameworks")
 endfunction()
 
-# A GoogleTest suite. Usage: ombrix_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2 [ENV VAR=VALUE ...])
+# A GoogleTest suite. Usage: ombrix_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# The suite knows where the build lives through OMBRIX_TEST_BUILD_DIR, OMBRIX_TEST_APP_DIR and
+# OMBRIX_TEST_SOURCE_DIR (string macros).
 function(ombrix_test name)
   if(NOT OMBRIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ombrix_testsupport GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(env "OMBRIX_BUILD_DIR=${CMAKE_BINARY_DIR};OMBRIX_APP_DIR=${CMAKE_BINARY_DIR}/Ombrix.app;OMBRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  list(APPEND env ${T_ENV})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  target_compile_definitions(${name} PRIVATE
+    OMBRIX_TEST_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    OMBRIX_TEST_APP_DIR="${CMAKE_BINARY_DIR}/Ombrix.app"
+    OMBRIX_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 function(ombrix_finish_app_bundle)
