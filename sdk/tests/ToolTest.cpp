@@ -107,14 +107,15 @@ TEST(ToolWaitPTPEvent, EndsOnlyForTheExpectedCodeOrARelease) {
 
     CToolWaitPTPEventForMac released;
     released.PrepareWaitPTPEvent(0x4002);
-    std::thread([&] {
+    std::thread releaser([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         released.ReleasePTPEventWait();
-    }).detach();
+    });
     // On the main thread the wait turns the run loop while it waits.
     int timerFired = 0;
     auto timer = host::Timer::schedule(host::RunLoop::main(), 0.005, false, [&] { ++timerFired; });
     EXPECT_EQ(released.WaitPTPEvent(5000), CToolWaitPTPEvent::WAIT_SIGNALLED);
+    releaser.join();
     EXPECT_EQ(timerFired, 1);
 }
 

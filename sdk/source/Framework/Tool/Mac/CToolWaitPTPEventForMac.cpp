@@ -50,8 +50,9 @@ bool CToolWaitPTPEventForMac::ReceivePTPEvent(unsigned short code) {
             return true;
         m_received = code;
         m_arrived = true;
+        // Notified under the lock: the waiter may destroy this object as soon as it sees the flag.
+        m_cond.notify_all();
     }
-    m_cond.notify_all();
     return true;
 }
 
@@ -62,7 +63,7 @@ bool CToolWaitPTPEventForMac::ReleasePTPEventWait() {
             return true;
         m_received = m_expected;
         m_arrived = true;
+        m_cond.notify_all();
     }
-    m_cond.notify_all();
     return true;
 }
