@@ -1,0 +1,32 @@
+#pragma once
+// The API codes the module serves: the function that serves each, its argument count and its parameter
+// description, the first letter of which tells the SDK the kind of call ('C' capabilities, 'G' get, 'S' set).
+#include <cstdint>
+#include <optional>
+
+namespace ombrix::module {
+
+enum class Shape {
+    GetValue,   // (long* value)
+    SetValue,   // (long value)
+    CapValues,  // (long* count, long* list): two calls, a NULL list gives the count
+    GetText,    // (char* buffer of 256 bytes)
+    SetText,    // (const char* text)
+};
+
+struct ServedCode {
+    long apiCode;
+    Shape shape;
+    const char* function;
+};
+
+const ServedCode* findServedCode(long apiCode);
+
+// Argument count and parameter description of a shape.
+long argumentCount(Shape shape);
+const char* parameterDescription(Shape shape);
+
+// The get code that reads a property, for reporting its changes; nullopt when the module reads it with none.
+std::optional<long> getCodeOfProperty(std::uint16_t property);
+
+} // namespace ombrix::module
