@@ -41,6 +41,17 @@ TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
         {"drop-after 1000", true, K::DropAfter},
         {"drop-after -5", false, K::None},
         {"drop-after", false, K::None},
+        {"live-view", true, K::LiveView},
+        {"live-view 2", false, K::None},
+        {"af-result no-move", true, K::AfResult},
+        {"af-result maybe", false, K::None},
+        {"af-result", false, K::None},
+        {"wb-result 0x10", true, K::WbResult},
+        {"wb-result 70000", false, K::None},
+        {"firmware-result fail", true, K::FirmwareResult},
+        {"firmware-result later", false, K::None},
+        {"buffer-frames 3", true, K::BufferFrames},
+        {"buffer-frames", false, K::None},
         {"format", false, K::None},
     };
     for (const auto& c : cases) {
@@ -76,6 +87,11 @@ TEST(CommandParser, CarriesArguments) {
     EXPECT_EQ(fail->count, 6);
     EXPECT_EQ(parseCommand("fail 0x1009 0x2002", &error)->count, 1);
     EXPECT_EQ(parseCommand("drop-after 0x100", &error)->bytes, 256u);
+    EXPECT_EQ(parseCommand("af-result failure", &error)->afOutcome, AfOutcome::Failure);
+    EXPECT_EQ(parseCommand("af-result no-move", &error)->afOutcome, AfOutcome::LensDidNotMove);
+    EXPECT_TRUE(parseCommand("firmware-result fail", &error)->fails);
+    EXPECT_FALSE(parseCommand("firmware-result done", &error)->fails);
+    EXPECT_EQ(parseCommand("buffer-frames 12", &error)->number, 12);
 }
 
 struct ArgCase {

@@ -1,119 +1,11 @@
 // The simulator through its two links, driven by a plain standard initiator.
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include "TestInitiator.h"
-#include "camsim/Simulator.h"
-#include "camsim/VendorCodes.h"
-#include "ptp/ByteReader.h"
-#include "ptp/ByteWriter.h"
-#include "ptp/Codes.h"
-#include "ptp/Datasets.h"
-#include "testsupport/Loopback.h"
+#include "LinkFixture.h"
 #include "testsupport/ScopedEnv.h"
-#include "testsupport/TempDir.h"
 
 namespace camsim {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-using test::Initiator;
-namespace op = ptp::op;
-namespace rc = ptp::rc;
-
-enum class Link { PtpIp, Usb };
-
-class SimulatorLink : public testing::TestWithParam<Link> {
-protected:
-    void SetUp() override { startSimulator(Options{}); }
-    // The simulator goes first: its threads deliver lines into the members below until it has stopped.
-    void TearDown() override { sim.reset(); }
-
-    void startSimulator(Options o) {
-        sim.reset();
-        if (GetParam() == Link::PtpIp)
-            o.ptpipAddress = address;
-        else
-            o.usbSocket = dir.file("camera.sock");
-        o.model = "Q-T1";
-        o.serial = "SN-42";
-        o.deviceVersion = "3.11";
-        sim = std::make_unique<Simulator>(o);
-        sim->setEventSink([this](const std::string& line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-            changed.notify_all();
-        });
-        ASSERT_TRUE(sim->start()) << sim->error();
-    }
-
-    std::unique_ptr<Initiator> connect() {
-        std::string error;
-        auto i = GetParam() == Link::PtpIp ? test::connectPtpIp(address, &error)
-                                           : test::connectUsb(dir.file("camera.sock"), &error);
-        EXPECT_TRUE(i) << error;
-        return i;
-    }
-    std::unique_ptr<Initiator> session() {
-        auto i = connect();
-        if (i) {
-            EXPECT_EQ(i->openSession(), rc::OK);
-        }
-        return i;
-    }
-
-    bool waitForLine(const std::string& line) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10),
-                                [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
-    }
-    bool sawLine(const std::string& line) {
-        std::lock_guard lock(mutex);
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    void clearLines() {
-        std::lock_guard lock(mutex);
-        lines.clear();
-    }
-
-    testsupport::TempDir dir;
-    const std::string address = testsupport::uniqueLoopbackAddress();
-    std::unique_ptr<Simulator> sim;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-};
-
-std::vector<std::uint32_t> u32s(const Bytes& data) {
-    ptp::ByteReader r(data);
-    auto v = r.u32Array();
-    EXPECT_TRUE(r.ok());
-    return v;
-}
-
-std::vector<std::pair<std::uint16_t, std::uint32_t>> changedList(Initiator& i) {
-    auto r = i.transact(op::GetDevicePropValue, {prop::ChangedList});
-    EXPECT_EQ(r.code, rc::OK);
-    ptp::ByteReader br(r.data);
-    std::vector<std::pair<std::uint16_t, std::uint32_t>> out(br.u16());
-    for (auto& e : out) {
-        e.first = br.u16();
-        e.second = br.u32();
-    }
-    EXPECT_TRUE(br.ok());
-    EXPECT_EQ(br.remaining(), 0u);
-    return out;
-}
-
-bool lists(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& l, std::uint16_t code) {
-    return std::any_of(l.begin(), l.end(), [&](auto& e) { return e.first == code; });
-}
 
 TEST_P(SimulatorLink, OpensSessionListsObjectsAndDownloadsThemByteExact) {
     sim->shoot(ImageKind::RawJpeg);
@@ -247,28 +139,6 @@ TEST_P(SimulatorLink, CaptureAndDeletionAreReportedInTheChangedList) {
     EXPECT_TRUE(sim->objectHandles().empty());
 }
 
-TEST_P(SimulatorLink, ReleaseModeChoosesWhatInitiateCaptureDoes) {
-    auto i = session();
-    ASSERT_TRUE(i);
-    auto setRelease = [&](std::uint16_t v) {
-        Bytes d{std::uint8_t(v), std::uint8_t(v >> 8)};
-        return i->transact(op::SetDevicePropValue, {prop::ReleaseMode}, &d).code;
-    };
-    ASSERT_EQ(setRelease(0x200), rc::OK);  // half press: focus, no picture
-    ASSERT_EQ(i->transact(op::InitiateCapture, {0, 0}).code, rc::OK);
-    EXPECT_TRUE(sim->objectHandles().empty());
-    EXPECT_EQ(sim->property(prop::AfStatus), 2);
-    ASSERT_EQ(setRelease(0x304), rc::OK);  // full press
-    ASSERT_EQ(i->transact(op::InitiateCapture, {0, 0}).code, rc::OK);
-    EXPECT_EQ(sim->objectHandles().size(), 1u);
-    ASSERT_EQ(setRelease(0x500), rc::OK);  // bulb: the picture comes with the end
-    ASSERT_EQ(i->transact(op::InitiateCapture, {0, 0}).code, rc::OK);
-    EXPECT_EQ(sim->objectHandles().size(), 1u);
-    ASSERT_EQ(setRelease(0x0C), rc::OK);
-    ASSERT_EQ(i->transact(op::InitiateCapture, {0, 0}).code, rc::OK);
-    EXPECT_EQ(sim->objectHandles().size(), 2u);
-}
-
 struct PropCase {
     std::uint16_t code;
     std::uint16_t type;
@@ -358,14 +228,7 @@ TEST_P(SimulatorLink, SettingsBlobAtHandleZeroRoundTrips) {
 
     ASSERT_TRUE(sim->setProperty(prop::ExposureBias, 100));
     ASSERT_TRUE(sim->setStringProperty(prop::DeviceName, "changed"));
-    // The object information as the backup restore sends it: four empty strings, then zero padding to 1076.
-    ptp::ObjectInfo up;
-    up.objectFormat = kSettingsFormat;
-    up.objectCompressedSize = static_cast<std::uint32_t>(blob.size());
-    ptp::ByteWriter w;
-    up.encode(w);
-    Bytes dataset = w.take();
-    dataset.resize(1076, 0);
+    Bytes dataset = restoreInfo(blob.size());
     EXPECT_EQ(i->transact(op::SendObjectInfo, {0, 0}, &dataset).code, rc::OK);
     EXPECT_EQ(i->transact(op::SendObject, {0}, &blob).code, rc::OK);
     EXPECT_EQ(sim->property(prop::ExposureBias), 0);
@@ -442,8 +305,7 @@ TEST_P(SimulatorLink, UnplugClosesEverythingAndPlugListensAgain) {
     EXPECT_EQ(u32s(j->transact(op::GetObjectHandles, {0xFFFFFFFF, 0, 0}).data).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, SimulatorLink, testing::Values(Link::PtpIp, Link::Usb),
-                         [](const auto& info) { return info.param == Link::PtpIp ? "PtpIp" : "Usb"; });
+INSTANTIATE_TEST_SUITE_P(Links, SimulatorLink, testing::Values(Link::PtpIp, Link::Usb), linkName);
 
 TEST(UsbIdentity, AnnouncesVendorModelAndSerial) {
     testsupport::TempDir dir;

@@ -10,7 +10,10 @@
 namespace camsim {
 
 struct Command {
-    enum class Kind { None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, Quit };
+    enum class Kind {
+        None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, LiveView, AfResult, WbResult, FirmwareResult,
+        BufferFrames, Quit
+    };
     Kind kind = Kind::None;                // None: an empty line
     std::optional<ImageKind> imageKind;    // shoot [KIND]
     std::uint16_t property = 0;            // set / get
@@ -18,6 +21,9 @@ struct Command {
     std::uint16_t operation = 0, response = 0;
     int count = 1;                         // fail: how many times (0 clears the injection)
     std::uint64_t bytes = 0;               // drop-after
+    AfOutcome afOutcome = AfOutcome::Success;  // af-result success|failure|no-move
+    std::uint16_t number = 0;              // wb-result STATUS, buffer-frames N
+    bool fails = false;                    // firmware-result done|fail
 };
 
 // Parses one input line; nullopt with a reason for anything malformed. Codes are decimal or 0x hex.

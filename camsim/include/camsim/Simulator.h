@@ -13,6 +13,9 @@ namespace camsim {
 
 enum class ImageKind { Jpeg, Raw, Heif, RawJpeg, RawHeif };
 
+// How an autofocus run ends in the AF status 0xD209: 2, 3 or 4. While it runs the status is 1.
+enum class AfOutcome { Success, Failure, LensDidNotMove };
+
 struct Options {
     std::string model = "Q-M1";
     std::string serial = "0123456789";
@@ -42,13 +45,27 @@ public:
     void setEventSink(std::function<void(const std::string& line)> sink);
 
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
-    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "quit"). Returns the reply
-    // line ("ok", a value, or "error: ..."); an empty line gives an empty reply. "quit" only answers "ok": the
-    // caller ends.
+    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "live-view",
+    // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
+    // "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
+    // "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
     // Typed forms of the commands, for tests.
-    std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind = std::nullopt);  // new object handles
+    // New object handles; none when the tether buffer is full.
+    std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind = std::nullopt);
+    // A live-view frame: a small JPEG whose handle has the top bit set. It takes no frame of the buffer; the
+    // camera keeps the latest few and drops older unread ones.
+    std::uint32_t liveView();
+    // How autofocus runs started from now on end (default success). In continuous AF (0x500A = 0x8002) the
+    // status stays "running" while the shutter is held half way.
+    void setAfOutcome(AfOutcome outcome);
+    // The status a custom white-balance measurement leaves in 0xD20A (default 1).
+    void setWhiteBalanceOutcome(std::uint16_t status);
+    // Whether firmware updates fail (0xD21D ends at 101) rather than complete (100).
+    void setFirmwareUpdateFails(bool fails);
+    // The frames the tether buffer holds (default 999). 0xD20E reports the free ones.
+    void setBufferFrames(std::uint16_t frames);
     void unplug();
     void plug();
     // False when the property is unknown or the value does not fit its type (form and access are not checked:

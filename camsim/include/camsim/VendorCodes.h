@@ -12,6 +12,11 @@ constexpr std::uint32_t kSettingsHandle = 0;         // object handle of the set
 constexpr std::uint32_t kLiveViewHandleBit = 0x80000000;  // handles with this bit are live-view objects
 constexpr std::uint16_t kSettingsFormat = 0x5000;    // ObjectFormat of the settings blob
 constexpr std::size_t kMaxChangedEntries = 200;      // per read of the changed-property list
+constexpr std::size_t kRawBlockSize = 625;           // the RAW conversion block, property 0xD185
+constexpr std::size_t kCustomSlots = 7;              // custom setting slots 1 to 7
+constexpr std::size_t kSlotSettings = 23;            // values per custom setting slot
+constexpr std::uint16_t kBufferFrames = 999;         // frames the tether buffer holds unless told otherwise
+constexpr std::size_t kLiveViewFrames = 4;           // live-view objects kept; older ones are dropped
 
 namespace vop {
 constexpr std::uint16_t SendObjectInfo = 0x900C;  // firmware / RAW upload: object information
@@ -22,6 +27,11 @@ constexpr std::uint16_t ListedOnly = 0x9018;      // listed in the device inform
 constexpr std::uint16_t EchoStore = 0x9F01;
 constexpr std::uint16_t EchoFetch = 0x9F02;
 } // namespace vop
+
+// Object formats of the vendor uploads.
+namespace upload {
+constexpr std::uint16_t BodyFirmware = 0xB802, LensFirmware = 0xC802, RawForConversion = 0xF802;
+} // namespace upload
 
 namespace prop {
 constexpr std::uint16_t ExposureTime = 0x500D, ExposureBias = 0x5010, Iso = 0x500F, FNumber = 0x5007,
@@ -44,6 +54,20 @@ constexpr std::uint16_t Status = 0xD21C;             // UINT16 camera error stat
 constexpr std::uint16_t FirmwareStatus = 0xD21D;
 constexpr std::uint16_t ReleaseStatus = 0xD224;
 constexpr std::uint16_t MovieShutter = 0xD241;       // string enumeration
+constexpr std::uint16_t FocusCondition = 0xD10B;     // UINT16, 2 with single AF: no release without focus
+constexpr std::uint16_t DriveMode = 0xD201, ShootingMode = 0xD037;
+constexpr std::uint16_t RecordingStatus = 0xD22D;
+constexpr std::uint16_t ZoomPosition = 0xD170, LensZoomSelect = 0xD38C;  // UINT16 ranges
+constexpr std::uint16_t LensInfo = 0xD36D, LensValue1 = 0xD38A, LensValue2 = 0xD38B;
+constexpr std::uint16_t LensFNumbers = 0xD38D, LensFocalLengths = 0xD38E;  // strings for the selected zoom
+constexpr std::uint16_t Battery = 0xD36A, BatteryRatios = 0xD36B;
+constexpr std::uint16_t RawConvert = 0xD183;         // UINT16 write: develop the uploaded RAW
+constexpr std::uint16_t IopCode = 0xD184, TetherRawCondition = 0xD186, TetherRawCompatibility = 0xD187;
+constexpr std::uint16_t RawBlock = 0xD185;           // raw: the 625-byte RAW conversion block
+constexpr std::uint16_t SlotSelect = 0xD18C;         // UINT16 1-7: the slot that 0xD18D-0xD1A4 address
+constexpr std::uint16_t SlotName = 0xD18D;           // string
+constexpr std::uint16_t SlotFirst = 0xD18E, SlotLast = 0xD1A4;  // the 23 values of the selected slot
+constexpr std::uint16_t PropertyList = 0xD235;       // raw: selected properties with their values
 // Properties of every remaining type and form, for transport tests.
 constexpr std::uint16_t TestInt8 = 0xDFF1, TestUInt8 = 0xDFF2, TestInt16 = 0xDFF3, TestInt32 = 0xDFF4,
     TestUInt32 = 0xDFF5, TestInt64 = 0xDFF6, TestUInt64 = 0xDFF7, TestStringRange = 0xDFF8,

@@ -1,6 +1,7 @@
 #include "Camera.h"
 
 #include <memory>
+#include <set>
 
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -22,6 +23,19 @@ std::vector<ImageFormat> formatsOf(ImageKind kind) {
 } // namespace
 
 Camera::Camera(const Options& options) : m_options(options) {}
+
+Camera::~Camera() { shutdown(); }
+
+void Camera::shutdown() { m_scheduler.stop(); }
+
+void Camera::locked(const std::function<void(Outbox&)>& work) {
+    Outbox out;
+    {
+        std::lock_guard lock(m_mutex);
+        work(out);
+    }
+    deliver(out);
+}
 
 bool Camera::hostSendsData(std::uint16_t operation) {
     switch (operation) {
@@ -79,7 +93,10 @@ void Camera::closeSessionLocked(Outbox& out) {
     m_pendingObject.reset();
     m_pendingUpload.reset();
     m_release.reset();
+    // The host let go of the shutter with the link; timed work (measurements, updates) runs on.
+    m_halfPressed = false;
     m_bulbOpen = false;
+    refreshReleaseStatus();
     out.lines.push_back("session-closed");
 }
 
@@ -107,8 +124,32 @@ void Camera::deliver(Outbox& out) {
         for (auto& [id, listener] : m_listeners) listener(ev);
 }
 
+// The object counter 0xD20E holds the frames the tether buffer can still take: a shot takes one frame however
+// many objects it has (RAW+JPEG), until the host has deleted all of them; live-view objects take none. So the
+// host's queued stills plus the counter give the buffer's total. The camera lists the counter in the changed
+// list whenever objects come or go, and when a white-balance measurement ends.
+std::uint16_t Camera::freeFrames() const {
+    std::set<std::uint32_t> shots;
+    for (auto h : m_objects.handles())
+        if (!(h & kLiveViewHandleBit)) shots.insert(m_objects.find(h)->shot);
+    return shots.size() >= m_bufferFrames ? 0 : static_cast<std::uint16_t>(m_bufferFrames - shots.size());
+}
+
 void Camera::objectsChanged() {
-    m_props.noteChanged(prop::ObjectCounter, changedWord(*m_props.value(prop::ObjectCounter)));
+    const std::uint16_t free = freeFrames();
+    m_props.setLocal(prop::ObjectCounter, std::uint64_t{free});
+    m_props.noteChanged(prop::ObjectCounter, free);
+    refreshReleaseStatus();
+}
+
+// Release status 0xD224: 0x0001 ready (the buffer has room), 0x0100 busy capturing (a bulb exposure, a
+// white-balance measurement or a RAW development runs), 0x0200 the shutter is held half way.
+void Camera::refreshReleaseStatus() {
+    std::uint64_t status = 0;
+    if (freeFrames() > 0) status |= 0x0001;
+    if (m_bulbOpen || m_measuringWb || m_converting) status |= 0x0100;
+    if (m_halfPressed) status |= 0x0200;
+    m_props.setLocal(prop::ReleaseStatus, status);
 }
 
 Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag) const {
@@ -148,6 +189,7 @@ std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
     std::uint16_t flag = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (freeFrames() == 0) return {};
         shot = ++m_shot;
         flag = m_makerFlag;
     }
@@ -183,6 +225,64 @@ void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count
         m_failures.erase(operation);
     else
         m_failures[operation] = {response, count};
+}
+
+std::uint32_t Camera::liveView() {
+    std::uint32_t frame = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        frame = ++m_liveFrame;
+    }
+    ImageSpec spec;
+    spec.shot = frame;
+    spec.model = m_options.model;
+    spec.serial = m_options.serial;
+    auto image = std::make_shared<const GeneratedImage>(makeImage(spec));
+    std::uint32_t handle = 0;
+    locked([&](Outbox& out) {
+        const StoredObject& o = m_objects.addLiveView(frame, std::move(image), m_originByte);
+        handle = o.handle;
+        out.lines.push_back("object-added " + std::to_string(o.handle) + " " + o.name);
+        out.events.push_back({ptp::ev::ObjectAdded, 0xFFFFFFFF, {o.handle}});
+        // Unread frames beyond the latest few are gone: the camera overwrites them.
+        std::vector<std::uint32_t> live;
+        for (auto h : m_objects.handles())
+            if (h & kLiveViewHandleBit) live.push_back(h);
+        for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i) {
+            m_objects.remove(live[i]);
+            out.lines.push_back("object-deleted " + std::to_string(live[i]));
+            out.events.push_back({ptp::ev::ObjectRemoved, 0xFFFFFFFF, {live[i]}});
+        }
+        objectsChanged();
+    });
+    return handle;
+}
+
+void Camera::setAfOutcome(AfOutcome outcome) {
+    std::lock_guard lock(m_mutex);
+    m_afOutcome = outcome;
+}
+
+void Camera::setWhiteBalanceOutcome(std::uint16_t status) {
+    std::lock_guard lock(m_mutex);
+    m_wbOutcome = status;
+}
+
+void Camera::setFirmwareUpdateFails(bool fails) {
+    std::lock_guard lock(m_mutex);
+    m_firmwareFails = fails;
+}
+
+void Camera::setBufferFrames(std::uint16_t frames) {
+    locked([&](Outbox&) {
+        m_bufferFrames = frames;
+        objectsChanged();
+    });
+}
+
+void Camera::setPowerOffHandler(std::function<void()> handler) {
+    std::lock_guard lock(m_sinkMutex);
+    m_powerOffHandler = std::move(handler);
 }
 
 void Camera::setMakerFlag(std::uint16_t value) {

@@ -16,7 +16,10 @@
 #include "DataOut.h"
 #include "ObjectStore.h"
 #include "PropertyStore.h"
+#include "ReleaseFunction.h"
+#include "Scheduler.h"
 #include "camsim/Simulator.h"
+#include "camsim/VendorCodes.h"
 #include "ptp/Container.h"
 
 namespace camsim {
@@ -27,6 +30,7 @@ struct Reply {
     std::uint16_t code = 0;
     std::vector<std::uint32_t> params;
     std::optional<DataOut> data;  // data phase to the host, sent before the response
+    std::function<void()> afterResponse;  // run by the link once the response has been sent
 };
 
 // The largest data phase from the host that the camera keeps (settings blob, uploads, property values).
@@ -35,6 +39,9 @@ constexpr std::uint64_t kMaxHostData = 64ull * 1024 * 1024;
 class Camera {
 public:
     explicit Camera(const Options& options);
+    ~Camera();
+    // Ends the camera's timed work (autofocus, measurements, updates); nothing of it runs afterwards.
+    void shutdown();
 
     // Whether an operation carries a data phase from the host (the USB link has no other way to know).
     static bool hostSendsData(std::uint16_t operation);
@@ -53,7 +60,14 @@ public:
     void removeEventListener(ConnectionId connection);
 
     // Camera-side actions.
-    std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind);
+    std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind);  // none when the buffer is full
+    std::uint32_t liveView();
+    void setAfOutcome(AfOutcome outcome);
+    void setWhiteBalanceOutcome(std::uint16_t status);
+    void setFirmwareUpdateFails(bool fails);
+    void setBufferFrames(std::uint16_t frames);
+    // Called on the camera's own thread when the host has powered it off (the links should close).
+    void setPowerOffHandler(std::function<void()> handler);
     bool setPropertyText(std::uint16_t code, const std::string& text, std::string* error);
     bool setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error);
     std::optional<ptp::PropValue> property(std::uint16_t code) const;
@@ -85,12 +99,20 @@ private:
     Reply thumb(std::uint32_t handle) const;
     Reply deleteObject(std::uint32_t handle, Outbox& out);
     Reply initiateCapture(Outbox& out);
+    Reply release(ReleaseAction action, Outbox& out);
+    void startAutofocus();
+    void startWhiteBalance();
+    Reply startRawConversion();
+    void firmwareStep(std::size_t step);
+    void powerOff();
     Reply propDesc(std::uint16_t code) const;
     Reply propValue(std::uint16_t code);
     Reply setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox& out);
     Reply resetPropValue(std::uint16_t code, Outbox& out);
     Reply sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data);
     Reply sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped);
+    Reply uploadInfo(const ptp::ObjectInfo& info);
+    Reply uploadData(std::span<const std::uint8_t> data, bool dropped);
 
     // A shot's pictures are generated without the lock (they take a while); the shot number is taken and the
     // objects are stored under it.
@@ -101,7 +123,11 @@ private:
     PreparedShot prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag) const;
     std::vector<std::uint32_t> storeShot(PreparedShot shot, Outbox& out);
     std::vector<std::uint32_t> shootLocked(Outbox& out);
+    // Runs work under the camera lock from the scheduler's thread and delivers what it produced.
+    void locked(const std::function<void(Outbox&)>& work);
+    std::uint16_t freeFrames() const;
     void objectsChanged();
+    void refreshReleaseStatus();
     void closeSessionLocked(Outbox& out);
     void deliver(Outbox& out);
 
@@ -129,7 +155,19 @@ private:
         std::uint32_t code;
     };
     std::optional<Release> m_release;
+    // The shutter as the host left it: held half way, a bulb exposure open; and the camera's timed work.
+    bool m_halfPressed = false;
     bool m_bulbOpen = false;
+    bool m_measuringWb = false;
+    bool m_converting = false;
+    bool m_updating = false;
+    std::uint64_t m_afRun = 0;  // each autofocus start; a pending result for an older one is dropped
+    AfOutcome m_afOutcome = AfOutcome::Success;
+    std::uint16_t m_wbOutcome = 1;
+    bool m_firmwareFails = false;
+    std::uint16_t m_bufferFrames = kBufferFrames;
+    bool m_rawHeld = false;  // a RAW uploaded for in-camera development
+    std::uint32_t m_liveFrame = 0;
 
     struct PendingUpload {
         std::uint16_t format;
@@ -143,6 +181,9 @@ private:
     std::mutex m_sinkMutex;  // delivery order of lines and events
     std::function<void(const std::string&)> m_sink;
     std::map<ConnectionId, std::function<void(const ptp::Transaction&)>> m_listeners;
+    std::function<void()> m_powerOffHandler;  // under m_sinkMutex
+
+    Scheduler m_scheduler;  // last: its tasks use everything above, and it stops first
 };
 
 } // namespace camsim

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Camera.h"
+#include "Replies.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/ByteReader.h"
 #include "ptp/ByteWriter.h"
@@ -12,16 +13,13 @@ namespace {
 
 namespace rc = ptp::rc;
 
-constexpr std::uint16_t kFirmwareBody = 0xB802, kFirmwareLens = 0xC802;
 constexpr std::uint16_t kNoValidObjectInfo = 0x2015;
 
 std::uint32_t param(const ptp::Transaction& op, std::size_t i) { return i < op.params.size() ? op.params[i] : 0; }
 
-Reply ok(std::vector<std::uint32_t> params = {}) { return Reply{rc::OK, std::move(params), std::nullopt}; }
-Reply fail(std::uint16_t code) { return Reply{code, {}, std::nullopt}; }
-Reply withData(std::vector<std::uint8_t> bytes, std::vector<std::uint32_t> params = {}) {
-    return Reply{rc::OK, std::move(params), DataOut::of(std::move(bytes))};
-}
+using reply::fail;
+using reply::ok;
+using reply::withData;
 template <typename Dataset>
 std::vector<std::uint8_t> encoded(const Dataset& d) {
     ptp::ByteWriter w;
@@ -98,7 +96,11 @@ Reply Camera::deviceInfo() const {
 Reply Camera::openSession(ConnectionId connection, const ptp::Transaction& op, Outbox& out) {
     const std::uint32_t id = param(op, 0);
     if (id == 0) return fail(rc::InvalidParameter);
-    if (m_sessionOwner) return Reply{rc::SessionAlreadyOpen, {m_sessionId}, std::nullopt};
+    if (m_sessionOwner) {
+        Reply busy = fail(rc::SessionAlreadyOpen);
+        busy.params = {m_sessionId};
+        return busy;
+    }
     m_sessionOwner = connection;
     m_sessionId = id;
     m_lastTransaction = op.transactionId;
@@ -121,7 +123,7 @@ Reply Camera::storageInfo(std::uint32_t storage) const {
     std::uint64_t used = 0;
     for (auto h : m_objects.handles()) used += m_objects.find(h)->image->size();
     s.freeSpaceInBytes = s.maxCapacity > used ? s.maxCapacity - used : 0;
-    s.freeSpaceInImages = static_cast<std::uint32_t>(999 - std::min<std::size_t>(999, m_objects.size()));
+    s.freeSpaceInImages = freeFrames();
     s.storageDescription = "Tether buffer";
     return withData(encoded(s));
 }
@@ -176,7 +178,9 @@ Reply Camera::objectData(const ptp::Transaction& op) const {
                                        blob.begin() + static_cast<std::ptrdiff_t>(offset + length));
         return withData(std::move(part), std::move(params));
     }
-    return Reply{rc::OK, std::move(params), DataOut::range(std::move(image), offset, length)};
+    Reply r = ok(std::move(params));
+    r.data = DataOut::range(std::move(image), offset, length);
+    return r;
 }
 
 Reply Camera::thumb(std::uint32_t handle) const {
@@ -203,38 +207,6 @@ Reply Camera::deleteObject(std::uint32_t handle, Outbox& out) {
     return ok();
 }
 
-Reply Camera::initiateCapture(Outbox& out) {
-    // Perform the function last written to the release-mode property; a plain InitiateCapture takes a picture.
-    const std::optional<Release> release = m_release;
-    m_release.reset();
-    auto setAf = [&](std::uint16_t status) { m_props.setLocal(prop::AfStatus, std::uint64_t{status}); };
-    auto customWb = [&] {
-        m_props.setLocal(prop::CustomWbStatus, std::uint64_t{1});
-        objectsChanged();  // the measurement is done
-    };
-    if (!release) {
-        shootLocked(out);
-        return ok();
-    }
-    const std::uint32_t c = release->code;
-    if (!release->extended) {
-        if (c == 0x200 || c == 0xA000 || (c & 0xFF00) == 0x9300) setAf(2);
-        else if (c == 4) setAf(0);
-        else if ((c & 0xFF00) == 0x300) shootLocked(out);
-        else if (c == 0x500) m_bulbOpen = true;
-        else if ((c == 8 || c == 12) && m_bulbOpen) {
-            m_bulbOpen = false;
-            shootLocked(out);
-        } else if (c == 0x8000) customWb();
-    } else {
-        if (c == 0x10000 || c == 0x1000000 || (c & 0xFF000000) == 0x08000000) setAf(2);
-        else if (c == 1) setAf(0);
-        else if ((c & 0xFFFF0000) == 0x20000 || c == 3) shootLocked(out);
-        else if (c == 0x80000) customWb();
-    }
-    return ok();
-}
-
 Reply Camera::propDesc(std::uint16_t code) const {
     const ptp::DevicePropDesc* d = m_props.find(code);
     if (!d) return fail(rc::DevicePropNotSupported);
@@ -249,11 +221,27 @@ Reply Camera::propValue(std::uint16_t code) {
 }
 
 Reply Camera::setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox&) {
+    // Writes that start something are refused before the value changes when the camera cannot start it.
+    if (code == prop::RawConvert) {
+        if (!m_rawHeld) return fail(rc::GeneralError);  // nothing uploaded to develop
+        if (m_converting) return fail(rc::DeviceBusy);
+    }
     const std::uint16_t result = m_props.setFromHost(code, data);
     if (result != rc::OK) return fail(result);
-    if (code == prop::ReleaseMode || code == prop::ReleaseModeEx) {
-        const auto v = m_props.value(code);
-        m_release = Release{code == prop::ReleaseModeEx, changedWord(*v)};
+    const std::uint32_t written = PropertyStore::isRaw(code) ? 0 : changedWord(*m_props.value(code));
+    switch (code) {
+    case prop::ReleaseMode:
+    case prop::ReleaseModeEx: m_release = Release{code == prop::ReleaseModeEx, written}; break;
+    case prop::RawConvert: return startRawConversion();
+    case prop::PowerOff:
+        if (written == 1) {
+            Reply r = ok();
+            // The camera answers, then turns itself off: the link goes down from the camera's side.
+            r.afterResponse = [this] { m_scheduler.after(std::chrono::milliseconds(0), [this] { powerOff(); }); };
+            return r;
+        }
+        break;
+    default: break;
     }
     return ok();
 }
@@ -269,27 +257,17 @@ Reply Camera::resetPropValue(std::uint16_t code, Outbox&) {
 Reply Camera::sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data) {
     auto info = ptp::ObjectInfo::decode(data);
     if (!info) return fail(rc::InvalidParameter);
-    PendingUpload upload{info->objectFormat, info->objectCompressedSize};
-    if (operation == vop::SendObjectInfo) {
-        m_pendingUpload = upload;
-        return ok({0, 0, 0});
-    }
+    if (operation == vop::SendObjectInfo) return uploadInfo(*info);
     if (info->objectFormat != kSettingsFormat) return fail(rc::StoreReadOnly);  // the tether buffer takes no files
-    m_pendingObject = upload;
+    m_pendingObject = PendingUpload{info->objectFormat, info->objectCompressedSize};
     return ok({kStorageId, 0, kSettingsHandle});
 }
 
 Reply Camera::sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped) {
-    std::optional<PendingUpload>& pending = operation == vop::SendObjectData ? m_pendingUpload : m_pendingObject;
-    if (!pending) return fail(kNoValidObjectInfo);
-    const PendingUpload upload = *pending;
-    pending.reset();
-    if (operation == vop::SendObjectData) {
-        // An uploaded firmware file is "installed" at once; the status property reports it done.
-        if (upload.format == kFirmwareBody || upload.format == kFirmwareLens)
-            m_props.setLocal(prop::FirmwareStatus, std::uint64_t{100});
-        return ok();
-    }
+    if (operation == vop::SendObjectData) return uploadData(data, dropped);
+    if (!m_pendingObject) return fail(kNoValidObjectInfo);
+    const PendingUpload upload = *m_pendingObject;
+    m_pendingObject.reset();
     if (dropped || data.size() != upload.size) return fail(rc::IncompleteTransfer);
     if (data.empty()) return ok();
     return m_props.restoreSettings(data) ? ok() : fail(rc::GeneralError);

@@ -78,9 +78,33 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
                 return std::nullopt;
             }
         }
-    } else if (verb == "unplug" || verb == "plug" || verb == "quit") {
+    } else if (verb == "unplug" || verb == "plug" || verb == "quit" || verb == "live-view") {
         if (!arity(0, 0)) return std::nullopt;
-        c.kind = verb == "unplug" ? Command::Kind::Unplug : verb == "plug" ? Command::Kind::Plug : Command::Kind::Quit;
+        c.kind = verb == "unplug" ? Command::Kind::Unplug
+                 : verb == "plug" ? Command::Kind::Plug
+                 : verb == "live-view" ? Command::Kind::LiveView
+                                       : Command::Kind::Quit;
+    } else if (verb == "af-result" || verb == "firmware-result") {
+        if (!arity(1, 1)) return std::nullopt;
+        const std::string& v = args[0];
+        if (verb == "af-result") {
+            c.kind = Command::Kind::AfResult;
+            if (v == "success") c.afOutcome = AfOutcome::Success;
+            else if (v == "failure") c.afOutcome = AfOutcome::Failure;
+            else if (v == "no-move") c.afOutcome = AfOutcome::LensDidNotMove;
+            else c.kind = Command::Kind::None;
+        } else {
+            c.kind = v == "done" || v == "fail" ? Command::Kind::FirmwareResult : Command::Kind::None;
+            c.fails = v == "fail";
+        }
+        if (c.kind == Command::Kind::None) {
+            *error = "bad " + verb + ": " + v;
+            return std::nullopt;
+        }
+    } else if (verb == "wb-result" || verb == "buffer-frames") {
+        if (!arity(1, 1) || !code16(args[0], verb == "wb-result" ? "status" : "frame count", &c.number, error))
+            return std::nullopt;
+        c.kind = verb == "wb-result" ? Command::Kind::WbResult : Command::Kind::BufferFrames;
     } else if (verb == "get") {
         if (!arity(1, 1) || !code16(args[0], "property", &c.property, error)) return std::nullopt;
         c.kind = Command::Kind::Get;
@@ -177,7 +201,21 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 
 const char* usageText() {
     return "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]\n"
-           "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n";
+           "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n"
+           "Prints \"ready\", then one line per event (object-added HANDLE NAME, object-deleted HANDLE,\n"
+           "session-open, session-closed). Commands on standard input, one per line:\n"
+           "  shoot [KIND]            take a picture (none when the buffer is full)\n"
+           "  live-view               add a live-view frame (handle with the top bit set)\n"
+           "  unplug | plug           close the links / listen again (also after a power-off)\n"
+           "  set PROP VALUE          change a property as the camera itself would\n"
+           "  get PROP                print a property's value\n"
+           "  fail OPCODE RESPONSE [COUNT]  answer the next COUNT operations with RESPONSE (0 clears)\n"
+           "  drop-after BYTES        cut the connection in the middle of the next data phase\n"
+           "  af-result success|failure|no-move  how autofocus runs end from now on\n"
+           "  wb-result STATUS        the status 0xD20A a white-balance measurement leaves\n"
+           "  firmware-result done|fail  how firmware updates end\n"
+           "  buffer-frames N         frames the tether buffer holds (0xD20E counts the free ones)\n"
+           "  quit                    end (so does the end of input)\n";
 }
 
 } // namespace camsim

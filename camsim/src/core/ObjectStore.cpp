@@ -1,5 +1,7 @@
 #include "ObjectStore.h"
 
+#include <cstdio>
+
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -26,26 +28,45 @@ ptp::ObjectInfo StoredObject::info() const {
     return o;
 }
 
-std::uint32_t ObjectStore::nextHandle() {
-    // Skip 0, the live-view range and handles still in use after a wrap.
+std::uint32_t ObjectStore::nextHandle(std::uint32_t& counter, std::uint32_t topBit) {
+    // Counts within the 31 low bits, skipping 0 and handles still in use after a wrap.
     for (;;) {
-        std::uint32_t h = m_next;
-        m_next = (m_next + 1) & ~kLiveViewHandleBit;
-        if (m_next == 0) m_next = 1;
+        const std::uint32_t h = counter | topBit;
+        counter = (counter + 1) & ~kLiveViewHandleBit;
+        if (counter == 0) counter = 1;
         if (h != 0 && !m_objects.count(h)) return h;
     }
+}
+
+const StoredObject& ObjectStore::insert(StoredObject o) {
+    const std::uint32_t handle = o.handle;
+    return m_objects.emplace(handle, std::move(o)).first->second;
 }
 
 const StoredObject& ObjectStore::add(std::uint32_t shot, ImageFormat format,
                                      std::shared_ptr<const GeneratedImage> image, std::uint8_t originByte) {
     StoredObject o;
-    o.handle = nextHandle();
+    o.handle = nextHandle(m_next, 0);
     o.shot = shot;
     o.format = format;
     o.name = imageFileName(shot, format);
     o.image = std::move(image);
     o.associationType = static_cast<std::uint16_t>(originByte << 8);
-    return m_objects.emplace(o.handle, std::move(o)).first->second;
+    return insert(std::move(o));
+}
+
+const StoredObject& ObjectStore::addLiveView(std::uint32_t frame, std::shared_ptr<const GeneratedImage> image,
+                                             std::uint8_t originByte) {
+    StoredObject o;
+    o.handle = nextHandle(m_nextLive, kLiveViewHandleBit);
+    o.shot = frame;
+    o.format = ImageFormat::Jpeg;
+    char name[16];
+    std::snprintf(name, sizeof name, "LIVE%04u.JPG", frame % 10000);
+    o.name = name;
+    o.image = std::move(image);
+    o.associationType = static_cast<std::uint16_t>(originByte << 8);
+    return insert(std::move(o));
 }
 
 const StoredObject* ObjectStore::find(std::uint32_t handle) const {

@@ -1,6 +1,6 @@
 #pragma once
 // The tether buffer: pictures the camera took and the host has not yet read and deleted. Handles count up from
-// 1; handle 0 (the settings blob) and handles with the top bit set (live-view objects) are never given out.
+// 1; handle 0 (the settings blob) is never given out, and handles with the top bit set are live-view frames.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,15 +29,19 @@ public:
     // Adds one object for a generated picture; returns it.
     const StoredObject& add(std::uint32_t shot, ImageFormat format, std::shared_ptr<const GeneratedImage> image,
                             std::uint8_t originByte);
+    // Adds a live-view frame (a JPEG named "LIVEnnnn.JPG" under a handle with the top bit set).
+    const StoredObject& addLiveView(std::uint32_t frame, std::shared_ptr<const GeneratedImage> image,
+                                    std::uint8_t originByte);
     const StoredObject* find(std::uint32_t handle) const;
     bool remove(std::uint32_t handle);
     std::vector<std::uint32_t> handles(std::uint16_t formatFilter = 0) const;  // ascending
     std::size_t size() const { return m_objects.size(); }
 
 private:
-    std::uint32_t nextHandle();
+    std::uint32_t nextHandle(std::uint32_t& counter, std::uint32_t topBit);
+    const StoredObject& insert(StoredObject o);
     std::map<std::uint32_t, StoredObject> m_objects;
-    std::uint32_t m_next = 1;
+    std::uint32_t m_next = 1, m_nextLive = 1;
 };
 
 std::uint16_t objectFormatCode(ImageFormat f);

@@ -1,13 +1,16 @@
 #pragma once
-// The camera's device properties: typed descriptions with their current values, the changed-property list that
+// The camera's device properties: typed descriptions with their current values, the raw properties (the RAW
+// conversion block 0xD185 and the property list 0xD235), the custom setting slots, the changed-property list that
 // a read of 0xD212 drains, and the settings blob (object handle 0) that saves and restores the writable ones.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "CustomSlots.h"
 #include "ptp/Datasets.h"
 
 namespace camsim {
@@ -16,11 +19,13 @@ class PropertyStore {
 public:
     PropertyStore();
 
-    const ptp::DevicePropDesc* find(std::uint16_t code) const;
+    const ptp::DevicePropDesc* find(std::uint16_t code) const;  // typed properties only
     std::vector<std::uint16_t> codes() const;  // every property the device information lists
+    static bool isRaw(std::uint16_t code);     // carried as plain bytes, without a description
 
     // A SetDevicePropValue from the host: the value must be of the property's type with nothing left over, the
-    // property writable and the value allowed by its form. Returns the PTP response code.
+    // property writable and the value allowed by its form (or, for the release modes, a function the camera
+    // knows). Raw properties take their own layouts. Returns the PTP response code.
     std::uint16_t setFromHost(std::uint16_t code, std::span<const std::uint8_t> data);
     // A change made on the camera itself (the simulator's set command, or the camera's own state): only the
     // type is checked, so that read-only properties such as the status can be driven. False with a reason.
@@ -29,6 +34,7 @@ public:
     // they stand.
     bool setLocalText(std::uint16_t code, const std::string& text, std::string* error = nullptr);
     std::optional<ptp::PropValue> value(std::uint16_t code) const;
+    // The value as GetDevicePropValue carries it (raw properties included; not the changed list).
     std::optional<std::vector<std::uint8_t>> encodedValue(std::uint16_t code) const;
 
     // Puts a code on the changed list (coalescing repeats; the latest value wins).
@@ -37,8 +43,14 @@ public:
     // read, the rest stay for the next read. An empty list is the two bytes 00 00.
     std::vector<std::uint8_t> drainChanged();
 
-    // The settings blob: "KVSB", u16 version, u16 count, then {u16 code, u16 type, value} for each writable
-    // property. restoreSettings applies a blob written by settingsBlob(); false (nothing changed) when malformed.
+    const std::vector<std::uint8_t>& rawBlock() const { return m_rawBlock; }
+    const CustomSlots& slots() const { return m_slots; }
+
+    // The settings blob, version 2: "KVSB", u16 version, u16 count, {u16 code, u16 type, value} for each
+    // writable setting (actions such as the release mode and the power-off are not settings); then u16 length
+    // and the RAW conversion block; u16 count and the codes of the property list; u8 slot count and for each
+    // slot u16 count and its {code, type, value} entries. restoreSettings applies a blob written by
+    // settingsBlob(); false (nothing changed) when malformed.
     std::vector<std::uint8_t> settingsBlob() const;
     bool restoreSettings(std::span<const std::uint8_t> blob);
 
@@ -47,8 +59,20 @@ public:
 private:
     void add(ptp::DevicePropDesc d);
     bool assign(ptp::DevicePropDesc& d, const ptp::PropValue& v);
+    void followUp(std::uint16_t code, const ptp::PropValue& v);
+    bool allowed(const ptp::DevicePropDesc& d, const ptp::PropValue& v) const;
+    std::uint16_t setRawFromHost(std::uint16_t code, std::span<const std::uint8_t> data);
+    std::vector<std::uint8_t> propertyListValue() const;
+    void loadSlot(std::uint64_t number);
+    static std::vector<std::uint8_t> defaultRawBlock();
+
     std::map<std::uint16_t, ptp::DevicePropDesc> m_props;
+    // Properties whose writable values are not their description's form.
+    std::map<std::uint16_t, std::function<bool(const ptp::PropValue&)>> m_accepts;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> m_changed;
+    std::vector<std::uint8_t> m_rawBlock;
+    std::vector<std::uint16_t> m_listed;  // the property list's selection, in the host's order
+    CustomSlots m_slots;
 };
 
 // Low 32 bits of an integer value (two's complement for negative ones); 0 for strings.

@@ -248,6 +248,7 @@ void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
         Reply reply = m_camera.execute(pair->id, op, hostData, dropped);
         if (reply.data && !sendData(fd, op.transactionId, *reply.data)) return;
         if (!send(fd, ip::OperationResponse{reply.code, op.transactionId, reply.params})) return;
+        if (reply.afterResponse) reply.afterResponse();
     }
 }
 

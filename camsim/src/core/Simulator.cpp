@@ -52,6 +52,8 @@ struct Simulator::Impl {
 };
 
 Simulator::Simulator(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {
+    // A power-off from the host turns the camera off as unplugging it would; "plug" turns it on again.
+    m_impl->camera.setPowerOffHandler([impl = m_impl.get()] { impl->close(); });
     const Options& o = m_impl->options;
     if (o.ptpipAddress)
         m_impl->ptpip = std::make_unique<PtpIpServer>(m_impl->camera, m_impl->drop, *o.ptpipAddress, o.model);
@@ -61,7 +63,10 @@ Simulator::Simulator(Options options) : m_impl(std::make_unique<Impl>(std::move(
     }
 }
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator() {
+    m_impl->camera.shutdown();  // no timed camera work (a power-off among it) runs into the teardown
+    stop();
+}
 
 bool Simulator::start() {
     std::string why;
@@ -110,7 +115,12 @@ std::string Simulator::command(const std::string& line) {
     if (!c) return "error: " + why;
     switch (c->kind) {
     case Command::Kind::None: return "";
-    case Command::Kind::Shoot: shoot(c->imageKind); return "ok";
+    case Command::Kind::Shoot: return shoot(c->imageKind).empty() ? "error: buffer full" : "ok";
+    case Command::Kind::LiveView: return std::to_string(liveView());
+    case Command::Kind::AfResult: setAfOutcome(c->afOutcome); return "ok";
+    case Command::Kind::WbResult: setWhiteBalanceOutcome(c->number); return "ok";
+    case Command::Kind::FirmwareResult: setFirmwareUpdateFails(c->fails); return "ok";
+    case Command::Kind::BufferFrames: setBufferFrames(c->number); return "ok";
     case Command::Kind::Unplug: unplug(); return "ok";
     case Command::Kind::Plug:
         if (!m_impl->listen(&why)) return "error: " + why;
@@ -131,6 +141,11 @@ std::string Simulator::command(const std::string& line) {
 }
 
 std::vector<std::uint32_t> Simulator::shoot(std::optional<ImageKind> kind) { return m_impl->camera.shoot(kind); }
+std::uint32_t Simulator::liveView() { return m_impl->camera.liveView(); }
+void Simulator::setAfOutcome(AfOutcome outcome) { m_impl->camera.setAfOutcome(outcome); }
+void Simulator::setWhiteBalanceOutcome(std::uint16_t status) { m_impl->camera.setWhiteBalanceOutcome(status); }
+void Simulator::setFirmwareUpdateFails(bool fails) { m_impl->camera.setFirmwareUpdateFails(fails); }
+void Simulator::setBufferFrames(std::uint16_t frames) { m_impl->camera.setBufferFrames(frames); }
 void Simulator::unplug() { m_impl->close(); }
 void Simulator::plug() {
     std::string why;

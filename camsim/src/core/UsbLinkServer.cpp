@@ -154,6 +154,7 @@ void UsbLinkServer::serve(int fd) {
                                                           {reply.code, op->transactionId, reply.params})))
             break;
         writer->end();
+        if (reply.afterResponse) reply.afterResponse();
     }
     m_camera.connectionClosed(id);
 }

@@ -1,0 +1,110 @@
+// What InitiateCapture does with the function last written to a release-mode property: focus, capture, bulb
+// exposures and custom white-balance measurements. All handlers run under the camera's lock; the camera's timed
+// results (focus found, measurement done) follow on the scheduler's thread.
+#include "Camera.h"
+#include "Replies.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
+
+namespace camsim {
+namespace {
+
+namespace rc = ptp::rc;
+using reply::fail;
+using reply::ok;
+
+constexpr auto kAutofocusTime = std::chrono::milliseconds(150);
+constexpr auto kWhiteBalanceTime = std::chrono::milliseconds(300);
+constexpr std::uint64_t kContinuousAf = 0x8002;
+constexpr std::uint16_t kAfIdle = 0, kAfRunning = 1;
+constexpr std::uint16_t kCaptureAlreadyTerminated = 0x2018;
+
+std::uint16_t afStatusOf(AfOutcome o) {
+    switch (o) {
+    case AfOutcome::Failure: return 3;
+    case AfOutcome::LensDidNotMove: return 4;
+    case AfOutcome::Success: break;
+    }
+    return 2;
+}
+
+bool isCustomWhiteBalance(std::uint64_t wb) { return wb >= 0x8008 && wb <= 0x800C; }
+
+} // namespace
+
+Reply Camera::initiateCapture(Outbox& out) {
+    // A plain InitiateCapture, without a function written since the last one, takes a picture.
+    const std::optional<Release> written = m_release;
+    m_release.reset();
+    const ReleaseAction action =
+        written ? decodeRelease(written->extended, written->code).value_or(ReleaseAction::Other) : ReleaseAction::None;
+    Reply r = release(action, out);
+    refreshReleaseStatus();
+    return r;
+}
+
+Reply Camera::release(ReleaseAction action, Outbox& out) {
+    switch (action) {
+    case ReleaseAction::None:
+    case ReleaseAction::FullPress:
+        if (freeFrames() == 0) return fail(rc::StoreFull);
+        m_halfPressed = false;
+        shootLocked(out);
+        return ok();
+    case ReleaseAction::HalfPress:
+        m_halfPressed = true;
+        startAutofocus();
+        return ok();
+    case ReleaseAction::Autofocus: startAutofocus(); return ok();
+    case ReleaseAction::Cancel:
+        m_halfPressed = false;
+        ++m_afRun;
+        m_props.setLocal(prop::AfStatus, std::uint64_t{kAfIdle});
+        return ok();
+    case ReleaseAction::BulbStart:
+        if (freeFrames() == 0) return fail(rc::StoreFull);
+        m_halfPressed = false;
+        m_bulbOpen = true;
+        return ok();
+    case ReleaseAction::BulbEnd:
+        if (!m_bulbOpen) return fail(kCaptureAlreadyTerminated);
+        m_bulbOpen = false;
+        shootLocked(out);
+        return ok();
+    case ReleaseAction::CustomWb:
+        // Measuring needs a custom white-balance slot to store the result in.
+        if (!isCustomWhiteBalance(std::get<std::uint64_t>(*m_props.value(prop::WhiteBalance))))
+            return fail(rc::GeneralError);
+        if (m_measuringWb) return fail(rc::DeviceBusy);
+        startWhiteBalance();
+        return ok();
+    case ReleaseAction::Other: return ok();
+    }
+    return ok();
+}
+
+void Camera::startAutofocus() {
+    const std::uint64_t run = ++m_afRun;
+    m_props.setLocal(prop::AfStatus, std::uint64_t{kAfRunning});
+    // Continuous AF keeps following the subject: it never reports a result while the shutter is held.
+    if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) == kContinuousAf) return;
+    const std::uint16_t result = afStatusOf(m_afOutcome);
+    m_scheduler.after(kAutofocusTime, [this, run, result] {
+        locked([&](Outbox&) {
+            if (run == m_afRun) m_props.setLocal(prop::AfStatus, std::uint64_t{result});
+        });
+    });
+}
+
+void Camera::startWhiteBalance() {
+    m_measuringWb = true;
+    m_scheduler.after(kWhiteBalanceTime, [this] {
+        locked([&](Outbox&) {
+            m_measuringWb = false;
+            m_props.setLocal(prop::CustomWbStatus, std::uint64_t{m_wbOutcome});
+            objectsChanged();  // the host waits for the counter in the changed list
+        });
+    });
+}
+
+} // namespace camsim
