@@ -33,3 +33,30 @@ RSDK_EXPORT int DEBUG_SaveBinary(...);
 
 // The transport module file names: [0] USB, [1] IP.
 RSDK_EXPORT const char* KTLPTPModule[2];
+
+// Opening and closing. RSDK_OpenEx: pDevice "IDEX:<index>" (or "ENUM:") or "V4IP:<a.b.c.d>" (or "IPV4:");
+// *plCameraMode receives the camera mode; pOption, when not NULL, the name of the model module loaded (256 bytes).
+RSDK_EXPORT long RSDK_Open(long lDevIndex, RSDK_HANDLE* phCamera, RSDK_CALLBACK callback, unsigned long dwUserParam);
+RSDK_EXPORT long RSDK_OpenEx(char* pDevice, RSDK_HANDLE* phCamera, long* plCameraMode, void* pOption);
+RSDK_EXPORT long RSDK_Close(RSDK_HANDLE hCamera);
+RSDK_EXPORT long RSDK_PowerOFF(RSDK_HANDLE hCamera);
+
+// The settings the camera reported changed since the last call.
+RSDK_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE hCamera, RSDK_CHANGEDPROPERTY* pChangedProperty);
+
+// Calls served by the camera's model-dependent module: lAPIParam long arguments follow (at most 10).
+RSDK_EXPORT long RSDK_CapProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...);
+RSDK_EXPORT long RSDK_SetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...);
+RSDK_EXPORT long RSDK_GetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...);
+// pAPIName and pParamInfo: 256 bytes each. lAPICode -1 asks for the module's version text.
+RSDK_EXPORT long RSDK_GetModelDependentAPIInfo(RSDK_HANDLE hCamera, long lAPICode, char* pAPIName, long* plAPIParam,
+                                               char* pParamInfo);
+
+// Any device property by its code. Data types: PTP codes 1-6 (integers; values as long) and 0xFFFF (strings of
+// 256 bytes). RSDK_GetPropertyCaps: *peValueDataType is the type asked for on entry and the camera's on return,
+// *peValueType the form (0 none, 1 range, 2 enumeration); *pnValueCount the count (capacity of pValue on a list
+// call), for a range the step; pValue NULL asks for the count only.
+RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, long* peValueDataType,
+                                      long* peValueType, long* pnValueCount, void* pValue);
+RSDK_EXPORT long RSDK_SetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue);
+RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue);

@@ -12,6 +12,9 @@ const std::set<std::string> kExports = {
     "RSDK_Init",        "RSDK_Exit",       "RSDK_GetErrorNumber", "RSDK_GetErrorDetails", "RSDK_Detect",
     "RSDK_Append",      "RSDK_Detect_Logo", "RSDK_GetSerialNo",   "DEBUG_StartLog",       "DEBUG_EndLog",
     "DEBUG_LOG_PRINTF", "DEBUG_LOG_WRITE_DATA", "DEBUG_SaveBinary", "KTLPTPModule",
+    "RSDK_Open",        "RSDK_OpenEx",     "RSDK_Close",          "RSDK_PowerOFF",        "RSDK_GetChangedProperty",
+    "RSDK_CapProp",     "RSDK_SetProp",    "RSDK_GetProp",        "RSDK_GetModelDependentAPIInfo",
+    "RSDK_GetPropertyCaps", "RSDK_SetPropertyValue", "RSDK_GetPropertyValue",
 };
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {

@@ -5,6 +5,7 @@
 #include "Framework/Command/CCommandInitExit.h"
 #include "Framework/Common/CGetErrorNumber.h"
 #include "Framework/Common/CHandleData.h"
+#include "Framework/ModelDependent/CConvertModelDependenceSetting.h"
 #include "Framework/Param/CParamForGetCapsFunc.h"
 #include "Framework/Param/CParamForGetFunc.h"
 #include "Framework/Param/CParamForSetFunc.h"
@@ -18,7 +19,10 @@ bool CSDKAPI::st_bPTPInitialized = false;
 std::mutex CSDKAPI::st_InstanceLock;
 std::vector<CSDKAPI::CInstanceData> CSDKAPI::st_InstanceData;
 
-CSDKAPI::~CSDKAPI() { DeleteMemberObj(); }
+CSDKAPI::~CSDKAPI() {
+    DeleteMemberObj();
+    CConvertModelDependenceSetting::DeleteInstance();
+}
 
 CSDKAPI* CSDKAPI::InitInstance() {
     auto* instance = new (std::nothrow) CSDKAPI;
@@ -75,6 +79,16 @@ CSDKAPI* CSDKAPI::GetInstance(RSDK_HANDLE h, bool first) {
     }
     for (auto& entry : st_InstanceData)
         if (entry.hCamera == nullptr)
+            return entry.pSDKAPI;
+    return nullptr;
+}
+
+CSDKAPI* CSDKAPI::GetBoundInstance(RSDK_HANDLE h) {
+    if (h == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(st_InstanceLock);
+    for (auto& entry : st_InstanceData)
+        if (entry.hCamera == h)
             return entry.pSDKAPI;
     return nullptr;
 }

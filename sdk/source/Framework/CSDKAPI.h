@@ -37,6 +37,8 @@ public:
     static long GetInstanceSize();
     static CSDKAPI* GetInstanceOfIndex(int index);
     static CSDKAPI* GetInstance(RSDK_HANDLE h, bool first);
+    // The instance bound to h, and no other; NULL for NULL or an unbound handle.
+    static CSDKAPI* GetBoundInstance(RSDK_HANDLE h);
     static void AttachHandle(RSDK_HANDLE h, CSDKAPI* instance);
     static void DetachHandle(CSDKAPI* instance);
     static void InitFromRSDK(RSDK_HANDLE h, CSDKAPI* instance);

@@ -1,5 +1,6 @@
 // RSDK_Init and RSDK_Exit: the instance pool.
 #include "Framework/CSDKAPI.h"
+#include "camera/Common/CCameraPropertyList.h"
 #include "camera/Common/Command/CCameraCommandInitExit.h"
 #include "camera/ExportGuard.h"
 #include "sdk/RSDKAPI.h"
@@ -44,6 +45,8 @@ RSDK_EXPORT long RSDK_Init(void* hLib) {
 
 RSDK_EXPORT long RSDK_Exit() {
     return RunExport([] {
+        // The closes of lost cameras finish first: they end sessions that would otherwise keep the pool open.
+        CCameraPropertyList::JoinSDKCloseThreads();
         const long size = CSDKAPI::GetInstanceSize();
         if (size == 0)
             return -1L;

@@ -11,8 +11,6 @@
 
 using NsSDK::SDKErr;
 
-long CCommandOpenClose::st_SessionCount = 0;
-
 SDKErr CCommandInitExit::Init_SDK(CSDKAPI& instance, CPTPCommand& ptp) {
     // One command serves every instance of the pool in turn: it starts without any instance's objects, so that
     // a failure before it has them is recorded as the number itself.

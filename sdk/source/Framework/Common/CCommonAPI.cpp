@@ -44,6 +44,7 @@ void CCommonAPI::SetErrorCode(SDKErr e) {
 }
 
 bool CCommonAPI::GetDevValueFromParamConvTable(const PARAM_CONV* table, int rows, int apiValue, int& devValue) {
+    devValue = 0;
     for (int i = 0; table != nullptr && i < rows; ++i) {
         if (table[i].apiValue == apiValue) {
             devValue = table[i].devValue;
@@ -54,6 +55,8 @@ bool CCommonAPI::GetDevValueFromParamConvTable(const PARAM_CONV* table, int rows
 }
 
 bool CCommonAPI::GetApiValueFromParamConvTable(const PARAM_CONV* table, int rows, long devValue, long* apiValue) {
+    if (apiValue != nullptr)
+        *apiValue = 0;
     for (int i = 0; table != nullptr && i < rows; ++i) {
         if (table[i].devValue == devValue) {
             if (apiValue != nullptr)

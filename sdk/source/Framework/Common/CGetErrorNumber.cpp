@@ -28,12 +28,14 @@ void CGetErrorNumber::SetErrorCode(RSDK_HANDLE h, int apiCode, NsSDK::SDKErr e) 
 }
 
 void CGetErrorNumber::SetErrorNumber(RSDK_HANDLE h, int apiCode, int number) {
-    if (h == nullptr) {
+    // A handle that is no longer live records process-wide, like a call without a handle.
+    CHandleData* data = CHandleData::GetHandleData(h);
+    if (data == nullptr) {
         st_iApiCode = apiCode;
         st_iErrCode = number;
         return;
     }
-    CHandleData::GetHandleData(h)->SetErrorNumber(apiCode, number);
+    data->SetErrorNumber(apiCode, number);
 }
 
 int CGetErrorNumber::GetErrorNumber(RSDK_HANDLE h, long* apiCode, long* number) {
@@ -41,8 +43,7 @@ int CGetErrorNumber::GetErrorNumber(RSDK_HANDLE h, long* apiCode, long* number) 
         return -1;
     std::int32_t code = st_iApiCode;
     std::int32_t err = st_iErrCode;
-    if (h != nullptr) {
-        CHandleData* data = CHandleData::GetHandleData(h);
+    if (CHandleData* data = CHandleData::GetHandleData(h)) {
         if (data->m_iLastApiCode != 0 && data->m_iLastErrorNumber != 0) {
             code = data->m_iLastApiCode;
             err = data->m_iLastErrorNumber;

@@ -15,15 +15,21 @@ class CSDKAPI;
 
 class CHandleData {
 public:
-    CHandleData() = default;
-    virtual ~CHandleData() = default;
+    // Every handle object is entered in a process-wide list of live handles for as long as it exists, so that a
+    // handle the caller keeps after its camera was closed (by the caller or by the SDK after a loss) is refused
+    // instead of read.
+    CHandleData();
+    virtual ~CHandleData();
+    CHandleData(const CHandleData&) = delete;
+    CHandleData& operator=(const CHandleData&) = delete;
     virtual bool Initialize() { return true; }
     virtual void ReceivePTPEvent(unsigned short code, unsigned int* params, unsigned int count) = 0;
     // Called by the dispatch, inside the call that found the camera lost (SDKErr 31); the camera's handle
     // object tells its user and starts the close of the camera.
     virtual void OnDeviceLost(CSDKAPI& instance) {}
 
-    static CHandleData* GetHandleData(RSDK_HANDLE h) { return reinterpret_cast<CHandleData*>(h); }
+    // The live handle object of h; NULL for NULL or for a handle that is not (or no longer) live.
+    static CHandleData* GetHandleData(RSDK_HANDLE h);
     RSDK_HANDLE AsHandle() { return reinterpret_cast<RSDK_HANDLE>(this); }
 
     void SetErrorNumber(int apiCode, int errorNumber) {

@@ -12,6 +12,11 @@ public:
 
     unsigned short GetPropCode() const { return m_wPropCode; }
     KTL_PTP_DATA_TYPE GetDataType() const { return m_eDataType; }
+    KTL_PTP_PROP_GET_SET GetGetSet() const { return m_eGetSet; }
+
+    // "r:g:b" and "x,y,size": three decimal fields, each kept as its low 16 bits.
+    bool ConvertRGBGainStrToInt(const char* text, int* r, int* g, int* b);
+    bool ConvertFocusAreaStrToInt(const char* text, int* x, int* y, int* size);
 
 protected:
     // The first steps of every role: the handle check, the role's before-step, then the serving instance. A
@@ -26,6 +31,8 @@ protected:
             throw NsSDK::SDKErr_NOTFOUND;
         return *instance;
     }
+    // The conversion table of this object's API code (index 0), or NULL with rows 0.
+    const PARAM_CONV* ConvertTable(int index, int* rows);
 
     unsigned short m_wPropCode;
     KTL_PTP_DATA_TYPE m_eDataType;

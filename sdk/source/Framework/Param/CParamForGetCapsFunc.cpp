@@ -1,5 +1,7 @@
 #include "Framework/Param/CParamForGetCapsFunc.h"
 
+#include <algorithm>
+
 using NsSDK::SDKErr;
 
 SDKErr CParamForGetCapsFunc::GetCapsFunc() {
@@ -16,4 +18,13 @@ SDKErr CParamForGetCapsFunc::GetCapsFunc() {
     } catch (SDKErr e) {
         return e;
     }
+}
+
+bool CParamForGetCapsFunc::QueryMinMaxValue(int count, const int* values, int* min, int* max) {
+    if (count <= 0 || values == nullptr || min == nullptr || max == nullptr)
+        return false;
+    const auto [lo, hi] = std::minmax_element(values, values + count);
+    *min = *lo;
+    *max = *hi;
+    return true;
 }

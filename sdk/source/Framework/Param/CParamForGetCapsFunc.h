@@ -13,6 +13,12 @@ public:
     virtual NsSDK::SDKErr GetCapsFunc();
     virtual int GetCapsFunc_ReturnValue(NsSDK::SDKErr e) { return SdkApiReturnValue(e); }
 
+    KTL_PTP_PROP_FORM_FLAG GetFormFlag() const { return m_eFormFlag; }
+    std::int32_t GetStep() const { return m_iStep; }
+
+    // The smallest and largest of count values; false for no values.
+    bool QueryMinMaxValue(int count, const int* values, int* min, int* max);
+
 protected:
     KTL_PTP_PROP_FORM_FLAG m_eFormFlag = static_cast<KTL_PTP_PROP_FORM_FLAG>(0);
     std::int32_t m_iStep = 0;

@@ -13,4 +13,8 @@ public:
     virtual unsigned int GetFunc_ReceiveSize() = 0;
     virtual NsSDK::SDKErr GetParamFunc();
     virtual int GetFunc_ReturnValue(NsSDK::SDKErr e) { return SdkApiReturnValue(e); }
+
+    // The PTP DateTime form YYYYMMDDThhmmss (exactly 15 characters).
+    bool ConvertDateTimeStrToInt(const char* text, int* year, int* month, int* day, int* hour, int* minute,
+                                 int* second);
 };

@@ -16,3 +16,15 @@ SDKErr CParamForGetInt::GetFunc_AfterGetParam() {
 }
 
 GET_DEVICE_PROP_DATA CParamForGetInt::GetFunc_ReceiveValue() { return KTLGetData(m_piReceive); }
+
+bool CParamForGetInt::ConvertTOAPIValue(long* value, int index) {
+    int rows = 0;
+    const PARAM_CONV* table = ConvertTable(index, &rows);
+    if (table == nullptr)
+        return true;
+    long api = 0;
+    if (!GetApiValueFromParamConvTable(table, rows, *value, &api))
+        return false;
+    *value = api;
+    return true;
+}

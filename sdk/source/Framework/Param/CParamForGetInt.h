@@ -13,6 +13,10 @@ public:
     GET_DEVICE_PROP_DATA GetFunc_ReceiveValue() override;
     unsigned int GetFunc_ReceiveSize() override { return 0; }
 
+    // The API value of a device value through the table of this API code: unchanged without a table; false when
+    // the table has no row for it.
+    bool ConvertTOAPIValue(long* value, int index);
+
 protected:
     long* m_plOut = nullptr;
     std::int32_t m_iReceive = 0;

@@ -11,4 +11,7 @@ public:
     virtual SET_DEVICE_PROP_DATA SetFunc_SendValue() = 0;
     virtual NsSDK::SDKErr SetParamFunc();
     virtual int SetFunc_ReturnValue(NsSDK::SDKErr e) { return SdkApiReturnValue(e); }
+
+    // "%d:%d:%d"; with out NULL *size receives the length, else at most *size characters are copied.
+    bool ConvertRGBGainToStr(int r, int g, int b, unsigned int* size, char* out);
 };

@@ -10,3 +10,15 @@ SDKErr CParamForSetInt::SetFunc_BeforeSetParam() {
 }
 
 SET_DEVICE_PROP_DATA CParamForSetInt::SetFunc_SendValue() { return KTLSetDataInt(m_ullDevValue); }
+
+bool CParamForSetInt::ConvertTODevPropValue(int* value, int index) {
+    int rows = 0;
+    const PARAM_CONV* table = ConvertTable(index, &rows);
+    if (table == nullptr)
+        return true;
+    int dev = 0;
+    if (!GetDevValueFromParamConvTable(table, rows, *value, dev))
+        return false;
+    *value = dev;
+    return true;
+}

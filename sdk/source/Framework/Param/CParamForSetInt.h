@@ -11,6 +11,10 @@ public:
     NsSDK::SDKErr SetFunc_BeforeSetParam() override;
     SET_DEVICE_PROP_DATA SetFunc_SendValue() override;
 
+    // The device value of an API value through the table of this API code: unchanged without a table; false when
+    // the table has no row for it.
+    bool ConvertTODevPropValue(int* value, int index);
+
 protected:
     long m_lApiValue = 0;
     std::uint64_t m_ullDevValue = 0;

@@ -1,0 +1,73 @@
+#pragma once
+// The state of one open camera: the changed-property list with its threads, and the queue of new image objects
+// under the image-object lock. The image commands read and empty the queue; the open, the polling passes and the
+// refreshes fill it.
+#include <cstdint>
+#include <vector>
+
+#include "Framework/Common/CCommonAPI.h"
+#include "Framework/Common/CHandleData.h"
+#include "Framework/Common/KTLInterface.h"
+#include "camera/Common/CCameraPropertyList.h"
+
+class CPTPCommand;
+class CToolCriticalSection;
+
+class CCameraHandleData : public CHandleData {
+public:
+    static constexpr unsigned int OBJECT_HANDLES_MAX = 768;
+    static constexpr std::uint32_t ALL_STORAGES = 0xFFFFFFFF;
+    static constexpr std::uint32_t HIGH_BIT = 0x80000000;
+    enum : int { KIND_STILL = 7, KIND_SPECIAL = 4 };
+
+    CCameraHandleData();
+    ~CCameraHandleData() override;
+
+    bool Initialize() override;
+    void ReceivePTPEvent(unsigned short code, unsigned int* params, unsigned int count) override;
+    // Event 7 to the user and the close of the camera on the close thread.
+    void OnDeviceLost(CSDKAPI& instance) override;
+
+    static CCameraHandleData* GetCameraHandleData(RSDK_HANDLE hCamera);
+
+    NsSDK::SDKErr ImageObjEnterCriticalSection();
+    NsSDK::SDKErr ImageObjLeaveCriticalSection();
+
+    void SetUserCallback(RSDK_CALLBACK callback, unsigned long context);
+    bool StartSDKCloseThread();
+    NsSDK::SDKErr CheckPropList();
+    void AddPropData(std::uint16_t code, int value);
+    CCameraPropertyList& PropertyList() { return m_PropertyList; }
+
+    // Queues every object already on the camera (no size check); used by the opens.
+    NsSDK::SDKErr GetObjectHandles(CPTPCommand& ptp, RSDK_HANDLE hCamera);
+    // Appends the camera's new objects to the still queue: *count their number, kinds their kinds in order.
+    NsSDK::SDKErr AddImageObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize);
+    // The same without taking the image-object lock, for a pass that runs while a command holds it.
+    NsSDK::SDKErr AddImageObjForDelObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize);
+    // The check of one object: false when it is not to be queued.
+    static bool CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle, std::vector<int>& kinds,
+                              bool checkSize, _KTL_PTP_OBJECT_INFO& info);
+
+    // The queues; callers hold the image-object lock.
+    void ImageObjPushBack(std::uint32_t handle, int kind);
+    void ImageObjPopFront();
+    void ClearImageObj();
+    std::uint32_t GetTopImageObj() const;
+    std::uint32_t GetTopThumbnailObj() const;
+    std::uint32_t QueryImageObj(std::uint32_t index) const;
+    std::uint32_t QueryThumbnailObj(std::uint32_t index) const;
+    std::size_t GetImageObjQueSize() const { return m_StillObjQue.size(); }
+    std::size_t GetThumbnailObjQueSize() const { return m_ThumbnailObjQue.size(); }
+    std::size_t GetStillImageObjQueCount() const;
+
+private:
+    NsSDK::SDKErr RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize,
+                                  bool takeLock);
+    bool IsQueued(std::uint32_t handle) const;
+
+    CCameraPropertyList m_PropertyList;
+    CToolCriticalSection* m_pImageObjLock = nullptr;
+    std::vector<std::uint32_t> m_StillObjQue;
+    std::vector<std::uint32_t> m_ThumbnailObjQue;
+};

@@ -1,0 +1,5 @@
+#include "camera/Common/Param/CCameraParamForSetInt.h"
+
+#include "camera/Common/Param/CCameraParamForSetFunc.h"
+
+NsSDK::SDKErr CCameraParamForSetInt::SetParamFunc() { return CCameraParamForSetFunc::SetAndRecord(*this); }
