@@ -54,6 +54,9 @@ TEST_P(Settings, PropertiesHaveTheTypesTheHostReadsThemWith) {
         EXPECT_EQ(desc->dataType, type);
         EXPECT_NE(std::count(listed.begin(), listed.end(), code), 0);
     }
+    // The body firmware is the device information's version ("3.11") as the host prints it back from the word.
+    EXPECT_EQ(getInt(*i, prop::BodyFirmware, 2), 0x0311u);
+    EXPECT_EQ(getInt(*i, prop::LensFirmware, 2), 0x0120u);
     // The raw properties are listed and read as bytes; they have no description.
     for (std::uint16_t raw : {prop::RawBlock, prop::PropertyList, prop::ChangedList}) {
         EXPECT_NE(std::count(listed.begin(), listed.end(), raw), 0);

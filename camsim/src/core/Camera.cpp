@@ -1,5 +1,6 @@
 #include "Camera.h"
 
+#include <cctype>
 #include <memory>
 #include <set>
 
@@ -20,9 +21,30 @@ std::vector<ImageFormat> formatsOf(ImageKind kind) {
     return {ImageFormat::Jpeg};
 }
 
+// The body firmware property holds the version the device information gives, as the host prints it back
+// ("%X.%02X" of the high and low byte): "3.11" is 0x0311. A version of another form leaves the factory value.
+std::optional<std::uint16_t> firmwareWord(const std::string& version) {
+    const auto dot = version.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 2 || version.size() != dot + 3) return std::nullopt;
+    unsigned word = 0;
+    for (std::size_t k = 0; k < version.size(); ++k) {
+        if (k == dot) continue;
+        const char c = version[k];
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                      : -1;
+        if (digit < 0) return std::nullopt;
+        word = word << 4 | static_cast<unsigned>(digit);
+    }
+    return static_cast<std::uint16_t>(word);
+}
+
 } // namespace
 
-Camera::Camera(const Options& options) : m_options(options) {}
+Camera::Camera(const Options& options) : m_options(options) {
+    if (auto word = firmwareWord(options.deviceVersion)) m_props.setLocal(prop::BodyFirmware, std::uint64_t{*word});
+    m_props.drainChanged();  // the camera starts with nothing changed
+}
 
 Camera::~Camera() { shutdown(); }
 

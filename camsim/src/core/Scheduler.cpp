@@ -32,8 +32,9 @@ void Scheduler::run() {
             continue;
         }
         auto first = m_tasks.begin();
-        if (Clock::now() < first->first) {
-            m_wake.wait_until(lock, first->first);
+        const Clock::time_point due = first->first;  // a copy: the task may go while the thread waits
+        if (Clock::now() < due) {
+            m_wake.wait_until(lock, due);
             continue;
         }
         std::function<void()> task = std::move(first->second);
