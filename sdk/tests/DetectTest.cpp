@@ -13,7 +13,12 @@
 #include "Framework/CSDKAPI.h"
 #include "Framework/Command/CCommandOpenClose.h"
 #include "StubFixture.h"
+#include "ThreadCount.h"
 #include "sdk/RSDKAPI.h"
+
+using sdktest::settled;
+using sdktest::threadCount;
+using sdktest::threadNames;
 
 namespace {
 
@@ -33,19 +38,6 @@ ErrorPair lastError(RSDK_HANDLE h = nullptr) {
     return e;
 }
 
-// The threads of this process, leaving out the event thread that libusb keeps for a context the USB transport
-// holds for the rest of the process.
-int threadCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                n += testsupport::readFile(std::string("/proc/self/task/") + e->d_name + "/comm") != "libusb_event\n";
-        closedir(d);
-    }
-    return n;
-}
-
 int entries(const char* folder) {
     int n = 0;
     if (DIR* d = opendir(folder)) {
@@ -56,29 +48,6 @@ int entries(const char* folder) {
     return n;
 }
 
-std::string threadNames() {
-    std::string names;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names += testsupport::readFile(std::string("/proc/self/task/") + e->d_name + "/comm");
-        closedir(d);
-    }
-    return names;
-}
-
-// A count once it holds still: the simulators end their side of a closed connection on their own threads.
-int settled(const std::function<int()>& count, int target = -1) {
-    int last = count();
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        int now = count();
-        if (target >= 0 ? now == target : now == last)
-            return now;
-        last = now;
-    }
-    return last;
-}
 
 struct Listed {
     std::string model, serial, address, interface;
