@@ -20,11 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A property code from the camera's own list, so most inputs reach the typed decoders.
         auto reply = camera.execute(c, {ptp::op::GetDeviceInfo, ++tid, {}}, {});
         (void)reply;
+        // Raw ones (the RAW block, the property list), the slot selector and a slot value, the zoom selector,
+        // and the release modes, whose function InitiateCapture then performs.
         static const std::uint16_t codes[] = {0xD21C, 0x5010, 0x500F, 0xD20B, 0xD241, 0xDFF1, 0xDFF2, 0xDFF6,
-                                              0xDFF7, 0xDFF8, 0xD208, 0xD039, 0x500D, 0xD999};
+                                              0xDFF7, 0xDFF8, 0xD208, 0xD039, 0x500D, 0xD999, 0xD185, 0xD235,
+                                              0xD18C, 0xD18D, 0xD193, 0xD38C, 0xD183, 0x5005};
         const std::uint16_t code = codes[(selector >> 2) % (sizeof codes / sizeof codes[0])];
         camera.execute(c, {ptp::op::SetDevicePropValue, ++tid, {code}}, payload);
         camera.execute(c, {ptp::op::GetDevicePropValue, ++tid, {code}}, {});
+        if (code == 0xD208 || code == 0xD039) camera.execute(c, {ptp::op::InitiateCapture, ++tid, {0, 0}}, {});
+        camera.execute(c, {ptp::op::GetDevicePropValue, ++tid, {0xD235}}, {});
         break;
     }
     case 1: {
