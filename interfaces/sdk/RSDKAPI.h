@@ -60,3 +60,6 @@ RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, l
                                       long* peValueType, long* pnValueCount, void* pValue);
 RSDK_EXPORT long RSDK_SetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue);
 RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue);
+
+// Image transfer, device and lens information, exposure and mode settings, the settings blob and the time-outs.
+#include "sdk/RSDKCameraAPI.h"

@@ -15,6 +15,8 @@ const std::set<std::string> kExports = {
     "RSDK_Open",        "RSDK_OpenEx",     "RSDK_Close",          "RSDK_PowerOFF",        "RSDK_GetChangedProperty",
     "RSDK_CapProp",     "RSDK_SetProp",    "RSDK_GetProp",        "RSDK_GetModelDependentAPIInfo",
     "RSDK_GetPropertyCaps", "RSDK_SetPropertyValue", "RSDK_GetPropertyValue",
+    "RSDK_GetBufferCapacity", "RSDK_ReadImageInfo", "RSDK_ReadPreview", "RSDK_ReadImage", "RSDK_DeleteImage",
+    "RSDK_ClearAllImage",
 };
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
