@@ -17,6 +17,8 @@ const std::set<std::string> kExports = {
     "RSDK_GetPropertyCaps", "RSDK_SetPropertyValue", "RSDK_GetPropertyValue",
     "RSDK_GetBufferCapacity", "RSDK_ReadImageInfo", "RSDK_ReadPreview", "RSDK_ReadImage", "RSDK_DeleteImage",
     "RSDK_ClearAllImage",
+    "RSDK_SetBackupSettings", "RSDK_GetBackupSettings", "RSDK_SetCmdTimeout", "RSDK_SetShootingTimeout",
+    "RSDK_CapRecordingStatus", "RSDK_GetRecordingStatus",
 };
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
