@@ -24,7 +24,11 @@ CPlatformDependent* firstPlatform() {
     return first == nullptr ? nullptr : first->m_pPlatformDependent;
 }
 
-bool isLoss(SDKErr e) { return e == NsSDK::SDKErr_TRANSPORT_3 || e == NsSDK::SDKErr_TRANSPORT_4; }
+// A pass that meets these has lost the camera. Besides the transport's failure and time-out, its own number for a
+// device that is gone: that one does not block the session, so the passes would otherwise meet it for ever.
+bool isLoss(SDKErr e) {
+    return e == NsSDK::SDKErr_TRANSPORT_3 || e == NsSDK::SDKErr_TRANSPORT_4 || e == NsSDK::SDKErr_DEVICELOST;
+}
 
 // The close threads of lost cameras, process-wide: each is joined once it has ended, and all of them by
 // RSDK_Exit, so none outlives the SDK.
