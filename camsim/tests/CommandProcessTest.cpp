@@ -110,6 +110,11 @@ TEST(CamsimCommand, PrintsReadyEventsAndRepliesAndQuitsAtEndOfInput) {
     EXPECT_EQ(p.line(), "ok");
     EXPECT_EQ(p.line(), "-33");
     EXPECT_EQ(p.line().rfind("error: ", 0), 0u);
+    p.send("live-view\nbuffer-frames 1\nshoot\n");
+    EXPECT_EQ(p.line(), "object-added 2147483649 LIVE0001.JPG");
+    EXPECT_EQ(p.line(), "2147483649");
+    EXPECT_EQ(p.line(), "ok");
+    EXPECT_EQ(p.line(), "error: buffer full");  // the one frame holds shot 1
 
     std::string error;
     {
