@@ -1,10 +1,10 @@
 // The module bundles as the build puts them into the application's Resources.
-#include <cstdio>
 #include <set>
 #include <string>
 
 #include "ModelModuleTable.h"
 #include "ModuleFixture.h"
+#include "testsupport/ExportedSymbols.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -18,22 +18,6 @@ std::set<std::string> moduleNames()
     std::set<std::string> names(std::begin(kFallbackAndAliasNames), std::end(kFallbackAndAliasNames));
     for (const auto& row : rsdkdat::parseModelModuleTable(testsupport::readFile(MODULES_TABLE_PATH)))
         names.insert(row.module);
-    return names;
-}
-
-std::set<std::string> definedDynamicSymbols(const std::string& path)
-{
-    std::set<std::string> names;
-    const std::string command = "nm -D --defined-only '" + path + "' 2>/dev/null";
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p) != nullptr) {
-            char address[64], kind[8], name[400];
-            if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3)
-                names.insert(name);
-        }
-        pclose(p);
-    }
     return names;
 }
 
@@ -64,11 +48,10 @@ TEST(ModuleBundles, ExportsExactlyItsEntryPointsAndFunctions) {
 #include "ServedCodes.def"
     host::Bundle* bundle = host::Bundle::open(MODULES_APP_RESOURCES "/KV0000API.bundle");
     ASSERT_NE(bundle, nullptr);
-    const auto names = definedDynamicSymbols(bundle->executablePath().value_or(""));
+    const auto names = testsupport::exportedSymbols(bundle->executablePath().value_or(""));
     bundle->release();
-    if (names.empty())
-        GTEST_SKIP() << "nm is not available";
-    EXPECT_EQ(names, expected);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, expected);
 }
 
 } // namespace
