@@ -36,6 +36,52 @@ enum : long {
     RSDK_FORMAT_HEIF = 18,
 };
 
+#pragma pack(push, 1)
+// The open camera's identity. strInterface: "USB", "IP" (Wi-Fi) or "ETHER"; strIPAddress: network cameras only.
+struct RSDK_DeviceInformation {
+    char strVendor[256];
+    char strManufacturer[256];
+    char strModelName[256];
+    char strDeviceVersion[256];
+    char strIPAddress[256];
+    char strSerialNo[256];
+    char strInterface[256];
+    std::uint8_t bReserved;
+    char strDeviceName[64];
+};
+// The mounted lens: three texts of vendor property 0xD36D, two values, and whether the zoom position can be set.
+struct RSDK_LensInformation {
+    char strLensText1[20];
+    char strLensText2[100];
+    char strLensText3[20];
+    std::int64_t lLensValue1;
+    std::int64_t lLensValue2;
+    std::int64_t lZoomPosCapability;
+};
+#pragma pack(pop)
+static_assert(sizeof(RSDK_DeviceInformation) == 1857);
+static_assert(offsetof(RSDK_DeviceInformation, strDeviceName) == 1793);
+static_assert(sizeof(RSDK_LensInformation) == 164);
+static_assert(offsetof(RSDK_LensInformation, lLensValue1) == 140);
+
+// Device, version, firmware, lens and battery information. plAPICode: NULL asks for the count; else room for it.
+RSDK_EXPORT long RSDK_GetDeviceInfo(RSDK_HANDLE hCamera, RSDK_DeviceInformation* pDevInfo);
+RSDK_EXPORT long RSDK_GetDeviceInfoEx(RSDK_HANDLE hCamera, RSDK_DeviceInformation* pDevInfo, long* plNumAPICode,
+                                      long* plAPICode);
+// Buffers of 256 bytes.
+RSDK_EXPORT long RSDK_GetVersionString(char* pVersionString);
+RSDK_EXPORT long RSDK_GetFirmwareVersion(RSDK_HANDLE hCamera, char* pFirmwareVersion);
+RSDK_EXPORT long RSDK_GetLensVersion(RSDK_HANDLE hCamera, char* pLensVersion);
+RSDK_EXPORT long RSDK_GetLensInfo(RSDK_HANDLE hCamera, RSDK_LensInformation* pLensInfo);
+RSDK_EXPORT long RSDK_CapAperture(RSDK_HANDLE hCamera, long lZoomPos, long* plNumAperture, long* plFNumber);
+RSDK_EXPORT long RSDK_CapLensZoomPos(RSDK_HANDLE hCamera, long* plNumZoomPos, long* plZoomPos, long* plFocusLength,
+                                     long* pl35mmFocusLength);
+RSDK_EXPORT long RSDK_CheckBatteryInfo(RSDK_HANDLE hCamera, long* pBodyBatteryInfo, long* pGripBatteryInfo,
+                                       long* pGripBattery2Info, long* pBodyBatteryRatio, long* pGripBatteryRatio,
+                                       long* pGripBattery2Ratio, long* pBodyBattery2Info, long* pBodyBattery2Ratio);
+// At most 16 characters; NULL writes an empty name.
+RSDK_EXPORT long RSDK_WriteDeviceName(RSDK_HANDLE hCamera, char* pDeviceName);
+
 // Image transfer: read the head's information, its preview (the head stays queued), the image itself (the
 // object is then deleted on the camera), or delete it unread.
 RSDK_EXPORT long RSDK_GetBufferCapacity(RSDK_HANDLE hCamera, long* plShootFrameNum, long* plTotalFrameNum);

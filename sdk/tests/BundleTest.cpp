@@ -19,6 +19,9 @@ const std::set<std::string> kExports = {
     "RSDK_ClearAllImage",
     "RSDK_SetBackupSettings", "RSDK_GetBackupSettings", "RSDK_SetCmdTimeout", "RSDK_SetShootingTimeout",
     "RSDK_CapRecordingStatus", "RSDK_GetRecordingStatus",
+    "RSDK_GetDeviceInfo", "RSDK_GetDeviceInfoEx", "RSDK_GetVersionString", "RSDK_GetFirmwareVersion",
+    "RSDK_GetLensVersion", "RSDK_GetLensInfo", "RSDK_CapAperture", "RSDK_CapLensZoomPos", "RSDK_CheckBatteryInfo",
+    "RSDK_WriteDeviceName",
 };
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {

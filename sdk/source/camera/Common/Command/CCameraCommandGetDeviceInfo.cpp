@@ -1,0 +1,97 @@
+#include "camera/Common/Command/CCameraCommandGetDeviceInfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "camera/Common/Param/CCameraParamCustomMemory.h"
+
+using NsSDK::SDKErr;
+
+namespace {
+
+struct PropApiRow {
+    std::uint16_t apiCode;
+    std::uint16_t propCode;
+};
+
+constexpr PropApiRow t_propApiCnv[] = {
+#include "sdk/PropApiCnvRows.inc"
+};
+constexpr std::uint16_t kNoProperty = 0xFFFF;
+
+// Copies a camera text into a fixed field: cut to the field and always terminated.
+template <std::size_t N>
+void CopyText(char (&field)[N], const char* text, std::size_t textRoom) {
+    const std::size_t n = std::min(strnlen(text, textRoom), N - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+template <std::size_t N>
+void CopyText(char (&field)[N], const char (&text)[256]) {
+    CopyText(field, text, sizeof text);
+}
+
+} // namespace
+
+SDKErr CCameraCommandGetDeviceInfo::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+    if (SDKErr e = CCommandGetDeviceInfo::CommandExec(instance, ptp))
+        return e;
+    ReadDeviceName();
+    return NsSDK::SDKErr_OK;
+}
+
+SDKErr CCameraCommandGetDeviceInfo::ReceiveKtlDeviceInfo(_KTL_DEVICEINFO& info) {
+    if (info.dwConnectKind == 0) {
+        CopyText(m_pDevInfo->strInterface, "USB", 4);
+        return NsSDK::SDKErr_OK;
+    }
+    CopyText(m_pDevInfo->strInterface, info.dwConnectKind == 2 ? "ETHER" : "IP", 6);
+    std::snprintf(m_pDevInfo->strIPAddress, sizeof m_pDevInfo->strIPAddress, "%u.%u.%u.%u", info.byIPAddress[0],
+                  info.byIPAddress[1], info.byIPAddress[2], info.byIPAddress[3]);
+    return NsSDK::SDKErr_OK;
+}
+
+SDKErr CCameraCommandGetDeviceInfo::ReceivePtpDeviceInfo(_KTL_PTP_DEVICE_INFO& info) {
+    CopyText(m_pDevInfo->strVendor, info.szManufacturer);
+    CopyText(m_pDevInfo->strManufacturer, info.szManufacturer);
+    CopyText(m_pDevInfo->strModelName, info.szModel);
+    CopyText(m_pDevInfo->strDeviceVersion, info.szDeviceVersion);
+    CopyText(m_pDevInfo->strSerialNo, info.szSerialNumber);
+    if (GetApiNumber() == API_GET_DEVICE_INFO_EX)
+        ConvertPropToApi(info, m_plNumAPICode, m_plAPICode);
+    return NsSDK::SDKErr_OK;
+}
+
+void CCameraCommandGetDeviceInfo::ConvertPropToApi(const _KTL_PTP_DEVICE_INFO& info, long* count, long* list) {
+    // With a list, *count on entry is its room: the codes beyond it are not written.
+    const long room = list != nullptr ? *count : 0;
+    long n = 0;
+    auto report = [&](long code) {
+        if (list == nullptr) {
+            ++n;
+        } else if (n < room) {
+            list[n++] = code;
+        }
+    };
+    const auto* props = info.wDevicePropertiesSupported;
+    const auto* propsEnd = props + std::min<std::uint32_t>(info.dwDevicePropertiesSupportedCount, 256);
+    if (props != propsEnd) {
+        for (const PropApiRow& row : t_propApiCnv)
+            if (row.propCode == kNoProperty || std::find(props, propsEnd, row.propCode) != propsEnd)
+                report(row.apiCode);
+    }
+    const auto* ops = info.wOperationsSupported;
+    const auto* opsEnd = ops + std::min<std::uint32_t>(info.dwOperationsSupportedCount, 256);
+    if (std::find(ops, opsEnd, OP_EXTRA_API) != opsEnd)
+        report(EXTRA_API_CODE);
+    *count = n;
+}
+
+void CCameraCommandGetDeviceInfo::ReadDeviceName() {
+    CCameraParamCustomMemory param(API_GET_DEVICE_INFO, m_hCamera);
+    param.GetApiParam(m_pDevInfo->strDeviceName);
+    if (param.InitializeCommonAPI(nullptr) != NsSDK::SDKErr_OK || param.GetParamFunc() != NsSDK::SDKErr_OK)
+        m_pDevInfo->strDeviceName[0] = '\0';
+}
