@@ -26,8 +26,14 @@ inline std::string dataFileWriterPath() { return SDK_TEST_RSDKDAT_WRITER; }
 class SdkFolder {
 public:
     SdkFolder() {
-        for (const char* name : {"QVLMAPI.bundle", "KTLPTP.dylib", "KTLPTPIP.dylib"})
+        for (const char* name : {"KTLPTP.dylib", "KTLPTPIP.dylib"})
             std::filesystem::create_symlink(resourcesPath() + "/" + name, m_dir.file(name));
+        // The bundle folder is a real one (a bundle's path is its folder's own), its files links.
+        const std::string contents = m_dir.file("QVLMAPI.bundle/Contents");
+        std::filesystem::create_directories(contents + "/MacOS");
+        const std::string real = resourcesPath() + "/QVLMAPI.bundle/Contents";
+        std::filesystem::create_symlink(real + "/Info.plist", contents + "/Info.plist");
+        std::filesystem::create_symlink(real + "/MacOS/QVLMAPI", contents + "/MacOS/QVLMAPI");
         m_bundle = host::Bundle::open(m_dir.file("QVLMAPI.bundle"));
     }
     ~SdkFolder() {
@@ -58,14 +64,15 @@ public:
     // loaded object); its state block, held loaded for the test's life.
     TestModuleState* addModule(const std::string& name, const std::string& from = testModulePath()) {
         const std::string contents = m_dir.file(name + "API.bundle/Contents");
+        const std::string base = name.substr(name.rfind('/') + 1);
         std::filesystem::create_directories(contents + "/MacOS");
         testsupport::writeFile(contents + "/Info.plist",
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                               "<key>CFBundleExecutable</key><string>" + name + "API</string>"
-                               "<key>CFBundleIdentifier</key><string>test." + name + "</string>"
+                               "<key>CFBundleExecutable</key><string>" + base + "API</string>"
+                               "<key>CFBundleIdentifier</key><string>test." + base + "</string>"
                                "<key>CFBundleShortVersionString</key><string>1.2</string>"
                                "<key>CFBundleVersion</key><string>1.2</string></dict></plist>\n");
-        const std::string executable = contents + "/MacOS/" + name + "API";
+        const std::string executable = contents + "/MacOS/" + base + "API";
         std::filesystem::copy_file(from, executable);
         void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
-// An exclusion (not recursive). The base locks nothing.
+// An exclusion, recursive for the thread that holds it: a model module called inside a command (its exit at the
+// close) may call the SDK on its camera again. The base locks nothing.
 class CToolCriticalSection {
 public:
     virtual ~CToolCriticalSection() = default;

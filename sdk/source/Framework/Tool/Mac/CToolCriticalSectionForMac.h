@@ -10,5 +10,5 @@ public:
     bool LeaveCriticalSection() override;
 
 private:
-    std::mutex m_mutex;
+    std::recursive_mutex m_mutex;
 };
