@@ -100,3 +100,5 @@ RSDK_EXPORT long RSDK_SetCmdTimeout(long lTimeout);
 RSDK_EXPORT long RSDK_SetShootingTimeout(...);
 RSDK_EXPORT long RSDK_CapRecordingStatus(RSDK_HANDLE hCamera, long* plNum, long* plStatus);
 RSDK_EXPORT long RSDK_GetRecordingStatus(RSDK_HANDLE hCamera, long* plStatus);
+
+#include "sdk/RSDKExposureAPI.h"

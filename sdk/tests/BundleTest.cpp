@@ -22,6 +22,23 @@ const std::set<std::string> kExports = {
     "RSDK_GetDeviceInfo", "RSDK_GetDeviceInfoEx", "RSDK_GetVersionString", "RSDK_GetFirmwareVersion",
     "RSDK_GetLensVersion", "RSDK_GetLensInfo", "RSDK_CapAperture", "RSDK_CapLensZoomPos", "RSDK_CheckBatteryInfo",
     "RSDK_WriteDeviceName",
+    "RSDK_CapPriorityMode", "RSDK_SetPriorityMode", "RSDK_GetPriorityMode", "RSDK_CapRelease",
+    "RSDK_CapReleaseEx", "RSDK_CapAEMode", "RSDK_SetAEMode", "RSDK_GetAEMode", "RSDK_CapShutterSpeed",
+    "RSDK_SetShutterSpeed", "RSDK_GetShutterSpeed", "RSDK_CapExposureBias", "RSDK_SetExposureBias",
+    "RSDK_GetExposureBias", "RSDK_CapSensitivity", "RSDK_SetSensitivity", "RSDK_GetSensitivity",
+    "RSDK_CapDynamicRange", "RSDK_SetDynamicRange", "RSDK_GetDynamicRange", "RSDK_CapMeteringMode",
+    "RSDK_SetMeteringMode", "RSDK_GetMeteringMode", "RSDK_SetLensZoomPos", "RSDK_GetLensZoomPos",
+    "RSDK_SetAperture", "RSDK_GetAperture", "RSDK_CapWBMode", "RSDK_SetWBMode", "RSDK_GetWBMode",
+    "RSDK_CapWBColorTemp", "RSDK_SetWBColorTemp", "RSDK_GetWBColorTemp", "RSDK_CapMovieShutterSpeed",
+    "RSDK_SetMovieShutterSpeed", "RSDK_GetMovieShutterSpeed", "RSDK_CapMovieExposureBias",
+    "RSDK_SetMovieExposureBias", "RSDK_GetMovieExposureBias", "RSDK_CapMovieSensitivity",
+    "RSDK_SetMovieSensitivity", "RSDK_GetMovieSensitivity", "RSDK_CapMovieAperture", "RSDK_SetMovieAperture",
+    "RSDK_GetMovieAperture", "RSDK_CapMovieDynamicRange", "RSDK_SetMovieDynamicRange",
+    "RSDK_GetMovieDynamicRange", "RSDK_CapMovieMeteringMode", "RSDK_SetMovieMeteringMode",
+    "RSDK_GetMovieMeteringMode", "RSDK_CapMovieWBMode", "RSDK_SetMovieWBMode", "RSDK_GetMovieWBMode",
+    "RSDK_CapMovieWBColorTemp", "RSDK_SetMovieWBColorTemp", "RSDK_GetMovieWBColorTemp", "RSDK_CapMediaRecord",
+    "RSDK_SetMediaRecord", "RSDK_GetMediaRecord", "RSDK_CapForceMode", "RSDK_SetForceMode", "RSDK_CapDriveMode",
+    "RSDK_SetDriveMode", "RSDK_GetDriveMode", "RSDK_CapMode", "RSDK_SetMode", "RSDK_GetMode",
 };
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
