@@ -63,3 +63,7 @@ RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, 
 
 // Image transfer, device and lens information, exposure and mode settings, the settings blob and the time-outs.
 #include "sdk/RSDKCameraAPI.h"
+// Releases: half and full press, bulb, custom white balance, and the release status.
+#include "sdk/RSDKReleaseAPI.h"
+// Custom setting slots, RAW conversion settings, firmware update and RAW upload.
+#include "sdk/RSDKSettingsAPI.h"

@@ -10,6 +10,7 @@
 #include "Framework/Param/CParamForGetStr.h"
 #include "Framework/Param/CParamForSetInt.h"
 #include "Framework/Param/CParamForSetStr.h"
+#include "camera/Common/Command/CCameraCommandCameraPropList.h"
 #include "camera/ExportGuard.h"
 #include "sdk/RSDKAPI.h"
 
@@ -76,6 +77,8 @@ RSDK_EXPORT long RSDK_SetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, 
         CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);
         if (instance == nullptr)
             return -1;
+        if (lPropertyCode == CCameraCommandCameraPropList::PROP_CAMERA_PROP_LIST)
+            return CCameraCommandCameraPropList::Run(*instance, kApiSetPropertyValue, hCamera, pValue);
         const KTL_PTP_DATA_TYPE type = typeOf(eDataType);
         if (type == KTL_PTP_DATA_TYPE_STR) {
             CParamForSetStr param(kApiSetPropertyValue, hCamera, propertyOf(lPropertyCode), type);
@@ -95,6 +98,8 @@ RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, 
         CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);
         if (instance == nullptr)
             return -1;
+        if (lPropertyCode == CCameraCommandCameraPropList::PROP_CAMERA_PROP_LIST)
+            return CCameraCommandCameraPropList::Run(*instance, kApiGetPropertyValue, hCamera, pValue);
         const KTL_PTP_DATA_TYPE type = typeOf(eDataType);
         if (type == KTL_PTP_DATA_TYPE_STR) {
             CParamForGetStr param(kApiGetPropertyValue, hCamera, propertyOf(lPropertyCode), type);
