@@ -39,6 +39,7 @@ const std::set<std::string> kExports = {
     "RSDK_CapMovieWBColorTemp", "RSDK_SetMovieWBColorTemp", "RSDK_GetMovieWBColorTemp", "RSDK_CapMediaRecord",
     "RSDK_SetMediaRecord", "RSDK_GetMediaRecord", "RSDK_CapForceMode", "RSDK_SetForceMode", "RSDK_CapDriveMode",
     "RSDK_SetDriveMode", "RSDK_GetDriveMode", "RSDK_CapMode", "RSDK_SetMode", "RSDK_GetMode",
+    "RSDK_Release", "RSDK_ReleaseEx", "RSDK_GetReleaseStatus", "RSDK_CapReleaseStatus",
 };
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
