@@ -144,11 +144,11 @@ TEST_F(HandleStateTest, ChangesAreRecordedOncePerPropertyAndDrainedIntoTheRecord
     ASSERT_EQ(RSDK_GetChangedProperty(m_h, &record), 0);
     ASSERT_EQ(record.wCount, 2);
     // In table order: exposure time (RSDK_GetShutterSpeed), then ISO (RSDK_GetSensitivity).
-    EXPECT_EQ(record.Property[0].llApiCode, 0x1306);
-    EXPECT_EQ(record.Property[0].llValue[0], 2000);
-    EXPECT_EQ(record.Property[1].llApiCode, 0x1313);
-    EXPECT_EQ(record.Property[1].llValue[0], 400);
-    EXPECT_EQ(record.Property[1].llValue[1], 0);
+    EXPECT_EQ(+record.Property[0].llApiCode, 0x1306);
+    EXPECT_EQ(+record.Property[0].llValue[0], 2000);
+    EXPECT_EQ(+record.Property[1].llApiCode, 0x1313);
+    EXPECT_EQ(+record.Property[1].llValue[0], 400);
+    EXPECT_EQ(+record.Property[1].llValue[1], 0);
     ASSERT_EQ(RSDK_GetChangedProperty(m_h, &record), 0);
     EXPECT_EQ(record.wCount, 0);
     EXPECT_EQ(RSDK_GetChangedProperty(m_h, nullptr), -1);

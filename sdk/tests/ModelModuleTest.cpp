@@ -272,8 +272,8 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
     RSDK_CHANGEDPROPERTY record;
     ASSERT_EQ(RSDK_GetChangedProperty(h, &record), 0);
     ASSERT_EQ(record.wCount, 1);
-    EXPECT_EQ(record.Property[0].llApiCode, 0x9999);
-    EXPECT_EQ(record.Property[0].llValue[0], 0xD001);
+    EXPECT_EQ(+record.Property[0].llApiCode, 0x9999);
+    EXPECT_EQ(+record.Property[0].llValue[0], 0xD001);
 
     // The close tells the module while the camera still answers; the handle is refused afterwards.
     EXPECT_EQ(RSDK_Close(h), 0);

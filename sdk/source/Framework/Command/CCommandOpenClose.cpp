@@ -115,7 +115,9 @@ bool CCommandOpenClose::Open_IsShootingCamera(CPTPCommand& ptp, const void* sess
         error = static_cast<SDKErr>(r);
         return false;
     }
-    const std::uint32_t n = std::min<std::uint32_t>(info->dwOperationsSupportedCount, 256);
+    // Packed record: the count is copied out before it is compared.
+    const std::uint32_t listed = info->dwOperationsSupportedCount;
+    const std::uint32_t n = std::min<std::uint32_t>(listed, 256);
     for (std::uint32_t i = 0; i < n; ++i)
         if (info->wOperationsSupported[i] == OP_INITIATE_CAPTURE)
             return true;
