@@ -65,3 +65,5 @@ RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, 
 #include "sdk/RSDKCameraAPI.h"
 // Releases: half and full press, bulb, custom white balance, and the release status.
 #include "sdk/RSDKReleaseAPI.h"
+// Custom setting slots, RAW conversion settings, firmware update and RAW upload.
+#include "sdk/RSDKSettingsAPI.h"
