@@ -1,9 +1,11 @@
 // Device, version, firmware, lens and battery information of a simulated camera over both links.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "OpenCameraFixture.h"
+#include "camera/Common/Command/CCameraCommandGetDeviceInfo.h"
 
 namespace {
 
@@ -165,5 +167,58 @@ TEST_P(DeviceInfo, VersionStringOfTheBundle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DeviceInfo, ::testing::Values(Link::Usb, Link::Network), LinkName);
+
+} // namespace
+
+namespace {
+
+TEST(SupportedApiCodes, FromTheListsOfTheDeviceInfo) {
+    auto device = std::make_unique<_KTL_PTP_DEVICE_INFO>();
+    auto codes = [&] {
+        long count = 0;
+        CCameraCommandGetDeviceInfo::ConvertPropToApi(*device, &count, nullptr);
+        std::vector<long> list(static_cast<std::size_t>(count));
+        CCameraCommandGetDeviceInfo::ConvertPropToApi(*device, &count, list.data());
+        return list;
+    };
+    // No properties: not even the codes that need none.
+    EXPECT_TRUE(codes().empty());
+    device->dwOperationsSupportedCount = 1;
+    device->wOperationsSupported[0] = 0x9018;
+    EXPECT_EQ(codes(), (std::vector<long> {0x3335}));
+    // One property: the codes that need none, in table order, with those of that property.
+    device->dwDevicePropertiesSupportedCount = 1;
+    device->wDevicePropertiesSupported[0] = 0xD20E;
+    const auto list = codes();
+    ASSERT_GE(list.size(), 3u);
+    EXPECT_EQ(list.front(), 0x1001);
+    EXPECT_NE(std::find(list.begin(), list.end(), 0x1200), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), 0x1304), list.end());
+    EXPECT_EQ(list.back(), 0x3335);
+    // A count the camera overstates is held to the dataset's room.
+    device->dwDevicePropertiesSupportedCount = 100000;
+    EXPECT_FALSE(codes().empty());
+}
+
+class WifiDeviceInfo : public CameraFixture {};
+
+TEST_F(WifiDeviceInfo, NetworkCameraOnWifiIsIP) {
+    std::string address;
+    NetworkCamera("Q-W1", &address);
+    m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "wifi"));
+    ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
+    long n = 0;
+    ASSERT_EQ(RSDK_Detect(RSDK_INTERFACE_IP_ADDRESS, address.data(), nullptr, &n), 0);
+    char device[] = "IDEX:0";
+    long mode = 0;
+    RSDK_HANDLE h = nullptr;
+    ASSERT_EQ(RSDK_OpenEx(device, &h, &mode, nullptr), 0);
+    RSDK_DeviceInformation info {};
+    EXPECT_EQ(RSDK_GetDeviceInfo(h, &info), 0);
+    EXPECT_STREQ(info.strInterface, "IP");
+    EXPECT_EQ(std::string(info.strIPAddress), address);
+    RSDK_Close(h);
+    RSDK_Exit();
+}
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "OpenCameraFixture.h"
 #include "camera/Common/Command/CCameraCommandMovieShutterSpeed.h"
 #include "camera/Common/Param/CCameraParamExposureBias.h"
+#include "camera/Common/Param/CCameraParamExposureTime.h"
+#include "camera/Common/Param/CCameraParamFNumber.h"
 #include "camera/Common/Param/CCameraParamRelease.h"
 
 namespace {
@@ -243,5 +245,34 @@ TEST_P(ExposureParams, MovieShutterSpeedAsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ExposureParams, ::testing::Values(Link::Usb, Link::Network), LinkName);
+
+} // namespace
+
+namespace {
+
+TEST(ChangedPropertyConverters, TakeTheLastEntryOfTheirProperty) {
+    std::vector<PropData> list = {{0x500D, 100, 0}, {0x5007, 280, 0}, {0x500D, -1, 0}, {0x5010, -67, 0},
+                                  {0x5010, 133, 0}};
+    RSDK_PROPERTY entry {};
+    ASSERT_EQ(CCameraParamExposureTime::DevPropToApiParam(nullptr, list, &entry), NsSDK::SDKErr_OK);
+    EXPECT_EQ(entry.llValue[0], -1);
+    EXPECT_EQ(entry.llValue[1], 1);
+    ASSERT_EQ(CCameraParamExposureBias::DevPropToApiParam(nullptr, list, &entry), NsSDK::SDKErr_OK);
+    EXPECT_EQ(entry.llValue[0], 4);
+    ASSERT_EQ(CCameraParamFNumber::DevPropToApiParam(nullptr, list, &entry), NsSDK::SDKErr_OK);
+    EXPECT_EQ(entry.llValue[0], 280);
+    std::vector<std::pair<int, int>> left;
+    for (const PropData& d : list)
+        left.emplace_back(d.wPropCode, d.lValue);
+    EXPECT_EQ(left, (std::vector<std::pair<int, int>> {{0x500D, 100}, {0x5010, -67}}));
+    // No entry: nothing written.
+    entry.llValue[0] = 77;
+    ASSERT_EQ(CCameraParamFNumber::DevPropToApiParam(nullptr, list, &entry), NsSDK::SDKErr_OK);
+    EXPECT_EQ(entry.llValue[0], 77);
+    std::vector<PropData> bad = {{0x5010, 5100, 0}};
+    EXPECT_EQ(CCameraParamExposureBias::DevPropToApiParam(nullptr, bad, &entry), NsSDK::SDKErr_NOTFOUND);
+    bad = {{0x5010, 50, 0}};
+    EXPECT_EQ(CCameraParamExposureBias::DevPropToApiParam(nullptr, bad, &entry), NsSDK::SDKErr_DATATYPE);
+}
 
 } // namespace

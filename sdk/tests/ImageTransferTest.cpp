@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OpenCameraFixture.h"
+#include "camera/Common/Command/CCameraCommandGetBufferCapacity.h"
 #include "camera/Common/Command/CCameraCommandReadImage.h"
 
 namespace {
@@ -105,6 +106,14 @@ TEST_P(ImageTransfer, BufferCapacityFollowsTheCamera) {
     ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
     EXPECT_EQ(shot, 1);
     EXPECT_EQ(total, 1 + Sim().property(kFreeFrames).value());
+    // The changed-property report of the fill: all queued objects, and the last 0xD20E change taken out.
+    std::vector<PropData> changes = {{kFreeFrames, 1, 0}, {0x5005, 2, 0}, {kFreeFrames, 3, 0}};
+    RSDK_PROPERTY entry {};
+    ASSERT_EQ(CCameraCommandGetBufferCapacity::DevPropToApiParam(m_h, changes, &entry), NsSDK::SDKErr_OK);
+    EXPECT_EQ(entry.llValue[0], 1);
+    EXPECT_EQ(entry.llValue[1], 1 + Sim().property(kFreeFrames).value());
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].wPropCode, 0x5005);
     EXPECT_EQ(RSDK_GetBufferCapacity(m_h, nullptr, &total), -1);
     EXPECT_EQ(LastError(), (std::pair<long, long> {0x1200, 0x1002}));
 }
