@@ -130,28 +130,41 @@ TEST_F(HandleStateTest, ChangesAreRecordedOncePerPropertyAndDrainedIntoTheRecord
     EXPECT_FALSE(newObject);
 
     m_camera->setProperty(camsim::prop::ExposureTime, 1000);
+    m_camera->setProperty(camsim::prop::ExposureBias, -67);
     m_camera->setProperty(camsim::prop::Iso, 400);
     ASSERT_EQ(list.GetPropList(m_h, newObject, changed), NsSDK::SDKErr_OK);
     m_camera->setProperty(camsim::prop::ExposureTime, 2000);
     ASSERT_EQ(list.GetPropList(m_h, newObject, changed), NsSDK::SDKErr_OK);
     EXPECT_TRUE(changed);
     EXPECT_FALSE(newObject);
-    ASSERT_EQ(list.GetPropDataList().size(), 2u);
+    ASSERT_EQ(list.GetPropDataList().size(), 3u);
     EXPECT_EQ(list.GetPropDataList().back().wPropCode, camsim::prop::ExposureTime);
     EXPECT_EQ(list.GetPropDataList().back().lValue, 2000);
 
     RSDK_CHANGEDPROPERTY record;
     ASSERT_EQ(RSDK_GetChangedProperty(m_h, &record), 0);
-    ASSERT_EQ(record.wCount, 2);
-    // In table order: exposure time (RSDK_GetShutterSpeed), then ISO (RSDK_GetSensitivity).
+    ASSERT_EQ(record.wCount, 3);
+    // In table order, each in the units of the export that reads it: exposure time (RSDK_GetShutterSpeed),
+    // exposure bias in thirds (RSDK_GetExposureBias), ISO (RSDK_GetSensitivity).
     EXPECT_EQ(+record.Property[0].llApiCode, 0x1306);
     EXPECT_EQ(+record.Property[0].llValue[0], 2000);
-    EXPECT_EQ(+record.Property[1].llApiCode, 0x1313);
-    EXPECT_EQ(+record.Property[1].llValue[0], 400);
-    EXPECT_EQ(+record.Property[1].llValue[1], 0);
+    EXPECT_EQ(+record.Property[1].llApiCode, 0x1309);
+    EXPECT_EQ(+record.Property[1].llValue[0], -2);
+    EXPECT_EQ(+record.Property[2].llApiCode, 0x1313);
+    EXPECT_EQ(+record.Property[2].llValue[0], 400);
+    EXPECT_EQ(+record.Property[2].llValue[1], 0);
     ASSERT_EQ(RSDK_GetChangedProperty(m_h, &record), 0);
     EXPECT_EQ(record.wCount, 0);
     EXPECT_EQ(RSDK_GetChangedProperty(m_h, nullptr), -1);
+
+    // A value its converter refuses fails the call with an empty record; the changes not yet taken stay.
+    m_camera->setProperty(camsim::prop::Iso, 800);
+    m_camera->setProperty(camsim::prop::ExposureBias, -50);
+    ASSERT_EQ(list.GetPropList(m_h, newObject, changed), NsSDK::SDKErr_OK);
+    EXPECT_EQ(RSDK_GetChangedProperty(m_h, &record), -1);
+    EXPECT_EQ(record.wCount, 0);
+    ASSERT_EQ(list.GetPropDataList().size(), 1u);
+    EXPECT_EQ(list.GetPropDataList()[0].wPropCode, camsim::prop::Iso);
 
     // A shot lists the object counter: a new object.
     m_camera->shoot();

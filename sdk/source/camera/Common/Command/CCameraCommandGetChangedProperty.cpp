@@ -7,18 +7,27 @@
 #include "Framework/CPlatformDependent.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
 #include "camera/Common/CCameraHandleData.h"
+#include "camera/Common/Command/CCameraCommandGetBufferCapacity.h"
+#include "camera/Common/Param/CCameraParamExposureBias.h"
+#include "camera/Common/Param/CCameraParamExposureTime.h"
+#include "camera/Common/Param/CCameraParamFNumber.h"
 #include "sdk/RSDKAPI.h"
 
 using NsSDK::SDKErr;
 
-// Rows 0, 2, 3 and 7 convert the camera's value into the export's units; their converters belong to the buffer
-// capacity, exposure-time, exposure-bias and F-number parameters, and a row without one reports the value as the
-// camera gave it.
-CCameraCommandGetChangedProperty::PropCodeRow CCameraCommandGetChangedProperty::TBL_PROP_CODE_LIST[11] = {
-    {0xD20E, 0, 0x1200, nullptr}, {0x500E, 0, 0x1303, nullptr}, {0x500D, 0, 0x1306, nullptr},
-    {0x5010, 0, 0x1309, nullptr}, {0x500F, 0, 0x1313, nullptr}, {0xD007, 0, 0x1316, nullptr},
-    {0x500B, 0, 0x1319, nullptr}, {0x5007, 0, 0x1326, nullptr}, {0xD170, 0, 0x1323, nullptr},
-    {0xD36D, 0, 0x1044, nullptr}, {0, 0, 0, nullptr},
+// Rows 0, 2, 3 and 7 convert the camera's value into the units of their export.
+const CCameraCommandGetChangedProperty::PropCodeRow CCameraCommandGetChangedProperty::TBL_PROP_CODE_LIST[11] = {
+    {0xD20E, 0, 0x1200, &CCameraCommandGetBufferCapacity::DevPropToApiParam},
+    {0x500E, 0, 0x1303, nullptr},
+    {0x500D, 0, 0x1306, &CCameraParamExposureTime::DevPropToApiParam},
+    {0x5010, 0, 0x1309, &CCameraParamExposureBias::DevPropToApiParam},
+    {0x500F, 0, 0x1313, nullptr},
+    {0xD007, 0, 0x1316, nullptr},
+    {0x500B, 0, 0x1319, nullptr},
+    {0x5007, 0, 0x1326, &CCameraParamFNumber::DevPropToApiParam},
+    {0xD170, 0, 0x1323, nullptr},
+    {0xD36D, 0, 0x1044, nullptr},
+    {0, 0, 0, nullptr},
 };
 
 SDKErr CCameraCommandGetChangedProperty::CheckParameter() {
@@ -45,7 +54,7 @@ SDKErr CCameraCommandGetChangedProperty::DevPropListToApiParamList(std::vector<P
         if ((PLAIN_ROWS_MASK & (1u << row)) != 0 || r.convert == nullptr) {
             out.llValue[0] = list[found].lValue;
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(found));
-        } else if (SDKErr e = r.convert(m_hCamera, list, found, out)) {
+        } else if (SDKErr e = r.convert(m_hCamera, list, &out)) {
             DEBUG_LOG_PRINTF("ApiCode=0x%04X, DevCode=0x%04X, Error=0x%04X", r.dwApiCode, r.wDevPropCode, e);
             return e;
         }

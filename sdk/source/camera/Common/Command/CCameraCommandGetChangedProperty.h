@@ -12,16 +12,15 @@ public:
     // The rows whose value is the recorded value itself.
     static constexpr unsigned int PLAIN_ROWS_MASK = 0x372;
 
-    // Fills the record entry from the list entry at index and removes that list entry.
-    using Converter = NsSDK::SDKErr (*)(RSDK_HANDLE hCamera, std::vector<PropData>& list, std::size_t index,
-                                        RSDK_PROPERTY& out);
+    // Fills the record entry from the latest list entry of its property and removes the entries it consumed.
+    using Converter = NsSDK::SDKErr (*)(RSDK_HANDLE hCamera, std::vector<PropData>& list, RSDK_PROPERTY* out);
     struct PropCodeRow {
         std::uint16_t wDevPropCode;
         std::uint16_t wReserved;
         std::uint32_t dwApiCode;
         Converter convert;
     };
-    static PropCodeRow TBL_PROP_CODE_LIST[11];
+    static const PropCodeRow TBL_PROP_CODE_LIST[11];
 
     CCameraCommandGetChangedProperty(RSDK_HANDLE hCamera, RSDK_CHANGEDPROPERTY* record)
         : CCommand(API_GET_CHANGED_PROPERTY, hCamera), m_pRecord(record) {}
