@@ -104,7 +104,7 @@ TEST_P(DeviceInfo, LensRecordSplitsTheLensText) {
     EXPECT_STREQ(lens.strLensText1, "KX 18-55mm F2.8-4");
     EXPECT_STREQ(lens.strLensText2, "KORVALUX,KX 18-55mm F2.8-4 R LM OIS");
     EXPECT_STREQ(lens.strLensText3, "LN0123456");
-    EXPECT_EQ(lens.lZoomPosCapability, 1);
+    EXPECT_EQ(long {lens.lZoomPosCapability}, 1);
     // Fields too long for the record are cut and terminated; a third field keeps its at-signs; missing is empty.
     ASSERT_TRUE(Sim().setStringProperty(kLensText, "a@@b" + std::string(30, 'x') + ",," + "c@@d"));
     ASSERT_EQ(RSDK_GetLensInfo(m_h, &lens), 0);

@@ -30,8 +30,8 @@ protected:
         EXPECT_EQ(std::string(info.strFileName), Sim().objectName(handle).value_or("?").substr(0, 31));
         const auto data = Sim().objectData(handle).value();
         const auto thumb = Sim().thumbData(handle).value();
-        ASSERT_EQ(info.lDataSize, static_cast<long>(data.size()));
-        ASSERT_EQ(info.lPreviewSize, static_cast<long>(thumb.size()));
+        ASSERT_EQ(std::int64_t {info.lDataSize}, static_cast<long>(data.size()));
+        ASSERT_EQ(std::int64_t {info.lPreviewSize}, static_cast<long>(thumb.size()));
 
         std::vector<unsigned char> preview(thumb.size());
         ASSERT_EQ(RSDK_ReadPreview(m_h, preview.data(), preview.size()), 0);
@@ -60,10 +60,10 @@ TEST_P(ImageTransfer, EachKindIsListedReadExactlyAndDeleted) {
         ReadHeadExactly(handles[0], c.format);
     }
     const RSDK_ImageInformation none = Info();
-    EXPECT_EQ(none.lFormat, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t {none.lFormat}, RSDK_FORMAT_NOIMAGE);
     EXPECT_EQ(none.strFileName[0], '\0');
-    EXPECT_EQ(none.lDataSize, 0);
-    EXPECT_EQ(none.hImage, 0);
+    EXPECT_EQ(std::int64_t {none.lDataSize}, 0);
+    EXPECT_EQ(std::int64_t {none.hImage}, 0);
 }
 
 TEST_P(ImageTransfer, RawAndJpegPairComesAsTwoImagesInOrder) {
@@ -90,7 +90,7 @@ TEST_P(ImageTransfer, LiveViewFrameIsASpecialObject) {
     EXPECT_EQ(static_cast<std::uint32_t>(info.hImage), frame);
     EXPECT_EQ(info.lFormat & 0xFF, RSDK_FORMAT_SPECIAL);
     ASSERT_EQ(RSDK_DeleteImage(m_h), 0);
-    EXPECT_EQ(Info().lFormat, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
 }
 
 TEST_P(ImageTransfer, BufferCapacityFollowsTheCamera) {
@@ -178,10 +178,10 @@ TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
 TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {
     Sim().shoot();
     Sim().shoot();
-    ASSERT_NE(Info().lFormat, RSDK_FORMAT_NOIMAGE);
+    ASSERT_NE(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     ASSERT_EQ(RSDK_ClearAllImage(m_h), 0);
     EXPECT_TRUE(Sim().objectHandles().empty());
-    EXPECT_EQ(Info().lFormat, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ImageTransfer, ::testing::Values(Link::Usb, Link::Network), LinkName);

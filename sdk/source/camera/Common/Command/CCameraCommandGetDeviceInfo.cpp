@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "camera/Common/Param/CCameraParamCustomMemory.h"
 
@@ -75,16 +76,22 @@ void CCameraCommandGetDeviceInfo::ConvertPropToApi(const _KTL_PTP_DEVICE_INFO& i
             list[n++] = code;
         }
     };
-    const auto* props = info.wDevicePropertiesSupported;
-    const auto* propsEnd = props + std::min<std::uint32_t>(info.dwDevicePropertiesSupportedCount, 256);
-    if (props != propsEnd) {
+    // The dataset is packed: its lists are copied out before they are searched.
+    const std::uint32_t listedProps = info.dwDevicePropertiesSupportedCount;
+    const std::uint32_t listedOps = info.dwOperationsSupportedCount;
+    const std::uint32_t propCount = std::min<std::uint32_t>(listedProps, 256);
+    const std::uint32_t opCount = std::min<std::uint32_t>(listedOps, 256);
+    std::vector<std::uint16_t> props(propCount), ops(opCount);
+    if (propCount != 0)
+        std::memcpy(props.data(), info.wDevicePropertiesSupported, propCount * sizeof(std::uint16_t));
+    if (opCount != 0)
+        std::memcpy(ops.data(), info.wOperationsSupported, opCount * sizeof(std::uint16_t));
+    if (!props.empty()) {
         for (const PropApiRow& row : t_propApiCnv)
-            if (row.propCode == kNoProperty || std::find(props, propsEnd, row.propCode) != propsEnd)
+            if (row.propCode == kNoProperty || std::find(props.begin(), props.end(), row.propCode) != props.end())
                 report(row.apiCode);
     }
-    const auto* ops = info.wOperationsSupported;
-    const auto* opsEnd = ops + std::min<std::uint32_t>(info.dwOperationsSupportedCount, 256);
-    if (std::find(ops, opsEnd, OP_EXTRA_API) != opsEnd)
+    if (std::find(ops.begin(), ops.end(), OP_EXTRA_API) != ops.end())
         report(EXTRA_API_CODE);
     *count = n;
 }
