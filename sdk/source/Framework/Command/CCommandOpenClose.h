@@ -82,6 +82,8 @@ public:
     // Opens and decodes the file into text; false when it cannot be read or is not a data file.
     static bool FileScramble_Com(const char* path, std::string& text);
     static bool FileDecode(const unsigned char* bytes, std::size_t size, std::string& text);
+    // The module name a decoded text gives for name (a 256-byte field, replaced on a match).
+    static void FindModuleName(const std::string& text, char* name, bool* matched);
     static std::uint64_t ByteSwap(std::uint64_t word, unsigned int position);
     // The alias of a model name from tblModelConv, or the name itself.
     static const char* ModelAlias(const char* name);

@@ -106,23 +106,33 @@ bool CCommandOpenClose::GetLibName(CSDKAPI*, char* name, bool* matched) {
     std::string text;
     if (!FileScramble_Com(GetExecutePath().c_str(), text))
         return false;
+    FindModuleName(text, name, matched);
+    return true;
+}
+
+void CCommandOpenClose::FindModuleName(const std::string& text, char* name, bool* matched) {
+    if (matched != nullptr)
+        *matched = false;
+    // The fields in one pass, each kept as a 256-byte field would keep it.
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::size_t end = comma == std::string::npos ? text.size() : comma;
+        fields.push_back(text.substr(start, std::min<std::size_t>(end - start, NAME_SIZE - 1)));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
     CToolString tool;
-    char field[NAME_SIZE] = {};
-    tool.GetField(text.c_str(), ',', 0, field, sizeof field);
-    const unsigned int pairs = tool.StrToUInt(field);
+    const unsigned int pairs = tool.StrToUInt(fields[0].c_str());
     // A count larger than the pairs the text holds ends at the last key there is.
-    const std::size_t fields = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ','));
-    for (std::size_t i = 0; i < pairs && 2 * i + 1 < fields; ++i) {
-        char key[NAME_SIZE] = {};
-        char module[NAME_SIZE] = {};
-        tool.GetField(text.c_str(), ',', static_cast<unsigned int>(2 * i + 1), key, sizeof key);
-        tool.GetField(text.c_str(), ',', static_cast<unsigned int>(2 * i + 2), module, sizeof module);
-        if (std::strcmp(key, name) == 0) {
-            tool.StrCopy(name, NAME_SIZE, module);
+    for (std::size_t i = 0; i < pairs && 2 * i + 1 < fields.size(); ++i) {
+        const std::string& key = fields[2 * i + 1];
+        if (key == name) {
+            tool.StrCopy(name, NAME_SIZE, 2 * i + 2 < fields.size() ? fields[2 * i + 2].c_str() : "");
             if (matched != nullptr)
                 *matched = true;
-            break;
+            return;
         }
     }
-    return true;
 }
