@@ -82,6 +82,11 @@ enum : long {
     RSDK_CUSTOM_RESULTS_WRITE = 46,      // result words of a write: 23 slot, then 23 current settings
     RSDK_CUSTOM_RESULTS_READ = 23,
     RSDK_FIRMWARE_VERSION_SIZE = 6,      // at most 5 characters and the terminator
+    // The camera's property list through RSDK_SetPropertyValue and RSDK_GetPropertyValue: written as numbers
+    // separated by commas, read as "PropCode:0x%04X [xx xx]" items joined by ","; a read fills a buffer of
+    // RSDK_PROPERTY_LIST_SIZE bytes whole (text, terminator and zeros) and leaves it alone when the list is empty.
+    RSDK_PROPERTY_LIST = 0xD235,
+    RSDK_PROPERTY_LIST_SIZE = 0x200000,
 };
 
 // Custom setting slots 1 to 7. lCustomSetting: the slot number, on a write OR-ed with RSDK_CUSTOM_APPLY_CURRENT

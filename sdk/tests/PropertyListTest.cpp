@@ -84,6 +84,22 @@ TEST_P(PropertyListTest, PropertyIsReadWrittenAndDescribedByItsCode) {
     EXPECT_EQ(form, 2);
     EXPECT_EQ(count, 11);
 
+    // A string range: minimum and maximum, counted as two; and a string enumeration into 256-byte texts.
+    char first[256] = {}, second[256] = {}, third[256] = {};
+    char* texts[] = {first, second, third};
+    type = kString;
+    count = 3;
+    ASSERT_EQ(RSDK_GetPropertyCaps(m_h, camsim::prop::TestStringRange, &type, &form, &count, texts), 0);
+    EXPECT_EQ(form, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_STREQ(first, "A");
+    EXPECT_STREQ(second, "Z");
+    count = 3;
+    ASSERT_EQ(RSDK_GetPropertyCaps(m_h, camsim::prop::MovieShutter, &type, &form, &count, texts), 0);
+    EXPECT_EQ(form, 2);
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(third, "0.25,90");
+
     char name[256];
     std::memset(name, 'x', sizeof name);
     ASSERT_EQ(RSDK_GetPropertyValue(m_h, camsim::prop::IopCode, kString, name), 0);

@@ -12,8 +12,12 @@
 #include "Framework/Common/CPTPCommand.h"
 #include "camera/Common/Command/CCameraRawProperty.h"
 #include "ptp/ByteReader.h"
+#include "sdk/RSDKSettingsAPI.h"
 
 using NsSDK::SDKErr;
+
+static_assert(CCameraCommandCameraPropList::PROP_CAMERA_PROP_LIST == RSDK_PROPERTY_LIST);
+static_assert(CCameraCommandCameraPropList::LIST_BUFFER_SIZE == RSDK_PROPERTY_LIST_SIZE);
 
 namespace {
 

@@ -146,8 +146,12 @@ SDKErr CCameraCommandRAWSettings::ExecGetRAWSettings(CPTPCommand& ptp) {
     int size = static_cast<int>(DATA_SIZE);
     if (SDKErr e = CCameraRawProperty::Get(ptp, data->m_hSession, PROP_RAW_SETTINGS, block, &size, COMMAND_TIMEOUT))
         return e;
-    memory->MemClear(m_pRecord, sizeof(RSDK_RAWSettings));
-    m_pRecord->lStructVer = STRUCT_VERSION;
+    return DecodeBlock(block, m_pRecord);
+}
+
+SDKErr CCameraCommandRAWSettings::DecodeBlock(const unsigned char* block, RSDK_RAWSettings* out) {
+    std::memset(out, 0, sizeof(RSDK_RAWSettings));
+    out->lStructVer = STRUCT_VERSION;
     // The string's units are bounded by its field; a short answer leaves the rest of the cleared block as zeros.
     ptp::ByteReader text(block + STRING_OFFSET, STRING_FIELD_SIZE);
     const unsigned int n = text.u8();
@@ -157,8 +161,8 @@ SDKErr CCameraCommandRAWSettings::ExecGetRAWSettings(CPTPCommand& ptp) {
         if (text.ok())
             code[i] = static_cast<char>(unit & 0xFF);
     }
-    memory->MemCopy(m_pRecord->IOPCode, code, sizeof m_pRecord->IOPCode - 1);
-    auto* record = reinterpret_cast<unsigned char*>(m_pRecord);
+    std::memcpy(out->IOPCode, code, sizeof out->IOPCode - 1);
+    auto* record = reinterpret_cast<unsigned char*>(out);
     ptp::ByteReader values(block + VALUES_OFFSET, DATA_SIZE - VALUES_OFFSET);
     for (unsigned int i = 0; i < VALUE_COUNT; ++i) {
         const std::uint32_t word = values.u32();

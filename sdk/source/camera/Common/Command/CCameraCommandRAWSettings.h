@@ -49,6 +49,9 @@ public:
     // whole number of thirds or lies beyond 50 stops).
     static NsSDK::SDKErr ConvExposureBiasParamForSet(int* value);
     static NsSDK::SDKErr ConvExposureBiasParamForGet(int* value);
+    // The record of a block of DATA_SIZE bytes as the camera sent it: cleared, versioned, then filled in block
+    // order up to a refused exposure value.
+    static NsSDK::SDKErr DecodeBlock(const unsigned char* block, RSDK_RAWSettings* out);
 
 private:
     RSDK_RAWSettings* m_pRecord = nullptr;
