@@ -2,7 +2,7 @@
 
 #include "Framework/Common/CHandleData.h"
 #include "Framework/Common/CPTPCommand.h"
-#include "Framework/Param/CParamForGetInt.h"
+#include "camera/Common/Param/CCameraParamExposureTime.h"
 
 using NsSDK::SDKErr;
 
@@ -73,15 +73,16 @@ SDKErr CCameraCommandShoot::Exec_CancelS1(CSDKAPI&, CPTPCommand& ptp) {
 
 SDKErr CCameraCommandShoot::IsBulbSpeed(bool& bulb) {
     bulb = false;
-    long speed = 0;
-    CParamForGetInt param(API_GET_SHUTTER_SPEED, m_hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32);
-    param.GetApiParam(&speed);
+    long speed = 0, extensionBit = 0;
+    CCameraParamExposureTime param(API_GET_SHUTTER_SPEED, m_hCamera);
+    param.GetApiParam(&speed, &extensionBit);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
         return e;
     if (SDKErr e = param.GetParamFunc())
         return e;
-    // The camera's bulb setting 0xFFFFFFFF, sign-extended by the read.
-    bulb = speed == -1;
+    // The read's return step gives the bulb indication, as RSDK_GetShutterSpeed reports it.
+    param.GetFunc_ReturnValue(NsSDK::SDKErr_OK);
+    bulb = extensionBit != 0;
     return NsSDK::SDKErr_OK;
 }
 

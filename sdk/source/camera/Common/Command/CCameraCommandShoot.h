@@ -17,7 +17,6 @@ public:
 
     static constexpr unsigned short PROP_RELEASE_MODE = 0xD208;
     static constexpr unsigned short PROP_RELEASE_MODE_EX = 0xD039;
-    static constexpr unsigned short PROP_EXPOSURE_TIME = 0x500D;
 
     // Results of the shooting commands beyond the shared ones.
     static constexpr NsSDK::SDKErr SDKErr_CAPTUREFAILED = static_cast<NsSDK::SDKErr>(10);

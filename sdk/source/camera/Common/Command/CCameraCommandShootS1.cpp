@@ -25,6 +25,7 @@ SDKErr CCameraCommandShootS1::CheckParameter() { return CheckS1Parameter(); }
 
 SDKErr CCameraCommandShootS1::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
     const std::int64_t m = m_llMode;
+    SetPriorityMode(MODE_PC, NsSDK::SDKErr_OK);
     SDKErr result;
     if (!IsExtended()) {
         const std::int64_t high = m & 0xFF00, low = m & 0xFF;
