@@ -199,7 +199,13 @@ TEST_F(HandleStateTest, PollingReportsChangesAndObjectsAndStopsWhenAsked) {
     EXPECT_TRUE(list.StopCheckPropList());
     m_camera->setProperty(camsim::prop::Iso, 800);
     ASSERT_TRUE(list.StartCheckPropList(m_h));
-    ASSERT_TRUE(waitFor([&] { return !list.GetPropDataList().empty(); }));
+    ASSERT_TRUE(waitFor([&] {
+        // The list is the polling thread's too: read under its lock.
+        list.EnterCriticalSection();
+        const bool recorded = !list.GetPropDataList().empty();
+        list.LeaveCriticalSection();
+        return recorded;
+    }));
     EXPECT_EQ(events(), expected);
 
     // The close ends a thread that still runs, and the SDK's end leaves no thread of the session.

@@ -240,10 +240,12 @@ unsigned int CCameraPropertyList::ThreadCheckPropListForDelObj(void* arg) {
 }
 
 bool CCameraPropertyList::StartPolling(RSDK_HANDLE hCamera, Pass pass) {
+    if (m_pThread != nullptr)
+        return false;  // one polling thread at a time; the running one is left as it is
     m_bStop = false;
     m_hCamera = hCamera;
     CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);
-    if (instance == nullptr || instance->m_pPlatformDependent == nullptr || m_pThread != nullptr)
+    if (instance == nullptr || instance->m_pPlatformDependent == nullptr)
         return false;
     m_pThread = instance->m_pPlatformDependent->CreateToolThread();
     if (m_pThread == nullptr)

@@ -94,11 +94,12 @@ private:
     // Records one change, through the model module when the camera has one; its status.
     long RecordChange(RSDK_HANDLE hCamera, PropData change);
 
-    RSDK_HANDLE m_hCamera = nullptr;
+    // Written by the passes and the starts, read by the thread that meets a lost camera.
+    std::atomic<RSDK_HANDLE> m_hCamera{nullptr};
     CToolThread* m_pThread = nullptr;
     std::uint32_t m_dwInterval = POLLING_INTERVAL_MS;
-    RSDK_CALLBACK m_pUserCallback = nullptr;
-    unsigned long m_dwUserParam = 0;
+    std::atomic<RSDK_CALLBACK> m_pUserCallback{nullptr};
+    std::atomic<unsigned long> m_dwUserParam{0};
     CToolCriticalSection* m_pLock = nullptr;
     std::vector<PropData> m_PropDataList;
     std::atomic<bool> m_bStop{false};
