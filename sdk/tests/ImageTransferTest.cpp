@@ -11,7 +11,6 @@
 namespace {
 
 constexpr std::uint16_t kGetObjectInfo = 0x1008;
-constexpr std::uint16_t kGetObject = 0x1009;
 constexpr std::uint16_t kDeviceBusy = 0x2019;
 constexpr std::uint16_t kFreeFrames = 0xD20E;
 

@@ -17,6 +17,11 @@ public:
           CParamForGetInt(apiCode, hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32),
           CParamForGetCapsInt(apiCode, hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32) {}
 
+    // The single-argument forms of the roles stay callable beside the two-argument ones.
+    using CParamForGetCapsInt::GetApiCapsBuffer;
+    using CParamForGetInt::GetApiParam;
+    using CParamForSetInt::SetApiParam;
+
     void SetApiParam(long value, long extensionBit) {
         CParamForSetInt::SetApiParam(value);
         m_llExtensionBit = extensionBit;
