@@ -40,6 +40,10 @@ const std::set<std::string> kExports = {
     "RSDK_SetMediaRecord", "RSDK_GetMediaRecord", "RSDK_CapForceMode", "RSDK_SetForceMode", "RSDK_CapDriveMode",
     "RSDK_SetDriveMode", "RSDK_GetDriveMode", "RSDK_CapMode", "RSDK_SetMode", "RSDK_GetMode",
     "RSDK_Release", "RSDK_ReleaseEx", "RSDK_GetReleaseStatus", "RSDK_CapReleaseStatus",
+    "RSDK_SetCustomSettingParameter", "RSDK_GetCustomSettingParameter", "RSDK_SetRAWSettings",
+    "RSDK_GetRAWSettings", "RSDK_ConvertRAWImage", "RSDK_GetIOPCode", "RSDK_GetTetherRAWConditionCode",
+    "RSDK_GetTetherRawCompatibilityCode", "RSDK_SendRAWFromPC", "RSDK_FirmwareVersionUp", "RSDK_LensVersionUp",
+    "RSDK_GetFirmwareFileVersion",
 };
 
 std::set<std::string> definedDynamicSymbols(const std::string& path) {
