@@ -77,6 +77,8 @@ SDKErr CCameraCommandBackupSettings::ExecGetBackupSettings(CPTPCommand& ptp) {
         return NsSDK::SDKErr_OUTOFRANGE;
     int dataSize = static_cast<int>(blockSize);
     SDKErr e = Operation(ptp, kGetObject, KTL_PTP_DATA_DIR_IN, params, 1, m_pBlock, &dataSize, 0);
+    if (e == NsSDK::SDKErr_OK)
+        *m_plSize = static_cast<long>(static_cast<std::uint32_t>(dataSize));
     return e == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : e;
 }
 
