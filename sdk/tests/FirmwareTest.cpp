@@ -111,12 +111,16 @@ TEST_P(FirmwareTest, UpdateRunsToCompletionAndLetsTheCameraGo) {
     for (auto update : {RSDK_FirmwareVersionUp, RSDK_LensVersionUp}) {
         const bool body = update == RSDK_FirmwareVersionUp;
         SCOPED_TRACE(body ? "body" : "lens");
-        // A camera of its own for each update: a camera that was let go is not opened again here.
+        // The camera that was let go after the body update restarts and is detected and opened again.
         if (!body) {
-            camsim::Simulator& lensCamera =
-                GetParam() == Link::Usb ? UsbCamera(kModel, "SN-0043") : NetworkCamera(kModel, &m_address);
-            m_camera = &lensCamera;
-            ASSERT_TRUE(Open());
+            Sim().plug();
+            bool opened = false;
+            for (int i = 0; i < 100 && !opened; ++i) {
+                opened = Open();
+                if (!opened)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ASSERT_TRUE(opened);
         }
         CSDKAPI* instance = CSDKAPI::GetBoundInstance(m_h);
         ASSERT_NE(instance, nullptr);
