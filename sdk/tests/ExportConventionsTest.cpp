@@ -143,6 +143,39 @@ std::vector<Call> InstanceExports() {
         {"CapMode", [=] { return RSDK_CapMode(h, &n, nullptr); }},
         {"SetMode", [=] { return RSDK_SetMode(h, 0); }},
         {"GetMode", [=] { return RSDK_GetMode(h, &v); }},
+        {"SetCustomSettingParameter", [=] {
+             static RSDK_CustomSettingParameter slot;
+             static std::int64_t results[RSDK_CUSTOM_RESULTS_WRITE];
+             return RSDK_SetCustomSettingParameter(h, 1, text, &slot, results);
+         }},
+        {"GetCustomSettingParameter", [=] {
+             static RSDK_CustomSettingParameter slot;
+             static std::int64_t results[RSDK_CUSTOM_RESULTS_WRITE];
+             return RSDK_GetCustomSettingParameter(h, 1, text, &slot, results);
+         }},
+        {"SetRAWSettings", [=] {
+             static RSDK_RAWSettings raw = [] {
+                 RSDK_RAWSettings r {};
+                 r.lStructVer = RSDK_RAWSETTINGS_VERSION;
+                 return r;
+             }();
+             return RSDK_SetRAWSettings(h, &raw);
+         }},
+        {"GetRAWSettings", [=] {
+             static RSDK_RAWSettings raw;
+             return RSDK_GetRAWSettings(h, &raw);
+         }},
+        {"ConvertRAWImage", [=] { return RSDK_ConvertRAWImage(h, 1); }},
+        {"GetIOPCode", [=] { return RSDK_GetIOPCode(h, text); }},
+        {"GetTetherRAWConditionCode", [=] { return RSDK_GetTetherRAWConditionCode(h, text); }},
+        {"GetTetherRawCompatibilityCode", [=] { return RSDK_GetTetherRawCompatibilityCode(h, text); }},
+        {"SendRAWFromPC", [=] { return RSDK_SendRAWFromPC(h, data, sizeof data); }},
+        {"FirmwareVersionUp", [=] { return RSDK_FirmwareVersionUp(h, data, sizeof data); }},
+        {"LensVersionUp", [=] { return RSDK_LensVersionUp(h, data, sizeof data); }},
+        {"GetFirmwareFileVersion", [] {
+             static char path[] = "/nonexistent/firmware.dat";
+             return RSDK_GetFirmwareFileVersion(path, text);
+         }},
     };
 }
 
