@@ -1,6 +1,7 @@
 // Image transfer against the camera simulator over both links: each kind of picture listed, its preview and data
 // read byte-exact, deleted on the camera; pairs, live-view frames, the buffer fill, and pictures that survive a
 // busy camera or a cut connection.
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -181,6 +182,24 @@ TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {
     ASSERT_EQ(RSDK_ClearAllImage(m_h), 0);
     EXPECT_TRUE(Sim().objectHandles().empty());
     EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+}
+
+TEST_P(ImageTransfer, RefreshKeepsTheOtherChangesOfTheCamera) {
+    // The refresh reads the camera's change list, which the read empties: a setting changed on the camera at the
+    // same time must still be reported.
+    ASSERT_TRUE(Sim().setProperty(0x500B, 4));
+    Sim().shoot();
+    ASSERT_NE(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    auto changed = std::make_unique<RSDK_CHANGEDPROPERTY>();
+    ASSERT_EQ(RSDK_GetChangedProperty(m_h, changed.get()), 0);
+    bool metering = false;
+    for (int i = 0; i < changed->wCount; ++i) {
+        const std::int64_t api = changed->Property[i].llApiCode;
+        const std::int64_t value = changed->Property[i].llValue[0];
+        if (api == 0x1319)
+            metering = value == 4;
+    }
+    EXPECT_TRUE(metering);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ImageTransfer, ::testing::Values(Link::Usb, Link::Network), LinkName);

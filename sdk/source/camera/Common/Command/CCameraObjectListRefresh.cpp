@@ -42,11 +42,14 @@ SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
     SDKErr result = NsSDK::SDKErr_OK;
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint16_t code = reader.u16();
-        reader.u32();
+        const auto value = static_cast<std::int32_t>(reader.u32());
         if (!reader.ok())
             break;  // the camera listed more entries than it sent
-        if (code != CCameraPropertyList::PROP_OBJECT_COUNTER)
+        // The read emptied the camera's list: its other changes are kept for the changed-property report.
+        if (code != CCameraPropertyList::PROP_OBJECT_COUNTER) {
+            data->AddPropData(code, value);
             continue;
+        }
         int added = 0;
         std::vector<int> kinds;
         result = data->AddImageObj(hCamera, &added, kinds, true);

@@ -1,7 +1,7 @@
 #pragma once
 // The refresh of an open camera's image queue from the camera's changed-property list: every new-object entry in
-// the list queues the camera's new objects and tells the shooting waiter. The image commands and the buffer
-// capacity share it.
+// the list queues the camera's new objects and tells the shooting waiter; the other entries go to the handle's
+// changed-property list. The image commands and the buffer capacity share it.
 #include "Framework/Common/SDKErr.h"
 #include "sdk/RSDKTypes.h"
 
