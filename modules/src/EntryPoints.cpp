@@ -61,7 +61,7 @@ MODULE_EXPORT long RSDK_PropChangedNotify(RSDK_HANDLE hCamera, om::PropData* pCh
         return 0;
     }
     *ppOut = nullptr;
-    if (pChanged == nullptr || pChanged->code == 0)
+    if (pChanged == nullptr || pChanged->wPropCode == 0)
         return 0;  // a code-0 change cannot travel in a list: the SDK records it itself
     *ppOut = new om::PropData[2]{*pChanged, om::PropData{}};
     return 0;
@@ -80,13 +80,13 @@ MODULE_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE hCamera, std::vector<om::
     for (const om::PropData& change : *pChanges) {
         if (n == om::kChangedPropertyRoom)
             break;
-        const auto code = om::getCodeOfProperty(change.code);
+        const auto code = om::getCodeOfProperty(change.wPropCode);
         if (!code)
             continue;
-        om::ChangedPropertyEntry& entry = pOut->entries[n++];
-        entry.apiCode = *code;
-        entry.values[0] = change.value;
+        om::ChangedPropertyEntry& entry = pOut->Property[n++];
+        entry.llApiCode = *code;
+        entry.llValue[0] = change.lValue;
     }
-    pOut->count = n;
+    pOut->wCount = n;
     return 0;
 }

@@ -268,9 +268,9 @@ TEST_F(EntryPointsTest, PassesChangesThroughAndGivesTheListBack) {
     PropData* out = reinterpret_cast<PropData*>(0x1);
     ASSERT_EQ(m_entry.propChanged(camera, &change, &out), 0);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out[0].code, 0x500D);
-    EXPECT_EQ(out[0].value, -7);
-    EXPECT_EQ(out[1].code, 0);
+    EXPECT_EQ(out[0].wPropCode, 0x500D);
+    EXPECT_EQ(out[0].lValue, -7);
+    EXPECT_EQ(out[1].wPropCode, 0);
     ASSERT_EQ(m_entry.propChanged(nullptr, nullptr, &out), 0);
     EXPECT_EQ(out, nullptr);
 
@@ -287,21 +287,21 @@ TEST_F(EntryPointsTest, ReportsTheChangesItReadsWithinTheRecord) {
     auto record = std::make_unique<ChangedPropertyRecord>();
     std::memset(record.get(), 0, sizeof *record);
     ASSERT_EQ(m_entry.changedProperty(camera, &changes, record.get()), 0);
-    ASSERT_EQ(int{record->count}, 2);
-    EXPECT_EQ(long{record->entries[0].apiCode}, 0x3328);
-    EXPECT_EQ(long{record->entries[0].values[0]}, 4);
-    EXPECT_EQ(long{record->entries[1].apiCode}, 0x2262);
-    EXPECT_EQ(long{record->entries[1].values[0]}, -1);
-    EXPECT_EQ(long{record->entries[1].values[1]}, 0);
+    ASSERT_EQ(int{record->wCount}, 2);
+    EXPECT_EQ(long{record->Property[0].llApiCode}, 0x3328);
+    EXPECT_EQ(long{record->Property[0].llValue[0]}, 4);
+    EXPECT_EQ(long{record->Property[1].llApiCode}, 0x2262);
+    EXPECT_EQ(long{record->Property[1].llValue[0]}, -1);
+    EXPECT_EQ(long{record->Property[1].llValue[1]}, 0);
 
     std::vector<PropData> many(250, PropData{0xD01B, 1, 0});
     std::memset(record.get(), 0, sizeof *record);
     ASSERT_EQ(m_entry.changedProperty(camera, &many, record.get()), 0);
-    EXPECT_EQ(int{record->count}, 200);
+    EXPECT_EQ(int{record->wCount}, 200);
     EXPECT_EQ(m_entry.changedProperty(camera, &many, nullptr), -1);
     std::memset(record.get(), 0, sizeof *record);
     EXPECT_EQ(m_entry.changedProperty(camera, nullptr, record.get()), 0);
-    EXPECT_EQ(int{record->count}, 0);
+    EXPECT_EQ(int{record->wCount}, 0);
 }
 
 } // namespace
