@@ -175,6 +175,16 @@ TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_RAW);
 }
 
+TEST_P(ImageTransfer, PictureStillBeingWrittenStaysOnTheCameraUntilItHasASize) {
+    Sim().setWritingPictures(true);
+    const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(Sim().objectHandles(), handles) << "a picture without its size yet must not be deleted";
+    // The camera finishes writing and announces the object again: it is listed and read whole.
+    Sim().setWritingPictures(false);
+    ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
 TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {
     Sim().shoot();
     Sim().shoot();

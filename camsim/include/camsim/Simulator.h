@@ -81,6 +81,9 @@ public:
     void setMakerFlag(std::uint16_t value);
     // The high byte of AssociationType in the objects created from now on (default 0x06).
     void setObjectOrigin(std::uint8_t highByte);
+    // While true, the camera is still writing its pictures: their ObjectInfo gives a size of 0. Setting it back
+    // to false announces the objects again through the changed-property list.
+    void setWritingPictures(bool writing);
 
     // What the simulator holds, for byte-exact checks.
     std::vector<std::uint32_t> objectHandles() const;

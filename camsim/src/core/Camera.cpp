@@ -317,6 +317,13 @@ void Camera::setOriginByte(std::uint8_t value) {
     m_originByte = value;
 }
 
+void Camera::setWritingPictures(bool writing) {
+    std::lock_guard lock(m_mutex);
+    const bool finished = m_writingPictures && !writing;
+    m_writingPictures = writing;
+    if (finished) objectsChanged();
+}
+
 std::vector<std::uint32_t> Camera::objectHandles() const {
     std::lock_guard lock(m_mutex);
     return m_objects.handles();

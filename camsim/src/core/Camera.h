@@ -74,6 +74,9 @@ public:
     void failNext(std::uint16_t operation, std::uint16_t response, int count);
     void setMakerFlag(std::uint16_t value);
     void setOriginByte(std::uint8_t value);
+    // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
+    // lists the object counter in the changed list so that the host looks again.
+    void setWritingPictures(bool writing);
 
     std::vector<std::uint32_t> objectHandles() const;
     std::optional<StoredObject> object(std::uint32_t handle) const;
@@ -138,6 +141,7 @@ private:
     std::uint32_t m_shot = 0;
     std::uint16_t m_makerFlag = 0;
     std::uint8_t m_originByte = 0x06;
+    bool m_writingPictures = false;
 
     std::optional<ConnectionId> m_sessionOwner;
     std::uint32_t m_sessionId = 0;

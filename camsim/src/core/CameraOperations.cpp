@@ -148,7 +148,9 @@ Reply Camera::objectInfo(std::uint32_t handle) const {
     }
     const StoredObject* o = m_objects.find(handle);
     if (!o) return fail(rc::InvalidObjectHandle);
-    return withData(encoded(o->info()));
+    ptp::ObjectInfo info = o->info();
+    if (m_writingPictures && !(handle & kLiveViewHandleBit)) info.objectCompressedSize = 0;
+    return withData(encoded(info));
 }
 
 Reply Camera::objectData(const ptp::Transaction& op) const {

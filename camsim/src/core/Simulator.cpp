@@ -182,6 +182,7 @@ void Simulator::failNext(std::uint16_t operation, std::uint16_t response, int co
 void Simulator::dropAfter(std::uint64_t bytes) { m_impl->drop.arm(bytes); }
 void Simulator::setMakerFlag(std::uint16_t value) { m_impl->camera.setMakerFlag(value); }
 void Simulator::setObjectOrigin(std::uint8_t highByte) { m_impl->camera.setOriginByte(highByte); }
+void Simulator::setWritingPictures(bool writing) { m_impl->camera.setWritingPictures(writing); }
 
 std::vector<std::uint32_t> Simulator::objectHandles() const { return m_impl->camera.objectHandles(); }
 std::optional<std::vector<std::uint8_t>> Simulator::objectData(std::uint32_t handle) const {

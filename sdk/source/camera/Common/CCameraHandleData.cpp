@@ -139,8 +139,9 @@ bool CCameraHandleData::CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data,
         return true;
     }
     const int r = ptp.GetObjectInfo(data.m_hSession, handle, &info, CCommonAPI::DEFAULT_COMMAND_TIMEOUT);
+    // A size of 0 is a picture the camera has not finished writing: it is left on the camera, unqueued, and
+    // looked at again by the next refresh. Deleting it would lose the picture.
     if (r == 0 && checkSize && info.dwObjectCompressedSize == 0) {
-        ptp.DeleteObject(data.m_hSession, handle, CCommonAPI::DEFAULT_COMMAND_TIMEOUT);
         data.SetSDKErrorCode(data.m_iLastApiCode, NsSDK::SDKErr_UNKNOWNDEVICE);
         return false;
     }
