@@ -187,3 +187,20 @@ std::size_t CCameraHandleData::GetStillImageObjQueCount() const {
     return static_cast<std::size_t>(
         std::count_if(m_StillObjQue.begin(), m_StillObjQue.end(), [](std::uint32_t h) { return (h & HIGH_BIT) == 0; }));
 }
+
+SDKErr CCameraHandleData::CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera,
+                                                 unsigned short code, CToolWaitPTPEvent* CHandleData::*slot,
+                                                 CToolWaitPTPEvent*& waiter) {
+    if (platform == nullptr || waiter != nullptr)
+        return NsSDK::SDKErr_SEQUENCE;
+    waiter = platform->CreateToolWaitPTPEvent();
+    if (waiter == nullptr)
+        return NsSDK::SDKErr_CREATEFAILED;
+    if (!waiter->PrepareWaitPTPEvent(code))
+        return NsSDK::SDKErr_NOTFOUND;
+    CCameraHandleData* data = GetCameraHandleData(hCamera);
+    if (data == nullptr)
+        return NsSDK::SDKErr_NOHANDLE;
+    data->*slot = waiter;
+    return NsSDK::SDKErr_OK;
+}

@@ -11,6 +11,8 @@
 #include "camera/Common/CCameraPropertyList.h"
 
 class CPTPCommand;
+class CPlatformDependent;
+class CToolWaitPTPEvent;
 class CToolCriticalSection;
 
 class CCameraHandleData : public CHandleData {
@@ -29,6 +31,13 @@ public:
     void OnDeviceLost(CSDKAPI& instance) override;
 
     static CCameraHandleData* GetCameraHandleData(RSDK_HANDLE hCamera);
+
+    // Creates a PTP event waiter for code into waiter and registers it in the camera's slot (the shooting or the
+    // deletion waiter), where the changed-property passes find it. The waiter stays set on a later failure, for
+    // the caller's cancel to delete.
+    static NsSDK::SDKErr CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera,
+                                                unsigned short code, CToolWaitPTPEvent* CHandleData::*slot,
+                                                CToolWaitPTPEvent*& waiter);
 
     NsSDK::SDKErr ImageObjEnterCriticalSection();
     NsSDK::SDKErr ImageObjLeaveCriticalSection();

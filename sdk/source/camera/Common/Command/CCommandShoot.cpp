@@ -16,18 +16,8 @@ bool CCommandShoot::IsCommunicationLost(SDKErr e) {
 }
 
 SDKErr CCommandShoot::PrepareWaitPTPEvent(unsigned short code) {
-    if (m_pPlatformDependent == nullptr || m_pWaitPTPEvent != nullptr)
-        return NsSDK::SDKErr_SEQUENCE;
-    m_pWaitPTPEvent = m_pPlatformDependent->CreateToolWaitPTPEvent();
-    if (m_pWaitPTPEvent == nullptr)
-        return NsSDK::SDKErr_CREATEFAILED;
-    if (!m_pWaitPTPEvent->PrepareWaitPTPEvent(code))
-        return NsSDK::SDKErr_NOTFOUND;
-    CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
-    if (data == nullptr)
-        return NsSDK::SDKErr_NOHANDLE;
-    data->m_pShootingWaiter = m_pWaitPTPEvent;
-    return NsSDK::SDKErr_OK;
+    return CCameraHandleData::CreateRegisteredWaiter(m_pPlatformDependent, m_hCamera, code,
+                                                     &CHandleData::m_pShootingWaiter, m_pWaitPTPEvent);
 }
 
 SDKErr CCommandShoot::WaitPTPEvent(long timeoutMs) {
