@@ -1,10 +1,11 @@
 // The QVLMAPI bundle as the bridge meets it: loaded by path, its functions bound by name.
-#include <cstdio>
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "CameraFixture.h"
 #include "sdk/RSDKAPI.h"
+#include "testsupport/ExportedSymbols.h"
 
 namespace {
 
@@ -46,21 +47,6 @@ const std::set<std::string> kExports = {
     "RSDK_GetFirmwareFileVersion",
 };
 
-std::set<std::string> definedDynamicSymbols(const std::string& path) {
-    std::set<std::string> names;
-    std::string command = "nm -D --defined-only '" + path + "' 2>/dev/null";
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p) != nullptr) {
-            char address[64], kind[8], name[400];
-            if (std::sscanf(line, "%63s %7s %399s", address, kind, name) == 3)
-                names.insert(name);
-        }
-        pclose(p);
-    }
-    return names;
-}
-
 using BundleTest = CameraFixture;
 
 } // namespace
@@ -68,10 +54,20 @@ using BundleTest = CameraFixture;
 TEST_F(BundleTest, ExportsExactlyItsInterface) {
     auto executable = m_sdkBundle->executablePath();
     ASSERT_TRUE(executable.has_value());
-    auto names = definedDynamicSymbols(*executable);
-    if (names.empty())
-        GTEST_SKIP() << "nm is not available";
-    EXPECT_EQ(names, kExports);
+    const auto names = testsupport::exportedSymbols(*executable);
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, kExports);
+    const auto count = [&](const char* prefix) {
+        return std::count_if(kExports.begin(), kExports.end(),
+                             [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("RSDK_"), 126);
+    EXPECT_EQ(count("DEBUG_"), 5);
+    // The bridge binds by name: every one of them is found that way.
+    ASSERT_TRUE(m_sdkBundle->load()) << m_sdkBundle->lastError();
+    for (const std::string& name : kExports)
+        EXPECT_NE(m_sdkBundle->symbol(name), nullptr) << name;
+    m_sdkBundle->unload();
 }
 
 TEST_F(BundleTest, StartsDetectsAndEndsThroughItsBoundFunctions) {
