@@ -165,6 +165,10 @@ std::vector<Call> InstanceExports() {
              static RSDK_RAWSettings raw;
              return RSDK_GetRAWSettings(h, &raw);
          }},
+        {"Release", [=] { return RSDK_Release(h, 0x0104, &v, &w); }},
+        {"ReleaseEx", [=] { return RSDK_ReleaseEx(h, 0x30005, &v, &w); }},
+        {"GetReleaseStatus", [=] { return RSDK_GetReleaseStatus(h, &v); }},
+        {"CapReleaseStatus", [=] { return RSDK_CapReleaseStatus(h, &n, nullptr); }},
         {"ConvertRAWImage", [=] { return RSDK_ConvertRAWImage(h, 1); }},
         {"GetIOPCode", [=] { return RSDK_GetIOPCode(h, text); }},
         {"GetTetherRAWConditionCode", [=] { return RSDK_GetTetherRAWConditionCode(h, text); }},
