@@ -77,6 +77,25 @@ TEST_F(OpenCloseTest, OpensByIndexUsesTheCameraClosesAndOpensAgain) {
     }
 }
 
+TEST_F(OpenCloseTest, AModelNameWithPathCharactersNeverBecomesAModulePath) {
+    // The camera's model text is data: it picks no bundle outside the SDK's folder, whatever it holds.
+    camsim::Simulator& camera = UsbCamera("../../../Q-M3", Serial("PATH"));
+    StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
+    long mode = -1;
+    char module[256] = {};
+    RSDK_HANDLE h = OpenEx("IDEX:0", &mode, module);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(camera.sessionOpen());
+    // The module comes from the fallbacks, a plain name of a bundle beside the SDK.
+    EXPECT_STRNE(module, "");
+    EXPECT_EQ(std::string(module).find_first_not_of(
+                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos)
+        << module;
+    EXPECT_EQ(std::string(module).find("Q-M3"), std::string::npos) << module;
+    ASSERT_EQ(RSDK_Close(h), 0);
+}
+
 TEST_F(OpenCloseTest, OpensByAddressOverTheNetwork) {
     std::string address;
     NetworkCamera("Q-M3", &address);
