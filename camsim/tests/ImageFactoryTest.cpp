@@ -100,7 +100,7 @@ std::string asciiValue(const Bytes& b, const TiffEntry& e) {
 }
 std::uint32_t intValue(const Bytes& b, const TiffEntry& e) { return e.type == 3 ? le16(b, e.valueAt) : le32(b, e.valueAt); }
 
-// Checks the Exif block of an APP1 payload (or HEIF Exif item past its 4-byte header) against the spec.
+// Checks the Exif block of an APP1 payload (or HEIF Exif item past its 4-byte header) against the ImageSpec it was made from.
 void expectExif(const Bytes& b, std::size_t exifAt, const ImageSpec& spec, const Bytes& thumbnail) {
     ASSERT_EQ(0, std::memcmp(&b[exifAt], "Exif\0\0", 6));
     const std::size_t tiff = exifAt + 6;
