@@ -1,6 +1,6 @@
 // Metadata reads per second: CExifMetaInfo with the bridge's calls against exiv2's open-and-readMetadata with
 // the same tags looked up, on the same images in one run. Prints both rates and their ratio.
-//   imaging_metadata_bench [SECONDS-PER-CASE]
+//   bench_imaging_metadata [SECONDS-PER-CASE]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
