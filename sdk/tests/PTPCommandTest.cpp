@@ -2,25 +2,16 @@
 // enumerates and routes, opens sessions, retries, reads descriptions and blocks sessions.
 #include "Framework/Common/CPTPCommand.h"
 
-#include <dirent.h>
-
 #include <chrono>
 
 #include "StubFixture.h"
+#include "testsupport/ThreadCount.h"
 
 namespace {
 
 const void* const kSession = reinterpret_cast<const void*>(0x5E55);
 
-int taskCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
+int taskCount() { return testsupport::threadCount(); }
 
 class PTPCommandTest : public StubFolder {
 protected:

@@ -1,39 +1,19 @@
 #pragma once
 // Counting the threads of this process, for tests that check that nothing keeps running.
-#include <dirent.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 
-#include "testsupport/TempDir.h"
+#include "testsupport/ThreadCount.h"
 
 namespace sdktest {
 
 // The threads of this process, leaving out the event thread that libusb keeps for a context the USB transport
 // holds for the rest of the process.
-inline int threadCount() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                n += testsupport::readFile(std::string("/proc/self/task/") + e->d_name + "/comm") != "libusb_event\n";
-        closedir(d);
-    }
-    return n;
-}
+inline int threadCount() { return testsupport::threadCount({"libusb_event"}); }
 
-inline std::string threadNames() {
-    std::string names;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names += testsupport::readFile(std::string("/proc/self/task/") + e->d_name + "/comm");
-        closedir(d);
-    }
-    return names;
-}
+inline std::string threadNames() { return testsupport::threadNames(); }
 
 // A count once it holds still (or reaches target): the simulators end their side of a closed connection on
 // their own threads.
