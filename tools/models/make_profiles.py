@@ -190,6 +190,12 @@ def strip_comment(line):
     return line.split("#", 1)[0].rstrip() if not line.lstrip().startswith("|") else line.rstrip()
 
 
+def skip_blank(lines, i):
+    while i < len(lines) and not strip_comment(lines[i]).strip():
+        i += 1
+    return i
+
+
 def parse_family(text, name):
     profiles = []
     lines = text.splitlines()
@@ -263,19 +269,21 @@ def parse_family(text, name):
             else:
                 shape = GridShape(body, where)
                 blocks = []
-                while i < len(lines):
+                while True:
+                    # Each grid table, with the selectors a "with" line before it fixes; blank lines between.
+                    j = skip_blank(lines, i)
+                    probe = strip_comment(lines[j]).strip() if j < len(lines) else ""
                     fixed = {}
-                    probe = strip_comment(lines[i]).strip()
                     if probe.startswith("with "):
                         for pair in probe[5:].split():
                             key, _, value = pair.partition("=")
-                            fixed[key] = integer(value, f"{name}:{i + 1}")
-                        i += 1
+                            fixed[key] = integer(value, f"{name}:{j + 1}")
+                        j = skip_blank(lines, j + 1)
                     elif blocks:
                         break
-                    if i >= len(lines) or not lines[i].lstrip().startswith("|"):
+                    if j >= len(lines) or not lines[j].lstrip().startswith("|"):
                         break
-                    table, i = take_table(i)
+                    table, i = take_table(j)
                     blocks.append((fixed, table))
                 if not blocks:
                     raise TextError(f"{where}: the grid has no table")
