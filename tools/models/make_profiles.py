@@ -14,7 +14,8 @@ The text, line by line ('#' starts a comment outside tables):
   field MEMBER VALUE                  one of the base class's model parameters or flags
   values KEY new|replaces: CODE [NAME], ...
                                       a value list: the codes in table order, each with its value-key suffix
-  table KEY new|replaces              a plain table: a header line of row keys, then one line per row
+  table KEY new|replaces              a plain table: a header line of row keys, then one line per row (a
+                                      line of dashes between the cells is skipped, as are blank lines)
   grid KEY new|replaces: label K/K..; columns K[:K] [(EXTRA x EXTRA)]; cells K/K.. ; [negated MIN=MAX, ...]
                                       a grid: each line holds labels (joined by ';', each label the values of
                                       the label keys joined by '/'), then one cell per column; a cell holds the
