@@ -184,6 +184,9 @@ TEST(TableOrderComparators, RankByFirstRowWithUnknownValuesLast)
     EXPECT_FALSE(less(99, 1));
     EXPECT_FALSE(less(98, 99));
     EXPECT_FALSE(less(99, 98));
+    const long p = 6, m = 1;
+    EXPECT_TRUE(less(&p, &m));
+    EXPECT_FALSE(less(&m, &p));
 
     Values values = {0x2, 77, 0x8001, 0x8003};
     std::sort(values.begin(), values.end(), AFMode4OrderLess());

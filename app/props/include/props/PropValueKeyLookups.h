@@ -57,6 +57,7 @@ bool TableOrderLess(const long* a, const long* b, const PropValueKey* table, lon
 // TableOrderLess bound to one table with its row count, for sorting a value list into that table's order.
 template <const PropValueKey* Table, long Rows>
 struct KeyTableOrderLess {
+    bool operator()(const long* a, const long* b) const { return TableOrderLess(a, b, Table, Rows); }
     bool operator()(const long& a, const long& b) const { return TableOrderLess(&a, &b, Table, Rows); }
 };
 using AEModeOrderLess = KeyTableOrderLess<AEModeKeyTable, std::size(AEModeKeyTable) - 1>;
