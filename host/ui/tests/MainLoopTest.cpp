@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -197,6 +199,24 @@ TEST(MainLoop, MainThreadCriticalSectionKeepsQtAndTheMainQueueTurning)
     EXPECT_TRUE(queuedRan);
     section.LeaveCriticalSection();
     holder.join();
+}
+
+TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThread)
+{
+    std::vector<int> received;
+    Application::instance()->setTerminationHandler([&](int signal) {
+        EXPECT_TRUE(host::isMainThread());
+        received.push_back(signal);
+    });
+    for (int signal : {SIGTERM, SIGINT}) {
+        kill(getpid(), signal);
+        EXPECT_TRUE(runUntil([&] { return !received.empty() && received.back() == signal; })) << signal;
+    }
+    Application::instance()->setTerminationHandler(nullptr);
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "without a handler the signal ends the process again";
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
 }
 
 } // namespace
