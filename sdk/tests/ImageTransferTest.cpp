@@ -11,7 +11,9 @@
 
 namespace {
 
+constexpr std::uint16_t kGetObjectHandles = 0x1007;
 constexpr std::uint16_t kGetObjectInfo = 0x1008;
+constexpr std::uint16_t kGeneralError = 0x2002;
 constexpr std::uint16_t kDeviceBusy = 0x2019;
 constexpr std::uint16_t kFreeFrames = 0xD20E;
 
@@ -176,13 +178,52 @@ TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
 }
 
 TEST_P(ImageTransfer, PictureStillBeingWrittenStaysOnTheCameraUntilItHasASize) {
+    // The camera announces the picture once, while it still writes it, and not again when it has finished.
+    Sim().setAnnounceFinishedPictures(false);
     Sim().setWritingPictures(true);
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     EXPECT_EQ(Sim().objectHandles(), handles) << "a picture without its size yet must not be deleted";
-    // The camera finishes writing and announces the object again: it is listed and read whole.
     Sim().setWritingPictures(false);
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
+TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera) {
+    // Each failure comes once, after the camera's one announcement of the picture has been read; the picture
+    // must still arrive while the camera stays connected, on the next calls and without another shot.
+    const struct {
+        const char* what;
+        std::uint16_t operation;
+        bool queuedFirst;  // the failure meets the picture in the queue (the information read drops it)
+        bool capacity;     // found by the buffer capacity rather than the information read
+    } cases[] = {
+        {"object list during the refresh", kGetObjectHandles, false, false},
+        {"information of the only new object", kGetObjectInfo, false, false},
+        {"information of the queued head", kGetObjectInfo, true, false},
+        {"object list, then the capacity looks", kGetObjectHandles, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+        ASSERT_EQ(handles.size(), 1u);
+        RSDK_ImageInformation info {};
+        if (c.queuedFirst) {
+            long shot = 0, total = 0;
+            ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+            ASSERT_EQ(shot, 1);
+        }
+        Sim().failNext(c.operation, kGeneralError, 1);
+        RSDK_ReadImageInfo(m_h, &info);
+        EXPECT_NE(static_cast<std::uint32_t>(info.hImage), handles[0]);
+        EXPECT_EQ(Sim().objectHandles(), handles) << "the picture must stay on the camera";
+        if (c.capacity) {
+            long shot = 0, total = 0;
+            ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+            EXPECT_EQ(shot, 1);
+        }
+        ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+        EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    }
 }
 
 TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {

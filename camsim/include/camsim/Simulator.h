@@ -84,6 +84,9 @@ public:
     // While true, the camera is still writing its pictures: their ObjectInfo gives a size of 0. Setting it back
     // to false announces the objects again through the changed-property list.
     void setWritingPictures(bool writing);
+    // Whether finishing the pictures announces them again (default true). A camera need not: with false the
+    // host learns of them only by listing the objects itself.
+    void setAnnounceFinishedPictures(bool announce);
 
     // What the simulator holds, for byte-exact checks.
     std::vector<std::uint32_t> objectHandles() const;

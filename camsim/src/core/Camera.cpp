@@ -321,7 +321,12 @@ void Camera::setWritingPictures(bool writing) {
     std::lock_guard lock(m_mutex);
     const bool finished = m_writingPictures && !writing;
     m_writingPictures = writing;
-    if (finished) objectsChanged();
+    if (finished && m_announceFinished) objectsChanged();
+}
+
+void Camera::setAnnounceFinishedPictures(bool announce) {
+    std::lock_guard lock(m_mutex);
+    m_announceFinished = announce;
 }
 
 std::vector<std::uint32_t> Camera::objectHandles() const {

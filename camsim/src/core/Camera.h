@@ -77,6 +77,7 @@ public:
     // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
     // lists the object counter in the changed list so that the host looks again.
     void setWritingPictures(bool writing);
+    void setAnnounceFinishedPictures(bool announce);
 
     std::vector<std::uint32_t> objectHandles() const;
     std::optional<StoredObject> object(std::uint32_t handle) const;
@@ -142,6 +143,7 @@ private:
     std::uint16_t m_makerFlag = 0;
     std::uint8_t m_originByte = 0x06;
     bool m_writingPictures = false;
+    bool m_announceFinished = true;
 
     std::optional<ConnectionId> m_sessionOwner;
     std::uint32_t m_sessionId = 0;

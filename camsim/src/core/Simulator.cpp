@@ -183,6 +183,7 @@ void Simulator::dropAfter(std::uint64_t bytes) { m_impl->drop.arm(bytes); }
 void Simulator::setMakerFlag(std::uint16_t value) { m_impl->camera.setMakerFlag(value); }
 void Simulator::setObjectOrigin(std::uint8_t highByte) { m_impl->camera.setOriginByte(highByte); }
 void Simulator::setWritingPictures(bool writing) { m_impl->camera.setWritingPictures(writing); }
+void Simulator::setAnnounceFinishedPictures(bool announce) { m_impl->camera.setAnnounceFinishedPictures(announce); }
 
 std::vector<std::uint32_t> Simulator::objectHandles() const { return m_impl->camera.objectHandles(); }
 std::optional<std::vector<std::uint8_t>> Simulator::objectData(std::uint32_t handle) const {

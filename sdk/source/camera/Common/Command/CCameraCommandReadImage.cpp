@@ -19,11 +19,6 @@ SDKErr Reported(int r) {
 
 constexpr SDKErr kInvalidObjectHandle = static_cast<SDKErr>(43);
 
-// Errors after which the session is gone or refused: nothing more can be read until the camera is back.
-bool IsCommunicationFailure(int r) {
-    return r == NsSDK::SDKErr_DEVICELOST || r == NsSDK::SDKErr_TRANSPORT_3 || r == NsSDK::SDKErr_TRANSPORT_FF;
-}
-
 class ImageLock {
 public:
     explicit ImageLock(CCameraHandleData& data) : m_data(data), m_err(data.ImageObjEnterCriticalSection()) {}
@@ -119,10 +114,13 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
             m_pPlatformDependent->GetToolUtility()->Wait(BUSY_RETRY_PAUSE_MS);
             continue;
         }
-        // A lost connection says nothing about the object: it stays queued for when the camera is back.
-        if (IsCommunicationFailure(e))
+        // A lost or timed-out connection says nothing about the object: it stays queued for when the camera is
+        // back.
+        if (CCameraHandleData::IsLoss(e))
             return e;
+        // The object stays on the camera: the next refresh lists it again.
         data.ImageObjPopFront();
+        data.NoteUnlistedObjects();
         result = e;
         busyTries = 0;
     }
