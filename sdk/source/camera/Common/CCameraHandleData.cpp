@@ -36,8 +36,12 @@ bool CCameraHandleData::Initialize() {
 void CCameraHandleData::ReceivePTPEvent(unsigned short, unsigned int*, unsigned int) {}
 
 void CCameraHandleData::OnDeviceLost(CSDKAPI&) {
-    m_PropertyList.UserCallback(AsHandle(), CCameraPropertyList::EVENT_LOST);
-    StartSDKCloseThread();
+    // The natural answer to the event is RSDK_Close, which deletes this object: after the callback only the
+    // handle is used, and the SDK closes the camera itself only when the user did not.
+    const RSDK_HANDLE hCamera = AsHandle();
+    m_PropertyList.UserCallback(hCamera, CCameraPropertyList::EVENT_LOST);
+    if (CCameraHandleData* data = GetCameraHandleData(hCamera))
+        data->StartSDKCloseThread();
 }
 
 CCameraHandleData* CCameraHandleData::GetCameraHandleData(RSDK_HANDLE hCamera) {

@@ -204,13 +204,32 @@ SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
-    data->PropertyList().StartCheckPropListForDelObj(m_hCamera);
-    const int waited = m_pWaitPTPEvent->WaitPTPEvent(timeoutMs);
-    data->PropertyList().StopCheckPropListForDelObj();
+    // The passes run on this thread, which waits anyway, as the shooting waits do: a callback run from a thread
+    // of its own could call back into this camera and wait for this command, which waits for that thread. Their
+    // events reach the user once the command has left the camera.
+    CCameraPropertyList& list = data->PropertyList();
+    const SDKErr result = list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs,
+                                              [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events); });
+    // The end of the wait is the end of the deletion polling, which ends the user callback; the events of the
+    // wait still go to the callback that was registered during it.
+    m_EventCallback = list.GetUserEventCallback();
+    m_EventContext = list.GetUserEventContext();
+    list.StopCheckPropListForDelObj();
     data->m_pDeletionWaiter = nullptr;
     delete m_pWaitPTPEvent;
     m_pWaitPTPEvent = nullptr;
-    return waited == CToolWaitPTPEvent::WAIT_TIMEOUT ? NsSDK::SDKErr_TRANSPORT_4 : NsSDK::SDKErr_OK;
+    return result;
+}
+
+void CCameraCommandReadImage::DeliverEvents() {
+    std::vector<long> events;
+    events.swap(m_Events);
+    for (long code : events) {
+        // A callback may close the camera: the events after that have no camera to be about.
+        if (m_EventCallback == nullptr || CCameraHandleData::GetCameraHandleData(m_hCamera) == nullptr)
+            break;
+        m_EventCallback(m_hCamera, code, m_EventContext);
+    }
 }
 
 SDKErr CCameraCommandReadImage::CancelWaitPTPEvent() {
