@@ -146,6 +146,18 @@ TEST_P(ImageTransfer, TooSmallBufferKeepsThePictureOnTheCamera) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
+TEST_P(ImageTransfer, ShortTransferKeepsThePictureOnTheCamera) {
+    const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+    const RSDK_ImageInformation info = Info();
+    std::vector<unsigned char> image(static_cast<std::size_t>(info.lDataSize));
+    // The camera ends the data phase early and answers OK.
+    Sim().shortenNextData(image.size() / 2);
+    EXPECT_EQ(RSDK_ReadImage(m_h, image.data(), image.size()), -1);
+    EXPECT_EQ(LastError().first, 0x1203);
+    EXPECT_EQ(Sim().objectHandles(), handles) << "a picture read in part must stay on the camera";
+    ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
 TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     RSDK_ImageInformation info {};

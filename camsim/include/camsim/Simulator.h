@@ -45,7 +45,7 @@ public:
     void setEventSink(std::function<void(const std::string& line)> sink);
 
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
-    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "live-view",
+    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES", "shoot-every SECONDS", "live-view",
     // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
     // "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
     // "quit" only answers "ok": the caller ends.
@@ -77,6 +77,11 @@ public:
     // count 0 clears an injection.
     void failNext(std::uint16_t operation, std::uint16_t response, int count = 1);
     void dropAfter(std::uint64_t bytes);
+    // The next data phase to the host ends after that many bytes (when it is longer) and the operation is
+    // answered as a success, as a camera that sent less than it described would.
+    void shortenNextData(std::uint64_t bytes);
+    // Takes a picture every that many seconds while started, from now on; 0 stops the periodic shooting.
+    void shootEvery(double seconds);
     // The value of maker-note tag 0x1100 in the pictures taken from now on (default 0).
     void setMakerFlag(std::uint16_t value);
     // The high byte of AssociationType in the objects created from now on (default 0x06).

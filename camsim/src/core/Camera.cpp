@@ -91,6 +91,10 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
             } else {
                 if (!sessionless) m_lastTransaction = op.transactionId;
                 reply = dispatch(connection, op, hostData, hostDataDropped, out);
+                if (reply.data && m_shortData) {
+                    reply.data->shorten(*m_shortData);
+                    m_shortData.reset();
+                }
             }
         }
     }
@@ -247,6 +251,11 @@ void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count
         m_failures.erase(operation);
     else
         m_failures[operation] = {response, count};
+}
+
+void Camera::shortenNextData(std::uint64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_shortData = bytes;
 }
 
 std::uint32_t Camera::liveView() {

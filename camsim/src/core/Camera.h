@@ -72,6 +72,8 @@ public:
     bool setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error);
     std::optional<ptp::PropValue> property(std::uint16_t code) const;
     void failNext(std::uint16_t operation, std::uint16_t response, int count);
+    // The next data phase to the host is cut to that many bytes, the operation still answered as it was.
+    void shortenNextData(std::uint64_t bytes);
     void setMakerFlag(std::uint16_t value);
     void setOriginByte(std::uint8_t value);
     // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
@@ -154,6 +156,7 @@ private:
         int remaining;
     };
     std::map<std::uint16_t, Injection> m_failures;
+    std::optional<std::uint64_t> m_shortData;
 
     // The function last written to the release-mode property, performed by the next InitiateCapture.
     struct Release {

@@ -18,6 +18,7 @@ SDKErr Reported(int r) {
 }
 
 constexpr SDKErr kInvalidObjectHandle = static_cast<SDKErr>(43);
+constexpr SDKErr kIncompleteTransfer = static_cast<SDKErr>(41);
 
 class ImageLock {
 public:
@@ -155,9 +156,13 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
     }
     if (preview)
         return NsSDK::SDKErr_OK;
-    // An image that arrived empty is not taken off the camera: it stays for another read.
-    if (size == 0)
-        return NsSDK::SDKErr_SEQUENCE;
+    // The transport reports a data phase shorter than the buffer as a success: the camera's copy is deleted only
+    // when every byte of the object arrived, else it stays for another read.
+    _KTL_PTP_OBJECT_INFO info {};
+    if (SDKErr e = CCommand::GetObjectInfo(ptp, head, info))
+        return Reported(e);
+    if (size == 0 || size != info.dwObjectCompressedSize)
+        return kIncompleteTransfer;
     return DeleteObject(ptp, data, head);
 }
 
