@@ -22,6 +22,8 @@ public:
     static constexpr NsSDK::SDKErr SDKErr_CAPTUREFAILED = static_cast<NsSDK::SDKErr>(10);
     static constexpr NsSDK::SDKErr SDKErr_HALFPRESS = static_cast<NsSDK::SDKErr>(11);
     static constexpr NsSDK::SDKErr SDKErr_NOCUSTOMWB = static_cast<NsSDK::SDKErr>(14);
+    // The camera still focused when the half press stopped waiting: the camera is busy, the link is sound.
+    static constexpr NsSDK::SDKErr SDKErr_AFSTILLRUNNING = static_cast<NsSDK::SDKErr>(20);
     static constexpr NsSDK::SDKErr SDKErr_BADMODE = NsSDK::SDKErr_UNKNOWNDEVICE;  // 22
 
     // For API code 0x1112 the modes 15, 16 and 32 are kept as 14, 6 and 5.
