@@ -80,14 +80,18 @@ int drainCore(LoopCore& core)
     return handled;
 }
 
-// Runs the loop until the deadline (none: until stopped). A stop request ends the innermost invocation.
+// Runs the loop until the deadline (none: until stopped). A stop request ends the outermost invocation only: a
+// nested one (a wait on the main thread that keeps the loop turning) runs to its deadline and leaves the stop to
+// the loop it runs inside, which would otherwise never hear of it.
 int runCore(LoopCore& core, std::optional<Clock::time_point> deadline)
 {
     int handled = 0;
+    ++core.depth;  // only the owner thread runs the loop
+    const bool outermost = core.depth == 1;
     for (;;) {
         handled += drainCore(core);
         std::unique_lock lock(core.mutex);
-        if (core.stopRequested) {
+        if (core.stopRequested && outermost) {
             core.stopRequested = false;
             break;
         }
@@ -112,6 +116,7 @@ int runCore(LoopCore& core, std::optional<Clock::time_point> deadline)
         else
             core.changed.wait(lock);
     }
+    --core.depth;
     return handled;
 }
 
