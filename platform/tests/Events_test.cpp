@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/Events.h"
@@ -91,6 +93,43 @@ TEST(Event, BothWidthsOfInfiniteWaitUntilSet)
         waiter.join();
         EXPECT_EQ(result, WAIT_OBJECT_0);
     }
+}
+
+TEST(Event, CloseReleasesItsWaitersWithAFailureBeforeItGoes)
+{
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<int> waiting{0};
+    std::atomic<long> untimed{-2}, timed{-2};
+    std::thread first([&] {
+        ++waiting;
+        untimed = WaitForSingleObject(event, INFINITE);
+    });
+    std::thread second([&] {
+        ++waiting;
+        timed = WaitForSingleObject(event, 60000);
+    });
+    while (waiting < 2)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The close must not wait for ever either: it runs on a thread of its own under a bound.
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        EXPECT_EQ(CloseHandle(event), TRUE);
+        closed = true;
+    });
+    const auto limit = Clock::now() + std::chrono::seconds(5);
+    while (!closed && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!closed) {
+        ADD_FAILURE() << "the close hangs under its waiters";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    closer.join();
+    first.join();
+    second.join();
+    EXPECT_EQ(untimed, WAIT_FAILED);
+    EXPECT_EQ(timed, WAIT_FAILED);
 }
 
 TEST(Event, NullAndWrongHandles)
