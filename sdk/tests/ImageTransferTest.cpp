@@ -173,6 +173,18 @@ TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
+TEST_P(ImageTransfer, PictureTheCameraStaysBusyWithLetsTheNextOnePass) {
+    const auto first = Sim().shoot(camsim::ImageKind::Jpeg);
+    const auto second = Sim().shoot(camsim::ImageKind::Jpeg);
+    long shot = 0, total = 0;
+    ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+    ASSERT_EQ(shot, 2);
+    // The camera is busy with the first picture for all the retries of one call.
+    Sim().failNext(kGetObjectInfo, kDeviceBusy, CCameraCommandReadImage::BUSY_RETRY_MAX);
+    ReadHeadExactly(second[0], RSDK_FORMAT_JPEG);
+    ReadHeadExactly(first[0], RSDK_FORMAT_JPEG);
+}
+
 TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
     const auto handles = Sim().shoot(camsim::ImageKind::Raw);
     const RSDK_ImageInformation info = Info();

@@ -238,6 +238,18 @@ TEST_P(Release, FullPressThatTheFocusStateRulesOutTakesNothing) {
     ReadNewPicture();
     Set(prop::DriveMode, 1);
 
+    // A full press or whole release whose low bits read like a bulb end is not one: the focus rules it out too.
+    Sim().setAfOutcome(camsim::AfOutcome::Failure);
+    for (long mode : {0x0308L, 0x010CL}) {
+        SCOPED_TRACE(mode);
+        Set(prop::AfStatus, 3);
+        r = Run(false, mode);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.shotOpt, 0);
+        EXPECT_TRUE(Sim().objectHandles().empty());
+    }
+    Sim().setAfOutcome(camsim::AfOutcome::Success);
+
     // A bulb exposure ends whatever the focus state says, and its picture arrives.
     Set(prop::ExposureTime, kBulb);
     ASSERT_EQ(Run(false, 0x0500).rc, 0);

@@ -198,6 +198,11 @@ void CCameraHandleData::ImageObjPopFront() {
         m_ThumbnailObjQue.erase(m_ThumbnailObjQue.begin());
 }
 
+void CCameraHandleData::ImageObjMoveFrontToBack() {
+    if (m_StillObjQue.size() > 1)
+        std::rotate(m_StillObjQue.begin(), m_StillObjQue.begin() + 1, m_StillObjQue.end());
+}
+
 void CCameraHandleData::ClearImageObj() {
     m_StillObjQue.clear();
     m_ThumbnailObjQue.clear();

@@ -62,6 +62,8 @@ public:
     // The queues; callers hold the image-object lock.
     void ImageObjPushBack(std::uint32_t handle, int kind);
     void ImageObjPopFront();
+    // Moves the head of the still queue to its end.
+    void ImageObjMoveFrontToBack();
     void ClearImageObj();
     std::uint32_t GetTopImageObj() const;
     std::uint32_t GetTopThumbnailObj() const;

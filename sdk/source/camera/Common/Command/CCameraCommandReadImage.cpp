@@ -101,6 +101,7 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
     _KTL_PTP_OBJECT_INFO info {};
     std::uint32_t head = 0;
     int busyTries = 0;
+    std::size_t passedOver = 0;
     for (;;) {
         head = data.GetTopImageObj();
         if (head == 0)
@@ -110,9 +111,16 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
         if (e == NsSDK::SDKErr_OK)
             break;
         if (e == NsSDK::SDKErr_PTP_BUSY) {
-            if (++busyTries >= BUSY_RETRY_MAX)
-                return e;  // still queued: the next call asks again
-            m_pPlatformDependent->GetToolUtility()->Wait(BUSY_RETRY_PAUSE_MS);
+            if (++busyTries < BUSY_RETRY_MAX) {
+                m_pPlatformDependent->GetToolUtility()->Wait(BUSY_RETRY_PAUSE_MS);
+                continue;
+            }
+            // A picture the camera stays busy with goes behind the others, so that they are not held up; it
+            // stays queued and comes round again. When every queued picture was busy the call ends.
+            if (++passedOver >= data.GetImageObjQueSize())
+                return e;
+            data.ImageObjMoveFrontToBack();
+            busyTries = 0;
             continue;
         }
         // A lost or timed-out connection says nothing about the object: it stays queued for when the camera is
