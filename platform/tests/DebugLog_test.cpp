@@ -3,8 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -126,6 +131,37 @@ TEST_F(DebugLog, NeverWritesThroughALink)
     EXPECT_EQ(readFile(realFolder + "/kv_plugin.log"), "kept\n") << "deleted through a folder link";
     debugmsg("through a folder link");
     EXPECT_EQ(readFile(realFolder + "/kv_plugin.log"), "kept\n");
+}
+
+TEST_F(DebugLog, NeitherAFifoNorAFolderOthersMayWriteTakesTheLog)
+{
+    // A FIFO in the log's place: the message is dropped at once instead of waiting for a reader.
+    std::string fifo = dir.file("fifo.log");
+    InitLogFile(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> returned{false};
+    std::thread writer([&] {
+        debugmsg("into a fifo");
+        returned = true;
+    });
+    for (int i = 0; i < 300 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!returned) {
+        ADD_FAILURE() << "debugmsg blocks on a FIFO";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    writer.join();
+
+    // A folder of this user that group or others may write to.
+    for (mode_t mode : {0770, 0707}) {
+        std::string folder = dir.file("shared" + std::to_string(mode));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+        InitLogFile((folder + "/kv_plugin.log").c_str());
+        debugmsg("into a shared folder");
+        EXPECT_FALSE(exists(folder + "/kv_plugin.log")) << std::oct << mode;
+    }
 }
 
 TEST_F(DebugLog, NeverWritesIntoAFileOrFolderOfAnotherUser)
