@@ -3,17 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
-#include <thread>
 #include <vector>
 #include <string>
 
 #include "platform/DebugLog.h"
+#include "testsupport/Bounded.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -139,19 +136,7 @@ TEST_F(DebugLog, NeitherAFifoNorAFolderOthersMayWriteTakesTheLog)
     std::string fifo = dir.file("fifo.log");
     InitLogFile(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> returned{false};
-    std::thread writer([&] {
-        debugmsg("into a fifo");
-        returned = true;
-    });
-    for (int i = 0; i < 300 && !returned; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!returned) {
-        ADD_FAILURE() << "debugmsg blocks on a FIFO";
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-    writer.join();
+    testsupport::returnsWithin(std::chrono::seconds(3), "debugmsg on a FIFO", [] { debugmsg("into a fifo"); });
 
     // A folder of this user that group or others may write to.
     for (mode_t mode : {0770, 0707}) {

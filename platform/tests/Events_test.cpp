@@ -2,13 +2,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/Handles.h"
+#include "testsupport/Bounded.h"
 
 namespace {
 
@@ -111,21 +110,8 @@ TEST(Event, CloseReleasesItsWaitersWithAFailureBeforeItGoes)
     while (waiting < 2)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    // The close must not wait for ever either: it runs on a thread of its own under a bound.
-    std::atomic<bool> closed{false};
-    std::thread closer([&] {
-        EXPECT_EQ(CloseHandle(event), TRUE);
-        closed = true;
-    });
-    const auto limit = Clock::now() + std::chrono::seconds(5);
-    while (!closed && Clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!closed) {
-        ADD_FAILURE() << "the close hangs under its waiters";
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-    closer.join();
+    testsupport::returnsWithin(std::chrono::seconds(5), "the close under its waiters",
+                               [&] { EXPECT_EQ(CloseHandle(event), TRUE); });
     first.join();
     second.join();
     EXPECT_EQ(untimed, WAIT_FAILED);

@@ -3,9 +3,6 @@
 // close.
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +14,7 @@
 #include "camera/Common/CCameraHandleData.h"
 #include "sdk/RSDKCameraAPI.h"
 #include "sdk/RSDKSettingsAPI.h"
+#include "testsupport/Bounded.h"
 #include "camsim/VendorCodes.h"
 
 namespace {
@@ -51,18 +49,10 @@ long reenterOnEvent(RSDK_HANDLE h, long code, unsigned long) {
     return 0;
 }
 
-// Runs call on a thread of its own; a call that has not returned within the bound is a hang, which leaves the
-// process no way to go on.
 long boundedCall(const std::function<long()>& call) {
-    auto done = std::make_shared<std::promise<long>>();
-    std::future<long> result = done->get_future();
-    std::thread([done, call] { done->set_value(call()); }).detach();
-    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << "the call hangs";
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-    return result.get();
+    long result = -2;
+    testsupport::returnsWithin(std::chrono::seconds(20), "the call", [&] { result = call(); });
+    return result;
 }
 
 bool waitFor(const std::function<bool()>& condition) {
