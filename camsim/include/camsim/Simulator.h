@@ -25,6 +25,7 @@ struct Options {
     std::uint64_t imageBytes = 0;             // pad generated images to this size (0: natural size)
     double shootEverySeconds = 0;             // 0: shoot only on command
     std::string deviceVersion = "1.00";       // DeviceVersion of the device information (the body firmware)
+    bool listsCapture = true;                 // false: the device information lists no InitiateCapture
 };
 
 class Simulator {
