@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "Framework/CSDKAPI.h"
 #include "OpenCameraFixture.h"
+#include "camera/Common/CCameraHandleData.h"
 #include "camera/Common/Command/CCameraCommandGetBufferCapacity.h"
 #include "camera/Common/Command/CCameraCommandReadImage.h"
 
@@ -170,6 +172,22 @@ TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     EXPECT_EQ(RSDK_ReadImageInfo(m_h, &info), -1);
     EXPECT_EQ(LastError(), (std::pair<long, long> {0x1201, 0x1006}));
     Sim().failNext(kGetObjectInfo, kDeviceBusy, 0);
+    ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
+TEST_P(ImageTransfer, InformationReadThatTimesOutKeepsThePictureQueued) {
+    const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+    long shot = 0, total = 0;
+    ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+    CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(200);
+    Sim().stallNext(kGetObjectInfo, 600);
+    RSDK_ImageInformation info {};
+    EXPECT_EQ(RSDK_ReadImageInfo(m_h, &info), -1);
+    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1201, 0x2002}));
+    EXPECT_EQ(CCameraHandleData::GetCameraHandleData(m_h)->GetTopImageObj(), handles[0]);
+    // The late answer is passed over; the picture is read once the camera answers in time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(15000);
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 

@@ -46,9 +46,9 @@ public:
     void setEventSink(std::function<void(const std::string& line)> sink);
 
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
-    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES", "shoot-every SECONDS", "live-view",
-    // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
-    // "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
+    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES",
+    // "stall OPCODE MS", "shoot-every SECONDS", "live-view", "af-result success|failure|no-move",
+    // "wb-result STATUS", "firmware-result done|fail", "buffer-frames N", "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
     // "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
@@ -81,6 +81,8 @@ public:
     // The next data phase to the host ends after that many bytes (when it is longer) and the operation is
     // answered as a success, as a camera that sent less than it described would.
     void shortenNextData(std::uint64_t bytes);
+    // The next operation of that code is answered that many milliseconds late (a host may time out first).
+    void stallNext(std::uint16_t operation, unsigned milliseconds);
     // Takes a picture every that many seconds while started, from now on; 0 stops the periodic shooting.
     void shootEvery(double seconds);
     // The value of maker-note tag 0x1100 in the pictures taken from now on (default 0).

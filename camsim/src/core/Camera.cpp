@@ -1,8 +1,10 @@
 #include "Camera.h"
 
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -75,8 +77,13 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
                       bool hostDataDropped) {
     Outbox out;
     Reply reply;
+    unsigned stall = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (auto s = m_stalls.find(op.code); s != m_stalls.end()) {
+            stall = s->second;
+            m_stalls.erase(s);
+        }
         auto injected = m_failures.find(op.code);
         if (injected != m_failures.end()) {
             reply.code = injected->second.response;
@@ -99,6 +106,7 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
         }
     }
     deliver(out);
+    if (stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
     return reply;
 }
 
@@ -251,6 +259,11 @@ void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count
         m_failures.erase(operation);
     else
         m_failures[operation] = {response, count};
+}
+
+void Camera::stallNext(std::uint16_t operation, unsigned milliseconds) {
+    std::lock_guard lock(m_mutex);
+    m_stalls[operation] = milliseconds;
 }
 
 void Camera::shortenNextData(std::uint64_t bytes) {

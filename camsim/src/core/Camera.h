@@ -74,6 +74,8 @@ public:
     void failNext(std::uint16_t operation, std::uint16_t response, int count);
     // The next data phase to the host is cut to that many bytes, the operation still answered as it was.
     void shortenNextData(std::uint64_t bytes);
+    // The next operation of that code is answered that many milliseconds late.
+    void stallNext(std::uint16_t operation, unsigned milliseconds);
     void setMakerFlag(std::uint16_t value);
     void setOriginByte(std::uint8_t value);
     // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
@@ -157,6 +159,7 @@ private:
     };
     std::map<std::uint16_t, Injection> m_failures;
     std::optional<std::uint64_t> m_shortData;
+    std::map<std::uint16_t, unsigned> m_stalls;  // operation: milliseconds
 
     // The function last written to the release-mode property, performed by the next InitiateCapture.
     struct Release {

@@ -141,6 +141,15 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
             c.count = static_cast<int>(*n);
         }
         c.kind = Command::Kind::Fail;
+    } else if (verb == "stall") {
+        if (!arity(2, 2) || !code16(args[0], "operation", &c.operation, error)) return std::nullopt;
+        auto ms = parseNumber(args[1], 600000);
+        if (!ms) {
+            *error = "bad milliseconds: " + args[1];
+            return std::nullopt;
+        }
+        c.bytes = *ms;
+        c.kind = Command::Kind::Stall;
     } else if (verb == "drop-after" || verb == "short-data") {
         if (!arity(1, 1)) return std::nullopt;
         auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
@@ -229,6 +238,7 @@ const char* usageText() {
            "  fail OPCODE RESPONSE [COUNT]  answer the next COUNT operations with RESPONSE (0 clears)\n"
            "  drop-after BYTES        cut the connection in the middle of the next data phase\n"
            "  short-data BYTES        end the next data phase to the host after BYTES, answered as a success\n"
+           "  stall OPCODE MS         answer the next such operation MS milliseconds late\n"
            "  shoot-every SECONDS     take a picture every SECONDS from now on (0 stops)\n"
            "  af-result success|failure|no-move  how autofocus runs end from now on\n"
            "  wb-result STATUS        the status 0xD20A a white-balance measurement leaves\n"

@@ -154,6 +154,7 @@ std::string Simulator::command(const std::string& line) {
     case Command::Kind::Fail: failNext(c->operation, c->response, c->count); return "ok";
     case Command::Kind::DropAfter: dropAfter(c->bytes); return "ok";
     case Command::Kind::ShortData: shortenNextData(c->bytes); return "ok";
+    case Command::Kind::Stall: stallNext(c->operation, static_cast<unsigned>(c->bytes)); return "ok";
     case Command::Kind::ShootEvery: shootEvery(c->seconds); return "ok";
     case Command::Kind::Quit: return "ok";
     }
@@ -201,6 +202,9 @@ void Simulator::failNext(std::uint16_t operation, std::uint16_t response, int co
 }
 void Simulator::dropAfter(std::uint64_t bytes) { m_impl->drop.arm(bytes); }
 void Simulator::shortenNextData(std::uint64_t bytes) { m_impl->camera.shortenNextData(bytes); }
+void Simulator::stallNext(std::uint16_t operation, unsigned milliseconds) {
+    m_impl->camera.stallNext(operation, milliseconds);
+}
 void Simulator::shootEvery(double seconds) {
     {
         std::lock_guard lock(m_impl->timerMutex);
