@@ -86,7 +86,12 @@ int drainCore(LoopCore& core)
 int runCore(LoopCore& core, std::optional<Clock::time_point> deadline)
 {
     int handled = 0;
-    ++core.depth;  // only the owner thread runs the loop
+    // Only the owner thread runs the loop; a block that throws leaves the count right too.
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(core.depth);
     const bool outermost = core.depth == 1;
     for (;;) {
         handled += drainCore(core);
@@ -116,7 +121,6 @@ int runCore(LoopCore& core, std::optional<Clock::time_point> deadline)
         else
             core.changed.wait(lock);
     }
-    --core.depth;
     return handled;
 }
 
