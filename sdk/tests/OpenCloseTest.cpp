@@ -199,6 +199,42 @@ TEST_F(OpenCloseTest, CameraWithoutModePropertyOpensInShootingMode) {
     EXPECT_EQ(RSDK_Close(h), 0);
 }
 
+TEST_F(OpenCloseTest, OpenRefusesACameraThatCannotShootAndTheSessionBeyondTheLimit) {
+    camsim::Simulator& viewer = UsbCamera("Q-M3", Serial("VIEW"), false);
+    camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
+    StartSdk(nullptr, RSDK_INTERFACE_USB, 2);
+    auto indexOf = [](const std::string& serial) {
+        for (long i = 0; i < 2; ++i) {
+            char found[256] = {}, model[256] = {};
+            if (RSDK_GetSerialNo(i, found, model) == 0 && serial == found)
+                return i;
+        }
+        return -1L;
+    };
+    const long viewerIndex = indexOf(Serial("VIEW")), cameraIndex = indexOf(Serial("SN"));
+    ASSERT_GE(viewerIndex, 0);
+    ASSERT_GE(cameraIndex, 0);
+
+    RSDK_HANDLE h = nullptr;
+    EXPECT_EQ(RSDK_Open(viewerIndex, &h, nullptr, 0), -1);
+    EXPECT_EQ(LastError(), std::make_pair(0x1021L, NumberOf(NsSDK::SDKErr_NOTSHOOTINGCAMERA)));
+    EXPECT_TRUE(waitFor([&] { return !viewer.sessionOpen(); })) << "the session must be closed first";
+    EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
+
+    // 64 sessions open already: the next is refused before the camera is asked anything.
+    for (int i = 0; i < 64; ++i)
+        CCommandOpenClose::AddSession();
+    EXPECT_EQ(RSDK_Open(cameraIndex, &h, nullptr, 0), -1);
+    EXPECT_EQ(LastError(), std::make_pair(0x1021L, NumberOf(NsSDK::SDKErr_SESSIONLIMIT)));
+    EXPECT_FALSE(camera.sessionOpen());
+    // A detection starts the count again.
+    long n = 0;
+    ASSERT_EQ(RSDK_Detect(RSDK_INTERFACE_USB, nullptr, nullptr, &n), 0);
+    ASSERT_EQ(RSDK_Open(indexOf(Serial("SN")), &h, nullptr, 0), 0);
+    EXPECT_TRUE(camera.sessionOpen());
+    EXPECT_EQ(RSDK_Close(h), 0);
+}
+
 TEST_F(OpenCloseTest, AFailedOpenLeavesNothingBehind) {
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);

@@ -72,11 +72,16 @@ public:
     bool setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error);
     std::optional<ptp::PropValue> property(std::uint16_t code) const;
     void failNext(std::uint16_t operation, std::uint16_t response, int count);
+    // The next data phase to the host is cut to that many bytes, the operation still answered as it was.
+    void shortenNextData(std::uint64_t bytes);
+    // The next operation of that code is answered that many milliseconds late.
+    void stallNext(std::uint16_t operation, unsigned milliseconds);
     void setMakerFlag(std::uint16_t value);
     void setOriginByte(std::uint8_t value);
     // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
     // lists the object counter in the changed list so that the host looks again.
     void setWritingPictures(bool writing);
+    void setAnnounceFinishedPictures(bool announce);
 
     std::vector<std::uint32_t> objectHandles() const;
     std::optional<StoredObject> object(std::uint32_t handle) const;
@@ -142,6 +147,7 @@ private:
     std::uint16_t m_makerFlag = 0;
     std::uint8_t m_originByte = 0x06;
     bool m_writingPictures = false;
+    bool m_announceFinished = true;
 
     std::optional<ConnectionId> m_sessionOwner;
     std::uint32_t m_sessionId = 0;
@@ -152,6 +158,8 @@ private:
         int remaining;
     };
     std::map<std::uint16_t, Injection> m_failures;
+    std::optional<std::uint64_t> m_shortData;
+    std::map<std::uint16_t, unsigned> m_stalls;  // operation: milliseconds
 
     // The function last written to the release-mode property, performed by the next InitiateCapture.
     struct Release {

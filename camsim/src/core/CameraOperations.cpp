@@ -82,6 +82,7 @@ Reply Camera::deviceInfo() const {
     d.vendorExtensionVersion = 100;
     d.vendorExtensionDesc = "KORVALUX PTP Extensions";
     d.operationsSupported = kOperations;
+    if (!m_options.listsCapture) std::erase(d.operationsSupported, ptp::op::InitiateCapture);
     d.eventsSupported = {ptp::ev::ObjectAdded, ptp::ev::ObjectRemoved, ptp::ev::CaptureComplete};
     d.devicePropertiesSupported = m_props.codes();
     d.captureFormats = {ptp::fmt::ExifJpeg};
