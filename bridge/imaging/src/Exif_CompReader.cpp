@@ -55,6 +55,8 @@ short Exif_CompReader::walkSegments(bool fillBytes)
 
 short Exif_CompReader::open()
 {
+    // A reader opened again lets go of the previous file's directories and window first.
+    close();
     m_imageSizeMode = 0;
     m_jif.initialize();
     short rc = m_jif.checkFormat();
@@ -67,6 +69,7 @@ short Exif_CompReader::open()
 
 short Exif_CompReader::openView()
 {
+    close();
     m_jif.initialize();
     short rc = m_jif.checkFormat();
     if (!rc)
@@ -78,6 +81,7 @@ short Exif_CompReader::openView()
 
 short Exif_CompReader::openForHeif(std::uint64_t offset, std::uint64_t length)
 {
+    close();
     m_imageSizeMode = 0;
     m_jif.initialize();
     const std::uint64_t size = m_stream->size();

@@ -7,11 +7,30 @@ using namespace imaging;
 
 Exif_UncompReader::Exif_UncompReader(IO_Stream& stream) : Exif_Reader(stream), m_storage(stream) {}
 
-short Exif_UncompReader::open() { return initializeSubfiles(m_storage, false); }
+short Exif_UncompReader::open()
+{
+    close();
+    const short rc = initializeSubfiles(m_storage, false);
+    if (rc)
+        close();
+    return rc;
+}
 
-short Exif_UncompReader::openTiff() { return initializeSubfiles(m_storage, true); }
+short Exif_UncompReader::openTiff()
+{
+    close();
+    const short rc = initializeSubfiles(m_storage, true);
+    if (rc)
+        close();
+    return rc;
+}
 
-void Exif_UncompReader::close() { releaseSubfiles(); }
+void Exif_UncompReader::close()
+{
+    releaseSubfiles();
+    // A fresh storage on the same stream: the next open reads the header again instead of finding it open.
+    m_storage = TIFF_Storage(*m_stream);
+}
 
 bool Exif_UncompReader::photometricIs(std::uint32_t wanted) const
 {

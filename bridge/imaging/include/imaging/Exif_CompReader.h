@@ -37,6 +37,10 @@ public:
 
     std::uint16_t app2Count() const { return m_app2Count; }
     bool hasExifWindow() const { return m_window != nullptr; }
+    // Stream position of the TIFF header inside the APP1 segment; 0 without Exif data.
+    std::uint32_t tiffHeaderPosition() const { return m_window ? m_window->offset() : 0; }
+    // Byte order of the Exif TIFF structure ("II" or "MM"); 0 without Exif data.
+    std::uint16_t byteOrder() const { return m_storage ? m_storage->fileByteOrder() : 0; }
     JPEG_JIFReader& jifReader() { return m_jif; }
 
 private:

@@ -17,6 +17,9 @@ public:
     void releaseSubfiles();
     short initializeSubfiles(TIFF_Storage& storage, bool tiffOnly);
 
+    // The stream the reader was made on (copyists read the source's data through it).
+    IO_Stream& stream() const { return *m_stream; }
+
     TIFF_Subfile* ifd0() const { return m_ifd0; }
     TIFF_Subfile* ifd1() const { return m_ifd1; }
     TIFF_Subfile* exifIFD() const { return m_exif; }

@@ -12,6 +12,11 @@ public:
     short openTiff();  // any TIFF stream: IFD0 and its chain, no Exif IFD
     void close();
 
+    // The TIFF header is at the start of the stream.
+    std::uint32_t tiffHeaderPosition() const { return 0; }
+    // "II" or "MM"; 0 while not open.
+    std::uint16_t byteOrder() const { return m_storage.fileByteOrder(); }
+
     bool hasRGB() const;
     bool hasYCC() const;
     short imageWidth() const;
