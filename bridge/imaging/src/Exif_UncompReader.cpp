@@ -7,23 +7,18 @@ using namespace imaging;
 
 Exif_UncompReader::Exif_UncompReader(IO_Stream& stream) : Exif_Reader(stream), m_storage(stream) {}
 
-short Exif_UncompReader::open()
+short Exif_UncompReader::openAs(bool tiffOnly)
 {
     close();
-    const short rc = initializeSubfiles(m_storage, false);
+    const short rc = initializeSubfiles(m_storage, tiffOnly);
     if (rc)
         close();
     return rc;
 }
 
-short Exif_UncompReader::openTiff()
-{
-    close();
-    const short rc = initializeSubfiles(m_storage, true);
-    if (rc)
-        close();
-    return rc;
-}
+short Exif_UncompReader::open() { return openAs(false); }
+
+short Exif_UncompReader::openTiff() { return openAs(true); }
 
 void Exif_UncompReader::close()
 {

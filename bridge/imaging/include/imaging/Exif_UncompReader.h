@@ -24,6 +24,7 @@ public:
     short imageOrientation() const;
 
 private:
+    short openAs(bool tiffOnly);
     bool photometricIs(std::uint32_t value) const;
     short dimension(std::uint16_t tag) const;
 
