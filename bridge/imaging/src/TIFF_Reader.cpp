@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "imaging/Image_ColorConverter.h"
 #include "imaging/ImagingResult.h"
 
 using namespace imaging;
@@ -20,6 +21,8 @@ const std::uint16_t kOne = 1, kInch = 2;
 const std::uint32_t kWholeImage = 0xFFFFFFFF;
 const TIFF_Rational kBT601[3] = {{299, 1000}, {587, 1000}, {114, 1000}};
 const std::uint16_t kTwoByTwo[2] = {2, 2};
+// Rows converted at a time (a multiple of every vertical factor).
+constexpr std::uint32_t kBandLines = 16;
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) { return std::uint32_t((std::uint64_t(a) + b - 1) / b); }
 
@@ -495,5 +498,34 @@ short TIFF_YCCReader::readYCCLines(Image_YCC*& out, std::uint32_t maxLines)
         return rc;
     }
     out = image;
+    return kOK;
+}
+
+short TIFF_YCCReader::readRGB(Image_RGB*& out)
+{
+    out = nullptr;
+    if (m_width == 0)
+        return kWrongState;
+    std::unique_ptr<Image_RGB> raster(new (std::nothrow) Image_RGB);
+    if (!raster)
+        return kNoRoom;
+    if (short rc = raster->create(int(m_width), int(m_height), Image_RGB::kRGB))
+        return rc;
+    std::unique_ptr<Image_ColorConverter> converter(Image_ColorConverter::ycc2rgb(m_coefficients));
+    if (!converter)
+        return kNoRoom;
+    if (short rc = converter->initialize(raster.get(), 0, 0, int(m_width), int(m_height)))
+        return rc;
+    m_rowsDelivered = 0;
+    while (!isCompleted()) {
+        Image_YCC* band = nullptr;
+        if (short rc = readYCCLines(band, kBandLines))
+            return rc;
+        const short rc = converter->copy(band, 0, 0);
+        delete band;
+        if (rc)
+            return rc;
+    }
+    out = raster.release();
     return kOK;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "imaging/Image_ColorConverter.h"
 #include "imaging/ImagingResult.h"
 
 using namespace imaging;
@@ -455,6 +456,58 @@ short TIFF_YCCWriter::writeYCC(const Image_YCC* image)
         row += n;
     }
     const short rc = writeSegments(width, height, rowsPerStrip);
+    releaseSegments();
+    return rc;
+}
+
+short TIFF_YCCWriter::writeRGB(const Image_RGB* image)
+{
+    if (!image || !image->data() || image->width() < 1 || image->height() < 1)
+        return kBadArgument;
+    if (short rc = m_subfile->storage().tail())
+        return rc;
+    if (short rc = initializeSegments())
+        return rc;
+    std::unique_ptr<Image_ColorConverter> converter(Image_ColorConverter::rgb2ycc(m_coefficients));
+    if (!converter) {
+        releaseSegments();
+        return kNoRoom;
+    }
+    short rc = converter->initialize(image, 0, 0, image->width(), image->height());
+    const std::uint32_t h = std::uint32_t(m_h), v = std::uint32_t(m_v);
+    const std::uint32_t width = (std::uint32_t(image->width()) + h - 1) / h * h;
+    // The strip image holds whole unit rows; an odd last row is completed by the converter's padding, and the
+    // directory records the height as coded.
+    const std::uint32_t height = (std::uint32_t(image->height()) + v - 1) / v * v;
+    const std::uint32_t unit = (2 / h + v) * width;
+    const std::uint32_t rowsPerStrip = ceilDiv(ceilDiv(height, m_stripCount), v) * v;
+    std::unique_ptr<Image_YCC> strip(new (std::nothrow) Image_YCC(m_h, m_v));
+    std::unique_ptr<std::uint8_t[]> line(new (std::nothrow) std::uint8_t[unit]);
+    if (!rc && (!strip || !line))
+        rc = kNoRoom;
+    if (!rc) {
+        strip->setPositioning(m_positioning);
+        rc = strip->setCoefficients(m_coefficients);
+    }
+    if (!rc)
+        rc = strip->create(int(width), int(rowsPerStrip));
+    TIFF_Storage& storage = m_subfile->storage();
+    std::uint32_t row = 0;
+    for (std::uint32_t i = 0; !rc && i < m_stripCount && row < height; ++i) {
+        const std::uint32_t n = std::min(rowsPerStrip, height - row);
+        rc = converter->copy(strip.get(), 0, 0);
+        if (!rc)
+            rc = converter->padImage(strip.get());
+        m_stripOffsets[i] = storage.position();
+        m_stripByteCounts[i] = n / v * unit;
+        for (std::uint32_t r = 0; !rc && r < n; r += v) {
+            packUnitRow(*strip, int(r), line.get());
+            rc = storage.writeByte(unit, line.get());
+        }
+        row += n;
+    }
+    if (!rc)
+        rc = writeSegments(width, height, rowsPerStrip);
     releaseSegments();
     return rc;
 }

@@ -13,7 +13,11 @@ using namespace imaging;
 using fixtures::Bytes;
 using fixtures::Ifd;
 
+using oracle::pixelsOf;
+
 namespace {
+
+std::unique_ptr<Image_RGB> rgbImage(int w, int h, int seed = 0) { return oracle::testImage(w, h, seed); }
 
 // A TIFF file held in memory with its first directory read.
 struct TiffIn {
@@ -50,24 +54,6 @@ struct TiffOut {
         return Bytes(stream.block(), stream.block() + stream.size());
     }
 };
-
-std::unique_ptr<Image_RGB> rgbImage(int w, int h)
-{
-    auto image = std::make_unique<Image_RGB>();
-    image->create(w, h, Image_RGB::kRGB);
-    const std::vector<std::uint8_t> pixels = oracle::testPixels(std::uint32_t(w), std::uint32_t(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(image->row(y), &pixels[std::size_t(y) * w * 3], std::size_t(w) * 3);
-    return image;
-}
-
-std::vector<std::uint8_t> pixelsOf(const Image_RGB& image)
-{
-    std::vector<std::uint8_t> out;
-    for (int y = 0; y < image.height(); ++y)
-        out.insert(out.end(), image.row(y), image.row(y) + image.width() * 3);
-    return out;
-}
 
 std::unique_ptr<Image_YCC> yccImage(int w, int h, short hf, short vf)
 {
@@ -374,9 +360,7 @@ TEST(TIFF_Writers, OutputPassesTiffinfoAndReadsBack)
                 ASSERT_EQ(writer.writeRGB(image.get()), kOK);
             }
             const Bytes file = out.bytes();
-            std::string info;
-            EXPECT_EQ(oracle::tiffinfo(file, info), 0) << info;
-            EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+            EXPECT_EQ(oracle::tiffinfoProblems(file), "");
             EXPECT_EQ(oracle::libtiffRGB(file), pixelsOf(*image)) << kind << order;
             TiffIn in(file);
             TIFF_RGBReader reader(in.dir);
@@ -398,9 +382,7 @@ TEST(TIFF_Writers, OutputPassesTiffinfoAndReadsBack)
         ASSERT_EQ(writer.writeInformation(image.get()), kOK);
         ASSERT_EQ(writer.writeYCC(image.get()), kOK);
         const Bytes file = out.bytes();
-        std::string info;
-        EXPECT_EQ(oracle::tiffinfo(file, info), 0) << info;
-        EXPECT_EQ(info.find("arning"), std::string::npos) << info;
+        EXPECT_EQ(oracle::tiffinfoProblems(file), "");
         const auto strips = oracle::libtiffRawStrips(file);
         ASSERT_FALSE(strips.empty());
         // The first data unit: H x V luma samples row by row, then Cb and Cr.

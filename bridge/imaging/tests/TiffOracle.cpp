@@ -37,6 +37,25 @@ std::vector<std::uint8_t> testPixels(std::uint32_t width, std::uint32_t height)
     return p;
 }
 
+std::unique_ptr<Image_RGB> testImage(int w, int h, int seed)
+{
+    auto image = std::make_unique<Image_RGB>();
+    image->create(w, h, Image_RGB::kRGB);
+    const std::vector<std::uint8_t> pixels = testPixels(std::uint32_t(w), std::uint32_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x)
+            image->row(y)[x] = std::uint8_t(pixels[std::size_t(y) * w * 3 + x] + seed);
+    return image;
+}
+
+std::vector<std::uint8_t> pixelsOf(const Image_RGB& image)
+{
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < image.height(); ++y)
+        out.insert(out.end(), image.row(y), image.row(y) + image.width() * 3);
+    return out;
+}
+
 fixtures::Bytes writeWithLibtiff(const LibtiffImage& spec)
 {
     testsupport::TempDir dir;
@@ -147,6 +166,24 @@ int tiffinfo(const fixtures::Bytes& file, std::string& output)
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.append(buffer, n);
     return pclose(pipe);
+}
+
+std::string tiffinfoProblems(const fixtures::Bytes& file)
+{
+    std::string output;
+    if (tiffinfo(file, output) != 0)
+        return "tiffinfo failed: " + output;
+    std::string problems;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = std::min(output.find('\n', start), output.size());
+        const std::string line = output.substr(start, end - start);
+        if ((line.find("arning") != std::string::npos || line.find("rror") != std::string::npos) &&
+            line.find("Unknown field with tag") == std::string::npos)
+            problems += line + "\n";
+        start = end + 1;
+    }
+    return problems;
 }
 
 } // namespace oracle
