@@ -1,0 +1,23 @@
+#pragma once
+// libjpeg as a test oracle of the copyists: real baseline JPEG files with chosen marker segments, and their
+// decoded pixels.
+#include <cstdint>
+#include <vector>
+
+#include "ImageFixtures.h"
+
+namespace oracle {
+
+struct LibjpegFile {
+    int width = 48, height = 32;
+    bool jfif = false;                  // an APP0 JFIF segment ahead of the APP1 segments
+    std::vector<fixtures::Bytes> app1;  // payloads, in order
+    std::vector<fixtures::Bytes> app2;
+    int quality = 80;
+};
+
+fixtures::Bytes libjpegEncode(const LibjpegFile& spec);
+// RGB pixels; empty when libjpeg reports an error or a warning.
+std::vector<std::uint8_t> libjpegDecode(const fixtures::Bytes& jpeg);
+
+} // namespace oracle
