@@ -83,14 +83,13 @@ int expectExiv2ReadsEveryTag(const fixtures::Bytes& file, const char* name)
     std::uint32_t size = std::uint32_t(copy.size());
     FileStream stream;
     stream.open(copy.data(), &size, false);
-    std::unique_ptr<Exif_Reader> reader;
-    auto comp = std::make_unique<Exif_CompReader>(stream);
-    if (copy.size() > 2 && copy[0] == 0xFF && comp->open() == 0) {
-        reader = std::move(comp);
-    } else {
-        auto uncomp = std::make_unique<Exif_UncompReader>(stream);
-        EXPECT_EQ(uncomp->open(), 0) << name;
-        reader = std::move(uncomp);
+    // The readers have no virtual destructor: each is kept as what it is.
+    Exif_CompReader comp(stream);
+    Exif_UncompReader uncomp(stream);
+    const Exif_Reader* reader = &comp;
+    if (copy.size() <= 2 || copy[0] != 0xFF || comp.open() != 0) {
+        EXPECT_EQ(uncomp.open(), 0) << name;
+        reader = &uncomp;
     }
     int compared = compareDirectory(reader->ifd0(), "Image", exif, name);
     compared += compareDirectory(reader->exifIFD(), "Photo", exif, name);
