@@ -6,6 +6,7 @@
 #include "imaging/ExifEntries.h"
 #include "imaging/Image_PlatformRecords.h"
 #include "imaging/ImagingResult.h"
+#include "imaging/JPEG_Encoder.h"
 #include "imaging/TIFF_Writer.h"
 
 using namespace imaging;
@@ -32,7 +33,7 @@ const TIFF_Entry Exif_Writer::thePixelDimensions[] = {
 Exif_Writer::Exif_Writer(IO_Stream& stream)
     : m_stream(&stream), m_ifd0(nullptr), m_ifd1(nullptr), m_exif(nullptr), m_gps(nullptr), m_ifd1Exif(nullptr),
       m_ifd1Gps(nullptr), m_interop(nullptr), m_imageTemplate(nullptr), m_exifTemplate(Exif_ExifIFDMandatoryEntries),
-      m_thumbnailScale(1024)
+      m_thumbnailScale(1024), m_thumbnailTables{}
 {
 }
 
@@ -327,8 +328,139 @@ short Exif_Writer::writeThumbnail(void* dibOrPixMap, std::uint16_t type)
     return rc;
 }
 
-short Exif_Writer::writeCompThumbnail(const Image_YCC*)
+// ---- compressed thumbnails
+
+void Exif_Writer::scaleQuantizeTable(const short* table, std::uint32_t scale, short* out)
 {
-    // Compressed thumbnails need the JPEG encoder.
-    return kUnsupported;
+    for (int k = 0; k < 64; ++k) {
+        const std::uint32_t qs = std::uint32_t(table[k] > 0 ? table[k] : 0) * scale;
+        out[k] = qs < 512 ? 1 : qs >= 0x3FE00 ? 255 : short((qs + 512) >> 10);
+    }
+}
+
+namespace {
+
+// A copy of the thumbnail extended to whole MCUs: luma 0xA5 and chroma 0x80 outside the picture.
+std::unique_ptr<Image_YCC> filledCopy(const Image_YCC& t, int width, int height)
+{
+    std::unique_ptr<Image_YCC> copy(new (std::nothrow) Image_YCC(t.h(), t.v()));
+    if (!copy)
+        return nullptr;
+    if (t.h() == 2 && t.v() == 2)
+        copy->setPositioning(1);
+    if (copy->create(width, height))
+        return nullptr;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            copy->y()[y * width + x] = (x < t.width() && y < t.height()) ? t.y()[y * t.width() + x] : 0xA5;
+    const int cw = copy->chromaWidth(), ch = copy->chromaHeight();
+    for (int cy = 0; cy < ch; ++cy)
+        for (int cx = 0; cx < cw; ++cx) {
+            const bool inside = cx * t.h() < t.width() && cy * t.v() < t.height();
+            const int from = cy * t.chromaWidth() + cx;
+            copy->cb()[cy * cw + cx] = inside ? t.cb()[from] : 0x80;
+            copy->cr()[cy * cw + cx] = inside ? t.cr()[from] : 0x80;
+        }
+    return copy;
+}
+
+const TIFF_Rational kThumbnailResolution = {720000, 10000};
+const std::uint16_t kInch = 2, kJPEGCompression = 6;
+const TIFF_Entry kCompThumbnailTags[] = {
+    {259, kShort, 1, nullptr}, {282, 5, 1, nullptr}, {283, 5, 1, nullptr}, {296, kShort, 1, &kInch},
+    {513, kLong, 1, nullptr},  {514, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
+constexpr std::uint32_t kCompThumbnailCapacity = 65536;
+
+} // namespace
+
+short Exif_Writer::writeCompThumbnail(const Image_YCC* thumbnail)
+{
+    if (!m_ifd0 || !m_ifd1)
+        return kWrongState;
+    if (!thumbnail || !thumbnail->hasPlanes())
+        return kBadArgument;
+    const int h = thumbnail->h(), v = thumbnail->v();
+    const int width = (thumbnail->width() + 8 * h - 1) / (8 * h) * (8 * h);
+    const int height = (thumbnail->height() + 8 * v - 1) / (8 * v) * (8 * v);
+    std::unique_ptr<Image_YCC> filled;
+    const Image_YCC* coded = thumbnail;
+    if (width != thumbnail->width() || height != thumbnail->height()) {
+        filled = filledCopy(*thumbnail, width, height);
+        if (!filled)
+            return kNoRoom;
+        coded = filled.get();
+    }
+    MemoStream jpeg;
+    if (short rc = jpeg.initialize(kCompThumbnailCapacity))
+        return rc;
+    JPEG_JIFWriter writer(jpeg);
+    scaleQuantizeTable(JPEG_JIFWriter::defaultQuantizeTableForLuma, m_thumbnailScale, m_thumbnailTables[0]);
+    scaleQuantizeTable(JPEG_JIFWriter::defaultQuantizeTableForChroma, m_thumbnailScale, m_thumbnailTables[1]);
+    writer.addQuantizeTable(0, m_thumbnailTables[0]);
+    writer.addQuantizeTable(1, m_thumbnailTables[1]);
+    writer.addQuantizeTable(2, m_thumbnailTables[1]);
+    writer.addQuantizeTable(3, nullptr);
+    writer.selectQuantizeTable(0, 1, 2);
+    writer.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
+    writer.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+    writer.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
+    writer.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
+    writer.selectHuffmanTable(0, 0x11, 0x11);
+
+    const bool exif = holdsTags(m_ifd1Exif), gps = holdsTags(m_ifd1Gps);
+    short rc = m_ifd1->addAll(kCompThumbnailTags);
+    if (!rc && exif)
+        rc = m_ifd1->addAll(theExifPointer);
+    if (!rc && gps)
+        rc = m_ifd1->addAll(theGPSPointer);
+    if (!rc)
+        rc = m_ifd1->write();
+    if (!rc)
+        rc = m_ifd0->setNextIFDOffset(m_ifd1->offset());
+    if (rc)
+        return rc;
+
+    rc = writer.open();
+    if (!rc)
+        rc = writer.writeQuantizeTable();
+    if (!rc)
+        rc = writer.writeHuffmanTable();
+    if (!rc)
+        rc = writer.writeFrame(std::uint16_t(thumbnail->width()), std::uint16_t(thumbnail->height()), short(h), short(v));
+    if (!rc)
+        rc = writer.writeScan();
+    if (!rc)
+        rc = writer.writeYCCImage(coded);
+    if (!rc)
+        rc = writer.close();
+    // The memory block holds at most 65,535 bytes of JPEG data: more cannot be a thumbnail.
+    if (rc == kNoRoom || (!rc && jpeg.size() >= kCompThumbnailCapacity))
+        return kThumbnailTooLong;
+    if (rc)
+        return rc;
+    const std::uint32_t n = jpeg.size();
+    TIFF_Storage& storage = m_ifd1->storage();
+    std::uint32_t offset = 0;
+    rc = storage.allocate(n, offset);
+    if (!rc)
+        rc = storage.movePosition(offset);
+    if (!rc)
+        rc = storage.writeByte(n, jpeg.block());
+    if (!rc)
+        rc = m_ifd1->atPut(259, &kJPEGCompression);
+    if (!rc)
+        rc = m_ifd1->atPut(282, &kThumbnailResolution);
+    if (!rc)
+        rc = m_ifd1->atPut(283, &kThumbnailResolution);
+    if (!rc)
+        rc = m_ifd1->atPut(296, &kInch);
+    if (!rc)
+        rc = m_ifd1->atPut(513, &offset);
+    if (!rc)
+        rc = m_ifd1->atPut(514, &n);
+    if (!rc && exif)
+        rc = writeThumbnailExifSubfile();
+    if (!rc && gps)
+        rc = writeThumbnailGPSSubfile();
+    return rc;
 }

@@ -53,17 +53,7 @@ Bytes thumbnailOf(Exif_CompReader& reader)
     return out;
 }
 
-// The position of the first marker segment of this kind, walking the segments from SOI.
-std::size_t find(const Bytes& b, std::uint8_t marker)
-{
-    std::size_t i = 2;
-    while (i + 4 <= b.size() && b[i] == 0xFF) {
-        if (b[i + 1] == marker)
-            return i;
-        i += 2 + (std::size_t(b[i + 2]) << 8 | b[i + 3]);
-    }
-    return b.size();
-}
+std::size_t find(const Bytes& b, std::uint8_t marker) { return oracle::jpegSegment(b, marker); }
 
 } // namespace
 

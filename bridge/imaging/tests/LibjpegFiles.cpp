@@ -98,4 +98,15 @@ std::vector<std::uint8_t> libjpegDecode(const fixtures::Bytes& jpeg)
     return pixels;
 }
 
+std::size_t jpegSegment(const fixtures::Bytes& b, std::uint8_t marker)
+{
+    std::size_t i = 2;
+    while (i + 4 <= b.size() && b[i] == 0xFF) {
+        if (b[i + 1] == marker)
+            return i;
+        i += 2 + (std::size_t(b[i + 2]) << 8 | b[i + 3]);
+    }
+    return b.size();
+}
+
 } // namespace oracle

@@ -20,4 +20,7 @@ fixtures::Bytes libjpegEncode(const LibjpegFile& spec);
 // RGB pixels; empty when libjpeg reports an error or a warning.
 std::vector<std::uint8_t> libjpegDecode(const fixtures::Bytes& jpeg);
 
+// The position of the first marker segment of this kind (walking the segments from SOI); the size when none.
+std::size_t jpegSegment(const fixtures::Bytes& jpeg, std::uint8_t marker);
+
 } // namespace oracle

@@ -59,6 +59,8 @@ public:
     static const TIFF_Entry thePixelDimensions[];
 
     static bool holdsTags(const TIFF_Subfile* subfile) { return subfile && subfile->count() > 0; }
+    // Each entry q of table as q x scale / 1024, rounded half up and held to 1..255.
+    static void scaleQuantizeTable(const short* table, std::uint32_t scale, short* out);
 
 protected:
     // Writes dir (placed at the end) and points tag of `from` at it.
@@ -79,4 +81,7 @@ protected:
     const TIFF_Entry* m_imageTemplate;
     const TIFF_Entry* m_exifTemplate;
     std::uint32_t m_thumbnailScale;
+    // The scaled tables of the last compressed thumbnail (luma, chroma), kept per writer so that writers on
+    // different threads do not share them.
+    short m_thumbnailTables[2][64];
 };
