@@ -8,6 +8,7 @@
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/Image_PlatformRecords.h"
 #include "imaging/ImagingResult.h"
+#include "imaging/TIFF_Writer.h"
 
 using namespace imaging;
 
@@ -81,21 +82,7 @@ short Exif_CompWriter::close()
 
 short Exif_CompWriter::setYCCParams(short h, short v, short positioning, const Image_Rational* coefficients)
 {
-    if ((h != 1 && h != 2) || (v != 1 && v != 2) || h < v)
-        return kBadArgument;
-    m_h = h;
-    m_v = v;
-    if (positioning != 1 && positioning != 2)
-        return kBadArgument;
-    m_positioning = positioning;
-    if (!coefficients)
-        coefficients = kImageBT601Coefficients;
-    for (int i = 2; i >= 0; --i) {
-        if (coefficients[i].denominator == 0)
-            return kBadArgument;
-        m_coefficients[i] = coefficients[i];
-    }
-    return kOK;
+    return TIFF_YCCWriter::storeYCCParams(h, v, positioning, coefficients, m_h, m_v, m_positioning, m_coefficients);
 }
 
 short Exif_CompWriter::setPaddingType(short type)
@@ -268,6 +255,17 @@ void Exif_CompWriter::codedSize(int w0, int h0, int& width, int& frameWidth, int
     }
 }
 
+short Exif_CompWriter::imageSize(int w0, int h0, int& width, int& frameWidth, int& height)
+{
+    codedSize(w0, h0, width, frameWidth, height);
+    if (short rc = setPixelDimensions(w0, h0))
+        return rc;
+    // Padding type 0 leaves the width to the caller: it must be whole MCUs, or the scan would miss columns.
+    if (width < 1 || height < 1 || w0 > 65535 || h0 > 65535 || width % (8 * m_h))
+        return kBadArgument;
+    return kOK;
+}
+
 short Exif_CompWriter::setPixelDimensions(int w0, int h0)
 {
     if (!m_exif)
@@ -295,16 +293,35 @@ short Exif_CompWriter::writeHeaders(int frameWidth, int h0)
     return rc;
 }
 
+template <typename Fill>
+short Exif_CompWriter::compressStrips(int width, int height, Fill fill)
+{
+    Image_YCC strip(m_h, m_v);
+    strip.setPositioning(m_positioning);
+    short rc = strip.setCoefficients(m_coefficients);
+    if (!rc)
+        rc = strip.create(width, 8 * m_v);
+    JPEG_YCCInterleavedCompressor compressor(*m_stream);
+    compressor.setTotal(std::uint32_t(height));
+    compressor.setRestartInterval(m_jif.restartInterval());
+    if (!rc)
+        rc = m_jif.initializeCompressor(compressor);
+    for (int y = 0; !rc && y < height; y += 8 * m_v) {
+        rc = fill(strip, y);
+        if (!rc)
+            rc = compressor.compress(&strip);
+    }
+    if (!rc)
+        rc = compressor.flush();
+    return rc;
+}
+
 short Exif_CompWriter::writeRaster(const Image_RGB& raster)
 {
     const int w0 = raster.width(), h0 = raster.height();
     int width = 0, frameWidth = 0, height = 0;
-    codedSize(w0, h0, width, frameWidth, height);
-    if (short rc = setPixelDimensions(w0, h0))
+    if (short rc = imageSize(w0, h0, width, frameWidth, height))
         return rc;
-    // Padding type 0 leaves the width to the caller: it must be whole MCUs, or the scan would miss columns.
-    if (width < 1 || height < 1 || w0 > 65535 || h0 > 65535 || width % (8 * m_h))
-        return kBadArgument;
     std::unique_ptr<Image_ColorConverter> converter(
         raster.pixelType() == Image_RGB::kDIB   ? Image_ColorConverter::dib2ycc(m_coefficients)
         : raster.pixelType() == Image_RGB::kPix ? Image_ColorConverter::pix2ycc(m_coefficients)
@@ -313,28 +330,12 @@ short Exif_CompWriter::writeRaster(const Image_RGB& raster)
         return kNoRoom;
     if (short rc = converter->initialize(&raster, 0, 0, w0, h0))
         return rc;
-    Image_YCC strip(m_h, m_v);
-    strip.setPositioning(m_positioning);
-    short rc = strip.setCoefficients(m_coefficients);
-    if (!rc)
-        rc = strip.create(width, 8 * m_v);
-    if (!rc)
-        rc = writeHeaders(frameWidth, h0);
-    JPEG_YCCInterleavedCompressor compressor(*m_stream);
-    compressor.setTotal(std::uint32_t(height));
-    compressor.setRestartInterval(m_jif.restartInterval());
-    if (!rc)
-        rc = m_jif.initializeCompressor(compressor);
-    for (int y = 0; !rc && y < height; y += 8 * m_v) {
-        rc = converter->copy(&strip, 0, 0);
-        if (!rc)
-            rc = converter->padImage(&strip);
-        if (!rc)
-            rc = compressor.compress(&strip);
-    }
-    if (!rc)
-        rc = compressor.flush();
-    return rc;
+    if (short rc = writeHeaders(frameWidth, h0))
+        return rc;
+    return compressStrips(width, height, [&](Image_YCC& strip, int) {
+        short rc = converter->copy(&strip, 0, 0);
+        return rc ? rc : converter->padImage(&strip);
+    });
 }
 
 short Exif_CompWriter::writeRGB(const Image_RGB* image)
@@ -363,34 +364,14 @@ short Exif_CompWriter::writeYCC(const Image_YCC* image)
         return kBadArgument;
     const int w0 = image->width(), h0 = image->height();
     int width = 0, frameWidth = 0, height = 0;
-    codedSize(w0, h0, width, frameWidth, height);
-    if (short rc = setPixelDimensions(w0, h0))
+    if (short rc = imageSize(w0, h0, width, frameWidth, height))
         return rc;
-    // Padding type 0 leaves the width to the caller: it must be whole MCUs, or the scan would miss columns.
-    if (width < 1 || height < 1 || w0 > 65535 || h0 > 65535 || width % (8 * m_h))
-        return kBadArgument;
     if (short rc = writeHeaders(frameWidth, h0))
         return rc;
     if (width == w0 && height == h0)
         return m_jif.writeYCCImage(image);
-    Image_YCC strip(m_h, m_v);
-    strip.setPositioning(m_positioning);
-    short rc = strip.setCoefficients(m_coefficients);
-    if (!rc)
-        rc = strip.create(width, 8 * m_v);
-    JPEG_YCCInterleavedCompressor compressor(*m_stream);
-    compressor.setTotal(std::uint32_t(height));
-    compressor.setRestartInterval(m_jif.restartInterval());
-    if (!rc)
-        rc = m_jif.initializeCompressor(compressor);
-    for (int y = 0; !rc && y < height; y += 8 * m_v) {
-        rc = strip.copyFromYCC(image, std::min(y, h0));
-        if (!rc)
-            rc = compressor.compress(&strip);
-    }
-    if (!rc)
-        rc = compressor.flush();
-    return rc;
+    return compressStrips(width, height,
+                          [&](Image_YCC& strip, int y) { return strip.copyFromYCC(image, std::min(y, h0)); });
 }
 
 short Exif_CompWriter::writeYCCWithDCT(const Image_YCC* image, const short* coefficients, std::uint32_t* sizes)

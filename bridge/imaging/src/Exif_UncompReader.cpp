@@ -6,7 +6,7 @@
 
 #include "imaging/ExifEntries.h"
 #include "imaging/Image_ColorConverter.h"
-#include "imaging/Image_PlatformRecords.h"
+#include "imaging/Image_Layouts.h"
 #include "imaging/ImagingResult.h"
 #include "imaging/TIFF_Reader.h"
 
@@ -248,11 +248,10 @@ short Exif_UncompReader::readImageDIB(void* dib, std::uint32_t size)
     const int w = imageWidth(), h = imageHeight();
     if (!dib || w < 1 || h < 1)
         return kBadArgument;
-    const std::uint64_t need = sizeof(Image_DIBHeader) + std::uint64_t(Image_RGB::rowBytesFor(w, Image_RGB::kDIB)) * h;
-    if (size < need)
+    if (size < imaging::dibBytes(w, h))
         return kBadArgument;
     Image_RGB raster;
-    if (short rc = raster.attach(static_cast<std::uint8_t*>(dib) + sizeof(Image_DIBHeader), w, h, Image_RGB::kDIB))
+    if (short rc = raster.attach(static_cast<std::uint8_t*>(dib) + imaging::kDIBHeaderBytes, w, h, Image_RGB::kDIB))
         return rc;
     short rc = readIntoRaster(raster);
     if (!rc)
@@ -260,8 +259,7 @@ short Exif_UncompReader::readImageDIB(void* dib, std::uint32_t size)
     raster.detach();
     if (rc)
         return rc;
-    const Image_DIBHeader header = {40, w, h, 1, 24, 0, 0, 0, 0, 0, 0};
-    std::memcpy(dib, &header, sizeof header);
+    imaging::writeDIBHeader(dib, w, h);
     return kOK;
 }
 
@@ -271,16 +269,14 @@ short Exif_UncompReader::readImagePixMap(void* pixMap)
         return kWrongState;
     if (!hasRGB() && !hasYCC())
         return kUnsupported;
-    int w = 0, h = 0;
     // The record must describe a raster at least as large as the image.
-    if (Image_Platform::recognise(pixMap, w, h) != Image_Platform::kPixMap || w < imageWidth() || h < imageHeight() ||
-        imageWidth() < 1 || imageHeight() < 1)
+    imaging::PixMapView view;
+    if (imageWidth() < 1 || imageHeight() < 1 || !imaging::pixMapFor(pixMap, imageWidth(), imageHeight(), view))
         return kBadArgument;
-    const auto* record = static_cast<const Image_PixMapRecord*>(pixMap);
     Image_RGB raster;
-    if (short rc = raster.attach(record->baseAddr, imageWidth(), imageHeight(), Image_RGB::kPix))
+    if (short rc = raster.attach(view.base, imageWidth(), imageHeight(), Image_RGB::kPix))
         return rc;
-    raster.setPixMapRowBytes(record->rowBytes);
+    raster.setPixMapRowBytes(view.rowBytes);
     const short rc = readIntoRaster(raster);
     raster.detach();
     return rc;

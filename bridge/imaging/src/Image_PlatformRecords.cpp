@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "imaging/Image_Layouts.h"
 #include "imaging/ImagingResult.h"
 
 using namespace imaging;
@@ -26,12 +27,9 @@ Kind recognise(const void* image, int& width, int& height)
     }
     Image_PixMapRecord pix;
     std::memcpy(&pix, image, sizeof pix);
-    if (pix.packType == 0 && pix.pixelType == 16 && pix.pixelSize == 32 && pix.cmpCount == 3 && pix.cmpSize == 8 &&
-        pix.pixelFormat == 0 && pix.baseAddr) {
-        const int w = pix.right - pix.left, h = pix.bottom - pix.top;
-        // The rows must hold the pixels the bounds promise.
-        if (w < 1 || h < 1 || std::uint32_t(pix.rowBytes & 0x3FFF) < 4u * std::uint32_t(w))
-            return kNeither;
+    const int w = pix.right - pix.left, h = pix.bottom - pix.top;
+    imaging::PixMapView view;
+    if (w >= 1 && h >= 1 && imaging::pixMapFor(image, w, h, view)) {
         width = w;
         height = h;
         return kPixMap;

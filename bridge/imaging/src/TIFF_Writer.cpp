@@ -324,23 +324,29 @@ TIFF_YCCWriter::TIFF_YCCWriter(TIFF_Subfile& subfile)
 {
 }
 
-short TIFF_YCCWriter::setYCCParams(short h, short v, short positioning, const Image_Rational* coefficients)
+short TIFF_YCCWriter::storeYCCParams(short h, short v, short positioning, const Image_Rational* coefficients,
+                                     short& outH, short& outV, short& outPositioning, Image_Rational* outCoefficients)
 {
     if ((h != 1 && h != 2) || (v != 1 && v != 2) || h < v)
         return kBadArgument;
-    m_h = h;
-    m_v = v;
+    outH = h;
+    outV = v;
     if (positioning != 1 && positioning != 2)
         return kBadArgument;
-    m_positioning = positioning;
+    outPositioning = positioning;
     if (!coefficients)
         coefficients = kImageBT601Coefficients;
     for (int i = 2; i >= 0; --i) {
         if (coefficients[i].denominator == 0)
             return kBadArgument;
-        m_coefficients[i] = coefficients[i];
+        outCoefficients[i] = coefficients[i];
     }
     return kOK;
+}
+
+short TIFF_YCCWriter::setYCCParams(short h, short v, short positioning, const Image_Rational* coefficients)
+{
+    return storeYCCParams(h, v, positioning, coefficients, m_h, m_v, m_positioning, m_coefficients);
 }
 
 short TIFF_YCCWriter::getYCCParams(short& h, short& v, short& positioning, const Image_Rational*& coefficients) const

@@ -51,6 +51,11 @@ private:
     // closeAPP1, APP2, tables, DRI, SOF0 and SOS of the main image.
     short writeHeaders(int frameWidth, int h0);
     short setPixelDimensions(int w0, int h0);
+    // codedSize, the pixel dimensions in the Exif IFD, and the checks of the coded size.
+    short imageSize(int w0, int h0, int& width, int& frameWidth, int& height);
+    // Codes the image in strips of one MCU row (8V lines) of width x 8V, each filled by fill(strip, firstLine).
+    template <typename Fill>
+    short compressStrips(int width, int height, Fill fill);
 
     JPEG_JIFWriter m_jif;
     IO_Substream m_window;

@@ -89,6 +89,11 @@ public:
     short writeYCC(const Image_YCC* image);
     short writeGPSInfo(const Image_YCC* image, const TIFF_Entry* gpsTemplates, TIFF_Storage storage);
 
+    // The checks and the copy of setYCCParams, shared with the JPEG Exif writer: h and v 1 or 2 with h >= v,
+    // positioning 1 or 2, coefficients (null: BT.601) copied from the last while their denominators are not 0.
+    static short storeYCCParams(short h, short v, short positioning, const Image_Rational* coefficients, short& outH,
+                                short& outV, short& outPositioning, Image_Rational* outCoefficients);
+
     // The four-row YCbCr template used by default (coefficients, subsampling, positioning, reference).
     static const TIFF_Entry theYCCTemplate[];
 
