@@ -12,6 +12,7 @@
 #include "imaging/Exif_UncompWriter.h"
 #include "imaging/Image_PlatformRecords.h"
 #include "imaging/ImagingResult.h"
+#include "imaging/TIFF_Reader.h"
 
 using namespace imaging;
 using fixtures::Bytes;
@@ -275,4 +276,49 @@ TEST(Exif_UncompReader, ReadsThePrimaryImageInBandsAndRefusesOtherKinds)
     EXPECT_EQ(grey.reader.readImagePixMap(&record), kUnsupported);
     grey.reader.close();
     EXPECT_EQ(grey.reader.readRGB(rgb), kWrongState);
+}
+
+TEST(Exif_UncompYCCWriter, DIBSourcesYCbCrThumbnailsAndGPSFirst)
+{
+    // A 6 x 4 DIB written through the YCbCr writer reads back as the whole-image conversion of its pixels.
+    auto image = rgbImage(6, 4);
+    std::vector<std::uint8_t> dib(40 + 20 * 4, 0);
+    const Image_DIBHeader header = {40, 6, 4, 1, 24, 0, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &header, 40);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            for (int c = 0; c < 3; ++c)
+                dib[40 + (3 - y) * 20 + x * 3 + c] = image->row(y)[x * 3 + 2 - c];
+    // A 4:2:0 thumbnail asked for as 4:2:2: the writer converts its layout.
+    std::unique_ptr<Image_YCC> thumbnail(rgbImage(8, 6, 3)->asYCC(2, 2));
+    ASSERT_TRUE(thumbnail);
+    Sink sink;
+    Exif_UncompYCCWriter w(sink.stream, TIFF_ByteOrderMM);
+    EXPECT_EQ(w.setYCCParams(2, 1, 2, nullptr), kWrongState);
+    ASSERT_EQ(w.open(), kOK);
+    const std::uint8_t version[4] = {2, 3, 0, 0};
+    ASSERT_EQ(w.gpsIFD()->add(0, 1, 4), kOK);
+    ASSERT_EQ(w.gpsIFD()->atPut(0, version), kOK);
+    ASSERT_EQ(w.writeGPSSubfiles(), kOK);
+    ASSERT_EQ(w.writeSubfiles(static_cast<void*>(dib.data())), kOK);
+    ASSERT_EQ(w.writeThumbnail(thumbnail.get(), Exif_Writer::kThumbnailYCC422), kOK);
+    ASSERT_EQ(w.writeImage(static_cast<void*>(dib.data())), kOK);
+    ASSERT_EQ(w.close(), kOK);
+    const Bytes file = sink.bytes();
+    EXPECT_EQ(oracle::tiffinfoProblems(file), "");
+    oracle::expectExiv2ReadsEveryTag(file, "YCbCr from a DIB");
+    Opened in(file);
+    ASSERT_EQ(in.reader.open(), kOK);
+    ASSERT_NE(in.reader.gpsIFD(), nullptr);
+    Image_RGB* back = nullptr;
+    ASSERT_EQ(in.reader.readRGB(back), kOK);
+    std::unique_ptr<Image_RGB> owned(back);
+    std::unique_ptr<Image_YCC> ycc(image->asYCC(2, 1));
+    std::unique_ptr<Image_RGB> expected(ycc->asRGB());
+    EXPECT_EQ(pixelsOf(*back), pixelsOf(*expected));
+    ASSERT_NE(in.reader.ifd1(), nullptr);
+    TIFF_YCCReader thumb(*in.reader.ifd1());
+    ASSERT_EQ(thumb.analyze(), kOK);
+    EXPECT_EQ(thumb.h(), 2);
+    EXPECT_EQ(thumb.v(), 1);
 }
