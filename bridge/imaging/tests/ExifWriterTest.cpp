@@ -211,6 +211,8 @@ TEST(Exif_UncompWriters, DIBAndPixMapSources)
         Exif_UncompRGBWriter w(sink.stream, TIFF_ByteOrderMM);
         ASSERT_EQ(w.open(), kOK);
         ASSERT_EQ(w.writeSubfiles(source), kOK);
+        EXPECT_EQ(w.writeThumbnail(source, 7), kOK);  // an unknown kind from a DIB or PixMap writes nothing
+        EXPECT_EQ(w.ifd1()->offset(), 0u);
         ASSERT_EQ(w.writeThumbnail(source, 1), kOK);
         ASSERT_EQ(w.writeImage(source), kOK);
         ASSERT_EQ(w.close(), kOK);
