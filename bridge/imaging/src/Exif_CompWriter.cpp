@@ -70,6 +70,11 @@ short Exif_CompWriter::openAPP1()
 
 short Exif_CompWriter::close()
 {
+    // A writer that never opened has written nothing to end.
+    if (!m_ifd0) {
+        m_jif.cleanup();
+        return kWrongState;
+    }
     short rc = m_stream->tail();
     const short eoi = m_jif.close();
     if (!rc)

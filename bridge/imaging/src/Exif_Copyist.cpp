@@ -477,8 +477,8 @@ const TIFF_Entry Exif_CompCopyistEx::theFixedIFD1Tags[] = {
 namespace {
 
 // Each value row of the fixed template into dir: the source's value when the source holds the tag with the
-// row's type and count, otherwise the row's value (the pixel dimensions: fallback[0] and [1]). A source tag of another type or count is passed over for
-// the row's value, so that every fixed tag is set.
+// row's type and count, otherwise the row's value (the pixel dimensions: fallback[0] and [1]). A source tag of
+// another type or count is passed over for the row's value, so that every fixed tag is set.
 short copyFixed(TIFF_Subfile& dir, const TIFF_Subfile* source, const TIFF_Entry* rows, std::uint16_t from,
                 std::uint16_t to, const std::uint32_t* fallback = nullptr)
 {
@@ -488,8 +488,9 @@ short copyFixed(TIFF_Subfile& dir, const TIFF_Subfile* source, const TIFF_Entry*
         std::uint8_t value[16] = {};
         const void* chosen = row->value;
         const TIFF_DirectoryEntry* e = source ? source->search(row->tag) : nullptr;
-        if (e && e->type == row->baseType() && e->count == row->count &&
-            (row->baseType() == kShort ? source->intValueAt(row->tag, value) : source->valueAt(row->tag, value)) == kOK) {
+        const bool matches = e && e->type == row->baseType() && e->count == row->count;
+        if (matches && (row->baseType() == kShort ? source->intValueAt(row->tag, value)
+                                                  : source->valueAt(row->tag, value)) == kOK) {
             if (row->baseType() == kShort) {
                 std::uint32_t wide;
                 std::memcpy(&wide, value, 4);
@@ -510,7 +511,10 @@ short copyFixed(TIFF_Subfile& dir, const TIFF_Subfile* source, const TIFF_Entry*
 
 } // namespace
 
-Exif_CompCopyistEx::Exif_CompCopyistEx(IO_Stream& destination) : Exif_CompCopyist(destination), m_app2Count(0), m_app2{} {}
+Exif_CompCopyistEx::Exif_CompCopyistEx(IO_Stream& destination)
+    : Exif_CompCopyist(destination), m_app2Count(0), m_app2{}
+{
+}
 
 short Exif_CompCopyistEx::setAPP2(void* data, std::uint32_t size)
 {

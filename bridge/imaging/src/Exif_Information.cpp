@@ -294,9 +294,15 @@ short Exif_Information::imageComponentsConfiguration(std::uint8_t* buffer, std::
     return fixedValue(m_exif, 0x9101, kUndefined, 4, buffer, size);
 }
 
-short Exif_Information::imageCompressedBitsPerPixel(int* value) const { return rationalValue(0x9102, kRational, value); }
+short Exif_Information::imageCompressedBitsPerPixel(int* value) const
+{
+    return rationalValue(0x9102, kRational, value);
+}
 short Exif_Information::imageShutterSpeedValue(int* value) const { return rationalValue(0x9201, kSRational, value); }
-short Exif_Information::imageApertureValue(std::uint32_t* value) const { return rationalValue(0x9202, kRational, value); }
+short Exif_Information::imageApertureValue(std::uint32_t* value) const
+{
+    return rationalValue(0x9202, kRational, value);
+}
 short Exif_Information::imageBrightnessValue(int* value) const { return rationalValue(0x9203, kSRational, value); }
 short Exif_Information::imageExposureBiasValue(int* value) const { return rationalValue(0x9204, kSRational, value); }
 short Exif_Information::imageMaxApertureValue(int* value) const { return rationalValue(0x9205, kRational, value); }

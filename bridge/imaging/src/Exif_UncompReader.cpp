@@ -203,7 +203,8 @@ short Exif_UncompReader::readIntoRaster(Image_RGB& raster)
     if (!hasYCC())
         return kUnsupported;
     // The bands carry IFD0's coefficients and positioning (co-sited when absent).
-    Image_Rational coefficients[3] = {kImageBT601Coefficients[0], kImageBT601Coefficients[1], kImageBT601Coefficients[2]};
+    Image_Rational coefficients[3] = {kImageBT601Coefficients[0], kImageBT601Coefficients[1],
+                                      kImageBT601Coefficients[2]};
     if (const TIFF_DirectoryEntry* c = m_ifd0->search(kCoefficients)) {
         TIFF_Rational values[3];
         if (c->type != 5 || c->count != 3 || m_ifd0->valueAt(kCoefficients, values))

@@ -426,7 +426,8 @@ short Exif_Writer::writeCompThumbnail(const Image_YCC* thumbnail)
     if (!rc)
         rc = writer.writeHuffmanTable();
     if (!rc)
-        rc = writer.writeFrame(std::uint16_t(thumbnail->width()), std::uint16_t(thumbnail->height()), short(h), short(v));
+        rc = writer.writeFrame(std::uint16_t(thumbnail->width()), std::uint16_t(thumbnail->height()), short(h),
+                               short(v));
     if (!rc)
         rc = writer.writeScan();
     if (!rc)

@@ -26,19 +26,6 @@ constexpr std::uint32_t kBandLines = 16;
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) { return std::uint32_t((std::uint64_t(a) + b - 1) / b); }
 
-// A luma weight must lie strictly between 0 and 1, and the three must add up to 1 (within rounding): the
-// YCbCr-to-RGB arithmetic divides by the green weight and by 1 less the red and the blue weights.
-bool usableCoefficients(const Image_Rational* c)
-{
-    double sum = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (c[i].numerator == 0 || c[i].numerator >= c[i].denominator)
-            return false;
-        sum += double(c[i].numerator) / c[i].denominator;
-    }
-    return sum > 0.99 && sum < 1.01;
-}
-
 } // namespace
 
 const TIFF_Entry TIFF_Reader::theBaseTemplate[] = {
@@ -374,6 +361,17 @@ short TIFF_YCCReader::analyze(const std::uint16_t* requiredTags, const TIFF_Entr
         return rc;
     }
     return kOK;
+}
+
+bool TIFF_YCCReader::usableCoefficients(const Image_Rational* c)
+{
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (c[i].numerator == 0 || c[i].numerator >= c[i].denominator)
+            return false;
+        sum += double(c[i].numerator) / c[i].denominator;
+    }
+    return sum > 0.99 && sum < 1.01;
 }
 
 short TIFF_YCCReader::readYCCParams(const TIFF_Entry* ycbcrTemplate)

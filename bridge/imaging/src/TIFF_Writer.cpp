@@ -7,6 +7,7 @@
 
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/ImagingResult.h"
+#include "imaging/TIFF_Reader.h"
 
 using namespace imaging;
 
@@ -139,7 +140,10 @@ short TIFF_Writer::placeDirectory(const TIFF_Entry* extra, bool gpsPointer)
     return m_subfile->putAll(theRequiredTags);
 }
 
-short TIFF_Writer::putPhotometric(std::uint16_t value) { return theRequiredTags->put(kPhotometric, &value, *m_subfile); }
+short TIFF_Writer::putPhotometric(std::uint16_t value)
+{
+    return theRequiredTags->put(kPhotometric, &value, *m_subfile);
+}
 
 short TIFF_Writer::writeGPSDirectory(const TIFF_Entry* gpsTemplates, TIFF_Storage& storage)
 {
@@ -336,6 +340,10 @@ short TIFF_YCCWriter::storeYCCParams(short h, short v, short positioning, const 
     outPositioning = positioning;
     if (!coefficients)
         coefficients = kImageBT601Coefficients;
+    // Weights that the colour converters cannot divide by are refused before anything is copied.
+    if (coefficients[0].denominator && coefficients[1].denominator && coefficients[2].denominator &&
+        !TIFF_YCCReader::usableCoefficients(coefficients))
+        return kBadArgument;
     for (int i = 2; i >= 0; --i) {
         if (coefficients[i].denominator == 0)
             return kBadArgument;

@@ -341,6 +341,9 @@ TEST(TIFF_Writers, StripGeometry)
         EXPECT_EQ(c[2].numerator, 1u);  // copied from the last until the zero denominator
         EXPECT_EQ(c[0].numerator, 299u);
         EXPECT_EQ(writer.writeInformation(nullptr, nullptr), kBadArgument);
+        // Weights the converters would divide by zero with.
+        const Image_Rational flat[3] = {{1, 1}, {0, 1}, {0, 1}};
+        EXPECT_EQ(writer.setYCCParams(2, 1, 2, flat), kBadArgument);
     }
 }
 

@@ -93,6 +93,10 @@ public:
     short positioning() const { return short(m_positioning); }
     const Image_Rational* coefficients() const { return m_coefficients; }
 
+    // A luma weight must lie strictly between 0 and 1 and the three must add up to 1 (within rounding): the
+    // colour converters divide by the green weight and by 1 less the red and the blue weights.
+    static bool usableCoefficients(const Image_Rational* coefficients);
+
     // YCbCrCoefficients, YCbCrSubSampling, YCbCrPositioning with the TIFF defaults, ReferenceBlackWhite.
     static const TIFF_Entry theDefaultYCCTemplate[];
 
