@@ -322,3 +322,24 @@ TEST(TIFF_Copyist, StripTablesOfTheDestination)
     destination(4, 2, 0, kTagCount);
     destination(4, 0, 0, kWrongState);  // no strip tags in the destination
 }
+
+// A source directory that holds a tag twice: only the entry that reads give (the first) is copied, so a
+// destination tag shaped like the second is never filled with the first one's longer value.
+TEST(Exif_UncompCopyist, TagHeldTwiceInTheSourceIsCopiedOnce)
+{
+    Ifd ifd0;
+    ifd0.entries = {fixtures::asciiEntry(0x013B, std::string(252, 'a')), fixtures::asciiEntry(0x013B, "abc")};
+    auto exif = std::make_shared<Ifd>();
+    exif->entries = {fixtures::longEntry(0xA002, 1)};
+    ifd0.children = {{0x8769, exif}};
+    Source src(fixtures::buildTiff(ifd0));
+    Exif_UncompReader reader(src.stream);
+    ASSERT_EQ(reader.open(), kOK);
+    Sink sink;
+    Exif_UncompCopyist copyist(sink.stream);
+    ASSERT_EQ(copyist.openOn(reader), kOK);
+    ASSERT_EQ(copyist.ifd0()->add(0x013B, 2, 4), kOK);  // the caller's Artist, shaped like the second entry
+    ASSERT_EQ(copyist.copySubfiles(), kOK);
+    EXPECT_EQ(copyist.ifd0()->countAt(0x013B), 4u);
+    EXPECT_EQ(copyist.close(), kOK);
+}
