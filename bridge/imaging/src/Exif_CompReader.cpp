@@ -16,7 +16,8 @@ constexpr std::uint16_t kAPP1 = 0xFFE1, kAPP2 = 0xFFE2, kSOS = 0xFFDA;
 
 Exif_CompReader::Exif_CompReader(IO_Stream& stream)
     : Exif_Reader(stream), m_jif(stream), m_window(nullptr), m_storage(nullptr), m_app2Count(0), m_app2{},
-      m_imageSizeMode(0)
+      m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1], kImageBT601Coefficients[2]},
+      m_positioning(2), m_imageSizeMode(0)
 {
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "imaging/Image_Buffers.h"
+#include "imaging/ImagingResult.h"
+
 namespace imaging {
 
 namespace {
@@ -56,6 +59,34 @@ bool pixMapFor(const void* record, int width, int height, PixMapView& view)
         return false;
     view = {base, rowBytes};
     return true;
+}
+
+short fillDIB(void* dib, std::uint32_t size, int width, int height, const std::function<short(Image_RGB&)>& fill)
+{
+    if (!dib || width < 1 || height < 1 || size < dibBytes(width, height))
+        return kBadArgument;
+    Image_RGB raster;
+    raster.attach(static_cast<std::uint8_t*>(dib) + kDIBHeaderBytes, width, height, Image_RGB::kDIB);
+    const short rc = fill(raster);
+    if (!rc) {
+        raster.padding();
+        writeDIBHeader(dib, width, height);
+    }
+    raster.detach();
+    return rc;
+}
+
+short fillPixMap(void* pixMap, int width, int height, const std::function<short(Image_RGB&)>& fill)
+{
+    PixMapView view;
+    if (width < 1 || height < 1 || !pixMapFor(pixMap, width, height, view))
+        return kBadArgument;
+    Image_RGB raster;
+    raster.attach(view.base, width, height, Image_RGB::kPix);
+    raster.setPixMapRowBytes(view.rowBytes);
+    const short rc = fill(raster);
+    raster.detach();
+    return rc;
 }
 
 } // namespace imaging

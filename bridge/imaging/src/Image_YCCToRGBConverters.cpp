@@ -59,14 +59,33 @@ void ToRGBLines<F, L, P>::convertLine(const std::uint8_t* y, const std::uint8_t*
     });
 }
 
+// The centred 4:2:2 and 4:2:0 rows: each chroma pair serves two pixels (of one or two rows) and is worked
+// out once for them.
+template <class L, class P>
+void centredPairs(const Image_RGB& raster, int x0, int row, int rows, int width, const std::uint8_t* y, int stride,
+                  const std::uint8_t* cb, const std::uint8_t* cr, const std::int64_t* k)
+{
+    std::uint8_t* out[2] = {L::row(raster, row) + std::size_t(x0) * L::kBytes,
+                            rows > 1 ? L::row(raster, row + 1) + std::size_t(x0) * L::kBytes : nullptr};
+    for (int x = 0; x < width; x += 2) {
+        const auto chroma = P::chroma(k, cb[x >> 1], cr[x >> 1]);
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* luma = y + std::ptrdiff_t(r) * stride;
+            for (int i = 0; i < 2 && x + i < width; ++i) {
+                int red, green, blue;
+                P::pixel(k, luma[x + i], chroma, red, green, blue);
+                L::put(out[r] + std::size_t(x + i) * L::kBytes, red, green, blue);
+            }
+        }
+    }
+}
+
 template <class F, class L, class P>
 void ToRGBLines<F, L, P>::centeredSingleLine()
 {
-    const std::uint8_t *cb = this->m_cbPos, *cr = this->m_crPos;
-    emitRow(this->m_row++, this->m_yPos, [&](int x, int& b, int& r) {
-        b = cb[x >> 1];
-        r = cr[x >> 1];
-    });
+    centredPairs<L, P>(*this->m_raster, this->m_x, this->m_row, 1, this->m_width, this->m_yPos, 0, this->m_cbPos,
+                       this->m_crPos, m_k);
+    this->m_row += 1;
 }
 
 template <class F, class L, class P>
@@ -84,13 +103,9 @@ void ToRGBLines<F, L, P>::centeredMultiLine()
 template <class F, class L, class P>
 void ToRGBLines<F, L, P>::centeredSquareLine()
 {
-    const std::uint8_t *cb = this->m_cbPos, *cr = this->m_crPos;
-    auto at = [&](int x, int& b, int& r) {
-        b = cb[x >> 1];
-        r = cr[x >> 1];
-    };
-    emitRow(this->m_row++, this->m_yPos, at);
-    emitRow(this->m_row++, this->m_yPos + this->stripWidth(), at);
+    centredPairs<L, P>(*this->m_raster, this->m_x, this->m_row, 2, this->m_width, this->m_yPos, this->stripWidth(),
+                       this->m_cbPos, this->m_crPos, m_k);
+    this->m_row += 2;
 }
 
 template <class F, class L, class P>

@@ -156,64 +156,59 @@ const std::uint8_t (&JPEG_Encoder::bitLength)[256] = kBitLengths.value;
 // Forward DCT: the Loeffler-Ligtenberg-Moschytz factorisation with 13-bit constants and two extra bits of
 // precision between the passes; the result is the true DCT.
 
+namespace {
+
+// The butterflies and products of one 8-point vector, before the pass's rounding and scaling: the even sums
+// (outputs 0 and 4), then outputs 2, 6, 7, 5, 3 and 1 with 13-bit constants.
+struct Sums {
+    int s0, s4, s2, s6, s7, s5, s3, s1;
+};
+
+inline Sums butterflies(int x0, int x1, int x2, int x3, int x4, int x5, int x6, int x7)
+{
+    int t0 = x0 + x7, t7 = x0 - x7, t1 = x1 + x6, t6 = x1 - x6;
+    int t2 = x2 + x5, t5 = x2 - x5, t3 = x3 + x4, t4 = x3 - x4;
+    const int t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+    const int e = (t12 + t13) * 4433;
+    int z1 = t4 + t7, z2 = t5 + t6, z3 = t4 + t6, z4 = t5 + t7;
+    const int z5 = (z3 + z4) * 9633;
+    t4 *= 2446;
+    t5 *= 16819;
+    t6 *= 25172;
+    t7 *= 12299;
+    z1 *= -7373;
+    z2 *= -20995;
+    z3 = z3 * -16069 + z5;
+    z4 = z4 * -3196 + z5;
+    return {t10 + t11, t10 - t11, e + t13 * 6270, e - t12 * 15137, t4 + z1 + z3, t5 + z2 + z4, t6 + z2 + z3, t7 + z1 + z4};
+}
+
+} // namespace
+
 void JPEG_Encoder::JPEGforwardDCT(const std::uint8_t* block, short* out)
 {
     short work[64];
     for (int r = 0; r < 8; ++r) {
         const std::uint8_t* s = block + 8 * r;
         short* w = work + 8 * r;
-        const int x0 = s[0] - 128, x1 = s[1] - 128, x2 = s[2] - 128, x3 = s[3] - 128;
-        const int x4 = s[4] - 128, x5 = s[5] - 128, x6 = s[6] - 128, x7 = s[7] - 128;
-        int t0 = x0 + x7, t7 = x0 - x7, t1 = x1 + x6, t6 = x1 - x6;
-        int t2 = x2 + x5, t5 = x2 - x5, t3 = x3 + x4, t4 = x3 - x4;
-        const int t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-        w[0] = short((t10 + t11) * 4);
-        w[4] = short((t10 - t11) * 4);
-        int z1 = (t12 + t13) * 4433;
-        w[2] = short((z1 + t13 * 6270 + 1024) >> 11);
-        w[6] = short((z1 - t12 * 15137 + 1024) >> 11);
-        z1 = t4 + t7;
-        int z2 = t5 + t6, z3 = t4 + t6, z4 = t5 + t7;
-        const int z5 = (z3 + z4) * 9633;
-        t4 *= 2446;
-        t5 *= 16819;
-        t6 *= 25172;
-        t7 *= 12299;
-        z1 *= -7373;
-        z2 *= -20995;
-        z3 = z3 * -16069 + z5;
-        z4 = z4 * -3196 + z5;
-        w[7] = short((t4 + z1 + z3 + 1024) >> 11);
-        w[5] = short((t5 + z2 + z4 + 1024) >> 11);
-        w[3] = short((t6 + z2 + z3 + 1024) >> 11);
-        w[1] = short((t7 + z1 + z4 + 1024) >> 11);
+        const Sums t = butterflies(s[0] - 128, s[1] - 128, s[2] - 128, s[3] - 128, s[4] - 128, s[5] - 128, s[6] - 128,
+                                   s[7] - 128);
+        w[0] = short(t.s0 * 4);
+        w[4] = short(t.s4 * 4);
+        const int odd[6] = {t.s2, t.s6, t.s7, t.s5, t.s3, t.s1};
+        const int at[6] = {2, 6, 7, 5, 3, 1};
+        for (int i = 0; i < 6; ++i)
+            w[at[i]] = short((odd[i] + 1024) >> 11);
     }
     for (int u = 0; u < 8; ++u) {
         const short* w = work + u;
-        const int x0 = w[0], x1 = w[8], x2 = w[16], x3 = w[24], x4 = w[32], x5 = w[40], x6 = w[48], x7 = w[56];
-        int t0 = x0 + x7, t7 = x0 - x7, t1 = x1 + x6, t6 = x1 - x6;
-        int t2 = x2 + x5, t5 = x2 - x5, t3 = x3 + x4, t4 = x3 - x4;
-        const int t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
-        out[8 * 0 + u] = short((t10 + t11 + 16) >> 5);
-        out[8 * 4 + u] = short((t10 - t11 + 16) >> 5);
-        int z1 = (t12 + t13) * 4433;
-        out[8 * 2 + u] = short((z1 + t13 * 6270 + 131072) >> 18);
-        out[8 * 6 + u] = short((z1 - t12 * 15137 + 131072) >> 18);
-        z1 = t4 + t7;
-        int z2 = t5 + t6, z3 = t4 + t6, z4 = t5 + t7;
-        const int z5 = (z3 + z4) * 9633;
-        t4 *= 2446;
-        t5 *= 16819;
-        t6 *= 25172;
-        t7 *= 12299;
-        z1 *= -7373;
-        z2 *= -20995;
-        z3 = z3 * -16069 + z5;
-        z4 = z4 * -3196 + z5;
-        out[8 * 7 + u] = short((t4 + z1 + z3 + 131072) >> 18);
-        out[8 * 5 + u] = short((t5 + z2 + z4 + 131072) >> 18);
-        out[8 * 3 + u] = short((t6 + z2 + z3 + 131072) >> 18);
-        out[8 * 1 + u] = short((t7 + z1 + z4 + 131072) >> 18);
+        const Sums t = butterflies(w[0], w[8], w[16], w[24], w[32], w[40], w[48], w[56]);
+        out[u] = short((t.s0 + 16) >> 5);
+        out[32 + u] = short((t.s4 + 16) >> 5);
+        const int odd[6] = {t.s2, t.s6, t.s7, t.s5, t.s3, t.s1};
+        const int at[6] = {2, 6, 7, 5, 3, 1};
+        for (int i = 0; i < 6; ++i)
+            out[8 * at[i] + u] = short((odd[i] + 131072) >> 18);
     }
 }
 

@@ -316,7 +316,8 @@ short JPEG_JIFReader::startOfScan()
 
 void JPEG_JIFReader::setComponentAssign(const std::uint8_t* assign)
 {
-    for (int i = 0; i < m_scanComponentCount && i < 3; ++i)
+    // Set before the scan header is parsed (at the decoder's start), so all three entries take it.
+    for (int i = 0; i < 3; ++i)
         m_scan[i].assign = assign[i];
 }
 

@@ -186,30 +186,16 @@ short JPEG_JIFReader::readDIB(void* dib, std::uint32_t size)
 {
     if (!m_frameWidth || !m_frameHeight)
         return kWrongState;
-    if (!dib || size < dibBytes(m_frameWidth, m_frameHeight))
-        return kBadArgument;
-    Image_RGB raster;
-    raster.attach(static_cast<std::uint8_t*>(dib) + kDIBHeaderBytes, m_frameWidth, m_frameHeight, Image_RGB::kDIB);
-    short rc = decodeIntoRaster(raster, Image_ColorConverter::ycc2dib(kImageBT601Coefficients));
-    if (!rc) {
-        raster.padding();
-        writeDIBHeader(dib, m_frameWidth, m_frameHeight);
-    }
-    raster.detach();
-    return rc;
+    return fillDIB(dib, size, m_frameWidth, m_frameHeight, [this](Image_RGB& raster) {
+        return decodeIntoRaster(raster, Image_ColorConverter::ycc2dib(kImageBT601Coefficients));
+    });
 }
 
 short JPEG_JIFReader::readPixMap(void* pixMap)
 {
     if (!m_frameWidth || !m_frameHeight)
         return kWrongState;
-    PixMapView view;
-    if (!pixMapFor(pixMap, m_frameWidth, m_frameHeight, view))
-        return kBadArgument;
-    Image_RGB raster;
-    raster.attach(view.base, m_frameWidth, m_frameHeight, Image_RGB::kPix);
-    raster.setPixMapRowBytes(view.rowBytes);
-    short rc = decodeIntoRaster(raster, Image_ColorConverter::ycc2pix(kImageBT601Coefficients));
-    raster.detach();
-    return rc;
+    return fillPixMap(pixMap, m_frameWidth, m_frameHeight, [this](Image_RGB& raster) {
+        return decodeIntoRaster(raster, Image_ColorConverter::ycc2pix(kImageBT601Coefficients));
+    });
 }

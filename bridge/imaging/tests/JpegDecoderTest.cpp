@@ -319,24 +319,15 @@ TEST(JPEG_Decoder, RasterForms)
 
     // The pixel map: its record must describe a block that holds the image.
     Bytes pixels(13 * 96, 0xEE);
-    std::uint8_t record[64] = {};
-    std::uint8_t* base = pixels.data();
-    std::memcpy(record, &base, 8);
-    const std::uint16_t rowBytes = 0x8000 | 96;
-    std::memcpy(record + 8, &rowBytes, 2);
-    const std::int16_t bounds[4] = {0, 0, 13, 21};
-    std::memcpy(record + 10, bounds, 8);
-    const std::uint16_t fields[4] = {16, 32, 3, 8};
-    std::memcpy(record + 36, fields, 8);
-    ASSERT_EQ(o.reader.readPixMap(record), kOK);
+    auto record = pixMapRecord(pixels.data(), 0x8000 | 96, 13, 21);  // the top bits are flags, not stride
+    ASSERT_EQ(o.reader.readPixMap(record.data()), kOK);
     EXPECT_EQ(pixels[96], 0);
     EXPECT_EQ(pixels[96 + 1], raster->row(1)[0]);
     EXPECT_EQ(pixels[96 + 3], raster->row(1)[2]);
-    const std::int16_t small[4] = {0, 0, 12, 21};
-    std::memcpy(record + 10, small, 8);
-    EXPECT_EQ(o.reader.readPixMap(record), kBadArgument);
-    std::memcpy(record + 10, bounds, 8);
+    record = pixMapRecord(pixels.data(), 96, 12, 21);
+    EXPECT_EQ(o.reader.readPixMap(record.data()), kBadArgument);
+    record = pixMapRecord(pixels.data(), 96, 13, 21);
     const std::uint16_t pixelSize = 24;
-    std::memcpy(record + 38, &pixelSize, 2);
-    EXPECT_EQ(o.reader.readPixMap(record), kBadArgument);
+    std::memcpy(record.data() + 38, &pixelSize, 2);
+    EXPECT_EQ(o.reader.readPixMap(record.data()), kBadArgument);
 }

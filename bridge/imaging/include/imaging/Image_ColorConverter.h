@@ -139,7 +139,8 @@ private:
     template <class ChromaAt>
     void emitRow(int row, const std::uint8_t* y, ChromaAt chromaAt);
 
-    std::int32_t m_k[3] = {0, 0, 0};  // KR, KG, KB of the computed variant
+    // KR, KG, KB of the computed variant (16.16), and the reciprocal of KG for its division.
+    std::int64_t m_k[4] = {0, 0, 0, 0};
 };
 
 template <class Family, class Layout, class Pixel>
@@ -163,7 +164,7 @@ private:
     std::uint8_t chroma(int sum, int log2Weight) const;
     void padLuma(std::uint8_t* y, std::uint8_t value) const;
 
-    std::int32_t m_k[3] = {0, 0, 0};
+    std::int64_t m_k[4] = {0, 0, 0, 0};  // KR, KG, KB of the computed variant (16.16)
 };
 
 } // namespace imaging::colour

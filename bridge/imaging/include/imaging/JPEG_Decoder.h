@@ -28,8 +28,26 @@ public:
     bool allocated() const { return m_buffer != nullptr; }
 
     // The fast paths of the block decoder.
-    // Appends whole bytes until more than 56 bits are held or the data ends.
-    void refill();
+    // Appends whole bytes until more than 56 bits are held or the data ends; eight bytes at a time while
+    // they hold no 0xFF.
+    void refill()
+    {
+        if (m_next + 8 <= m_filled) {
+            std::uint64_t v;
+            __builtin_memcpy(&v, m_buffer + m_next, 8);
+            const std::uint64_t inverted = ~v;
+            if (!((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)) {
+                const int take = (64 - m_count) >> 3;
+                const int filled = m_count + 8 * take;
+                const std::uint64_t keep = filled >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> filled);
+                m_bits |= (__builtin_bswap64(v) >> m_count) & keep;
+                m_count = filled;
+                m_next += take;
+                return;
+            }
+        }
+        slowRefill();
+    }
     int count() const { return m_count; }
     std::uint32_t peek(int n) const { return n ? std::uint32_t(m_bits >> (64 - n)) : 0; }
     void consume(int n)
@@ -39,12 +57,15 @@ public:
     }
 
 private:
+    friend class JPEG_Decoder;
+
     void push(std::uint8_t byte)
     {
         m_bits |= std::uint64_t(byte) << (56 - m_count);
         m_count += 8;
     }
     short nextByte(std::uint8_t& byte);
+    void slowRefill();
 
     IO_Stream* m_stream;
     std::uint64_t m_bits;  // the held bits, left-aligned
@@ -80,9 +101,19 @@ public:
         short decode(JPEG_ReadBitStream& bits, int& symbol) const;
 
     private:
+        friend class JPEG_Decoder;
+
+        // An AC code and its value bits that fit in the next kFastBits bits together, decoded at once.
+        struct FastAC {
+            std::int16_t value;   // already extended
+            std::uint8_t run;     // zeros before the value
+            std::uint8_t length;  // code and value bits; 0: not a fast code
+        };
+
         std::uint16_t m_longest = 0;
         Entry* m_table = nullptr;  // 2^L entries
         Entry m_fast[1 << kFastBits] = {};
+        FastAC m_fastAC[1 << kFastBits] = {};
     };
 
     JPEG_Decoder() = default;
@@ -104,8 +135,8 @@ public:
     static void inverseDCT(const short* block, std::uint8_t* out, int stride, int width, int height);
 
 private:
-    // dehuffman's work; also reports the highest zig-zag index that was coded (0: DC only).
-    short decodeBlock(JPEG_ReadBitStream& bits, short* block, int& last);
+    // dehuffman's work into a block that is zero on entry; lists the natural positions it wrote.
+    short decodeBlock(JPEG_ReadBitStream& bits, short* block, std::uint8_t* written, int& count);
 
     HuffmanDecodeTable m_dc;
     HuffmanDecodeTable m_ac;
@@ -113,6 +144,8 @@ private:
     const std::uint8_t* m_acSpec = nullptr;
     const std::uint16_t* m_quantize = nullptr;
     std::int16_t m_predictor = 0;
+    // Kept zero between blocks: only the positions a block wrote are cleared after it.
+    alignas(16) short m_block[64] = {};
 };
 
 class JPEG_InterleavedDecompressor {
