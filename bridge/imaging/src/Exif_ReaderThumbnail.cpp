@@ -72,14 +72,6 @@ short Exif_Reader::readCompThumbnail(Image_YCC*& out) const
     return jif.readYCC(out);
 }
 
-short Exif_Reader::readUncompThumbnail(Image_RGB*& out) const
-{
-    // RGB and YCbCr strip thumbnails are the TIFF image readers' to read; without them this kind is not
-    // supported.
-    out = nullptr;
-    return kUnsupported;
-}
-
 short Exif_Reader::readThumbnail(Image_RGB*& out) const
 {
     out = nullptr;

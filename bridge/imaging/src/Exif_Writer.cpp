@@ -18,8 +18,9 @@ constexpr std::uint16_t kExifVersion = 36864, kStripOffsets = 273;
 
 // One strip: the thumbnail is written as a single strip.
 const TIFF_Entry kOneStrip[] = {{kStripOffsets, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
-// The YCbCr thumbnail's directory carries only the subsampling of the YCbCr tags.
-const TIFF_Entry kThumbnailYCCTemplate[] = {{530, kShort, 2, nullptr}, {0, 0, 0, nullptr}};
+// The YCbCr thumbnail's directory carries the subsampling and the positioning: without YCbCrPositioning a
+// reader takes the chroma as centred, and a co-sited thumbnail would come back with its colours shifted.
+const TIFF_Entry kThumbnailYCCTemplate[] = {{530, kShort, 2, nullptr}, {531, kShort, 1, nullptr}, {0, 0, 0, nullptr}};
 
 } // namespace
 

@@ -324,3 +324,35 @@ TEST(Exif_UncompYCCWriter, DIBSourcesYCbCrThumbnailsAndGPSFirst)
     EXPECT_EQ(thumb.h(), 2);
     EXPECT_EQ(thumb.v(), 1);
 }
+
+// The Exif readers read strip thumbnails through the TIFF image readers, in every output form.
+TEST(Exif_Reader, StripThumbnailsReadAsTheyWereWritten)
+{
+    auto thumbnail = rgbImage(10, 6, 7);
+    for (std::uint16_t type : {Exif_Writer::kThumbnailRGB, Exif_Writer::kThumbnailYCC422}) {
+        Sink sink;
+        Exif_UncompRGBWriter w(sink.stream);
+        ASSERT_EQ(w.open(), kOK);
+        auto image = rgbImage(8, 8);
+        ASSERT_EQ(w.writeSubfiles(image.get()), kOK);
+        ASSERT_EQ(w.writeThumbnail(thumbnail.get(), type), kOK);
+        ASSERT_EQ(w.writeRGB(image.get()), kOK);
+        ASSERT_EQ(w.close(), kOK);
+        Opened in(sink.bytes());
+        ASSERT_EQ(in.reader.open(), kOK);
+        Image_RGB* back = nullptr;
+        ASSERT_EQ(in.reader.readThumbnail(back), kOK) << type;
+        std::unique_ptr<Image_RGB> owned(back);
+        std::unique_ptr<Image_RGB> expected;
+        if (type == Exif_Writer::kThumbnailRGB) {
+            expected = rgbImage(10, 6, 7);
+        } else {
+            std::unique_ptr<Image_YCC> ycc(thumbnail->asYCC(2, 1));
+            expected.reset(ycc->asRGB());
+        }
+        EXPECT_EQ(pixelsOf(*back), pixelsOf(*expected)) << type;
+        std::vector<std::uint8_t> dib(40 + 32 * 6);
+        ASSERT_EQ(in.reader.readThumbnail(dib.data(), std::uint32_t(dib.size())), kOK) << type;
+        EXPECT_EQ(dib[40 + 5 * 32 + 2], expected->row(0)[0]);  // the top row is stored last, as B, G, R
+    }
+}
