@@ -137,24 +137,6 @@ short JPEG_Decoder::HuffmanDecodeTable::initialize(const std::uint8_t* spec)
     return kOK;
 }
 
-// Called with at least 16 bits held unless the data has ended.
-inline short JPEG_Decoder::HuffmanDecodeTable::decode(JPEG_ReadBitStream& bits, int& symbol) const
-{
-    Entry e = m_fast[bits.peek(kFastBits)];
-    if (!e.length) {
-        if (m_longest <= kFastBits)
-            return kBadHuffmanCode;
-        e = m_table[bits.peek(m_longest)];
-        if (!e.length)
-            return kBadHuffmanCode;
-    }
-    if (e.length > bits.count())
-        return kBadHuffmanCode;
-    bits.consume(e.length);
-    symbol = e.symbol;
-    return kOK;
-}
-
 short JPEG_Decoder::setHuffmanTable(const std::uint8_t* dcSpec, const std::uint8_t* acSpec)
 {
     if (short rc = m_dc.initialize(dcSpec))
