@@ -1,6 +1,8 @@
 // YCbCr-to-RGB converters: the co-sited scheduling with its held-back row, and the line routines of the six
 // concrete classes (three raster layouts, computed or table arithmetic).
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <new>
 
 #include "ColorConverterPixels.h"
@@ -22,6 +24,65 @@ inline int mean4(int a, int b, int c, int d)
 }
 
 } // namespace
+
+// The computed arithmetic over a run of at most kRun pixels whose chroma is already expanded to one sample a
+// pixel, in 32-bit lanes: valid coefficients (each 0 to 1 in 16.16) keep every term below 2^26. G's division by
+// KG is a float estimate corrected to the exact truncated quotient. Built for AVX2 and for any x86-64.
+constexpr int kRun = 256;
+
+__attribute__((target_clones("avx2", "default")))
+void calcRun(const std::int32_t* k, float inverseKG, const std::uint8_t* __restrict y,
+             const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr, int n,
+             std::uint8_t* __restrict red, std::uint8_t* __restrict green, std::uint8_t* __restrict blue)
+{
+    const std::int32_t kr = k[0], kg = k[1], kb = k[2];
+    const std::int32_t fr = 131072 - 2 * kr, fb = 131072 - 2 * kb;
+    for (int i = 0; i < n; ++i) {
+        const std::int32_t y16 = std::int32_t(y[i]) << 16;
+        const std::int32_t rv = y16 + fr * (std::int32_t(cr[i]) - 128);
+        const std::int32_t bv = y16 + fb * (std::int32_t(cb[i]) - 128);
+        // Rounded half to even; whatever lies outside 0 .. 255 x 65536 ends at a bound of the clamp.
+        const std::int32_t r = std::clamp((rv + 0x7FFF + ((rv >> 16) & 1)) >> 16, 0, 255);
+        const std::int32_t b = std::clamp((bv + 0x7FFF + ((bv >> 16) & 1)) >> 16, 0, 255);
+        const std::int32_t num = (kg >> 1) + y16 - (kr * r + kb * b);
+        std::int32_t q = std::int32_t(float(num) * inverseKG);
+        q += std::int32_t((q + 1) * kg <= num);
+        q -= std::int32_t(q * kg > num);
+        red[i] = std::uint8_t(r);
+        green[i] = std::uint8_t(std::clamp(q, 0, 255));
+        blue[i] = std::uint8_t(b);
+    }
+}
+
+// Rows of the computed variant with full-resolution (shift 0) or halved (shift 1) chroma; false when the
+// coefficients are outside the range of the 32-bit form, which then falls back to the general arithmetic.
+template <class L>
+bool calcRows(const Image_RGB& raster, int x0, int row, int rows, int width, const std::uint8_t* y, int stride,
+              const std::uint8_t* cb, const std::uint8_t* cr, const std::int64_t* k, int shift)
+{
+    for (int i = 0; i < 3; ++i)
+        if (k[i] < 0 || k[i] > 65536)
+            return false;
+    if (k[1] < 1)
+        return false;
+    const std::int32_t k32[3] = {std::int32_t(k[0]), std::int32_t(k[1]), std::int32_t(k[2])};
+    const float inverse = 1.0f / float(k[1]);
+    std::uint8_t eCb[kRun], eCr[kRun], red[kRun], green[kRun], blue[kRun];
+    for (int start = 0; start < width; start += kRun) {
+        const int n = std::min(kRun, width - start);
+        for (int i = 0; i < n; ++i) {
+            eCb[i] = cb[(start + i) >> shift];
+            eCr[i] = cr[(start + i) >> shift];
+        }
+        for (int r = 0; r < rows; ++r) {
+            calcRun(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr, n, red, green, blue);
+            std::uint8_t* out = L::row(raster, row + r) + std::size_t(x0 + start) * L::kBytes;
+            for (int i = 0; i < n; ++i, out += L::kBytes)
+                L::put(out, red[i], green[i], blue[i]);
+        }
+    }
+    return true;
+}
 
 template <class F, class L, class P>
 template <class ChromaAt>
@@ -53,6 +114,11 @@ void ToRGBLines<F, L, P>::copyLine()
 template <class F, class L, class P>
 void ToRGBLines<F, L, P>::convertLine(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr)
 {
+    if constexpr (std::is_same_v<P, CalcToRGB>)
+        if (calcRows<L>(*this->m_raster, this->m_x, this->m_row, 1, this->m_width, y, 0, cb, cr, m_k, 0)) {
+            ++this->m_row;
+            return;
+        }
     emitRow(this->m_row++, y, [&](int x, int& b, int& r) {
         b = cb[x];
         r = cr[x];
@@ -65,6 +131,9 @@ template <class L, class P>
 void centredPairs(const Image_RGB& raster, int x0, int row, int rows, int width, const std::uint8_t* y, int stride,
                   const std::uint8_t* cb, const std::uint8_t* cr, const std::int64_t* k)
 {
+    if constexpr (std::is_same_v<P, CalcToRGB>)
+        if (calcRows<L>(raster, x0, row, rows, width, y, stride, cb, cr, k, 1))
+            return;
     std::uint8_t* out[2] = {L::row(raster, row) + std::size_t(x0) * L::kBytes,
                             rows > 1 ? L::row(raster, row + 1) + std::size_t(x0) * L::kBytes : nullptr};
     for (int x = 0; x < width; x += 2) {

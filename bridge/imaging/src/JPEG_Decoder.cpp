@@ -137,24 +137,6 @@ short JPEG_Decoder::HuffmanDecodeTable::initialize(const std::uint8_t* spec)
     return kOK;
 }
 
-// Called with at least 16 bits held unless the data has ended.
-inline short JPEG_Decoder::HuffmanDecodeTable::decode(JPEG_ReadBitStream& bits, int& symbol) const
-{
-    Entry e = m_fast[bits.peek(kFastBits)];
-    if (!e.length) {
-        if (m_longest <= kFastBits)
-            return kBadHuffmanCode;
-        e = m_table[bits.peek(m_longest)];
-        if (!e.length)
-            return kBadHuffmanCode;
-    }
-    if (e.length > bits.count())
-        return kBadHuffmanCode;
-    bits.consume(e.length);
-    symbol = e.symbol;
-    return kOK;
-}
-
 short JPEG_Decoder::setHuffmanTable(const std::uint8_t* dcSpec, const std::uint8_t* acSpec)
 {
     if (short rc = m_dc.initialize(dcSpec))
@@ -310,9 +292,11 @@ struct Outputs {
 };
 
 // One 8-point vector; T is a 32-bit unsigned scalar or a vector of eight of them (one lane a column).
+// Vectors travel by pointer, never by value (a 32-byte vector argument depends on the target's ABI).
 template <class T>
-inline void idct8(T x0, T x1, T x2, T x3, T x4, T x5, T x6, T x7, T* o)
+inline void idct8(const T* x, T* o)
 {
+    const T x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
     T z1 = (x2 + x6) * 4433u;
     const T t2 = z1 + x6 * U(-15137);
     const T t3 = z1 + x2 * 6270u;
@@ -345,7 +329,8 @@ inline void idct8(T x0, T x1, T x2, T x3, T x4, T x5, T x6, T x7, T* o)
 inline Outputs idct1d(U x0, U x1, U x2, U x3, U x4, U x5, U x6, U x7)
 {
     Outputs out;
-    idct8<U>(x0, x1, x2, x3, x4, x5, x6, x7, out.o);
+    const U x[8] = {x0, x1, x2, x3, x4, x5, x6, x7};
+    idct8<U>(x, out.o);
     return out;
 }
 
@@ -371,7 +356,7 @@ inline void columnPass(const short* ws, std::uint8_t* dst, int stride)
         x[i] = Lanes(__builtin_convertvector(row, SignedLanes));
     }
     Lanes o[8];
-    idct8<Lanes>(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], o);
+    idct8<Lanes>(x, o);
     for (int i = 0; i < 8; ++i) {
         SignedLanes v = (SignedLanes(o[i] + 131072u) >> 18) + 128;
         v = v < 0 ? 0 : v;

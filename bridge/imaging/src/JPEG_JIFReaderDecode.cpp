@@ -58,13 +58,11 @@ short JPEG_JIFReader::initialDecompressor()
     return rc;
 }
 
-Image_YCC* JPEG_JIFReader::newImage(int height) const
+// The image the scan decodes into: the largest sampling factors for 3 components, 2 x 2 for one.
+Image_YCC* JPEG_JIFReader::newImage() const
 {
     const short h = m_frameComponentCount == 3 ? short(m_maxH) : 2, v = m_frameComponentCount == 3 ? short(m_maxV) : 2;
-    auto* image = new (std::nothrow) Image_YCC(h, v);
-    if (!image)
-        return nullptr;
-    return image;
+    return new (std::nothrow) Image_YCC(h, v);
 }
 
 namespace {
@@ -99,7 +97,7 @@ short JPEG_JIFReader::readYCCLines(Image_YCC*& out, std::uint32_t maxLines)
     if (n > maxLines)
         n = maxLines / (8 * mcuV()) * (8 * mcuV());
     short rc = n == 0 ? kBadArgument : kOK;
-    std::unique_ptr<Image_YCC> band(rc ? nullptr : newImage(int(n)));
+    std::unique_ptr<Image_YCC> band(rc ? nullptr : newImage());
     if (!rc && !band)
         rc = kNoRoom;
     if (!rc) {

@@ -401,3 +401,40 @@ TEST(ColourConverter, WholeImageConversionsAndPadding)
         EXPECT_EQ(strip.cb()[k * 8 + 7], 128) << k;
     }
 }
+
+TEST(ColourConverter, ComputedVariantMatchesTheFormulaForEveryPixel)
+{
+    // Every (Y, Cb, Cr) once, through the fast 32-bit row arithmetic, against the formula in 64-bit integers
+    // with a plain division; for the BT.601 and the BT.709 weights.
+    const Image_Rational bt709[3] = {{2126, 10000}, {7152, 10000}, {722, 10000}};
+    for (const Image_Rational* coefficients : {bt601(), static_cast<const Image_Rational*>(bt709)}) {
+        Image_YCC all(1, 1);
+        ASSERT_EQ(all.create(4096, 4096), kOK);
+        ASSERT_EQ(all.setCoefficients(coefficients), kOK);
+        for (int i = 0; i < 1 << 24; ++i) {
+            all.y()[i] = std::uint8_t(i >> 16);
+            all.cb()[i] = std::uint8_t(i >> 8);
+            all.cr()[i] = std::uint8_t(i);
+        }
+        std::unique_ptr<Image_RGB> rgb(all.asRGB());
+        ASSERT_TRUE(rgb);
+        const std::int64_t kr = coefficients[0].fixed(), kg = coefficients[1].fixed(), kb = coefficients[2].fixed();
+        auto toByte = [](std::int64_t v) {
+            return v < 0 ? 0 : v >= 255 * 65536 ? 255 : int((v + 0x7FFF + ((v >> 16) & 1)) >> 16);
+        };
+        int mismatches = 0;
+        for (int i = 0; i < 1 << 24 && mismatches < 5; ++i) {
+            const std::int64_t y = i >> 16, cb = (i >> 8) & 255, cr = i & 255;
+            const int r = toByte(y * 65536 + (131072 - 2 * kr) * (cr - 128));
+            const int b = toByte(y * 65536 + (131072 - 2 * kb) * (cb - 128));
+            const int g = int(std::clamp<std::int64_t>(((kg >> 1) + y * 65536 - (kr * r + kb * b)) / kg, 0, 255));
+            const std::uint8_t* p = rgb->data() + std::size_t(i) * 3;
+            if (p[0] != r || p[1] != g || p[2] != b) {
+                ++mismatches;
+                ADD_FAILURE() << "Y " << y << " Cb " << cb << " Cr " << cr << ": " << int(p[0]) << "," << int(p[1])
+                              << "," << int(p[2]) << " instead of " << r << "," << g << "," << b;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}

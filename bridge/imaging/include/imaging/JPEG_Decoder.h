@@ -97,8 +97,6 @@ public:
         short initialize(const std::uint8_t* spec);
         void release();
         std::uint16_t longest() const { return m_longest; }
-        // Decodes one symbol; 1302 for a bad code or data that ended.
-        short decode(JPEG_ReadBitStream& bits, int& symbol) const;
 
     private:
         friend class JPEG_Decoder;

@@ -88,7 +88,7 @@ private:
     short moveTo(std::uint64_t position);
     // Sampling factors of the decoded image: the largest ones for 3 components, 1 x 1 for one.
     int mcuV() const { return m_frameComponentCount == 3 ? m_maxV : 1; }
-    Image_YCC* newImage(int height) const;
+    Image_YCC* newImage() const;
     short decodeIntoRaster(Image_RGB& raster, Image_ColorConverter* converter);
 
     IO_Stream* m_stream;
