@@ -314,6 +314,16 @@ TEST(Exif_Writers, CompressedThumbnails)
             if (t.frameWidth == t.width) {
                 EXPECT_GT(psnr(pixels, *thumbnail), 28.0);
             }
+            if (t.height == 120 && t.v == 2) {
+                // The coded picture is 160 x 128: the blocks of rows 120 to 127 are the filled copy's 0xA5.
+                int columns = 0, rows = 0;
+                const auto means = oracle::libjpegLumaBlockMeans(jpeg, columns, rows);
+                ASSERT_EQ(columns, 20);
+                ASSERT_EQ(rows, 16);
+                for (int c = 0; c < columns; ++c)
+                    EXPECT_NEAR(means[std::size_t(15 * columns + c)], 0xA5, 2) << c;
+                EXPECT_GT(std::abs(means[std::size_t(14 * columns + 10)] - 0xA5), 10);  // a block of the picture
+            }
         }
 
     // A thumbnail whose JPEG data does not fit 65,535 bytes.

@@ -98,6 +98,37 @@ std::vector<std::uint8_t> libjpegDecode(const fixtures::Bytes& jpeg)
     return pixels;
 }
 
+std::vector<double> libjpegLumaBlockMeans(const fixtures::Bytes& jpeg, int& columns, int& rows)
+{
+    jpeg_decompress_struct d;
+    ErrorTrap trap;
+    d.err = jpeg_std_error(&trap.mgr);
+    trap.mgr.error_exit = onError;
+    std::vector<double> means;
+    if (setjmp(trap.jump)) {
+        jpeg_destroy_decompress(&d);
+        return {};
+    }
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&d);
+    jpeg_component_info& y = d.comp_info[0];
+    // An interleaved scan codes whole MCUs: the arrays run to a multiple of the sampling factors.
+    columns = int((y.width_in_blocks + y.h_samp_factor - 1) / y.h_samp_factor * y.h_samp_factor);
+    rows = int((y.height_in_blocks + y.v_samp_factor - 1) / y.v_samp_factor * y.v_samp_factor);
+    const double q = y.quant_table->quantval[0];
+    for (int r = 0; r < rows; ++r) {
+        JBLOCKARRAY row = (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d), coefficients[0],
+                                                       JDIMENSION(r), 1, FALSE);
+        for (int c = 0; c < columns; ++c)
+            means.push_back(row[0][c][0] * q / 8 + 128);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return means;
+}
+
 std::size_t jpegSegment(const fixtures::Bytes& b, std::uint8_t marker)
 {
     std::size_t i = 2;

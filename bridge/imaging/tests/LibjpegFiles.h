@@ -20,6 +20,10 @@ fixtures::Bytes libjpegEncode(const LibjpegFile& spec);
 // RGB pixels; empty when libjpeg reports an error or a warning.
 std::vector<std::uint8_t> libjpegDecode(const fixtures::Bytes& jpeg);
 
+// The mean of every luma block as coded, whole MCUs included (from libjpeg's coefficients: DC x quantiser / 8
+// + 128), row by row; columns and rows count the blocks.
+std::vector<double> libjpegLumaBlockMeans(const fixtures::Bytes& jpeg, int& columns, int& rows);
+
 // The position of the first marker segment of this kind (walking the segments from SOI); the size when none.
 std::size_t jpegSegment(const fixtures::Bytes& jpeg, std::uint8_t marker);
 
