@@ -61,8 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Exif_UncompReader reader(stream);
     if (reader.open() == 0) {
-        if (reader.ifd1())
+        if (reader.ifd1()) {
             readDirectory(*reader.ifd1());
+            const int tw = reader.thumbnailWidth(), th = reader.thumbnailHeight();
+            if (tw > 0 && th > 0 && small(std::uint32_t(tw), std::uint32_t(th))) {
+                Image_RGB* thumbnail = nullptr;
+                reader.readThumbnail(thumbnail);
+                delete thumbnail;
+            }
+        }
         const int w = reader.imageWidth(), h = reader.imageHeight();
         if (w > 0 && h > 0 && small(std::uint32_t(w), std::uint32_t(h))) {
             Image_RGB* image = nullptr;
