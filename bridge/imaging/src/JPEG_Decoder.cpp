@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "CpuFeatures.h"
 #include "JpegTables.h"
 #include "imaging/ImagingResult.h"
 
@@ -382,15 +383,11 @@ inline bool rowZero(const short* row)
 
 } // namespace
 
-// Built twice, for processors with AVX2 (eight 32-bit lanes for the column pass) and for any x86-64; the
-// loader picks one. Both compute the same samples.
-__attribute__((target_clones("avx2", "default")))
-void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, int width, int height)
+namespace {
+
+// Width and height are 1 to 8 here.
+__attribute__((always_inline)) inline void idctBody(const short* in, std::uint8_t* out, int stride, int width, int height)
 {
-    width = std::min(width, 8);
-    height = std::min(height, 8);
-    if (width <= 0 || height <= 0)
-        return;
     // The first pass's outputs are 16-bit values, kept widened for the column pass.
     alignas(32) std::int32_t ws[64];
     bool onlyFirstRow = true;
@@ -431,6 +428,29 @@ void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, in
     if (!whole)
         for (int r = 0; r < height; ++r)
             std::memcpy(out + std::ptrdiff_t(r) * stride, column + 8 * r, std::size_t(width));
+}
+
+// Built twice, for processors with AVX2 (eight 32-bit lanes for the column pass) and for any x86-64. Both
+// compute the same samples.
+__attribute__((target("avx2"))) void idctAVX2(const short* in, std::uint8_t* out, int stride, int width, int height)
+{
+    idctBody(in, out, stride, width, height);
+}
+
+void idctGeneric(const short* in, std::uint8_t* out, int stride, int width, int height)
+{
+    idctBody(in, out, stride, width, height);
+}
+
+} // namespace
+
+void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, int width, int height)
+{
+    width = std::min(width, 8);
+    height = std::min(height, 8);
+    if (width <= 0 || height <= 0)
+        return;
+    (haveAVX2() ? idctAVX2 : idctGeneric)(in, out, stride, width, height);
 }
 
 short JPEG_Decoder::decodeFrom(std::uint8_t* out, int stride, JPEG_ReadBitStream& bits, int width, int height)
