@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ColorConverterPixels.h"
+#include "CpuFeatures.h"
 #include "imaging/Image_ColorConverter.h"
 
 namespace imaging::colour {
@@ -30,10 +31,12 @@ inline int mean4(int a, int b, int c, int d)
 // KG is a float estimate corrected to the exact truncated quotient. Built for AVX2 and for any x86-64.
 constexpr int kRun = 256;
 
-__attribute__((target_clones("avx2", "default")))
-void calcRun(const std::int32_t* k, float inverseKG, const std::uint8_t* __restrict y,
-             const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr, int n,
-             std::uint8_t* __restrict red, std::uint8_t* __restrict green, std::uint8_t* __restrict blue)
+__attribute__((always_inline)) inline void calcRunBody(const std::int32_t* k, float inverseKG,
+                                                       const std::uint8_t* __restrict y,
+                                                       const std::uint8_t* __restrict cb,
+                                                       const std::uint8_t* __restrict cr, int n,
+                                                       std::uint8_t* __restrict red, std::uint8_t* __restrict green,
+                                                       std::uint8_t* __restrict blue)
 {
     const std::int32_t kr = k[0], kg = k[1], kb = k[2];
     const std::int32_t fr = 131072 - 2 * kr, fb = 131072 - 2 * kb;
@@ -52,6 +55,19 @@ void calcRun(const std::int32_t* k, float inverseKG, const std::uint8_t* __restr
         green[i] = std::uint8_t(std::clamp(q, 0, 255));
         blue[i] = std::uint8_t(b);
     }
+}
+
+__attribute__((target("avx2"))) void calcRunAVX2(const std::int32_t* k, float inverseKG, const std::uint8_t* y,
+                                                const std::uint8_t* cb, const std::uint8_t* cr, int n,
+                                                std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
+{
+    calcRunBody(k, inverseKG, y, cb, cr, n, red, green, blue);
+}
+
+void calcRunGeneric(const std::int32_t* k, float inverseKG, const std::uint8_t* y, const std::uint8_t* cb,
+                    const std::uint8_t* cr, int n, std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
+{
+    calcRunBody(k, inverseKG, y, cb, cr, n, red, green, blue);
 }
 
 // Rows of the computed variant with full-resolution (shift 0) or halved (shift 1) chroma; false when the
@@ -75,7 +91,8 @@ bool calcRows(const Image_RGB& raster, int x0, int row, int rows, int width, con
             eCr[i] = cr[(start + i) >> shift];
         }
         for (int r = 0; r < rows; ++r) {
-            calcRun(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr, n, red, green, blue);
+            (haveAVX2() ? calcRunAVX2 : calcRunGeneric)(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr,
+                                                        n, red, green, blue);
             std::uint8_t* out = L::row(raster, row + r) + std::size_t(x0 + start) * L::kBytes;
             for (int i = 0; i < n; ++i, out += L::kBytes)
                 L::put(out, red[i], green[i], blue[i]);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "CpuFeatures.h"
 #include "JpegTables.h"
 #include "imaging/ImagingResult.h"
 
@@ -347,14 +348,11 @@ inline std::uint8_t sample(std::int32_t v) { return std::uint8_t(std::clamp(v + 
 namespace {
 
 // The column pass over all eight columns at once (each lane one column), so that it runs in vector registers.
-inline void columnPass(const short* ws, std::uint8_t* dst, int stride)
+inline void columnPass(const std::int32_t* ws, std::uint8_t* dst, int stride)
 {
     Lanes x[8];
-    for (int i = 0; i < 8; ++i) {
-        ShortLanes row;
-        std::memcpy(&row, ws + 8 * i, sizeof row);
-        x[i] = Lanes(__builtin_convertvector(row, SignedLanes));
-    }
+    for (int i = 0; i < 8; ++i)
+        std::memcpy(&x[i], ws + 8 * i, sizeof x[i]);
     Lanes o[8];
     idct8<Lanes>(x, o);
     for (int i = 0; i < 8; ++i) {
@@ -385,28 +383,26 @@ inline bool rowZero(const short* row)
 
 } // namespace
 
-// Built twice, for processors with AVX2 (eight 32-bit lanes for the column pass) and for any x86-64; the
-// loader picks one. Both compute the same samples.
-__attribute__((target_clones("avx2", "default")))
-void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, int width, int height)
+namespace {
+
+// Width and height are 1 to 8 here.
+__attribute__((always_inline)) inline void idctBody(const short* in, std::uint8_t* out, int stride, int width, int height)
 {
-    width = std::min(width, 8);
-    height = std::min(height, 8);
-    if (width <= 0 || height <= 0)
-        return;
-    alignas(16) short ws[64];
+    // The first pass's outputs are 16-bit values, kept widened for the column pass.
+    alignas(32) std::int32_t ws[64];
     bool onlyFirstRow = true;
     for (int r = 0; r < 8; ++r) {
         const short* x = in + 8 * r;
-        short* d = ws + 8 * r;
+        std::int32_t* d = ws + 8 * r;
         if (r && rowZero(x)) {
-            std::memset(d, 0, 16);
+            for (int i = 0; i < 8; ++i)
+                d[i] = 0;
             continue;
         }
         if (r)
             onlyFirstRow = false;
         if (acZero(x)) {
-            const short v = short(shifted(w(x[0]) << 13, 1024, 11));
+            const std::int32_t v = short(shifted(w(x[0]) << 13, 1024, 11));
             for (int i = 0; i < 8; ++i)
                 d[i] = v;
             continue;
@@ -423,7 +419,7 @@ void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, in
         // Every column holds its first value only: each column is one sample value.
         std::uint8_t v[8];
         for (int c = 0; c < 8; ++c)
-            v[c] = sample(shifted(w(ws[c]) << 13, 131072, 18));
+            v[c] = sample(shifted(U(ws[c]) << 13, 131072, 18));
         for (int i = 0; i < 8; ++i)
             std::memcpy(dst + i * dstStride, v, 8);
     } else {
@@ -432,6 +428,29 @@ void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, in
     if (!whole)
         for (int r = 0; r < height; ++r)
             std::memcpy(out + std::ptrdiff_t(r) * stride, column + 8 * r, std::size_t(width));
+}
+
+// Built twice, for processors with AVX2 (eight 32-bit lanes for the column pass) and for any x86-64. Both
+// compute the same samples.
+__attribute__((target("avx2"))) void idctAVX2(const short* in, std::uint8_t* out, int stride, int width, int height)
+{
+    idctBody(in, out, stride, width, height);
+}
+
+void idctGeneric(const short* in, std::uint8_t* out, int stride, int width, int height)
+{
+    idctBody(in, out, stride, width, height);
+}
+
+} // namespace
+
+void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, int width, int height)
+{
+    width = std::min(width, 8);
+    height = std::min(height, 8);
+    if (width <= 0 || height <= 0)
+        return;
+    (haveAVX2() ? idctAVX2 : idctGeneric)(in, out, stride, width, height);
 }
 
 short JPEG_Decoder::decodeFrom(std::uint8_t* out, int stride, JPEG_ReadBitStream& bits, int width, int height)

@@ -233,9 +233,12 @@ TEST(ColourConverter, CositedChromaInterpolation)
     square.cb()[1] = 110;
     std::memset(square.cr(), 128, 2);
     const std::vector<int> expected = {blueFor(100), blueFor(105), blueFor(110), blueFor(110)};
-    rgb.reset(square.asRGB());
-    for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(blueOfRow(*rgb, row)[0], expected[std::size_t(row)]) << row;
+    for (short positioning : {2, 0}) {  // any positioning but 1 is co-sited
+        square.setPositioning(positioning);
+        rgb.reset(square.asRGB());
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(blueOfRow(*rgb, row)[0], expected[std::size_t(row)]) << positioning << "," << row;
+    }
 
     // The same image in two strips of 2 rows: row 1 is held back and finished by the second strip.
     Image_RGB split;

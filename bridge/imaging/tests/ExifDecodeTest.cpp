@@ -8,6 +8,7 @@
 
 #include "ImageFixtures.h"
 #include "imaging/Exif_CompReader.h"
+#include "imaging/Exif_UncompReader.h"
 #include "imaging/Image_Layouts.h"
 #include "imaging/ImagingResult.h"
 #include "oracle/JpegOracle.h"
@@ -264,4 +265,29 @@ TEST_F(ExifDecode, CompressedThumbnails)
     EXPECT_EQ(plain.reader.readCompThumbnail(ycc), kWrongState);
     EXPECT_EQ(plain.reader.readThumbnail(rgb), kOK);
     EXPECT_EQ(rgb, nullptr);
+}
+
+TEST_F(ExifDecode, ExifTiffReadsItsJpegThumbnailAlike)
+{
+    // The thumbnail of an Exif TIFF file: its offset counts from the start of the stream.
+    const Bytes thumbJpeg = oracle::cjpeg(oracle::testPicture(48, 32, 9), "-sample 2x1");
+    for (bool bigEndian : {false, true}) {
+        fixtures::ExifSpec spec;
+        spec.bigEndian = bigEndian;
+        spec.withThumbnail = true;
+        spec.thumbnail = thumbJpeg;
+        Bytes tiff = fixtures::buildExifTiff(spec);
+        std::uint32_t size = std::uint32_t(tiff.size());
+        FileStream stream;
+        stream.open(tiff.data(), &size, false);
+        Exif_UncompReader reader(stream);
+        ASSERT_EQ(reader.open(), kOK) << bigEndian;
+        Image_YCC* ycc = nullptr;
+        ASSERT_EQ(reader.readThumbnail(ycc, 2), kOK) << bigEndian;
+        std::unique_ptr<Image_YCC> image(ycc);
+        EXPECT_EQ(image->v(), 2);  // 4:2:2 asked as 4:2:0
+        EXPECT_EQ(image->positioning(), 1);
+        const auto expected = plainDecode(thumbJpeg);
+        EXPECT_EQ(std::memcmp(image->y(), expected->y(), 48 * 32), 0) << bigEndian;
+    }
 }
