@@ -31,12 +31,42 @@ constexpr std::uint32_t kMinMakerNote = 12;
 
 bool byteType(std::uint16_t type) { return type == 1 || type == 2 || type == 6 || type == 7; }
 
-const TIFF_DirectoryEntry* singleValue(TIFF_Subfile* dir, std::uint16_t tag)
+// The first value of an integer or rational tag. A camera may write several values where one is expected
+// (the shot counter with a count above 1): the first is the answer, read by itself from its place in the
+// stream, so that the caller's single value is all that is ever written.
+bool firstInteger(TIFF_Subfile* dir, std::uint16_t tag, int& out)
 {
-    if (!dir)
-        return nullptr;
-    const TIFF_DirectoryEntry* entry = dir->search(tag);
-    return entry && entry->count == 1 ? entry : nullptr;
+    const TIFF_DirectoryEntry* entry = dir ? dir->search(tag) : nullptr;
+    if (!entry || entry->count == 0 || (entry->type != 3 && entry->type != 4))
+        return false;
+    if (entry->byteSize() <= 4) {
+        out = entry->type == 3 ? int(entry->shorts[0]) : int(entry->value);
+        return true;
+    }
+    TIFF_Storage& storage = dir->storage();
+    if (!storage.holds(entry->value, entry->type == 3 ? 2 : 4) || storage.movePosition(entry->value))
+        return false;
+    if (entry->type == 3) {
+        std::uint16_t v = 0;
+        if (storage.readShort(1, &v))
+            return false;
+        out = v;
+    } else {
+        std::uint32_t v = 0;
+        if (storage.readLong(1, &v))
+            return false;
+        out = int(v);
+    }
+    return true;
+}
+
+bool firstRational(TIFF_Subfile* dir, std::uint16_t tag, TIFF_Rational& out)
+{
+    const TIFF_DirectoryEntry* entry = dir ? dir->search(tag) : nullptr;
+    if (!entry || entry->count == 0 || (entry->type != 5 && entry->type != 10))
+        return false;
+    TIFF_Storage& storage = dir->storage();
+    return storage.holds(entry->value, 8) && !storage.movePosition(entry->value) && !storage.readRational(1, &out);
 }
 
 struct NamedValue {
@@ -306,14 +336,7 @@ int CExifMetaInfo::GetTagInfo(TIFF_Subfile* dir, std::uint16_t tag, int* value)
 {
     if (value)
         *value = 0;
-    const TIFF_DirectoryEntry* entry = singleValue(dir, tag);
-    if (!entry || !value)
-        return kFailed;
-    if (entry->type == 3)
-        *value = entry->shorts[0];
-    else if (entry->type == 4)
-        *value = int(entry->value);
-    else
+    if (!value || !firstInteger(dir, tag, *value))
         return kFailed;
     return kOk;
 }
@@ -335,11 +358,8 @@ int CExifMetaInfo::GetTagInfo(TIFF_Subfile* dir, std::uint16_t tag, int* numerat
         *numerator = 0;
     if (denominator)
         *denominator = 1;
-    const TIFF_DirectoryEntry* entry = singleValue(dir, tag);
-    if (!entry || !numerator || !denominator || (entry->type != 5 && entry->type != 10))
-        return kFailed;
     TIFF_Rational r{};
-    if (dir->valueAt(tag, &r))
+    if (!numerator || !denominator || !firstRational(dir, tag, r))
         return kFailed;
     *numerator = int(r.numerator);
     *denominator = int(r.denominator);

@@ -16,7 +16,8 @@ constexpr std::uint16_t kAPP1 = 0xFFE1, kAPP2 = 0xFFE2, kSOS = 0xFFDA;
 
 Exif_CompReader::Exif_CompReader(IO_Stream& stream)
     : Exif_Reader(stream), m_jif(stream), m_window(nullptr), m_storage(nullptr), m_app2Count(0), m_app2{},
-      m_imageSizeMode(0)
+      m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1], kImageBT601Coefficients[2]},
+      m_positioning(2), m_imageSizeMode(0)
 {
 }
 
@@ -55,6 +56,8 @@ short Exif_CompReader::walkSegments(bool fillBytes)
 
 short Exif_CompReader::open()
 {
+    // A reader opened again lets go of the previous file's directories and window first.
+    close();
     m_imageSizeMode = 0;
     m_jif.initialize();
     short rc = m_jif.checkFormat();
@@ -67,6 +70,7 @@ short Exif_CompReader::open()
 
 short Exif_CompReader::openView()
 {
+    close();
     m_jif.initialize();
     short rc = m_jif.checkFormat();
     if (!rc)
@@ -78,6 +82,7 @@ short Exif_CompReader::openView()
 
 short Exif_CompReader::openForHeif(std::uint64_t offset, std::uint64_t length)
 {
+    close();
     m_imageSizeMode = 0;
     m_jif.initialize();
     const std::uint64_t size = m_stream->size();

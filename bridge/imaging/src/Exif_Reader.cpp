@@ -146,7 +146,8 @@ short Exif_Reader::thumbnailFrameSize(bool width) const
     std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[length ? length : 1]);
     if (!bytes || getCompThumbnail(bytes.get(), length))
         return 0;
-    thumbnail.from(length, bytes.get());
+    if (thumbnail.from(length, bytes.get()))
+        return 0;
     JPEG_JIFReader jif(thumbnail);
     if (jif.analyze())
         return 0;

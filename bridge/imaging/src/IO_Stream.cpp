@@ -192,20 +192,25 @@ void MemoStream::empty()
     m_size = 0;
 }
 
-void MemoStream::from(std::uint32_t count, const std::uint8_t* src)
+short MemoStream::from(std::uint32_t count, const std::uint8_t* src)
 {
-    count = std::min(count, m_capacity);
+    // Cutting the data at the capacity would hand a shortened image to whoever reads the stream next.
+    if (count > m_capacity)
+        return kNoRoom;
     if (count)
         memcpy(m_block, src, count);
     m_size = count;
     m_cursor = count;
+    return kOK;
 }
 
-void MemoStream::to(std::uint32_t count, std::uint8_t* dst) const
+short MemoStream::to(std::uint32_t count, std::uint8_t* dst) const
 {
-    count = std::min(count, m_capacity);
+    if (count > m_capacity)
+        return kBadArgument;
     if (count)
         memcpy(dst, m_block, count);
+    return kOK;
 }
 
 void MemoStream::memcpy(void* dst, const void* src, std::uint32_t count) { std::memcpy(dst, src, count); }

@@ -19,20 +19,28 @@ int huffmanIndex(std::uint16_t id) { return ((id & 1) << 1) | ((id >> 4) & 1); }
 JPEG_JIFReader::JPEG_JIFReader(IO_Stream& stream)
     : m_stream(&stream), m_frame{}, m_scan{}, m_frameComponentCount(0), m_scanComponentCount(0),
       m_quantizeTables{}, m_huffmanTables{}, m_frameHeight(0), m_frameWidth(0), m_maxH(1), m_maxV(1),
-      m_scanPosition(0), m_restartInterval(0)
+      m_scanPosition(0), m_restartInterval(0), m_decompressor(nullptr), m_linesDone(0)
 {
-    const std::uint8_t defaultAssign[3] = {0, 1, 2};
-    for (int i = 0; i < 3; ++i)
-        m_scan[i].assign = defaultAssign[i];
+    initialize();
 }
 
 JPEG_JIFReader::~JPEG_JIFReader() { release(); }
 
 short JPEG_JIFReader::initialize()
 {
-    m_frameWidth = 0;
-    m_frameHeight = 0;
+    // Nothing of an earlier file survives: its components, tables, assignments and scan.
+    release();
     m_restartInterval = 0;
+    m_frameComponentCount = 0;
+    m_scanComponentCount = 0;
+    m_maxH = 1;
+    m_maxV = 1;
+    m_scanPosition = 0;
+    for (int i = 0; i < 3; ++i) {
+        m_frame[i] = {};
+        m_scan[i] = {};
+        m_scan[i].assign = std::uint8_t(i);
+    }
     return kOK;
 }
 
@@ -92,6 +100,7 @@ short JPEG_JIFReader::checkFormat()
 
 short JPEG_JIFReader::analyze()
 {
+    initialize();
     short rc = checkFormat();
     while (!rc) {
         std::uint16_t marker = 0;
@@ -307,12 +316,14 @@ short JPEG_JIFReader::startOfScan()
 
 void JPEG_JIFReader::setComponentAssign(const std::uint8_t* assign)
 {
-    for (int i = 0; i < m_scanComponentCount && i < 3; ++i)
+    // Set before the scan header is parsed (at the decoder's start), so all three entries take it.
+    for (int i = 0; i < 3; ++i)
         m_scan[i].assign = assign[i];
 }
 
 void JPEG_JIFReader::release()
 {
+    releaseDecompressor();
     for (auto*& table : m_quantizeTables) {
         delete[] table;
         table = nullptr;

@@ -351,7 +351,9 @@ short TIFF_Subfile::copyFrom(const TIFF_Subfile& src)
     std::uint64_t scratchSize = 0;
     for (std::uint16_t i = 0; i < src.m_count; ++i) {
         const TIFF_DirectoryEntry& from = src.m_entries[i];
-        if (!TIFF_validType(from.type))
+        // valueAt reads the first entry of a tag: a later entry of the same tag (a malformed directory) would
+        // be sized by one entry and read by another.
+        if (!TIFF_validType(from.type) || src.search(from.tag) != &from)
             continue;
         const TIFF_DirectoryEntry* to = search(from.tag);
         if (!to || to->type != from.type || to->count != from.count)

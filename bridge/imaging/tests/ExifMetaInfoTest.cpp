@@ -99,6 +99,48 @@ TEST(CExifMetaInfo, ReadsJpegRawAndHeifAsTheBridgeDoes)
     }
 }
 
+TEST(CExifMetaInfo, IntegerAndRationalQueriesAnswerTheFirstOfSeveralValues)
+{
+    // A camera that writes the shot counter with two values and the flag with three (values beyond the entry
+    // field), in both byte orders: every image must still read, with the first value.
+    for (bool bigEndian : {false, true}) {
+        fixtures::ExifSpec spec;
+        spec.bigEndian = bigEndian;
+        spec.makerNoteEntries = {
+            fixtures::shortEntry(0x1002, 0),
+            {.tag = 0x1100, .type = 3, .count = 3, .values = {6, 9, 9}},
+            {.tag = 0x1438, .type = 4, .count = 2, .values = {42, 7}},
+            {.tag = 0x1500, .type = 3, .count = 2, .values = {11, 12}},
+            {.tag = 0x1501, .type = 5, .count = 2, .values = {3, 4, 5, 6}},
+            fixtures::asciiEntry(0x1439, spec.mediaPath),
+        };
+        Bytes jpeg = fixtures::buildExifJpeg(spec);
+        CExifMetaInfo info;
+        ASSERT_EQ(info.Open(jpeg.data(), std::uint32_t(jpeg.size())), 0);
+        const Read r = bridgeSequence(info, false);
+        EXPECT_EQ(r.init, 0) << bigEndian;
+        EXPECT_EQ(r.shotsResult, 0) << bigEndian;
+        EXPECT_EQ(r.shots, 42) << bigEndian;
+        EXPECT_EQ(r.flag, 6) << bigEndian;
+        EXPECT_EQ(r.mediaPath, spec.mediaPath) << bigEndian;
+
+        CExifMetaInfo again;
+        ASSERT_EQ(again.Open(jpeg.data(), std::uint32_t(jpeg.size())), 0);
+        int w = 0, h = 0;
+        again.IsExif(&w, &h);
+        ASSERT_EQ(again.Init(), 0);
+        std::uint16_t inField = 0;
+        EXPECT_EQ(again.GetMakerNoteTagInfo(0x1500, &inField), 0);
+        EXPECT_EQ(inField, 11);
+        int numerator = 0, denominator = 0;
+        EXPECT_EQ(again.GetMakerNoteTagInfo(0x1501, &numerator, &denominator), 0);
+        EXPECT_EQ(numerator, 3);
+        EXPECT_EQ(denominator, 4);
+        again.Exit();
+        again.Close();
+    }
+}
+
 TEST(CExifMetaInfo, StatesAndMissingData)
 {
     CExifMetaInfo empty;

@@ -200,3 +200,47 @@ TEST(Exif_UncompReader, ReadsExifTiffAndPlainTiff)
     ASSERT_EQ(reader.open(), kOK);
     EXPECT_NE(reader.exifIFD(), nullptr);
 }
+
+// A reader opened again on new data reads the new data: nothing of the previous file is kept (or leaked).
+TEST(Exif_Readers, ReopenReadsTheNewDataAndCloseLetsTheStorageGo)
+{
+    Bytes first = exifJpeg({.orientation = 6});
+    Bytes second = exifJpeg({.bigEndian = true, .orientation = 3});
+    Comp c(first);
+    ASSERT_EQ(c.reader.open(), kOK);
+    EXPECT_EQ(c.reader.tiffHeaderPosition(), 12u);  // APP1 straight after SOI
+    EXPECT_EQ(c.reader.byteOrder(), TIFF_ByteOrderII);
+    std::uint32_t size = std::uint32_t(second.size());
+    c.stream.open(second.data(), &size, false);
+    ASSERT_EQ(c.reader.open(), kOK);
+    EXPECT_EQ(c.reader.imageOrientation(), 3);
+    EXPECT_EQ(c.reader.byteOrder(), TIFF_ByteOrderMM);
+
+    // The HEIF form too: an item of header offset 6 at byte 100.
+    Bytes heif(100, 0);
+    const Bytes head = {0, 0, 0, 6};
+    heif.insert(heif.end(), head.begin(), head.end());
+    const Bytes payload = fixtures::app1Exif(fixtures::buildExifTiff({.orientation = 8}));
+    heif.insert(heif.end(), payload.begin(), payload.end());
+    size = std::uint32_t(heif.size());
+    c.stream.open(heif.data(), &size, false);
+    ASSERT_EQ(c.reader.openForHeif(100, 4 + payload.size()), kOK);
+    EXPECT_EQ(c.reader.imageOrientation(), 8);
+    EXPECT_EQ(c.reader.tiffHeaderPosition(), 110u);
+    ASSERT_EQ(c.reader.openForHeif(100, 4 + payload.size()), kOK);
+    EXPECT_EQ(c.reader.imageOrientation(), 8);
+
+    Bytes tiff = fixtures::buildExifTiff({.orientation = 5});
+    std::uint32_t tiffSize = std::uint32_t(tiff.size());
+    FileStream stream;
+    stream.open(tiff.data(), &tiffSize, false);
+    Exif_UncompReader reader(stream);
+    ASSERT_EQ(reader.open(), kOK);
+    EXPECT_EQ(reader.byteOrder(), TIFF_ByteOrderII);
+    reader.close();
+    EXPECT_EQ(reader.byteOrder(), 0);
+    ASSERT_EQ(reader.open(), kOK);
+    EXPECT_EQ(reader.imageOrientation(), 5);
+    ASSERT_EQ(reader.open(), kOK);  // open on an open reader starts over
+    EXPECT_EQ(&reader.stream(), static_cast<IO_Stream*>(&stream));
+}

@@ -113,8 +113,8 @@ TEST(MalformedInput, ExifStructures)
          {true, 0, -1, 0}},
         {"maker note IFD past its end", exifWith({date(), fixtures::undefinedEntry(0x927C, noteIfdPastEnd)}),
          {true, 0, -1, 0}},
-        {"shot counter with two values", exifWith({date(), noteWith({Entry{0x1438, 4, 2, {1, 2}, {}, {}}})}),
-         {true, 0, -1, 0}},
+        {"shot counter with two values (the first answers)",
+         exifWith({date(), noteWith({Entry{0x1438, 4, 2, {1, 2}, {}, {}}})}), {true, 0, 0, 0}},
         {"shot counter offset past the maker note",
          exifWith({date(), noteWith({fixtures::rawEntry(0x1438, 4, 1000, 0x100)})}), {true, 0, -1, 0}},
         {"APP1 of length 1", [] {

@@ -91,6 +91,21 @@ TEST(MemoStream, FailuresLeaveTheStreamUnchanged)
     EXPECT_EQ(s.writeByte(1, data), kNoRoom);
 }
 
+TEST(MemoStream, FromAndToRefuseMoreThanTheCapacity)
+{
+    MemoStream s;
+    ASSERT_EQ(s.initialize(4), kOK);
+    const std::uint8_t data[5] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(s.from(2, data), kOK);
+    EXPECT_EQ(s.from(5, data), kNoRoom);  // not cut at 4
+    EXPECT_EQ(s.size(), 2u);
+    EXPECT_EQ(s.position(), 2u);
+    std::uint8_t out[5] = {};
+    EXPECT_EQ(s.to(5, out), kBadArgument);
+    ASSERT_EQ(s.to(2, out), kOK);
+    EXPECT_EQ(out[1], 2);
+}
+
 TEST(IO_Stream, CopyToUsesChunksAndReportsTheFirstFailure)
 {
     std::vector<std::uint8_t> source(40000);

@@ -35,8 +35,22 @@ public:
     void SetImageSizeMode(short mode) { m_imageSizeMode = mode; }
     short GetImageSizeMode() const { return m_imageSizeMode; }
 
+    // Decoding of the primary image with the Exif colour parameters: the components follow
+    // ComponentsConfiguration, the images get the Exif coefficients and positioning. 1001 unless the reader is
+    // open with IFD0 and an Exif IFD. readYCC and the raster forms deliver the Exif image size.
+    short readParams(std::uint8_t* assign, TIFF_Rational* coefficients, std::uint16_t& positioning);
+    short readYCC(Image_YCC*& out);
+    short readYCCLines(Image_YCC*& out, std::uint32_t maxLines);
+    short readRGB(Image_RGB*& out);
+    short readImageDIB(void* dib, std::uint32_t size);
+    short readImagePixMap(void* pixMap);
+
     std::uint16_t app2Count() const { return m_app2Count; }
     bool hasExifWindow() const { return m_window != nullptr; }
+    // Stream position of the TIFF header inside the APP1 segment; 0 without Exif data.
+    std::uint32_t tiffHeaderPosition() const { return m_window ? m_window->offset() : 0; }
+    // Byte order of the Exif TIFF structure ("II" or "MM"); 0 without Exif data.
+    std::uint16_t byteOrder() const { return m_storage ? m_storage->fileByteOrder() : 0; }
     JPEG_JIFReader& jifReader() { return m_jif; }
 
 private:
@@ -46,6 +60,9 @@ private:
     };
 
     short walkSegments(bool fillBytes);
+    // readParams into the reader's coefficient fields and the component assignment of the JPEG reader.
+    short prepareDecoding();
+    short decodeExifRaster(Image_RGB& raster, Image_ColorConverter* converter);
     std::uint32_t pixelDimension(std::uint16_t tag) const;
     short imageSize(bool width) const;
 
@@ -54,5 +71,7 @@ private:
     TIFF_Storage* m_storage;
     std::uint16_t m_app2Count;
     App2Record m_app2[kMaxAPP2];
+    Image_Rational m_coefficients[3];  // YCbCrCoefficients, from readParams
+    std::int16_t m_positioning;        // YCbCrPositioning, from readParams
     short m_imageSizeMode;
 };

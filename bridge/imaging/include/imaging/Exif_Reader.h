@@ -2,10 +2,14 @@
 // The common base of the Exif readers: the chain of Exif directories read from a TIFF storage, and the
 // thumbnail queries over IFD1. Decoding a thumbnail into pixels is not part of this reader.
 #include <cstdint>
+#include <memory>
 
 #include "imaging/IO_Stream.h"
+#include "imaging/Image_Buffers.h"
 #include "imaging/TIFF_Storage.h"
 #include "imaging/TIFF_Subfile.h"
+
+class Image_ColorConverter;
 
 class Exif_Reader {
 public:
@@ -16,6 +20,9 @@ public:
 
     void releaseSubfiles();
     short initializeSubfiles(TIFF_Storage& storage, bool tiffOnly);
+
+    // The stream the reader was made on (copyists read the source's data through it).
+    IO_Stream& stream() const { return *m_stream; }
 
     TIFF_Subfile* ifd0() const { return m_ifd0; }
     TIFF_Subfile* ifd1() const { return m_ifd1; }
@@ -31,6 +38,15 @@ public:
     short thumbnailHeight() const;
     // Copies the JPEG thumbnail (its offset counts from the TIFF header) into buffer.
     short getCompThumbnail(void* buffer, std::uint32_t size) const;
+
+    // Thumbnail decoding. The caller deletes the image; out is null on failure and without IFD1.
+    short readCompThumbnail(Image_YCC*& out) const;
+    short readThumbnail(Image_RGB*& out) const;
+    short readThumbnail(Image_YCC*& out, short v) const;
+    // A bottom-up 24-bit device-independent bitmap, 40-byte header first.
+    short readThumbnail(void* dib, std::uint32_t size) const;
+    // Into the caller's 64-byte pixel-map record.
+    short readThumbnail(void* pixMap) const;
 
     // The single SHORT or LONG value of tag in dir; false when absent, of another type or count.
     static bool integerValue(const TIFF_Subfile& dir, std::uint16_t tag, std::uint32_t& value);
@@ -49,4 +65,11 @@ protected:
 
 private:
     short thumbnailFrameSize(bool width) const;
+    // The kind from IFD1: 2 RGB, 6 YCbCr, 7 JPEG (no PhotometricInterpretation, a JPEGInterchangeFormat),
+    // another photometric value as it stands, or 0 when neither tag is there.
+    int thumbnailKind() const;
+    // An uncompressed (RGB or YCbCr strip) thumbnail; needs the TIFF image readers.
+    short readUncompThumbnail(Image_RGB*& out) const;
+    short convertThumbnail(Image_RGB& raster, Image_ColorConverter* converter) const;
+    short uncompressedRaster(std::unique_ptr<Image_RGB>& raster) const;
 };

@@ -43,6 +43,10 @@ class IO_Substream : public IO_Stream {
 public:
     IO_Substream(IO_Stream& base, std::uint32_t offset);
 
+    // Where the window starts in the base stream.
+    std::uint32_t offset() const { return m_offset; }
+    IO_Stream& base() const { return *m_base; }
+
     static const IO_StreamProcs myProcTable;
 
 private:
@@ -104,10 +108,11 @@ public:
     short initialize(std::uint32_t capacity);  // 1002 when the block cannot be allocated
     void release();
     void empty();
-    // Copies count bytes into the start of the block (at most the capacity); size and cursor := count.
-    void from(std::uint32_t count, const std::uint8_t* src);
-    // Copies the first count bytes of the block (at most the capacity) to dst, whatever the cursor.
-    void to(std::uint32_t count, std::uint8_t* dst) const;
+    // Copies count bytes into the start of the block; size and cursor := count. More than the capacity gives
+    // 1002 with the stream unchanged.
+    short from(std::uint32_t count, const std::uint8_t* src);
+    // Copies the first count bytes of the block to dst, whatever the cursor; more than the capacity gives 1000.
+    short to(std::uint32_t count, std::uint8_t* dst) const;
     static void memcpy(void* dst, const void* src, std::uint32_t count);
 
     std::uint32_t capacity() const { return m_capacity; }

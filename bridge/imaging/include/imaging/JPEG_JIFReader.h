@@ -6,6 +6,10 @@
 #include <cstdint>
 
 #include "imaging/IO_Stream.h"
+#include "imaging/Image_Buffers.h"
+
+class JPEG_YCCInterleavedDecompressor;
+class Image_ColorConverter;
 
 class JPEG_JIFReader {
 public:
@@ -44,6 +48,23 @@ public:
     void setComponentAssign(const std::uint8_t* assign);
     void release();
 
+    // Decoding of the scan (after analyze). Every failure leaves no output image and releases the decompressor.
+    short initialDecompressor();
+    void releaseDecompressor();
+    short readYCC(Image_YCC*& out);
+    // The next band of at most maxLines rows (a multiple of 8 x V unless it is the last band).
+    short readYCCLines(Image_YCC*& out, std::uint32_t maxLines);
+    short readRGB(Image_RGB*& out);
+    short readDIB(void* dib, std::uint32_t size);
+    short readPixMap(void* pixMap);
+    bool decompressing() const { return m_decompressor != nullptr; }
+    // Rows of the frame decoded by readYCCLines so far.
+    std::uint32_t linesDone() const { return m_linesDone; }
+
+    // Decodes the frame in bands of 16 rows through converter, which is bound to its raster already; each
+    // band gets the positioning and coefficients given. Stops when the converter has all its rows.
+    short convertBands(Image_ColorConverter& converter, short positioning, const Image_Rational* coefficients);
+
     // DHT identifier: class in bit 4, number in bit 0. Null when not defined.
     const std::uint8_t* huffmanTable(std::uint16_t id) const;
     // Table number in the low 2 bits; 64 entries in zig-zag order. Null when not defined.
@@ -58,12 +79,17 @@ public:
     std::uint16_t maxV() const { return m_maxV; }
     std::uint32_t scanPosition() const { return m_scanPosition; }
     std::uint16_t restartInterval() const { return m_restartInterval; }
+    std::uint16_t scanComponentCount() const { return m_scanComponentCount; }
     IO_Stream& stream() { return *m_stream; }
 
 private:
     // Reads a segment's length field; 1301 below 2. start is the position of the length field.
     short readLength(std::uint32_t& start, std::uint16_t& length);
     short moveTo(std::uint64_t position);
+    // Sampling factors of the decoded image: the largest ones for 3 components, 1 x 1 for one.
+    int mcuV() const { return m_frameComponentCount == 3 ? m_maxV : 1; }
+    Image_YCC* newImage() const;
+    short decodeIntoRaster(Image_RGB& raster, Image_ColorConverter* converter);
 
     IO_Stream* m_stream;
     FrameComponent m_frame[3];
@@ -78,4 +104,6 @@ private:
     std::uint16_t m_maxV;
     std::uint32_t m_scanPosition;
     std::uint16_t m_restartInterval;
+    JPEG_YCCInterleavedDecompressor* m_decompressor;
+    std::uint32_t m_linesDone;
 };

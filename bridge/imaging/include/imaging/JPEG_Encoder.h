@@ -1,0 +1,212 @@
+#pragma once
+// Baseline JPEG encoding: the bit writer with byte stuffing, the per-component block encoder (forward DCT,
+// quantisation, Huffman coding), the compressors that run the MCU loop of one interleaved Y, Cb, Cr scan, and
+// JPEG_JIFWriter, which writes the marker segments around it. Tables are never copied: the caller keeps them
+// alive until the image has been written.
+#include <cstdint>
+
+#include "imaging/IO_Stream.h"
+#include "imaging/Image_Buffers.h"
+
+class JPEG_WriteBitStream {
+public:
+    static constexpr int kCapacity = 16384;
+
+    explicit JPEG_WriteBitStream(IO_Stream& stream);
+    ~JPEG_WriteBitStream();
+    JPEG_WriteBitStream(const JPEG_WriteBitStream&) = delete;
+    JPEG_WriteBitStream& operator=(const JPEG_WriteBitStream&) = delete;
+
+    // Appends the low n bits of value (n at most 16), the high bits first.
+    short writeBits(std::uint16_t n, std::uint16_t value) { return put(value & ((1u << n) - 1), n); }
+    // Completes a started byte with 1-bits and writes the buffer to the stream.
+    short flushBits();
+    short skipToBoundary();
+    int pending() const { return m_pending; }
+    // Takes the last byte back from the buffer (the stuffed zero after a restart marker's 0xFF).
+    void dropLastByte()
+    {
+        if (m_fill > 0)
+            --m_fill;
+    }
+    // Appends up to 24 bits; bits holds no bits above n.
+    short put(std::uint32_t bits, int n);
+
+private:
+    short store(std::uint8_t byte);
+
+    IO_Stream* m_stream;
+    std::uint32_t m_accumulator;  // pending bits, left-aligned at bit 31
+    std::int32_t m_pending;
+    std::int32_t m_fill;
+    std::int32_t m_capacity;
+    std::uint8_t* m_buffer;
+};
+
+class JPEG_Encoder {
+public:
+    class HuffmanEncodeTable {
+    public:
+        struct Code {
+            std::uint16_t code;
+            std::uint16_t length;  // 0: the specification has no code for the symbol
+        };
+
+        HuffmanEncodeTable() = default;
+        ~HuffmanEncodeTable() { release(); }
+        HuffmanEncodeTable(const HuffmanEncodeTable&) = delete;
+        HuffmanEncodeTable& operator=(const HuffmanEncodeTable&) = delete;
+
+        short initialize(const std::uint8_t* spec);
+        void release();
+        std::uint32_t size() const { return m_size; }
+        const Code* codes() const { return m_codes; }
+
+    private:
+        std::uint32_t m_size = 0;
+        Code* m_codes = nullptr;
+    };
+
+    static const std::uint8_t (&zigZag)[64];
+    static const std::uint8_t (&bitLength)[256];
+
+    JPEG_Encoder() = default;
+    JPEG_Encoder(const JPEG_Encoder&) = delete;
+    JPEG_Encoder& operator=(const JPEG_Encoder&) = delete;
+
+    short setHuffmanTables(const std::uint8_t* dc, const std::uint8_t* ac);
+    void setQuantizeTable(const short* table) { m_quantize = table; }
+    const short* quantizeTable() const { return m_quantize; }
+    void resetPredictor() { m_predictor = 0; }
+    std::uint32_t bitCount() const { return m_bitCount; }
+
+    static void JPEGforwardDCT(const std::uint8_t* block, short* coefficients);
+    // Every block of the image in coding order (Y blocks of an MCU, then Cb, then Cr), 64 coefficients each;
+    // array new, owned by the caller. Null when it cannot be allocated.
+    static short* forwardDCT(const Image_YCC* image);
+
+    // One block of 8 x 8 samples (8 bytes a row), or of 64 coefficients in natural order. The 62 forms code
+    // zig-zag positions up to 61 only and always end with EOB.
+    short encodeTo(const std::uint8_t* block, JPEG_WriteBitStream& bits);
+    short encode62To(const std::uint8_t* block, JPEG_WriteBitStream& bits);
+    short encodeTo(const short* coefficients, JPEG_WriteBitStream& bits);
+    short encode62To(const short* coefficients, JPEG_WriteBitStream& bits);
+
+private:
+    short code(const short* coefficients, JPEG_WriteBitStream& bits, int lastPosition, bool count);
+
+    HuffmanEncodeTable m_dc;
+    HuffmanEncodeTable m_ac;
+    const std::uint8_t* m_dcSpec = nullptr;
+    const std::uint8_t* m_acSpec = nullptr;
+    const short* m_quantize = nullptr;
+    std::int16_t m_predictor = 0;
+    std::uint32_t m_bitCount = 0;
+};
+
+class JPEG_InterleavedCompressor {
+public:
+    explicit JPEG_InterleavedCompressor(IO_Stream& stream);
+    ~JPEG_InterleavedCompressor();
+    JPEG_InterleavedCompressor(const JPEG_InterleavedCompressor&) = delete;
+    JPEG_InterleavedCompressor& operator=(const JPEG_InterleavedCompressor&) = delete;
+
+    short initialize(std::uint16_t n);
+    JPEG_Encoder* encoder(std::uint16_t i) { return &m_encoders[i % m_count]; }
+    std::uint16_t count() const { return m_count; }
+
+protected:
+    std::uint16_t m_count;
+    JPEG_Encoder* m_encoders;
+    IO_Stream* m_stream;
+};
+
+class JPEG_YCCInterleavedCompressor : public JPEG_InterleavedCompressor {
+public:
+    explicit JPEG_YCCInterleavedCompressor(IO_Stream& stream);
+
+    void setTotal(std::uint32_t lines);
+    void setRestartInterval(std::uint16_t mcus) { m_restartInterval = mcus; }
+    // Codes every whole MCU of the image; successive calls continue one scan.
+    short compress(const Image_YCC* image);
+    // Codes an image from its coefficient array (forwardDCT's order), without restart markers.
+    short compress(const Image_YCC* image, const short* coefficients);
+    short flush() { return m_bits.flushBits(); }
+
+private:
+    short restartAfterMCU();
+
+    JPEG_WriteBitStream m_bits;
+    std::uint32_t m_linesDone;
+    std::uint32_t m_totalLines;
+    std::uint16_t m_restartInterval;
+    std::uint16_t m_nextRestart;
+    std::uint32_t m_mcusSinceRestart;
+};
+
+class JPEG_JIFWriter {
+public:
+    // The example tables of the JPEG standard's annex K: quantisation K.1 and K.2 in zig-zag order, Huffman
+    // K.3, K.5, K.4 and K.6 as specifications (16 counts, then the symbols).
+    static const short (&defaultQuantizeTableForLuma)[64];
+    static const short (&defaultQuantizeTableForChroma)[64];
+    static const std::uint8_t (&defaultHuffmanTableForLumaDC)[28];
+    static const std::uint8_t (&defaultHuffmanTableForLumaAC)[178];
+    static const std::uint8_t (&defaultHuffmanTableForChromaDC)[28];
+    static const std::uint8_t (&defaultHuffmanTableForChromaAC)[178];
+
+    explicit JPEG_JIFWriter(IO_Stream& stream);
+    void cleanup();
+
+    short open();
+    short writeMarker(std::uint16_t code);
+    short writeMarker(std::uint16_t code, std::uint16_t length);
+    short write1Byte(std::uint8_t value);
+    short write2Bytes(std::uint16_t value);
+
+    void addQuantizeTable(std::uint16_t tq, const short* table) { m_quantize[tq & 3] = table; }
+    const short* quantizeTable(std::uint16_t tq) const { return m_quantize[tq & 3]; }
+    void selectQuantizeTable(std::uint16_t y, std::uint16_t cb, std::uint16_t cr);
+    short writeQuantizeTable();
+
+    // selector: class << 4 OR identifier (bit 4: 0 DC, 1 AC; bit 0: table 0 or 1).
+    void addHuffmanTable(std::uint16_t selector, const std::uint8_t* spec) { m_huffman[huffmanSlot(selector)] = spec; }
+    const std::uint8_t* huffmanTable(std::uint16_t selector) const { return m_huffman[huffmanSlot(selector)]; }
+    void selectHuffmanTable(std::uint16_t y, std::uint16_t cb, std::uint16_t cr);
+    short writeHuffmanTable();
+
+    short setRestartInterval(std::uint16_t interval)
+    {
+        m_restartInterval = interval;
+        return 0;
+    }
+    std::uint16_t restartInterval() const { return m_restartInterval; }
+    short writeInterval();
+
+    short writeFrame(std::uint16_t width, std::uint16_t height, short h, short v);
+    short writeFrame(const Image_YCC* image);
+    short writeScan();
+
+    short initializeCompressor(JPEG_YCCInterleavedCompressor& compressor);
+    short writeYCCImage(const Image_YCC* image);
+    short writeYCCImageWithDCT(const Image_YCC* image, const short* coefficients);
+    // Coded sizes of Y, Cb and Cr in bytes, set by writeYCCImageWithDCT.
+    std::uint32_t codedSize(int component) const { return m_codedSize[component % 3]; }
+
+    short close();
+
+private:
+    struct Component {
+        std::uint8_t sampling;
+        std::uint8_t tq;
+        std::uint8_t huffman;  // DC table in the high nibble, AC table in the low
+    };
+    static int huffmanSlot(std::uint16_t selector) { return ((selector & 1) << 1) | ((selector >> 4) & 1); }
+
+    IO_Stream* m_stream;
+    Component m_components[3];
+    const short* m_quantize[4];
+    const std::uint8_t* m_huffman[4];  // DC 0, AC 0, DC 1, AC 1
+    std::uint16_t m_restartInterval;
+    std::uint32_t m_codedSize[3];
+};

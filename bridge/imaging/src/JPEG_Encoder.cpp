@@ -1,0 +1,696 @@
+#include "imaging/JPEG_Encoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "JpegTables.h"
+#include "imaging/ImagingResult.h"
+
+using namespace imaging;
+
+// ---------------------------------------------------------------------------------------------------------------
+// JPEG_WriteBitStream
+
+JPEG_WriteBitStream::JPEG_WriteBitStream(IO_Stream& stream)
+    : m_stream(&stream), m_accumulator(0), m_pending(0), m_fill(0), m_capacity(kCapacity),
+      m_buffer(new (std::nothrow) std::uint8_t[kCapacity])
+{
+}
+
+JPEG_WriteBitStream::~JPEG_WriteBitStream() { delete[] m_buffer; }
+
+inline short JPEG_WriteBitStream::store(std::uint8_t byte)
+{
+    if (m_fill >= m_capacity) {
+        if (short rc = m_stream->writeByte(std::uint32_t(m_fill), m_buffer))
+            return rc;
+        m_fill = 0;
+    }
+    m_buffer[m_fill++] = byte;
+    return kOK;
+}
+
+short JPEG_WriteBitStream::put(std::uint32_t bits, int n)
+{
+    if (!m_buffer)
+        return kNoRoom;
+    int total = m_pending + n;
+    std::uint32_t acc = m_accumulator | (n ? bits << (32 - total) : 0);
+    while (total >= 8) {
+        const std::uint8_t byte = std::uint8_t(acc >> 24);
+        if (short rc = store(byte))
+            return rc;
+        if (byte == 0xFF)
+            if (short rc = store(0x00))
+                return rc;
+        acc <<= 8;
+        total -= 8;
+    }
+    m_accumulator = acc;
+    m_pending = total;
+    return kOK;
+}
+
+short JPEG_WriteBitStream::flushBits()
+{
+    if (!m_buffer)
+        return kNoRoom;
+    if (m_pending) {
+        if (m_fill >= m_capacity - 1) {
+            if (short rc = m_stream->writeByte(std::uint32_t(m_fill), m_buffer))
+                return rc;
+            m_fill = 0;
+        }
+        const std::uint8_t byte = std::uint8_t((m_accumulator >> 24) | ((1u << (8 - m_pending)) - 1));
+        m_buffer[m_fill++] = byte;
+        if (byte == 0xFF)
+            m_buffer[m_fill++] = 0x00;
+        m_accumulator = 0;
+        m_pending = 0;
+    }
+    if (m_fill >= 1) {
+        if (short rc = m_stream->writeByte(std::uint32_t(m_fill), m_buffer))
+            return rc;
+        m_fill = 0;
+    }
+    return kOK;
+}
+
+short JPEG_WriteBitStream::skipToBoundary()
+{
+    const int n = 8 - m_pending;
+    return writeBits(std::uint16_t(n), std::uint16_t((1u << n) - 1));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Huffman codes
+
+void JPEG_Encoder::HuffmanEncodeTable::release()
+{
+    delete[] m_codes;
+    m_codes = nullptr;
+    m_size = 0;
+}
+
+short JPEG_Encoder::HuffmanEncodeTable::initialize(const std::uint8_t* spec)
+{
+    if (!spec)
+        return kBadArgument;
+    release();
+    int n = 0;
+    for (int l = 0; l < 16; ++l)
+        n += spec[l];
+    const std::uint8_t* symbols = spec + 16;
+    std::uint32_t size = 1;
+    for (int i = 0; i < n; ++i)
+        size = std::max<std::uint32_t>(size, std::uint32_t(symbols[i]) + 1);
+    // Symbols the specification lacks keep length 0, so that coding one is refused instead of emitting garbage.
+    m_codes = new (std::nothrow) Code[size]();
+    if (!m_codes)
+        return kNoRoom;
+    m_size = size;
+    std::uint16_t code = 0;
+    for (int l = 1; l <= 16; ++l) {
+        for (int i = 0; i < spec[l - 1]; ++i) {
+            m_codes[*symbols++] = {code, std::uint16_t(l)};
+            code = std::uint16_t(code + 1);
+        }
+        code = std::uint16_t(code * 2);
+    }
+    return kOK;
+}
+
+short JPEG_Encoder::setHuffmanTables(const std::uint8_t* dc, const std::uint8_t* ac)
+{
+    if (short rc = m_dc.initialize(dc))
+        return rc;
+    if (short rc = m_ac.initialize(ac)) {
+        m_dc.release();
+        return rc;
+    }
+    m_dcSpec = dc;
+    m_acSpec = ac;
+    return kOK;
+}
+
+const std::uint8_t (&JPEG_Encoder::zigZag)[64] = jpeg::kZigZag;
+
+namespace {
+
+constexpr struct BitLengths {
+    std::uint8_t value[256];
+    constexpr BitLengths() : value{}
+    {
+        for (int i = 1; i < 256; ++i)
+            value[i] = std::uint8_t(value[i / 2] + 1);
+    }
+} kBitLengths;
+
+} // namespace
+
+const std::uint8_t (&JPEG_Encoder::bitLength)[256] = kBitLengths.value;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Forward DCT: the Loeffler-Ligtenberg-Moschytz factorisation with 13-bit constants and two extra bits of
+// precision between the passes; the result is the true DCT.
+
+namespace {
+
+// The butterflies and products of one 8-point vector, before the pass's rounding and scaling: the even sums
+// (outputs 0 and 4), then outputs 2, 6, 7, 5, 3 and 1 with 13-bit constants.
+struct Sums {
+    int s0, s4, s2, s6, s7, s5, s3, s1;
+};
+
+inline Sums butterflies(int x0, int x1, int x2, int x3, int x4, int x5, int x6, int x7)
+{
+    int t0 = x0 + x7, t7 = x0 - x7, t1 = x1 + x6, t6 = x1 - x6;
+    int t2 = x2 + x5, t5 = x2 - x5, t3 = x3 + x4, t4 = x3 - x4;
+    const int t10 = t0 + t3, t13 = t0 - t3, t11 = t1 + t2, t12 = t1 - t2;
+    const int e = (t12 + t13) * 4433;
+    int z1 = t4 + t7, z2 = t5 + t6, z3 = t4 + t6, z4 = t5 + t7;
+    const int z5 = (z3 + z4) * 9633;
+    t4 *= 2446;
+    t5 *= 16819;
+    t6 *= 25172;
+    t7 *= 12299;
+    z1 *= -7373;
+    z2 *= -20995;
+    z3 = z3 * -16069 + z5;
+    z4 = z4 * -3196 + z5;
+    return {t10 + t11, t10 - t11, e + t13 * 6270, e - t12 * 15137, t4 + z1 + z3, t5 + z2 + z4, t6 + z2 + z3, t7 + z1 + z4};
+}
+
+} // namespace
+
+void JPEG_Encoder::JPEGforwardDCT(const std::uint8_t* block, short* out)
+{
+    short work[64];
+    for (int r = 0; r < 8; ++r) {
+        const std::uint8_t* s = block + 8 * r;
+        short* w = work + 8 * r;
+        const Sums t = butterflies(s[0] - 128, s[1] - 128, s[2] - 128, s[3] - 128, s[4] - 128, s[5] - 128, s[6] - 128,
+                                   s[7] - 128);
+        w[0] = short(t.s0 * 4);
+        w[4] = short(t.s4 * 4);
+        const int odd[6] = {t.s2, t.s6, t.s7, t.s5, t.s3, t.s1};
+        const int at[6] = {2, 6, 7, 5, 3, 1};
+        for (int i = 0; i < 6; ++i)
+            w[at[i]] = short((odd[i] + 1024) >> 11);
+    }
+    for (int u = 0; u < 8; ++u) {
+        const short* w = work + u;
+        const Sums t = butterflies(w[0], w[8], w[16], w[24], w[32], w[40], w[48], w[56]);
+        out[u] = short((t.s0 + 16) >> 5);
+        out[32 + u] = short((t.s4 + 16) >> 5);
+        const int odd[6] = {t.s2, t.s6, t.s7, t.s5, t.s3, t.s1};
+        const int at[6] = {2, 6, 7, 5, 3, 1};
+        for (int i = 0; i < 6; ++i)
+            out[8 * at[i] + u] = short((odd[i] + 131072) >> 18);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Block coding
+
+namespace {
+
+inline int category(int magnitude)
+{
+    return magnitude < 256 ? JPEG_Encoder::bitLength[magnitude] : JPEG_Encoder::bitLength[magnitude >> 8] + 8;
+}
+
+// Rounds half away from zero; the threshold test keeps the common zero case to one comparison.
+inline int quantize(int c, int q)
+{
+    const int h = q >> 1;
+    const int magnitude = c < 0 ? -c : c;
+    if (magnitude < q - h)
+        return 0;
+    const int m = (magnitude + h) / q;
+    return c < 0 ? -m : m;
+}
+
+} // namespace
+
+short JPEG_Encoder::code(const short* coefficients, JPEG_WriteBitStream& bits, int lastPosition, bool count)
+{
+    const HuffmanEncodeTable::Code* dc = m_dc.codes();
+    const HuffmanEncodeTable::Code* ac = m_ac.codes();
+    if (!dc || !ac || !m_quantize)
+        return kWrongState;
+    std::uint32_t emitted = 0;
+    // A code and its extra bits go out in one call when they fit (codes of at most 16 bits, values of 11).
+    auto emit = [&](const HuffmanEncodeTable& table, int symbol, std::uint32_t extra, int extraBits) -> short {
+        if (std::uint32_t(symbol) >= table.size() || !table.codes()[symbol].length)
+            return kBadHuffmanTable;
+        const HuffmanEncodeTable::Code c = table.codes()[symbol];
+        emitted += c.length + std::uint32_t(extraBits);
+        if (c.length + extraBits <= 24)
+            return bits.put((std::uint32_t(c.code) << extraBits) | extra, c.length + extraBits);
+        if (short rc = bits.put(c.code, c.length))
+            return rc;
+        return bits.put(extra, extraBits);
+    };
+
+    const int d = quantize(coefficients[0], m_quantize[0]);
+    const int diff = std::int16_t(d - m_predictor);
+    m_predictor = std::int16_t(d);
+    short rc;
+    if (diff == 0) {
+        rc = emit(m_dc, 0, 0, 0);
+    } else {
+        const int s = category(diff < 0 ? -diff : diff);
+        const std::uint32_t extra = std::uint32_t(diff > 0 ? diff : diff - 1) & ((1u << s) - 1);
+        rc = emit(m_dc, s, extra, s);
+    }
+    if (rc)
+        return rc;
+    int run = 0;
+    bool endedAt63 = false;
+    for (int k = 1; k <= lastPosition; ++k) {
+        const int v = quantize(coefficients[zigZag[k]], m_quantize[k]);
+        if (v == 0) {
+            ++run;
+            continue;
+        }
+        for (; run >= 16; run -= 16)
+            if ((rc = emit(m_ac, 0xF0, 0, 0)))
+                return rc;
+        const int m = v < 0 ? -v : v;
+        const int s = category(m);
+        const std::uint32_t extra = std::uint32_t(v > 0 ? m : ~m) & ((1u << s) - 1);
+        if ((rc = emit(m_ac, run * 16 + s, extra, s)))
+            return rc;
+        run = 0;
+        endedAt63 = k == 63;
+    }
+    if (!endedAt63 && (rc = emit(m_ac, 0x00, 0, 0)))
+        return rc;
+    if (count)
+        m_bitCount += emitted;
+    return kOK;
+}
+
+short JPEG_Encoder::encodeTo(const std::uint8_t* block, JPEG_WriteBitStream& bits)
+{
+    short coefficients[64];
+    JPEGforwardDCT(block, coefficients);
+    return code(coefficients, bits, 63, false);
+}
+
+short JPEG_Encoder::encode62To(const std::uint8_t* block, JPEG_WriteBitStream& bits)
+{
+    short coefficients[64];
+    JPEGforwardDCT(block, coefficients);
+    return code(coefficients, bits, 61, false);
+}
+
+short JPEG_Encoder::encodeTo(const short* coefficients, JPEG_WriteBitStream& bits)
+{
+    return code(coefficients, bits, 63, true);
+}
+
+short JPEG_Encoder::encode62To(const short* coefficients, JPEG_WriteBitStream& bits)
+{
+    return code(coefficients, bits, 61, true);
+}
+
+namespace {
+
+// Copies the 8 x 8 block at (x, y) of a plane into block.
+inline void gather(const std::uint8_t* plane, int stride, int x, int y, std::uint8_t* block)
+{
+    const std::uint8_t* s = plane + std::size_t(y) * std::size_t(stride) + std::size_t(x);
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(block + 8 * r, s + std::size_t(r) * std::size_t(stride), 8);
+}
+
+// Calls visit(plane, stride, x, y, component) for every block of the whole MCUs in coding order.
+template <class Visit>
+short forEachBlock(const Image_YCC& image, Visit visit, short (*afterMCU)(void*), void* context)
+{
+    const int h = image.h(), v = image.v();
+    const int cols = image.width() / (8 * h), rows = image.height() / (8 * v);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            for (int i = 0; i < v; ++i)
+                for (int j = 0; j < h; ++j)
+                    if (short rc = visit(image.y(), image.width(), 8 * (c * h + j), 8 * (r * v + i), 0))
+                        return rc;
+            if (short rc = visit(image.cb(), image.chromaWidth(), 8 * c, 8 * r, 1))
+                return rc;
+            if (short rc = visit(image.cr(), image.chromaWidth(), 8 * c, 8 * r, 2))
+                return rc;
+            if (afterMCU)
+                if (short rc = afterMCU(context))
+                    return rc;
+        }
+    return kOK;
+}
+
+} // namespace
+
+short* JPEG_Encoder::forwardDCT(const Image_YCC* image)
+{
+    if (!image || !image->hasPlanes())
+        return nullptr;
+    const int h = image->h(), v = image->v();
+    const std::size_t mcus = std::size_t(image->width() / (8 * h)) * std::size_t(image->height() / (8 * v));
+    auto* out = new (std::nothrow) short[std::max<std::size_t>(1, mcus * std::size_t(h * v + 2) * 64)];
+    if (!out)
+        return nullptr;
+    short* next = out;
+    forEachBlock(
+        *image,
+        [&](const std::uint8_t* plane, int stride, int x, int y, int) {
+            std::uint8_t block[64];
+            gather(plane, stride, x, y, block);
+            JPEGforwardDCT(block, next);
+            next += 64;
+            return kOK;
+        },
+        nullptr, nullptr);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Compressors
+
+JPEG_InterleavedCompressor::JPEG_InterleavedCompressor(IO_Stream& stream)
+    : m_count(0), m_encoders(nullptr), m_stream(&stream)
+{
+}
+
+JPEG_InterleavedCompressor::~JPEG_InterleavedCompressor() { delete[] m_encoders; }
+
+short JPEG_InterleavedCompressor::initialize(std::uint16_t n)
+{
+    if (n == 0)
+        return kBadArgument;
+    auto* encoders = new (std::nothrow) JPEG_Encoder[n];
+    if (!encoders)
+        return kNoRoom;
+    delete[] m_encoders;
+    m_encoders = encoders;
+    m_count = n;
+    return kOK;
+}
+
+JPEG_YCCInterleavedCompressor::JPEG_YCCInterleavedCompressor(IO_Stream& stream)
+    : JPEG_InterleavedCompressor(stream), m_bits(stream), m_linesDone(0), m_totalLines(0), m_restartInterval(0),
+      m_nextRestart(0), m_mcusSinceRestart(0)
+{
+}
+
+void JPEG_YCCInterleavedCompressor::setTotal(std::uint32_t lines)
+{
+    m_totalLines = lines;
+    m_linesDone = 0;
+}
+
+// Restart markers follow every interval of MCUs counted over the whole scan, so that the stream stays a valid
+// one also when the interval does not divide an MCU row.
+short JPEG_YCCInterleavedCompressor::restartAfterMCU()
+{
+    if (!m_restartInterval || ++m_mcusSinceRestart < m_restartInterval)
+        return kOK;
+    m_mcusSinceRestart = 0;
+    if (m_bits.pending())
+        if (short rc = m_bits.skipToBoundary())
+            return rc;
+    if (short rc = m_bits.writeBits(8, 0xFF))
+        return rc;
+    m_bits.dropLastByte();  // a marker's 0xFF carries no stuffed zero
+    if (short rc = m_bits.writeBits(8, std::uint16_t(0xD0 + m_nextRestart)))
+        return rc;
+    for (int i = 0; i < m_count; ++i)
+        m_encoders[i].resetPredictor();
+    m_nextRestart = (m_nextRestart + 1) & 7;
+    return kOK;
+}
+
+short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
+{
+    if (!image || !image->hasPlanes() || m_count < 3)
+        return kBadArgument;
+    const short rc = forEachBlock(
+        *image,
+        [this](const std::uint8_t* plane, int stride, int x, int y, int component) {
+            std::uint8_t block[64];
+            gather(plane, stride, x, y, block);
+            JPEG_Encoder& e = m_encoders[component];
+            return component == 0 ? e.encodeTo(block, m_bits) : e.encode62To(block, m_bits);
+        },
+        [](void* self) { return static_cast<JPEG_YCCInterleavedCompressor*>(self)->restartAfterMCU(); }, this);
+    if (!rc)
+        m_linesDone += std::uint32_t(image->height() / (8 * image->v()) * 8 * image->v());
+    return rc;
+}
+
+short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image, const short* coefficients)
+{
+    if (!image || !image->hasPlanes() || !coefficients || m_count < 3)
+        return kBadArgument;
+    for (int i = 0; i < 3; ++i)
+        m_encoders[i].resetPredictor();
+    const short* next = coefficients;
+    return forEachBlock(
+        *image,
+        [&](const std::uint8_t*, int, int, int, int component) {
+            JPEG_Encoder& e = m_encoders[component];
+            const short rc = component == 0 ? e.encodeTo(next, m_bits) : e.encode62To(next, m_bits);
+            next += 64;
+            return rc;
+        },
+        nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// JPEG_JIFWriter
+
+const short (&JPEG_JIFWriter::defaultQuantizeTableForLuma)[64] = jpeg::kLumaQuantize;
+const short (&JPEG_JIFWriter::defaultQuantizeTableForChroma)[64] = jpeg::kChromaQuantize;
+const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForLumaDC)[28] = jpeg::kLumaDCHuffman;
+const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForLumaAC)[178] = jpeg::kLumaACHuffman;
+const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForChromaDC)[28] = jpeg::kChromaDCHuffman;
+const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForChromaAC)[178] = jpeg::kChromaACHuffman;
+
+JPEG_JIFWriter::JPEG_JIFWriter(IO_Stream& stream) : m_stream(&stream), m_codedSize{0, 0, 0} { cleanup(); }
+
+void JPEG_JIFWriter::cleanup()
+{
+    for (Component& c : m_components)
+        c = {0x11, 0, 0x00};
+    std::fill(std::begin(m_quantize), std::end(m_quantize), nullptr);
+    std::fill(std::begin(m_huffman), std::end(m_huffman), nullptr);
+    m_restartInterval = 0;
+}
+
+short JPEG_JIFWriter::write1Byte(std::uint8_t value) { return m_stream->writeByte(1, &value); }
+
+short JPEG_JIFWriter::write2Bytes(std::uint16_t value)
+{
+    const std::uint8_t b[2] = {std::uint8_t(value >> 8), std::uint8_t(value)};
+    return m_stream->writeByte(2, b);
+}
+
+short JPEG_JIFWriter::writeMarker(std::uint16_t code)
+{
+    const std::uint8_t b[2] = {0xFF, std::uint8_t(code)};
+    return m_stream->writeByte(2, b);
+}
+
+short JPEG_JIFWriter::writeMarker(std::uint16_t code, std::uint16_t length)
+{
+    const std::uint8_t b[4] = {0xFF, std::uint8_t(code), std::uint8_t(length >> 8), std::uint8_t(length)};
+    return m_stream->writeByte(4, b);
+}
+
+short JPEG_JIFWriter::open() { return writeMarker(0xD8); }
+
+void JPEG_JIFWriter::selectQuantizeTable(std::uint16_t y, std::uint16_t cb, std::uint16_t cr)
+{
+    m_components[0].tq = std::uint8_t(y & 3);
+    m_components[1].tq = std::uint8_t(cb & 3);
+    m_components[2].tq = std::uint8_t(cr & 3);
+}
+
+void JPEG_JIFWriter::selectHuffmanTable(std::uint16_t y, std::uint16_t cb, std::uint16_t cr)
+{
+    m_components[0].huffman = std::uint8_t(y & 0x11);
+    m_components[1].huffman = std::uint8_t(cb & 0x11);
+    m_components[2].huffman = std::uint8_t(cr & 0x11);
+}
+
+short JPEG_JIFWriter::writeQuantizeTable()
+{
+    int n = 0;
+    for (const short* t : m_quantize)
+        n += t != nullptr;
+    if (!n)
+        return kWrongState;
+    if (short rc = writeMarker(0xDB, std::uint16_t(2 + 65 * n)))
+        return rc;
+    for (int slot = 0; slot < 4; ++slot) {
+        if (!m_quantize[slot])
+            continue;
+        std::uint8_t payload[65];
+        payload[0] = std::uint8_t(slot);
+        for (int k = 0; k < 64; ++k)
+            payload[1 + k] = std::uint8_t(m_quantize[slot][k]);
+        if (short rc = m_stream->writeByte(65, payload))
+            return rc;
+    }
+    return kOK;
+}
+
+namespace {
+
+int symbolCount(const std::uint8_t* spec)
+{
+    int n = 0;
+    for (int l = 0; l < 16; ++l)
+        n += spec[l];
+    return n;
+}
+
+} // namespace
+
+short JPEG_JIFWriter::writeHuffmanTable()
+{
+    int total = 0;
+    for (const std::uint8_t* t : m_huffman)
+        if (t)
+            total += 17 + symbolCount(t);
+    if (!total)
+        return kWrongState;
+    if (short rc = writeMarker(0xC4, std::uint16_t(total + 2)))
+        return rc;
+    // Slots: DC 0, AC 0, DC 1, AC 1.
+    static const std::uint8_t ids[4] = {0x00, 0x10, 0x01, 0x11};
+    for (int slot = 0; slot < 4; ++slot) {
+        const std::uint8_t* t = m_huffman[slot];
+        if (!t)
+            continue;
+        if (short rc = write1Byte(ids[slot]))
+            return rc;
+        if (short rc = m_stream->writeByte(std::uint32_t(16 + symbolCount(t)), t))
+            return rc;
+    }
+    return kOK;
+}
+
+short JPEG_JIFWriter::writeInterval()
+{
+    if (!m_restartInterval)
+        return kOK;
+    if (short rc = writeMarker(0xDD, 4))
+        return rc;
+    return write2Bytes(m_restartInterval);
+}
+
+short JPEG_JIFWriter::writeFrame(std::uint16_t width, std::uint16_t height, short h, short v)
+{
+    if (!width || !height || h < 1 || h > 2 || v < 1 || v > 2)
+        return kBadArgument;
+    m_components[0].sampling = std::uint8_t((h << 4) | v);
+    std::uint8_t payload[19] = {0xFF, 0xC0, 0, 17, 8, std::uint8_t(height >> 8), std::uint8_t(height),
+                                std::uint8_t(width >> 8), std::uint8_t(width), 3};
+    for (int c = 0; c < 3; ++c) {
+        payload[10 + 3 * c] = std::uint8_t(c + 1);
+        payload[11 + 3 * c] = m_components[c].sampling;
+        payload[12 + 3 * c] = m_components[c].tq;
+    }
+    return m_stream->writeByte(sizeof payload, payload);
+}
+
+short JPEG_JIFWriter::writeFrame(const Image_YCC* image)
+{
+    if (!image)
+        return kBadArgument;
+    return writeFrame(std::uint16_t(image->width()), std::uint16_t(image->height()), image->h(), image->v());
+}
+
+short JPEG_JIFWriter::writeScan()
+{
+    std::uint8_t payload[14] = {0xFF, 0xDA, 0, 12, 3};
+    for (int c = 0; c < 3; ++c) {
+        payload[5 + 2 * c] = std::uint8_t(c + 1);
+        payload[6 + 2 * c] = m_components[c].huffman;
+    }
+    payload[11] = 0;
+    payload[12] = 63;
+    payload[13] = 0;
+    return m_stream->writeByte(sizeof payload, payload);
+}
+
+short JPEG_JIFWriter::initializeCompressor(JPEG_YCCInterleavedCompressor& compressor)
+{
+    if (short rc = compressor.initialize(3))
+        return rc;
+    for (int c = 0; c < 3; ++c) {
+        const short* q = m_quantize[m_components[c].tq];
+        const std::uint8_t* dc = huffmanTable(std::uint16_t((m_components[c].huffman >> 4) & 1));
+        const std::uint8_t* ac = huffmanTable(std::uint16_t(0x10 | (m_components[c].huffman & 1)));
+        if (!q || !dc || !ac)
+            return kWrongState;
+        // A quantisation entry of 0 or below would divide by zero.
+        for (int k = 0; k < 64; ++k)
+            if (q[k] <= 0)
+                return kBadArgument;
+        JPEG_Encoder* e = compressor.encoder(std::uint16_t(c));
+        e->setQuantizeTable(q);
+        if (short rc = e->setHuffmanTables(dc, ac))
+            return rc;
+        e->resetPredictor();
+    }
+    return kOK;
+}
+
+short JPEG_JIFWriter::writeYCCImage(const Image_YCC* image)
+{
+    if (!image || !image->hasPlanes() || image->width() % 8 || image->height() % 8)
+        return kBadArgument;
+    JPEG_YCCInterleavedCompressor compressor(*m_stream);
+    compressor.setTotal(std::uint32_t(image->height()));
+    compressor.setRestartInterval(m_restartInterval);
+    if (short rc = initializeCompressor(compressor))
+        return rc;
+    if (short rc = compressor.compress(image))
+        return rc;
+    return compressor.flush();
+}
+
+short JPEG_JIFWriter::writeYCCImageWithDCT(const Image_YCC* image, const short* coefficients)
+{
+    if (!image || !coefficients || !image->hasPlanes() || image->width() % 8 || image->height() % 8)
+        return kBadArgument;
+    JPEG_YCCInterleavedCompressor compressor(*m_stream);
+    compressor.setTotal(std::uint32_t(image->height()));
+    if (short rc = initializeCompressor(compressor))
+        return rc;
+    if (short rc = compressor.compress(image, coefficients))
+        return rc;
+    if (short rc = compressor.flush())
+        return rc;
+    for (int c = 0; c < 3; ++c)
+        m_codedSize[c] = (compressor.encoder(std::uint16_t(c))->bitCount() + 7) >> 3;
+    return kOK;
+}
+
+short JPEG_JIFWriter::close()
+{
+    cleanup();
+    // A restart marker that ended the data is replaced by EOI. Only a restart marker: SOI or a segment's last
+    // bytes before the cursor stay.
+    const std::uint32_t position = m_stream->position();
+    if (position >= 2) {
+        std::uint8_t last[2] = {0, 0};
+        const bool read = m_stream->movePosition(position - 2) == kOK && m_stream->readByte(2, last) == kOK;
+        m_stream->movePosition(read && last[0] == 0xFF && last[1] >= 0xD0 && last[1] <= 0xD7 ? position - 2 : position);
+    }
+    return writeMarker(0xD9);
+}

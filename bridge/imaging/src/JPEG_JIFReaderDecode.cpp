@@ -1,0 +1,199 @@
+// The decoding members of JPEG_JIFReader: the scan into YCbCr images, whole or in bands, and into RGB, DIB and
+// pixel-map rasters.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "imaging/Image_ColorConverter.h"
+#include "imaging/Image_Layouts.h"
+#include "imaging/ImagingResult.h"
+#include "imaging/JPEG_Decoder.h"
+#include "imaging/JPEG_JIFReader.h"
+
+using namespace imaging;
+
+void JPEG_JIFReader::releaseDecompressor()
+{
+    delete m_decompressor;
+    m_decompressor = nullptr;
+    m_linesDone = 0;
+}
+
+short JPEG_JIFReader::initialDecompressor()
+{
+    releaseDecompressor();
+    if (short rc = moveTo(m_scanPosition))
+        return rc;
+    if (short rc = startOfScan())
+        return rc;
+    auto* d = new (std::nothrow) JPEG_YCCInterleavedDecompressor(*m_stream, m_restartInterval);
+    if (!d)
+        return kNoRoom;
+    m_decompressor = d;
+    short rc = d->initialize(m_scanComponentCount);
+    std::uint8_t assign[3] = {0, 1, 2};
+    for (int i = 0; !rc && i < m_scanComponentCount; ++i) {
+        const FrameComponent& frame = m_frame[m_scan[i].frameIndex];
+        JPEG_Decoder& decoder = d->decoder(std::uint16_t(i));
+        const std::uint16_t* quantize = quantizeTable(frame.quantizeTable);
+        if (!quantize) {
+            rc = kBadJpegSegment;
+            break;
+        }
+        decoder.setQuantizeTable(quantize);
+        rc = decoder.setHuffmanTable(huffmanTable(m_scan[i].dcTable), huffmanTable(std::uint16_t(0x10 | m_scan[i].acTable)));
+        assign[i] = m_scan[i].assign;
+        // Only the luma may be subsampled against the others.
+        if (!rc && assign[i] != 0 && (frame.h != 1 || frame.v != 1))
+            rc = kUnsupported;
+    }
+    if (!rc && !d->ready())
+        rc = kNoRoom;
+    if (!rc)
+        rc = d->setAssign(assign);
+    if (!rc)
+        d->resetRestart(0);
+    if (rc)
+        releaseDecompressor();
+    return rc;
+}
+
+// The image the scan decodes into: the largest sampling factors for 3 components, 2 x 2 for one.
+Image_YCC* JPEG_JIFReader::newImage() const
+{
+    const short h = m_frameComponentCount == 3 ? short(m_maxH) : 2, v = m_frameComponentCount == 3 ? short(m_maxV) : 2;
+    return new (std::nothrow) Image_YCC(h, v);
+}
+
+namespace {
+
+// The rounded-up column and row of a decoded image repeat the last real ones.
+void replicateEdges(Image_YCC& image, int width, int height)
+{
+    std::uint8_t* y = image.y();
+    const int w = image.width();
+    if (w > width)
+        for (int r = 0; r < height; ++r)
+            y[std::size_t(r) * w + width] = y[std::size_t(r) * w + width - 1];
+    if (image.height() > height)
+        std::memcpy(y + std::size_t(height) * w, y + std::size_t(height - 1) * w, std::size_t(w));
+}
+
+} // namespace
+
+short JPEG_JIFReader::readYCCLines(Image_YCC*& out, std::uint32_t maxLines)
+{
+    out = nullptr;
+    if (!m_frameWidth || !m_frameHeight)
+        return kWrongState;
+    if (!m_decompressor) {
+        if (short rc = initialDecompressor())
+            return rc;
+        const int mcuRows = (m_frameHeight + 8 * mcuV() - 1) / (8 * mcuV());
+        m_decompressor->setTotal(std::uint32_t(mcuRows));
+        m_linesDone = 0;
+    }
+    std::uint32_t n = m_frameHeight - m_linesDone;
+    if (n > maxLines)
+        n = maxLines / (8 * mcuV()) * (8 * mcuV());
+    short rc = n == 0 ? kBadArgument : kOK;
+    std::unique_ptr<Image_YCC> band(rc ? nullptr : newImage());
+    if (!rc && !band)
+        rc = kNoRoom;
+    if (!rc) {
+        const int h = band->h(), v = band->v();
+        rc = band->create((m_frameWidth + h - 1) / h * h, (int(n) + v - 1) / v * v);
+    }
+    if (!rc)
+        rc = m_decompressor->decompress(band.get(), nullptr);
+    if (rc) {
+        releaseDecompressor();
+        return rc;
+    }
+    replicateEdges(*band, m_frameWidth, int(n));
+    m_linesDone += n;
+    if (m_linesDone >= m_frameHeight)
+        releaseDecompressor();
+    out = band.release();
+    return kOK;
+}
+
+short JPEG_JIFReader::readYCC(Image_YCC*& out)
+{
+    out = nullptr;
+    if (!m_frameWidth || !m_frameHeight)
+        return kWrongState;
+    releaseDecompressor();
+    short rc = readYCCLines(out, UINT32_MAX);
+    releaseDecompressor();
+    return rc;
+}
+
+short JPEG_JIFReader::convertBands(Image_ColorConverter& converter, short positioning, const Image_Rational* coefficients)
+{
+    releaseDecompressor();
+    while (converter.rowsRemaining() > 0) {
+        Image_YCC* band = nullptr;
+        short rc = readYCCLines(band, 16);
+        if (!rc) {
+            band->setPositioning(positioning);
+            if (coefficients)
+                rc = band->setCoefficients(coefficients);
+        }
+        if (!rc)
+            rc = converter.copy(band, 0, 0);
+        delete band;
+        if (rc) {
+            releaseDecompressor();
+            return rc;
+        }
+        if (!m_decompressor)
+            break;  // the frame is done
+    }
+    releaseDecompressor();
+    return kOK;
+}
+
+short JPEG_JIFReader::decodeIntoRaster(Image_RGB& raster, Image_ColorConverter* converter)
+{
+    std::unique_ptr<Image_ColorConverter> owned(converter);
+    if (!converter)
+        return kNoRoom;
+    if (short rc = converter->initialize(&raster, 0, 0, m_frameWidth, m_frameHeight))
+        return rc;
+    return convertBands(*converter, 1, nullptr);
+}
+
+short JPEG_JIFReader::readRGB(Image_RGB*& out)
+{
+    out = nullptr;
+    if (!m_frameWidth || !m_frameHeight)
+        return kWrongState;
+    std::unique_ptr<Image_RGB> raster(new (std::nothrow) Image_RGB);
+    if (!raster)
+        return kNoRoom;
+    if (short rc = raster->create(m_frameWidth, m_frameHeight, Image_RGB::kRGB))
+        return rc;
+    if (short rc = decodeIntoRaster(*raster, Image_ColorConverter::ycc2rgb(kImageBT601Coefficients)))
+        return rc;
+    out = raster.release();
+    return kOK;
+}
+
+short JPEG_JIFReader::readDIB(void* dib, std::uint32_t size)
+{
+    if (!m_frameWidth || !m_frameHeight)
+        return kWrongState;
+    return fillDIB(dib, size, m_frameWidth, m_frameHeight, [this](Image_RGB& raster) {
+        return decodeIntoRaster(raster, Image_ColorConverter::ycc2dib(kImageBT601Coefficients));
+    });
+}
+
+short JPEG_JIFReader::readPixMap(void* pixMap)
+{
+    if (!m_frameWidth || !m_frameHeight)
+        return kWrongState;
+    return fillPixMap(pixMap, m_frameWidth, m_frameHeight, [this](Image_RGB& raster) {
+        return decodeIntoRaster(raster, Image_ColorConverter::ycc2pix(kImageBT601Coefficients));
+    });
+}

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "imaging/IO_Stream.h"
+#include "imaging/ImagingResult.h"
+#include "imaging/JPEG_Decoder.h"
+#include "imaging/JPEG_Encoder.h"
+#include "oracle/JpegOracle.h"
+#include "oracle/OpenedJpeg.h"
+
+using namespace imaging;
+using oracle::Bytes;
+
+namespace {
+
+Bytes contents(MemoStream& s) { return Bytes(s.block(), s.block() + s.size()); }
+
+// An encoder with the standard luma tables and a quantisation table of 1, so coefficients code as they are.
+struct OneBlock {
+    short ones[64];
+    MemoStream stream;
+    JPEG_WriteBitStream bits{stream};
+    JPEG_Encoder encoder;
+    OneBlock()
+    {
+        std::fill(std::begin(ones), std::end(ones), short(1));
+        stream.initialize(1024);
+        encoder.setQuantizeTable(ones);
+        EXPECT_EQ(encoder.setHuffmanTables(JPEG_JIFWriter::defaultHuffmanTableForLumaDC,
+                                           JPEG_JIFWriter::defaultHuffmanTableForLumaAC),
+                  kOK);
+    }
+    Bytes flushed()
+    {
+        EXPECT_EQ(bits.flushBits(), kOK);
+        return contents(stream);
+    }
+    // Our decoder reads the bits back with the same tables.
+    void expectDecodesTo(const short* coefficients)
+    {
+        Bytes data = flushed();
+        data.insert(data.end(), {0xFF, 0xD9});
+        std::uint32_t size = std::uint32_t(data.size());
+        FileStream in;
+        in.open(data.data(), &size, false);
+        JPEG_ReadBitStream reader(in);
+        JPEG_Decoder decoder;
+        std::uint16_t q[64];
+        std::fill(std::begin(q), std::end(q), std::uint16_t(1));
+        decoder.setQuantizeTable(q);
+        ASSERT_EQ(decoder.setHuffmanTable(JPEG_JIFWriter::defaultHuffmanTableForLumaDC,
+                                          JPEG_JIFWriter::defaultHuffmanTableForLumaAC),
+                  kOK);
+        short block[64];
+        ASSERT_EQ(decoder.dehuffman(reader, block), kOK);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(block[i], coefficients[i]) << i;
+    }
+};
+
+// A YCbCr image with texture, made from the oracle's test picture.
+std::unique_ptr<Image_YCC> texturedImage(int w, int h, short hf, short vf)
+{
+    const oracle::Picture p = oracle::testPicture(w, h, 3);
+    Image_RGB raster;
+    EXPECT_EQ(raster.attach(const_cast<std::uint8_t*>(p.rgb.data()), w, h, Image_RGB::kRGB), kOK);
+    std::unique_ptr<Image_YCC> image(raster.asYCC(hf, vf));
+    raster.detach();
+    return image;
+}
+
+// The calling order of a whole JPEG stream with the default tables.
+short writeJpeg(const Image_YCC& image, std::uint16_t restart, Bytes& out, bool withDCT = false,
+                std::uint32_t* sizes = nullptr)
+{
+    MemoStream stream;
+    stream.initialize(4 << 20);
+    JPEG_JIFWriter w(stream);
+    w.open();
+    w.addQuantizeTable(0, JPEG_JIFWriter::defaultQuantizeTableForLuma);
+    w.addQuantizeTable(1, JPEG_JIFWriter::defaultQuantizeTableForChroma);
+    w.selectQuantizeTable(0, 1, 1);
+    w.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
+    w.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+    w.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
+    w.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
+    w.selectHuffmanTable(0x00, 0x11, 0x11);
+    w.setRestartInterval(restart);
+    short rc = w.writeQuantizeTable();
+    if (!rc)
+        rc = w.writeHuffmanTable();
+    if (!rc)
+        rc = w.writeInterval();
+    if (!rc)
+        rc = w.writeFrame(&image);
+    if (!rc)
+        rc = w.writeScan();
+    if (!rc && withDCT) {
+        std::unique_ptr<short[]> coefficients(JPEG_Encoder::forwardDCT(&image));
+        rc = w.writeYCCImageWithDCT(&image, coefficients.get());
+        for (int c = 0; sizes && c < 3; ++c)
+            sizes[c] = w.codedSize(c);
+    } else if (!rc) {
+        rc = w.writeYCCImage(&image);
+    }
+    if (!rc)
+        rc = w.close();
+    out = contents(stream);
+    return rc;
+}
+
+std::size_t find(const Bytes& b, std::uint8_t code, std::size_t from = 0)
+{
+    for (std::size_t i = from; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == code)
+            return i;
+    return b.size();
+}
+
+} // namespace
+
+TEST(JPEG_WriteBitStream, StuffingAndFlush)
+{
+    MemoStream s;
+    s.initialize(64);
+    JPEG_WriteBitStream bits(s);
+    ASSERT_EQ(bits.writeBits(8, 0xFF), kOK);
+    ASSERT_EQ(bits.writeBits(3, 0b101), kOK);
+    ASSERT_EQ(bits.flushBits(), kOK);
+    EXPECT_EQ(contents(s), (Bytes{0xFF, 0x00, 0xBF}));
+    // The buffer reaches the stream only when full and at the flush; a stream that refuses the write fails it.
+    MemoStream tiny;
+    tiny.initialize(1);
+    JPEG_WriteBitStream refused(tiny);
+    ASSERT_EQ(refused.writeBits(16, 0x1234), kOK);
+    EXPECT_EQ(refused.flushBits(), kNoRoom);
+}
+
+TEST(JPEG_Encoder, BlockCoding)
+{
+    {
+        OneBlock b;
+        std::uint8_t flat[64];
+        std::memset(flat, 128, 64);
+        ASSERT_EQ(b.encoder.encodeTo(flat, b.bits), kOK);
+        EXPECT_EQ(b.flushed(), (Bytes{0b00101011}));  // DC category 0 "00", EOB "1010", fill
+    }
+    const struct {
+        short dc;
+        std::uint8_t byte;
+    } dcCases[] = {{-1, 0b01001010}, {1, 0b01011010}};  // category 1 "010", extra bit, EOB
+    for (const auto& c : dcCases) {
+        OneBlock b;
+        short coefficients[64] = {c.dc};
+        ASSERT_EQ(b.encoder.encodeTo(coefficients, b.bits), kOK);
+        EXPECT_EQ(b.encoder.bitCount(), 8u);
+        EXPECT_EQ(b.flushed(), (Bytes{c.byte})) << c.dc;
+    }
+    {
+        // Position 63 non-zero: no EOB after it; the 62 form drops it and writes EOB.
+        short last[64] = {};
+        last[63] = 5;
+        OneBlock full, cut;
+        ASSERT_EQ(full.encoder.encodeTo(last, full.bits), kOK);
+        EXPECT_EQ(full.encoder.bitCount(), 2u + 3 * 11 + 16 + 3);  // DC, three ZRL, symbol 0xE3, value
+        full.expectDecodesTo(last);
+        ASSERT_EQ(cut.encoder.encode62To(last, cut.bits), kOK);
+        EXPECT_EQ(cut.encoder.bitCount(), 6u);
+        const short dcOnly[64] = {};
+        cut.expectDecodesTo(dcOnly);
+    }
+    {
+        // Seventeen zeros then a value: one ZRL, then symbol 0x11 (run 1, category 1).
+        short run[64] = {};
+        run[JPEG_Encoder::zigZag[18]] = -1;
+        OneBlock b;
+        ASSERT_EQ(b.encoder.encodeTo(run, b.bits), kOK);
+        EXPECT_EQ(b.encoder.bitCount(), 2u + 11 + 4 + 1 + 4);
+        b.expectDecodesTo(run);
+    }
+    {
+        // A value whose category the table has no code for is refused, not coded as garbage.
+        short big[64] = {};
+        big[1] = 1500;  // AC category 11
+        OneBlock b;
+        EXPECT_EQ(b.encoder.encodeTo(big, b.bits), kBadHuffmanTable);
+    }
+}
+
+TEST(JPEG_JIFWriter, Segments)
+{
+    MemoStream s;
+    s.initialize(4096);
+    JPEG_JIFWriter w(s);
+    EXPECT_EQ(w.writeQuantizeTable(), kWrongState);
+    EXPECT_EQ(w.writeHuffmanTable(), kWrongState);
+    EXPECT_EQ(w.writeInterval(), kOK);
+    EXPECT_EQ(s.size(), 0u);
+    w.addQuantizeTable(0, JPEG_JIFWriter::defaultQuantizeTableForLuma);
+    w.addQuantizeTable(1, JPEG_JIFWriter::defaultQuantizeTableForChroma);
+    w.addQuantizeTable(2, JPEG_JIFWriter::defaultQuantizeTableForChroma);
+    ASSERT_EQ(w.writeQuantizeTable(), kOK);
+    EXPECT_EQ((Bytes{s.block()[2], s.block()[3]}), (Bytes{0, 197}));
+    s.empty();
+    w.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
+    w.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+    w.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
+    w.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
+    ASSERT_EQ(w.writeHuffmanTable(), kOK);
+    EXPECT_EQ(s.block()[2] * 256 + s.block()[3], 418);
+    EXPECT_EQ(s.size(), 420u);
+    s.empty();
+    w.selectQuantizeTable(0, 1, 1);
+    ASSERT_EQ(w.writeFrame(640, 480, 2, 2), kOK);
+    EXPECT_EQ(contents(s), (Bytes{0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03, 0x01, 0x22, 0x00,
+                                  0x02, 0x11, 0x01, 0x03, 0x11, 0x01}));
+    EXPECT_EQ(w.writeFrame(640, 480, 3, 2), kBadArgument);
+    EXPECT_EQ(w.writeFrame(0, 480, 2, 2), kBadArgument);
+    s.empty();
+    w.setRestartInterval(4);
+    ASSERT_EQ(w.writeInterval(), kOK);
+    EXPECT_EQ(contents(s), (Bytes{0xFF, 0xDD, 0x00, 0x04, 0x00, 0x04}));
+
+    // Images the whole-image entry points cannot take.
+    Image_YCC narrow(1, 1);
+    ASSERT_EQ(narrow.create(20, 16), kOK);
+    s.empty();
+    EXPECT_EQ(w.writeYCCImage(&narrow), kBadArgument);
+    EXPECT_EQ(w.writeYCCImageWithDCT(&narrow, nullptr), kBadArgument);
+    EXPECT_EQ(s.size(), 0u);
+    Image_YCC image(1, 1);
+    ASSERT_EQ(image.create(16, 16), kOK);
+    JPEG_JIFWriter empty(s);
+    EXPECT_EQ(empty.writeYCCImage(&image), kWrongState);  // no tables
+    short zero[64] = {};
+    empty.addQuantizeTable(0, zero);
+    empty.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
+    empty.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+    EXPECT_EQ(empty.writeYCCImage(&image), kBadArgument);  // quantisation by 0
+
+    // close straight after open keeps the start of image.
+    s.empty();
+    JPEG_JIFWriter closing(s);
+    ASSERT_EQ(closing.open(), kOK);
+    ASSERT_EQ(closing.close(), kOK);
+    EXPECT_EQ(contents(s), (Bytes{0xFF, 0xD8, 0xFF, 0xD9}));
+}
+
+TEST(JPEG_JIFWriter, RestartMarkersAndEndOfImage)
+{
+    // Interval 4 with 8 MCUs a row and 2 rows: RST0 to RST2 after MCUs 4, 8 and 12; the marker after the last
+    // MCU becomes EOI.
+    auto image = texturedImage(64, 16, 1, 1);
+    Bytes file;
+    ASSERT_EQ(writeJpeg(*image, 4, file), kOK);
+    const std::size_t scan = find(file, 0xDA);
+    std::size_t at = scan;
+    for (std::uint8_t m : {0xD0, 0xD1, 0xD2}) {
+        at = find(file, m, at);
+        ASSERT_LT(at, file.size()) << int(m);
+    }
+    EXPECT_EQ(find(file, 0xD3, scan), file.size());
+    EXPECT_EQ(file[file.size() - 2], 0xFF);
+    EXPECT_EQ(file.back(), 0xD9);
+    EXPECT_NE(file[file.size() - 4], 0xFF);
+    const oracle::Decoded ref = oracle::readWithLibjpeg(file, false);
+    ASSERT_TRUE(ref.ok) << ref.error;
+    EXPECT_EQ(ref.warnings, 0);
+    // Every data byte 0xFF is followed by 0x00; markers carry none.
+    for (std::size_t i = scan + 14; i + 2 < file.size(); ++i) {
+        if (file[i] == 0xFF) {
+            EXPECT_TRUE(file[i + 1] == 0x00 || (file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7)) << i;
+        }
+    }
+}
+
+namespace {
+
+struct EncodeCase {
+    int width, height;
+    short h, v;
+    std::uint16_t restart;
+    bool withDCT;
+};
+
+class EncoderOracle : public ::testing::TestWithParam<EncodeCase> {};
+
+int quantized(int c, int q) { return c < 0 ? -((-c + q / 2) / q) : (c + q / 2) / q; }
+
+} // namespace
+
+TEST_P(EncoderOracle, LibjpegReadsOurCoefficients)
+{
+    const EncodeCase c = GetParam();
+    auto image = texturedImage(c.width, c.height, c.h, c.v);
+    ASSERT_TRUE(image);
+    Bytes file;
+    std::uint32_t sizes[3] = {};
+    ASSERT_EQ(writeJpeg(*image, c.restart, file, c.withDCT, sizes), kOK);
+    const oracle::Decoded ref = oracle::readWithLibjpeg(file, true);
+    ASSERT_TRUE(ref.ok) << ref.error;
+    EXPECT_EQ(ref.warnings, 0);
+    ASSERT_EQ(ref.components.size(), 3u);
+
+    // Our transform, quantised by rounding half away from zero, is what libjpeg reads, block for block.
+    std::unique_ptr<short[]> dct(JPEG_Encoder::forwardDCT(image.get()));
+    const short* tables[3] = {JPEG_JIFWriter::defaultQuantizeTableForLuma, JPEG_JIFWriter::defaultQuantizeTableForChroma,
+                              JPEG_JIFWriter::defaultQuantizeTableForChroma};
+    const int cols = c.width / (8 * c.h), rows = c.height / (8 * c.v);
+    const short* next = dct.get();
+    int mismatches = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < cols; ++col)
+            for (int comp = 0; comp < 3; ++comp) {
+                const int bh = comp ? 1 : c.h, bv = comp ? 1 : c.v;
+                const auto& rc = ref.components[std::size_t(comp)];
+                for (int i = 0; i < bv; ++i)
+                    for (int j = 0; j < bh; ++j, next += 64) {
+                        const int bx = col * bh + j, by = r * bv + i;
+                        for (int k = 0; k < 64; ++k) {
+                            const int natural = JPEG_Encoder::zigZag[k];
+                            const int q = tables[comp][k];
+                            int expected = quantized(next[natural], q) * q;
+                            if (comp && k >= 62)
+                                expected = 0;  // chroma codes zig-zag positions up to 61
+                            const int got = rc.coefficients[std::size_t(by * rc.blocksWide + bx) * 64 + std::size_t(natural)];
+                            if (got != expected && mismatches++ < 5)
+                                ADD_FAILURE() << "component " << comp << " block " << bx << "," << by << " k " << k;
+                        }
+                    }
+            }
+    EXPECT_EQ(mismatches, 0);
+    // The decoded planes stay close to the source at the default quality.
+    double error = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            error += std::abs(int(image->y()[y * c.width + x]) - int(ref.components[0].plane[std::size_t(y * c.width + x)]));
+    EXPECT_LT(error / (c.width * c.height), 6.0);
+    if (c.withDCT) {
+        // The coded sizes add up to the entropy-coded data, give or take stuffed bytes and the last fill.
+        const std::size_t data = file.size() - (find(file, 0xDA) + 14) - 2;
+        const std::uint32_t sum = sizes[0] + sizes[1] + sizes[2];
+        EXPECT_LE(sum, data + 2);
+        EXPECT_GE(sum + sum / 50 + 3, data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samplings, EncoderOracle,
+                         ::testing::Values(EncodeCase{64, 48, 1, 1, 0, false}, EncodeCase{96, 32, 2, 1, 0, false},
+                                           EncodeCase{96, 64, 2, 2, 0, false}, EncodeCase{128, 32, 2, 2, 2, false},
+                                           EncodeCase{48, 48, 2, 2, 2, false}, EncodeCase{64, 32, 2, 2, 0, true},
+                                           EncodeCase{40, 24, 1, 1, 0, true}));
