@@ -91,19 +91,17 @@ short Image_ColorConverter::padImage(const Image_YCC* strip)
     if (!strip || !m_raster || !strip->hasPlanes())
         return kOK;
     const int h = strip->h(), v = strip->v();
-    const int sh = strip->height(), w = strip->width(), cw = strip->chromaWidth();
+    const int sh = strip->height(), w = strip->width();
     const int rh = m_raster->height();
     const int rw = std::min((m_raster->width() + h - 1) / h * h, w);
     const int n = (rh / sh + 1) * sh - m_row;
     const bool last = n < sh;
     const int converted = sh - n;
-    const int back = last ? converted / v * v : sh;
-    // Back to the start of the strip, undoing what the scheduler advanced.
-    std::uint8_t* y = m_yPos - std::size_t(back) * std::size_t(w);
-    std::uint8_t* cb = m_cbPos - std::size_t(back / v) * std::size_t(cw);
-    std::uint8_t* cr = m_crPos - std::size_t(back / v) * std::size_t(cw);
-    if (y < strip->y() || cb < strip->cb())
-        return kOK;
+    // The strip's own start, which is where the scheduler began when the copy put the raster at its row 0 and
+    // column 0 (as an encoder strip is filled); a copy elsewhere cannot make the fill leave the strip.
+    std::uint8_t* y = strip->y();
+    std::uint8_t* cb = strip->cb();
+    std::uint8_t* cr = strip->cr();
     const int fullFrom = last ? (converted + v - 1) / v * v : sh;
     for (int r = 0; r < sh; ++r, y += w) {
         const int from = r >= fullFrom ? 0 : rw;
