@@ -106,7 +106,7 @@ short JPEG_Encoder::HuffmanEncodeTable::initialize(const std::uint8_t* spec)
     std::uint32_t size = 1;
     for (int i = 0; i < n; ++i)
         size = std::max<std::uint32_t>(size, std::uint32_t(symbols[i]) + 1);
-    // Symbols the specification lacks keep length 0, so that coding one is refused instead of emitting garbage.
+    // Symbols the Huffman table lacks keep length 0, so that coding one is refused instead of emitting garbage.
     m_codes = new (std::nothrow) Code[size]();
     if (!m_codes)
         return kNoRoom;

@@ -49,7 +49,7 @@ public:
     public:
         struct Code {
             std::uint16_t code;
-            std::uint16_t length;  // 0: the specification has no code for the symbol
+            std::uint16_t length;  // 0: the Huffman table has no code for the symbol
         };
 
         HuffmanEncodeTable() = default;
@@ -147,7 +147,7 @@ private:
 class JPEG_JIFWriter {
 public:
     // The example tables of the JPEG standard's annex K: quantisation K.1 and K.2 in zig-zag order, Huffman
-    // K.3, K.5, K.4 and K.6 as specifications (16 counts, then the symbols).
+    // K.3, K.5, K.4 and K.6 as DHT table definitions (16 counts, then the symbols).
     static const short (&defaultQuantizeTableForLuma)[64];
     static const short (&defaultQuantizeTableForChroma)[64];
     static const std::uint8_t (&defaultHuffmanTableForLumaDC)[28];
