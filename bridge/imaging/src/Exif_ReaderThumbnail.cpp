@@ -115,11 +115,10 @@ short Exif_Reader::readThumbnail(Image_YCC*& out, short v) const
         if (short rc = image->copyFromRGB(raster.get()))
             return rc;
     } else if (kind == 6) {
-        Image_RGB* rgb = nullptr;
-        if (short rc = readUncompThumbnail(rgb))
+        Image_YCC* ycc = nullptr;
+        if (short rc = readUncompThumbnail(ycc))
             return rc;
-        delete rgb;
-        return kUnsupported;
+        image.reset(ycc);
     } else if (kind == kJpegKind) {
         Image_YCC* ycc = nullptr;
         if (short rc = readCompThumbnail(ycc))

@@ -36,3 +36,16 @@ short Exif_Reader::readUncompThumbnail(Image_RGB*& out) const
         return kUnsupported;
     }
 }
+
+short Exif_Reader::readUncompThumbnail(Image_YCC*& out) const
+{
+    out = nullptr;
+    if (!m_ifd1)
+        return kWrongState;
+    if (thumbnailKind() != 6)
+        return kUnsupported;
+    TIFF_YCCReader reader(*m_ifd1);
+    if (short rc = reader.analyze(kYCCThumbnailTags, Exif_UncompYCCEntries))
+        return rc;
+    return reader.readYCC(out);
+}

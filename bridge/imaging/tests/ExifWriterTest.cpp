@@ -354,5 +354,15 @@ TEST(Exif_Reader, StripThumbnailsReadAsTheyWereWritten)
         std::vector<std::uint8_t> dib(40 + 32 * 6);
         ASSERT_EQ(in.reader.readThumbnail(dib.data(), std::uint32_t(dib.size())), kOK) << type;
         EXPECT_EQ(dib[40 + 5 * 32 + 2], expected->row(0)[0]);  // the top row is stored last, as B, G, R
+        Image_YCC* planes = nullptr;
+        ASSERT_EQ(in.reader.readThumbnail(planes, 1), kOK) << type;
+        std::unique_ptr<Image_YCC> ownedPlanes(planes);
+        EXPECT_EQ(planes->width(), 10);
+        EXPECT_EQ(planes->height(), 6);
+        if (type == Exif_Writer::kThumbnailYCC422) {
+            // The stored planes come back as they are, without a detour through RGB.
+            std::unique_ptr<Image_RGB> shown(planes->asRGB());
+            EXPECT_EQ(pixelsOf(*shown), pixelsOf(*expected));
+        }
     }
 }

@@ -70,6 +70,7 @@ private:
     int thumbnailKind() const;
     // An uncompressed (RGB or YCbCr strip) thumbnail; needs the TIFF image readers.
     short readUncompThumbnail(Image_RGB*& out) const;
+    short readUncompThumbnail(Image_YCC*& out) const;
     short convertThumbnail(Image_RGB& raster, Image_ColorConverter* converter) const;
     short uncompressedRaster(std::unique_ptr<Image_RGB>& raster) const;
 };
