@@ -13,6 +13,9 @@ long cameraOpen(_RAVEL_INFO* info, long count, long connectType, const char* add
 void cameraClose(_RAVEL_INFO* info);
 // Clears the camera name, tells the host (event 7) and closes the SDK handle.
 void disconnectCamera(_RAVEL_INFO* info);
+// Clears the open state (boOpen, the camera mode, the connection status, the network flag) and the
+// per-connection option flags; the caller holds cs_boOpen.
+void clearOpenState(_RAVEL_INFO* info);
 // Clears the per-connection option flags; 0.
 long clearSetting(_RAVEL_INFO* info);
 // Brings the camera's media-record setting in line with the card flags; false only when the failure means that
