@@ -72,17 +72,29 @@ TEST_F(ConditionTest, AnUnreadableValueKeepsItsOldTextWhileTheOthersRefresh)
     read(&result);
     ASSERT_EQ(result, RAVEL_OK);
     camera().setProperty(kExposureTime, 15625);
-    camera().setProperty(kFNumber, 800);
-    camera().failPropertyRead(kExposureTime, ptp::rc::GeneralError, 100);
-    const _CAMERA_CONDITION c = read(&result);
-    camera().failPropertyRead(kExposureTime, 0, 0);
-    EXPECT_EQ(result, RAVEL_ERR_SDK);
-    EXPECT_EQ(c.lShutterSpeedResult, -1);
-    EXPECT_STREQ(c.ptchShutterSpeedName, "1/125");
-    EXPECT_EQ(c.lAperture, 800);
-    EXPECT_STREQ(c.ptchApertureName, "8.0");
-    EXPECT_EQ(c.lWBModeResult, 0);
-    EXPECT_EQ(c.lExposureBiasResult, 0);
+    struct Case {
+        std::uint16_t response;
+        int expected;
+        long aperture;
+        const char* apertureName;
+    };
+    // A busy camera maps to -100, any other failure to -5.
+    for (const Case& k : {Case{ptp::rc::GeneralError, RAVEL_ERR_SDK, 800, "8.0"},
+                          Case{ptp::rc::DeviceBusy, RAVEL_ERR_BUSY, 1100, "11"}}) {
+        SCOPED_TRACE(k.expected);
+        camera().setProperty(kFNumber, k.aperture);
+        camera().failPropertyRead(kExposureTime, k.response, 100);
+        const _CAMERA_CONDITION c = read(&result);
+        camera().failPropertyRead(kExposureTime, 0, 0);
+        EXPECT_EQ(result, k.expected);
+        EXPECT_EQ(c.lShutterSpeedResult, -1);
+        EXPECT_STREQ(c.ptchShutterSpeedName, "1/125");
+        EXPECT_EQ(c.lAperture, k.aperture);
+        EXPECT_STREQ(c.ptchApertureName, k.apertureName);
+        EXPECT_EQ(c.lWBModeResult, 0);
+        EXPECT_EQ(c.lExposureBiasResult, 0);
+    }
+    EXPECT_STREQ(read(&result).ptchShutterSpeedName, "1/60");
 }
 
 TEST_F(ConditionTest, IsoOnlyReadsStopAfterTheIsoOnlyWhenAborting)
@@ -207,6 +219,13 @@ TEST_F(ShootTest, ContinuousAfIsRestoredAfterTheShotAlsoWhenTheReleaseFails)
     camera().failNext(ptp::op::InitiateCapture, 0, 0);
     EXPECT_EQ(camera().property(kFocusMode), 0x8002);
     EXPECT_EQ(camera().releases().size(), 2u);  // the failed one never reached a capture
+
+    // The shot is made in single AF: when the camera refuses the switch, nothing is released.
+    camera().setProperty(kPriority, 2);  // no priority write comes first
+    camera().failNext(ptp::op::SetDevicePropValue, ptp::rc::GeneralError, 1);
+    EXPECT_EQ(m_shoot(&m_info), RAVEL_ERR_SDK);
+    EXPECT_EQ(camera().releases().size(), 2u);
+    EXPECT_EQ(camera().property(kFocusMode), 0x8002);
 }
 
 TEST_F(ShootTest, NoCameraOpen)

@@ -168,6 +168,12 @@ TEST_F(MainInterfaceTest, HostReleasesReportShotsAndMarkLiveViewForRestart)
     EXPECT_EQ(m_main->AppRelease(15, &afStatus), 0);
     EXPECT_EQ(m_main->IsAppReStartLiveView(), 1);
 
+    // The extended release: half press, full press and let go, then the wait while the camera captures.
+    long status = 0;
+    EXPECT_EQ(m_main->AppReleaseEX(0x30003, &status), 0);
+    EXPECT_EQ(camera().objectHandles().size(), 2u);
+    EXPECT_EQ(m_events.count(NOTIFY_SHUTTER_RELEASED), 1u);
+
     // A refused release gives the camera's error number, never success.
     camera().failNext(ptp::op::InitiateCapture, ptp::rc::GeneralError, 100);
     const long refused = m_main->AppRelease(0x104, &afStatus);
