@@ -1,5 +1,8 @@
 // The bridge's frame and session thread end to end: the real Ravel.bundle, SDK and transports against camsim.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <malloc.h>
 
 #include <thread>
@@ -182,4 +185,57 @@ TEST_F(BridgeHostFixture, SleepClosesTheCameraWithoutAnEventAndWakeFindsItAgain)
     EXPECT_EQ(m_api.ReceiveNotification(&m_info, false), RAVEL_OK);
     ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
     EXPECT_TRUE(connected());
+}
+
+TEST_F(BridgeHostFixture, InitFailuresLeaveAStateThatExitFrees)
+{
+    // Another process holds the single-instance lock.
+    const std::string folder = m_home.path() + "/KORVALUX/lock";
+    std::filesystem::create_directories(folder);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::string lockFile = folder + "/KVTether.lock";
+    const pid_t holder = fork();
+    if (holder == 0) {  // only async-signal-safe calls from here on
+        close(release[1]);
+        const int fd = open(lockFile.c_str(), O_WRONLY | O_CREAT, 0600);
+        const char ok = (fd >= 0 && lockf(fd, F_TLOCK, 0) == 0) ? 1 : 0;
+        (void)!write(ready[1], &ok, 1);
+        char done;
+        (void)!read(release[0], &done, 1);
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(InitBridge(), RAVEL_ERR_LOCKED);
+    EXPECT_NE(m_info, nullptr);
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);
+    EXPECT_EQ(m_info, nullptr);
+    close(release[1]);
+    waitpid(holder, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0]})
+        close(fd);
+
+    // No SDK beside the bridge.
+    m_api.SetModulePath((m_home.path() + "/Ravel.bundle").c_str());
+    EXPECT_EQ(InitBridge(), RAVEL_ERR_FAILED);
+    EXPECT_NE(m_info, nullptr);
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);  // a second Exit finds no state
+    EXPECT_TRUE(m_events.events().empty());
+}
+
+TEST_F(BridgeHostFixture, WithoutACallbackNoEventIsSentAndTheCameraStillOpens)
+{
+    camsim::Simulator& camera = UsbCamera("Q-M1");
+    ASSERT_EQ(m_api.Init(&m_info, nullptr, nullptr), RAVEL_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!connected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(connected());
+    camera.unplug();
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);
 }
