@@ -5,9 +5,12 @@
 #include <unistd.h>
 #include <malloc.h>
 
+#include <set>
 #include <thread>
 
 #include "BridgeHostFixture.h"
+#include "camsim/VendorCodes.h"
+#include "testsupport/ExportedSymbols.h"
 #include "testsupport/ThreadCount.h"
 
 using bridgetest::BridgeHostFixture;
@@ -238,4 +241,54 @@ TEST_F(BridgeHostFixture, WithoutACallbackNoEventIsSentAndTheCameraStillOpens)
     EXPECT_TRUE(connected());
     camera.unplug();
     EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);
+}
+
+TEST(BridgeBundleExports, TheBundleExportsItsInterfaceAndNothingElse)
+{
+    const auto names = testsupport::exportedSymbols(bridgetest::bridgeBundlePath() + "/Contents/MacOS/Ravel");
+    ASSERT_TRUE(names.has_value());
+    const std::set<std::string> expected = {
+        // The plain exports and the platform layer's module path.
+        "Init", "Exit", "IsCameraConnect", "GetDeviceInfo", "ReceiveNotification", "CreateIF", "ReadImage",
+        "SetModulePath", "GetModulePath",
+        // The bridge's globals.
+        "emptyAllowedShortcutKeys", "g_CriticalSection", "cs_boOpen", "cs_cameraDeviceInfo", "cs_cameraCondition",
+        "cs_setMediaRecord", "cs_close", "cs_BackupSettings", "cs_ExposureTime", "g_pKorvSDK", "g_dwRavelOptions",
+        "dialogWindowController", "dialogWindow",
+        // The image library's tables.
+        "Exif_Version", "FlashPixVersion", "Exif_CompEntries", "Exif_UncompRGBEntries", "Exif_UncompYCCEntries",
+        "Exif_CompThumbnailEntries", "Exif_CompMandatoryEntries", "Exif_RGBMandatoryEntries",
+        "Exif_YCCMandatoryEntries", "Exif_ExifIFDMandatoryEntries", "Exif_ExifIFDEntries", "GPS_Entries",
+        "Exif_InterOperabilityIFDEntries"};
+    std::set<std::string> exported;
+    for (const std::string& name : *names)
+        if (name.rfind("Ravel", 0) != 0)  // the version node the script names, if nm lists it
+            exported.insert(name);
+    EXPECT_EQ(exported, expected);
+}
+
+TEST_F(BridgeHostFixture, MediaRecordFollowsTheCardFlagsOnTheNextPass)
+{
+    std::string address;
+    camsim::Simulator& camera = NetworkCamera("Q-M4", &address, false);
+    const host::plist::Dictionary network = {{"ConnectType", std::int64_t(0x20)},
+                                             {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}};
+    writeSettings(network);
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    struct Case {
+        bool cardJPEG, cardRAW;
+        std::int64_t code;
+    };
+    for (const Case& c : {Case{false, true, 2}, Case{true, false, 3}, Case{true, true, 1}}) {
+        host::plist::Dictionary keys = network;
+        keys["CardJPEG"] = c.cardJPEG;
+        keys["CardRAW"] = c.cardRAW;
+        writeSettings(keys);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (camera.property(camsim::prop::MediaRecord) != c.code && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(camera.property(camsim::prop::MediaRecord), c.code);
+    }
+    EXPECT_EQ(m_events.count(NOTIFY_DISCONNECTED), 0u);
 }
