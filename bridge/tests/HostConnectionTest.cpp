@@ -292,3 +292,17 @@ TEST_F(BridgeHostFixture, MediaRecordFollowsTheCardFlagsOnTheNextPass)
     }
     EXPECT_EQ(m_events.count(NOTIFY_DISCONNECTED), 0u);
 }
+
+TEST_F(BridgeHostFixture, ProfessionalPlugInOpensOnlyVlmCameras)
+{
+    *m_api.options = OPTION_PRO_PLUGIN;
+    UsbCamera("Q-M3");
+    UsbCamera("VLM 40A");
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    RSDK_DeviceInformation device{};
+    ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
+    EXPECT_EQ(text(device.strModelName), "VLM 40A");
+    EXPECT_TRUE(std::filesystem::exists(m_home.path() +
+                                        "/data/com.korvalux/KORVALUX VLM Tether Plugin PRO/CONDITIONS/settings.plist"));
+}
