@@ -3,6 +3,7 @@
 
 #include "BridgeHostFixture.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/VendorCodes.h"
 
 using bridgetest::BridgeHostFixture;
 
@@ -236,4 +237,20 @@ TEST_F(HostImageTest, LiveViewObjectInTheQueueGoesToTheDoubleBuffer)
     // The picture after it is read as usual.
     camera->shoot(camsim::ImageKind::Jpeg);
     EXPECT_EQ(ReadNext().transfer, RAVEL_OK);
+}
+
+TEST_F(HostImageTest, PriorityModeTakenByTheCameraIsSetBackAfterEachCall)
+{
+    camsim::Simulator* camera = nullptr;
+    ConnectUsb(camera);
+    ASSERT_TRUE(camera->setProperty(camsim::prop::PriorityMode, 2));
+    unsigned long size = 0;
+    EXPECT_EQ(m_api.ReadImage(&m_info, nullptr, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              RAVEL_OK);
+    EXPECT_EQ(camera->property(camsim::prop::PriorityMode), 1);
+    EXPECT_EQ(m_events.count(NOTIFY_PRIORITY_RESTORED), 1u);
+    // Already the host's mode: nothing to restore.
+    EXPECT_EQ(m_api.ReadImage(&m_info, nullptr, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              RAVEL_OK);
+    EXPECT_EQ(m_events.count(NOTIFY_PRIORITY_RESTORED), 1u);
 }
