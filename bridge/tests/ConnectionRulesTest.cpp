@@ -1,39 +1,11 @@
 // The connection rules of the session against a scripted SDK module: which SDK errors mean that the camera is
 // lost, and how the camera's media-record setting is brought in line with the card flags.
-#include <gtest/gtest.h>
-
 #include <cstring>
-#include <memory>
 
-#include "api/BridgeGlobals.h"
-#include "api/RavelInfo.h"
+#include "ScriptedSdkFixture.h"
 #include "api/SessionThread.h"
-#include "fakesdk/FakeSdkState.h"
-#include "platform/ModulePath.h"
-#include "platform/Modules.h"
-#include "sdk/CKorvSDK.h"
 
-class ConnectionRulesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetModulePath((std::string(FAKE_SDK_DIR_FULL) + "/Ravel.bundle").c_str());
-        m_info = std::make_unique<_RAVEL_INFO>();
-        m_info->pKorvSDK = new CKorvSDK(nullptr, "/", nullptr, nullptr);
-        ASSERT_EQ(m_info->pKorvSDK->GetError(), KORV_SDK_BOUND);
-        m_state = reinterpret_cast<FakeSdkStateFn>(GetProcAddress(m_info->pKorvSDK->GetHModule(), "FakeSdk_State"))();
-        // An open KORVALUX camera in a tethering mode.
-        m_info->boOpen = true;
-        m_info->lOpenExCameraMode = 0x5;
-        m_info->hCamera = reinterpret_cast<RSDK_HANDLE>(0x42);
-        std::strcpy(m_info->sDeviceInfo.strManufacturer, "KORVALUX");
-        std::strcpy(m_info->sDeviceInfo.strModelName, "Q-M3");
-    }
-    void TearDown() override { delete m_info->pKorvSDK; }
-
-    std::unique_ptr<_RAVEL_INFO> m_info;
-    FakeSdkState* m_state = nullptr;
-};
+using ConnectionRulesTest = ScriptedSdkFixture;
 
 TEST_F(ConnectionRulesTest, LostCameraRule)
 {
