@@ -78,3 +78,20 @@ TEST(SingleInstanceLockTest, PlantedLinksAreRefusedAndExistingEntriesKeepTheirMo
     EXPECT_EQ(modeOf(other), 0700u);
     EXPECT_FALSE(std::filesystem::exists(other + "/lock"));
 }
+
+TEST(SingleInstanceLockTest, AnotherUsersEntryIsRefused)
+{
+    testsupport::TempDir dir;
+    const std::string root = dir.path() + "/KORVALUX";
+    std::filesystem::create_directories(root + "/lock");
+    testsupport::writeFile(root + "/lock/KVTether.lock", "");
+    // Only a privileged test run can hand an entry to another user.
+    const uid_t other = geteuid() + 4321;
+    if (chown((root + "/lock/KVTether.lock").c_str(), other, other) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    EXPECT_EQ(SyncLockAt(root.c_str()), -1);
+    ASSERT_EQ(chown((root + "/lock/KVTether.lock").c_str(), geteuid(), getegid()), 0);
+    ASSERT_EQ(chown(root.c_str(), other, other), 0);
+    EXPECT_EQ(SyncLockAt(root.c_str()), -1);
+    chown(root.c_str(), geteuid(), getegid());
+}
