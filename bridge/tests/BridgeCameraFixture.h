@@ -10,8 +10,17 @@
 #include "ravel/IRavel.h"
 #include "ravel/IRavel_Property.h"
 #include "ravel/IRavel_RSDKAPI.h"
+#include "sdk/CKorvSDK.h"
 
 namespace bridgetest {
+
+// A field of the session's SDK binding. The object is the bundle's; its type information is the bundle's own, so
+// the field is reached without the undefined-behaviour sanitizer's check of the object's dynamic type.
+template <typename T>
+__attribute__((no_sanitize("vptr"))) T& sdkField(_RAVEL_INFO* info, T CKorvSDK::*field)
+{
+    return info->pKorvSDK->*field;
+}
 
 class BridgeCameraFixture : public BridgeHostFixture {
 protected:

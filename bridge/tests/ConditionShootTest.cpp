@@ -43,7 +43,7 @@ TEST_F(ConditionTest, EveryValueComesWithItsResultAndText)
     EXPECT_EQ(c.nShutterSpeedNameKind, 0);
     camera().setProperty(kExposureTime, 2000000);
     EXPECT_STREQ(read(&result).ptchShutterSpeedName, "2\"");
-    EXPECT_EQ(info()->sCameraCondition.nShutterSpeedNameKind, 1);
+    EXPECT_EQ(std::int32_t{info()->sCameraCondition.nShutterSpeedNameKind}, 1);  // a packed field: copied
     EXPECT_EQ(c.lShutterSpeedExtensionBit, 0);
     EXPECT_EQ(c.lExposureBias, 0);
     EXPECT_EQ(c.lExposureBiasResult, 0);
@@ -132,7 +132,7 @@ TEST_F(ConditionTest, BulkReadsCopyOnlyTheNameAndAClosedCameraOnlyTheBlock)
     c = read(&result);
     info()->boOpen = true;
     EXPECT_EQ(result, RAVEL_ERR_NO_HANDLE);
-    EXPECT_EQ(c.lAperture, info()->sCameraCondition.lAperture);
+    EXPECT_EQ(c.lAperture, std::int64_t{info()->sCameraCondition.lAperture});
     _RAVEL_INFO* none = nullptr;
     EXPECT_EQ(m_getCameraCondition(&none, &c, false), RAVEL_ERR_NO_HANDLE);
 }

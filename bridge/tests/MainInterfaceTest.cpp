@@ -386,7 +386,7 @@ TEST_F(MainInterfaceTest, FlagSlotsStoreIntoTheSession)
     EXPECT_EQ(shootable, 12);
     EXPECT_EQ(total, 34);
     m_main->SetErrorAnalyseAddictionSupport(true);
-    EXPECT_TRUE(info()->pKorvSDK->boForceModeRetry);
+    EXPECT_TRUE(bridgetest::sdkField(info(), &CKorvSDK::boForceModeRetry).load());
     EXPECT_TRUE(m_main->IsRetryWithErrorCode(0x1016, false));
     EXPECT_FALSE(m_main->IsRetryWithErrorCode(0x1016, true));
     EXPECT_EQ(m_main->GetCameraHandle(), info()->hCamera.load());
