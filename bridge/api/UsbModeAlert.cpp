@@ -59,8 +59,9 @@ void hideStep()
     g_controllerExists = false;
 }
 
-// The bridge bundle: among the main bundle's resources in the application, else the module the host named.
-host::Bundle* bridgeBundle()
+} // namespace
+
+host::Bundle* openBridgeBundle()
 {
     if (host::Bundle* main = host::Bundle::main())
         if (auto path = main->resource("Ravel", "bundle"))
@@ -68,8 +69,6 @@ host::Bundle* bridgeBundle()
     const char* modulePath = GetModulePath();
     return (modulePath && *modulePath) ? host::Bundle::open(modulePath) : nullptr;
 }
-
-} // namespace
 
 WindowDialogFactory setWindowDialogFactory(WindowDialogFactory factory)
 {
@@ -81,7 +80,7 @@ WindowDialogFactory setWindowDialogFactory(WindowDialogFactory factory)
 WindowDialogTexts windowDialogTexts(const std::string& modelName)
 {
     WindowDialogTexts texts;
-    host::Bundle* bundle = bridgeBundle();
+    host::Bundle* bundle = openBridgeBundle();
     auto lookUp = [bundle](const char* key) { return bundle ? host::localizedString(*bundle, key) : std::string(key); };
     const bool old = modelName == "Q-M1";
     texts.title = lookUp("ALERT_USB_MODE_INVALID_TITLE");

@@ -26,6 +26,13 @@ WindowDialogFactory setWindowDialogFactory(WindowDialogFactory factory);
 // The bridge's own window, from the "WindowDialog" layout of the bridge bundle.
 std::unique_ptr<WindowDialog> makeLayoutWindowDialog(const std::string& modelName);
 
+namespace host {
+class Bundle;
+}
+// The bridge bundle (one reference): among the main bundle's resources in the application, else the module
+// path the host gave.
+host::Bundle* openBridgeBundle();
+
 // The localized texts of the alert for a model: "Q-M1" has texts of its own.
 struct WindowDialogTexts {
     std::string title;

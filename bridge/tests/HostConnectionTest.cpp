@@ -95,3 +95,91 @@ TEST_F(BridgeHostFixture, UsbCameraIsReportedLostAndFoundAgainAndExitLeavesNothi
     // No event at the end of the session.
     EXPECT_EQ(m_events.count(NOTIFY_DISCONNECTED), 1u);
 }
+
+TEST_F(BridgeHostFixture, NetworkCameraAtTheSettingsAddressIsOpenedLostAndFoundAgain)
+{
+    std::string address;
+    camsim::Simulator& camera = NetworkCamera("Q-M4", &address, false);  // not listed for detection
+    writeSettings({{"ConnectType", std::int64_t(0x20)}, {"WiFiDetectionMethod", std::int64_t(1)},
+                   {"CameraIPAddress", address}});
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    RSDK_DeviceInformation device{};
+    ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
+    EXPECT_EQ(text(device.strManufacturer) + " " + text(device.strModelName), "KORVALUX Q-M4");
+    EXPECT_EQ(text(device.strIPAddress).empty(), false);
+
+    // Over the network the camera is checked every second.
+    const auto unplugged = std::chrono::steady_clock::now();
+    camera.unplug();
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 5));
+    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, std::chrono::milliseconds(3500));
+    camera.plug();
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+}
+
+TEST_F(BridgeHostFixture, DetectedNetworkCameraIsFoundAgainAtItsRememberedAddress)
+{
+    std::string address;
+    camsim::Simulator& camera = NetworkCamera("VLM 90", &address, true);
+    writeSettings({{"ConnectType", std::int64_t(0x10)}});
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    EXPECT_TRUE(connected());
+    // Gone from detection: only the remembered address can find it again.
+    m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
+    camera.unplug();
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 5));
+    camera.plug();
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+}
+
+TEST_F(BridgeHostFixture, SwitchFromUsbToNetworkDropsTheUsbCameraAndOpensTheNetworkOne)
+{
+    UsbCamera("Q-M2");
+    std::string address;
+    NetworkCamera("Q-M4", &address, true);
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    RSDK_DeviceInformation device{};
+    ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
+    EXPECT_EQ(text(device.strModelName), "Q-M2");
+
+    writeSettings({{"ConnectType", std::int64_t(0x10)}});
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 15));
+    ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
+    EXPECT_EQ(text(device.strModelName), "Q-M4");
+    EXPECT_EQ(m_events.events(), (std::vector<long>{NOTIFY_CONNECTED, NOTIFY_DISCONNECTED, NOTIFY_CONNECTED}));
+}
+
+TEST_F(BridgeHostFixture, ExportsWithoutAStateAndInterfaceKinds)
+{
+    _RAVEL_INFO* none = nullptr;
+    bool on = true;
+    EXPECT_EQ(m_api.IsCameraConnect(&none, &on), RAVEL_ERR_NO_HANDLE);
+    EXPECT_FALSE(on);
+    RSDK_DeviceInformation device{};
+    EXPECT_EQ(m_api.GetDeviceInfo(&none, &device), RAVEL_ERR_NO_HANDLE);
+    EXPECT_EQ(m_api.ReceiveNotification(&none, true), RAVEL_ERR_NO_HANDLE);
+    EXPECT_EQ(m_api.Exit(&none), RAVEL_OK);
+    for (long kind : {0L, 4L, -1L}) {
+        void* object = &device;
+        EXPECT_EQ(m_api.CreateIF(nullptr, kind, &object), RAVEL_OK);
+        EXPECT_EQ(object, nullptr) << kind;
+    }
+}
+
+TEST_F(BridgeHostFixture, SleepClosesTheCameraWithoutAnEventAndWakeFindsItAgain)
+{
+    UsbCamera("Q-M3");
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    EXPECT_EQ(m_api.ReceiveNotification(&m_info, true), RAVEL_OK);
+    EXPECT_FALSE(connected());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_events.count(NOTIFY_DISCONNECTED), 0u);
+    EXPECT_EQ(m_api.ReceiveNotification(&m_info, false), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+    EXPECT_TRUE(connected());
+}
