@@ -78,6 +78,29 @@ protected:
         return createIF<Interface>(kind, m_info);
     }
 
+    // The next picture through the ReadImage export, as the host's image thread reads it: the information call
+    // (repeated until the camera's picture is queued), then the transfer. Empty when none arrives.
+    std::vector<std::uint8_t> readPicture()
+    {
+        unsigned long size = 0;
+        unsigned int format = 0;
+        unsigned long kind = 0;
+        char name[261] = {}, original[261] = {}, folder[261] = {}, date[32] = {};
+        unsigned char flag = 0;
+        for (int tries = 0; tries < 100 && size == 0; ++tries) {
+            if (m_api.ReadImage(&m_info, nullptr, &size, &format, &kind, name, original, folder, &flag, date) != 0)
+                size = 0;
+            if (size == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::vector<std::uint8_t> data(size);
+        if (size == 0 ||
+            m_api.ReadImage(&m_info, data.data(), &size, &format, &kind, name, original, folder, &flag, date) != 0)
+            return {};
+        data.resize(size);
+        return data;
+    }
+
     _RAVEL_INFO* info() const { return m_info; }
     camsim::Simulator& camera() { return *m_camera; }
 
