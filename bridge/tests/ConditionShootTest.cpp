@@ -205,6 +205,28 @@ TEST_F(ShootTest, ContinuousAfIsRestoredAfterTheShotAlsoWhenTheReleaseFails)
     EXPECT_EQ(camera().property(kFocusMode), 0x8002);
 }
 
+// The release wrappers answer 0x2002 (the picture did not come in time) or -1 (shutdown) without the SDK having
+// recorded a failure: neither may come out as success.
+long g_wrapperResult = 0;
+long wrapperWithoutSdkError(RSDK_HANDLE, long, long*, long*) { return g_wrapperResult; }
+
+TEST_F(ShootTest, AWrapperFailureIsNeverReportedAsSuccess)
+{
+    holdSession();
+    ASSERT_TRUE(camera().setPropertyValues(kReleaseModes, {0x104}));
+    auto& slot = bridgetest::sdkField(info(), &CKorvSDK::RSDK_Release);
+    const auto wrapper = slot;
+    slot = &wrapperWithoutSdkError;
+    long afStatus = 0;
+    g_wrapperResult = 0x2002;
+    EXPECT_EQ(m_shoot(&m_info), RAVEL_ERR_SDK);
+    EXPECT_EQ(m_main->AppRelease(0x104, &afStatus), 0x2002);
+    g_wrapperResult = -1;
+    EXPECT_EQ(m_shoot(&m_info), RAVEL_ERR_SDK);
+    EXPECT_NE(m_main->AppRelease(0x104, &afStatus), 0);
+    slot = wrapper;
+}
+
 TEST_F(ShootTest, NoCameraOpen)
 {
     holdSession();
