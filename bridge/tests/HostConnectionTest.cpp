@@ -250,7 +250,7 @@ TEST(BridgeBundleExports, TheBundleExportsItsInterfaceAndNothingElse)
     const std::set<std::string> expected = {
         // The plain exports and the platform layer's module path.
         "Init", "Exit", "IsCameraConnect", "GetDeviceInfo", "ReceiveNotification", "CreateIF", "ReadImage",
-        "SetModulePath", "GetModulePath",
+        "GetCameraCondition", "Shoot", "GetLiveviewData", "SetModulePath", "GetModulePath",
         // The bridge's globals.
         "emptyAllowedShortcutKeys", "g_CriticalSection", "cs_boOpen", "cs_cameraDeviceInfo", "cs_cameraCondition",
         "cs_setMediaRecord", "cs_close", "cs_BackupSettings", "cs_ExposureTime", "g_pKorvSDK", "g_dwRavelOptions",
