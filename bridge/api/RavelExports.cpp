@@ -94,6 +94,10 @@ int Exit(_RAVEL_INFO** handle)
             return RAVEL_ERR_BUSY;
         }
         debugmsg("waiting SessionThread end");
+        // Joined, not only waited for: the thread's last steps run in this bundle's code, which the host may
+        // unload as soon as Exit returns.
+        unsigned long code = 0;
+        GetExitCodeThread(info->hSessionThread, &code);
         CloseHandle(info->hSessionThread);
         info->hSessionThread = nullptr;
     }
