@@ -215,4 +215,16 @@ int RunLoop::drain()
     return drainCore(core);
 }
 
+std::optional<double> RunLoop::secondsUntilWork()
+{
+    LoopCore& core = *m_impl->core;
+    std::lock_guard lock(core.mutex);
+    if (!core.posted.empty())
+        return 0.0;
+    std::shared_ptr<TimerSlot> t = core.earliestLocked();
+    if (!t)
+        return std::nullopt;
+    return std::max(0.0, std::chrono::duration<double>(t->due - Clock::now()).count());
+}
+
 } // namespace host

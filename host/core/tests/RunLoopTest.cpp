@@ -267,4 +267,23 @@ TEST(RunLoop, DriverTakesOverTheWaiting)
     EXPECT_GT(driver.wakes, 0);
 }
 
+TEST(RunLoop, SecondsUntilWorkTellsADriverWhenToDrain)
+{
+    RunLoop& loop = RunLoop::current();
+    loop.drain();
+    EXPECT_EQ(loop.secondsUntilWork(), std::nullopt);
+    auto later = Timer::schedule(loop, 5.0, false, [] {});
+    auto sooner = Timer::schedule(loop, 0.5, false, [] {});
+    auto due = loop.secondsUntilWork();
+    ASSERT_TRUE(due);
+    EXPECT_GT(*due, 0.3);
+    EXPECT_LE(*due, 0.5);
+    loop.post([] {});
+    EXPECT_EQ(loop.secondsUntilWork(), 0.0);
+    loop.drain();
+    sooner->invalidate();
+    later->invalidate();
+    EXPECT_EQ(loop.secondsUntilWork(), std::nullopt);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "host/Export.h"
 
@@ -38,6 +39,9 @@ public:
     };
     void setDriver(Driver* driver);
     int drain();  // runs what is due now without waiting
+    // Seconds until the loop has work: 0 while blocks are queued, else the time to the earliest timer; nullopt
+    // when nothing is queued or scheduled. A driver sets its toolkit timer by it after each drain().
+    std::optional<double> secondsUntilWork();
 
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
