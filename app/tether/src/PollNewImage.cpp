@@ -5,6 +5,7 @@
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
 #include "tether/CImageCaptureTetherService.h"
+#include "tether/ImageSaveRecord.h"
 
 namespace {
 
@@ -29,6 +30,30 @@ public:
 private:
     DeviceTracker& m_devices;
 };
+
+// The poll's record of a saved file; released when replaced and when the poll ends.
+class HeldRecord {
+public:
+    HeldRecord() = default;
+    ~HeldRecord() { reset(nullptr); }
+    HeldRecord(const HeldRecord&) = delete;
+    HeldRecord& operator=(const HeldRecord&) = delete;
+    void reset(ImageSaveRecord* record)
+    {
+        if (m_record)
+            m_record->Release();
+        m_record = record;
+    }
+
+private:
+    ImageSaveRecord* m_record = nullptr;
+};
+
+ImageSaveRecord* makeRecord(const std::string& savedPath, const ReadNames& names, const CCameraData* image)
+{
+    return new ImageSaveRecord(savedPath, names.ownName[0] ? names.ownName : names.fileName, image->GetSize(),
+                               image->format == 1);
+}
 
 } // namespace
 
@@ -74,7 +99,9 @@ int CImageCaptureTetherService::PollNewImage()
         image->Release();
         return -1;
     }
-    bool currentIsRaw = image->isRaw != 0;
+    HeldRecord current, partner;
+    current.reset(makeRecord(savedPath, names, image));
+    bool currentIsRaw = image->format == 1;
     ++(currentIsRaw ? rawShots : otherShots);
     image->Release();
 
@@ -100,6 +127,8 @@ int CImageCaptureTetherService::PollNewImage()
         if (base == shotBase) {
             key = MakeImageKey(image->format, names.fileName, true);
             const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
+            if (saved == 0)
+                partner.reset(makeRecord(savedPath, names, image));
             image->Release();
             if (saved != 0) {
                 debugmsg("failed save second image file.");
@@ -110,8 +139,11 @@ int CImageCaptureTetherService::PollNewImage()
         // The first file of another shot: saved as such, then its own partner is looked for.
         shotBase = base;
         key = MakeImageKey(image->format, names.fileName, false);
+        current.reset(nullptr);
         const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
-        currentIsRaw = image->isRaw != 0;
+        if (saved == 0)
+            current.reset(makeRecord(savedPath, names, image));
+        currentIsRaw = image->format == 1;
         image->Release();
         if (saved != 0) {
             debugmsg("failed save second image file.");
