@@ -28,11 +28,14 @@ void deleteService(CImageCaptureTetherService* service)
 
 } // namespace
 
-TetherTask::TetherTask(Terminator terminator) : m_terminator(terminator ? terminator : &quitApplication)
+TetherTask::TetherTask(Terminator terminator, const char* bridgePath)
+    : m_terminator(terminator ? terminator : &quitApplication)
 {
     InitLogFile("/tmp/kvdbg/kv_tether_plugin.log");
     host::Bundle* main = host::Bundle::main();
-    const std::string bridge = main ? main->resource("Ravel.bundle").value_or(std::string()) : std::string();
+    std::string bridge = main ? main->resource("Ravel.bundle").value_or(std::string()) : std::string();
+    if (bridgePath)
+        bridge = bridgePath;
     SetModulePath(bridge.c_str());
     _tetherService = new CImageCaptureTetherService();
 }

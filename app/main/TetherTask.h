@@ -10,8 +10,9 @@ public:
     // Asks the application to end its main loop (the default quits host/ui's Application).
     using Terminator = void (*)();
 
-    // The log file, the bridge's module path and the tether service (which starts everything it runs).
-    explicit TetherTask(Terminator terminator = nullptr);
+    // The log file, the bridge's module path (the main bundle's resource "Ravel.bundle", or bridgePath when
+    // given) and the tether service (which starts everything it runs).
+    explicit TetherTask(Terminator terminator = nullptr, const char* bridgePath = nullptr);
     ~TetherTask();
     TetherTask(const TetherTask&) = delete;
     TetherTask& operator=(const TetherTask&) = delete;
