@@ -99,18 +99,28 @@ bool CImageCaptureTetherService::WaitForStop(unsigned long milliseconds)
     return WaitForSingleObject(m_hStopEvent, milliseconds) == WAIT_OBJECT_0;
 }
 
+void CImageCaptureTetherService::ReleaseAnnouncedImage()
+{
+    if (CCameraData* held = m_pCamera->m_pAnnouncedImage) {
+        m_pCamera->m_pAnnouncedImage = nullptr;
+        held->Release();
+    }
+}
+
 void CImageCaptureTetherService::Announce(CCameraData* image)
 {
-    m_pCamera->SetAnnouncedImage(image);
+    ReleaseAnnouncedImage();
+    image->AddRef();
+    m_pCamera->m_pAnnouncedImage = image;
     debugmsg("SendCallbackMessage start");
     m_pCamera->SendCallbackMessage(kEventImageAnnounced);
     debugmsg("SendCallbackMessage end");
-    m_pCamera->SetAnnouncedImage(nullptr);
+    ReleaseAnnouncedImage();
 }
 
 void CImageCaptureTetherService::AnnounceThumbnail(CCameraData* image)
 {
-    m_pCamera->SetAnnouncedImage(nullptr);
+    ReleaseAnnouncedImage();
     IRavel* ravel = m_pCamera->m_pRavel;
     const bool embedded = image->format == 1 || image->format == 2;
     long size = 0;

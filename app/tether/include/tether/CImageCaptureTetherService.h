@@ -75,7 +75,9 @@ private:
     int SaveImage(CCameraData* image, const std::string& cameraFileName, std::string& key, std::string& savedPath,
                   const std::string& ownName, const std::string& folderName);
     void AnnounceThumbnail(CCameraData* image);
+    // Puts the image in the session's announced-image slot (with a reference of its own) for event 102.
     void Announce(CCameraData* image);
+    void ReleaseAnnouncedImage();
     SaveSettings ReadSaveSettings() override;
     std::string NumberingFolder(const SaveSettings& settings) override;
     void EnsureDefaultFolder() override;
