@@ -11,6 +11,7 @@
 #include "../../files/tests/FileSizeLimit.h"
 #include "ServiceFixture.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/VendorCodes.h"
 #include "testsupport/TempDir.h"
 
 using tethertest::ServiceFixture;
@@ -243,4 +244,61 @@ TEST_F(ServiceEndToEnd, TheApplicationTethersAndEndsOnSigterm)
     }
     EXPECT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+namespace {
+
+// The codes the camera session raised, in order.
+struct EventRecord {
+    std::mutex lock;
+    std::vector<long> codes;
+    static long record(RSDK_HANDLE, long code, void* context)
+    {
+        auto* self = static_cast<EventRecord*>(context);
+        std::lock_guard<std::mutex> hold(self->lock);
+        self->codes.push_back(code);
+        return 0;
+    }
+    std::vector<long> take()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::exchange(codes, {});
+    }
+    bool has(long code)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceEndToEnd, MovieModeStopsFollowingTheSettingsUntilTheCameraLeavesIt)
+{
+    camsim::Simulator* camera = nullptr;
+    Connect(camera);
+    EventRecord events;
+    m_service->Camera()->AddNotifyListener(43, &EventRecord::record, &events);
+    ASSERT_TRUE(waitUntil([&] { return events.has(101); }));  // settings are followed
+    events.take();
+
+    // The movie mode in both forms the service may ask the camera for: its mode and its drive mode.
+    camera->setProperty(camsim::prop::ShootingMode, 0x103);
+    camera->setProperty(camsim::prop::DriveMode, 8);
+    ASSERT_TRUE(waitUntil([&] { return events.has(105); }));
+    std::vector<long> entering = events.take();
+    ASSERT_GE(entering.size(), 2u);
+    EXPECT_EQ(entering[entering.size() - 2], 101);
+    EXPECT_EQ(entering.back(), 105);
+    EXPECT_TRUE(m_service->IsMovieModeOn());
+
+    host::RunLoop::main().runFor(1.0);
+    EXPECT_EQ(events.take(), std::vector<long>{}) << "settings followed while filming";
+
+    camera->setProperty(camsim::prop::ShootingMode, 0);
+    camera->setProperty(camsim::prop::DriveMode, 1);
+    ASSERT_TRUE(waitUntil([&] { return events.has(106); }));
+    EXPECT_EQ(events.take().front(), 106);
+    EXPECT_FALSE(m_service->IsMovieModeOn());
+    m_service->Camera()->RemoveNotifyListener(43);
 }
