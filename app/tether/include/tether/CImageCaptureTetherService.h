@@ -50,6 +50,9 @@ public:
     bool IsMovieModeOn() override { return m_isMovieMode.load() != 0; }
     bool IsHeifTransferOn() override { return m_bTransferHEIF != 0; }
     void receiveNotification(bool isWait);
+    // Ends the instance whose process id the settings recorded, when it is this program of this user, and records
+    // this process instead. The start-up does not call it: the bridge's single-instance lock keeps one host.
+    void TerminatePreviousInstance();
 
     // The lock the image-reading thread holds around each poll (after the session's lock kind 1).
     RavelCriticalSection& PollImageLock() { return m_csPollImage; }
