@@ -43,3 +43,63 @@ long ReceiveNotification(Camera& camera, bool isWait)
 }
 
 } // namespace sessioncalls
+
+namespace sessioncalls {
+
+template <typename Camera>
+long Shoot(Camera& camera, long releaseMode, bool singleAttempt, bool notify, long timeoutMs)
+{
+    if constexpr (requires { camera.Shoot(releaseMode, static_cast<long*>(nullptr), singleAttempt, notify, timeoutMs); })
+        return camera.Shoot(releaseMode, static_cast<long*>(nullptr), singleAttempt, notify, timeoutMs);
+    else
+        return -1;
+}
+
+template <typename Camera>
+long ShootEx(Camera& camera, long releaseMode, bool singleAttempt, bool notify, long timeoutMs)
+{
+    if constexpr (requires {
+                      camera.ShootEx(releaseMode, static_cast<long*>(nullptr), singleAttempt, notify, timeoutMs);
+                  })
+        return camera.ShootEx(releaseMode, static_cast<long*>(nullptr), singleAttempt, notify, timeoutMs);
+    else
+        return -1;
+}
+
+template <typename Camera>
+long StopLiveView(Camera& camera, long timeoutMs, int function)
+{
+    if constexpr (requires { camera.StopLiveView(timeoutMs, function); })
+        return camera.StopLiveView(timeoutMs, function);
+    else
+        return -1;
+}
+
+template <typename Camera>
+long GetThroughImageZoom(Camera& camera, long* zoom)
+{
+    if constexpr (requires { camera.GetThroughImageZoom(zoom); })
+        return camera.GetThroughImageZoom(zoom);
+    else
+        return -1;
+}
+
+template <typename Camera>
+long RestoreAFSettingsAll(Camera& camera, bool argument)
+{
+    if constexpr (requires { camera.RestoreAFSettingsAll(argument); })
+        return camera.RestoreAFSettingsAll(argument);
+    else
+        return -1;
+}
+
+template <typename Camera>
+long SetAppCameraPriorityMode(Camera& camera, long mode)
+{
+    if constexpr (requires { camera.SetAppCameraPriorityMode(mode, 0L, 0L, 0L); })
+        return camera.SetAppCameraPriorityMode(mode, 0L, 0L, 0L);
+    else
+        return -1;
+}
+
+} // namespace sessioncalls

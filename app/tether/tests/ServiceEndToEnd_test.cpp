@@ -302,3 +302,23 @@ TEST_F(ServiceEndToEnd, MovieModeStopsFollowingTheSettingsUntilTheCameraLeavesIt
     EXPECT_FALSE(m_service->IsMovieModeOn());
     m_service->Camera()->RemoveNotifyListener(43);
 }
+
+TEST_F(ServiceEndToEnd, ShutdownRequestEndsABulbExposureAndCallsBackAndMediaNamesAreRead)
+{
+    camsim::Simulator* camera = nullptr;
+    Connect(camera, 0, {{"UseSerialTag", std::int64_t(1)}});
+    camera->shoot(camsim::ImageKind::Jpeg);
+    const Files files = WaitForFiles(1, destination());
+    ASSERT_EQ(namesOf(files), std::vector<std::string>{"SHOT0001.JPG"});
+    std::string name, folder;
+    EXPECT_EQ(m_service->GetMediaFileName(destination() + "/SHOT0001.JPG", name, folder, 0), 1);
+    EXPECT_EQ(name, camsim::imageFileName(1, camsim::ImageFormat::Jpeg));
+    EXPECT_EQ(folder, camsim::imageFolderName(1));
+    EXPECT_EQ(m_service->GetMediaFileName(m_home.file("missing.JPG"), name, folder, 0), 0);
+
+    m_service->Camera()->m_pRavel->SetShootMode(static_cast<ShootMode>(3));
+    int calls = 0;
+    m_service->ShutdownRequest([](void* count) { ++*static_cast<int*>(count); }, &calls);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(static_cast<long>(m_service->Camera()->m_pRavel->GetShootMode()), 0);
+}

@@ -50,6 +50,11 @@ public:
     bool IsMovieModeOn() override { return m_isMovieMode.load() != 0; }
     bool IsHeifTransferOn() override { return m_bTransferHEIF != 0; }
     void receiveNotification(bool isWait);
+    // Puts the camera back into a plain state (bulb release ended, live view stopped, zoom and priority back)
+    // under the session's lock kind 3, then calls callback(argument). The application's shutdown does not use it.
+    void ShutdownRequest(void (*callback)(void*), void* argument);
+    // The camera's media file name and folder from the picture file's maker note; 1 when read, else 0.
+    int GetMediaFileName(const std::string& path, std::string& name, std::string& folder, long format);
     // Ends the instance whose process id the settings recorded, when it is this program of this user, and records
     // this process instead. The start-up does not call it: the bridge's single-instance lock keeps one host.
     void TerminatePreviousInstance();
