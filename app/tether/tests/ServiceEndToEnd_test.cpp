@@ -322,3 +322,62 @@ TEST_F(ServiceEndToEnd, ShutdownRequestEndsABulbExposureAndCallsBackAndMediaName
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(static_cast<long>(m_service->Camera()->m_pRavel->GetShootMode()), 0);
 }
+
+namespace {
+
+// What each event 102 announced, read while the listener runs.
+struct Announcements {
+    std::mutex lock;
+    std::vector<long> codes;  // 102, 124 and 125 in order
+    struct Image {
+        std::uint32_t format;
+        std::uint64_t size;
+        bool preview;
+    };
+    std::vector<Image> images;
+    CKVCamera* camera = nullptr;
+    static long record(RSDK_HANDLE, long code, void* context)
+    {
+        auto* self = static_cast<Announcements*>(context);
+        if (code != 102 && code != SAVE_EVENT_STARTED && code != SAVE_EVENT_ENDED)
+            return 0;
+        std::lock_guard<std::mutex> hold(self->lock);
+        self->codes.push_back(code);
+        if (code == 102 && self->camera->m_pAnnouncedImage) {
+            const CCameraData* image = self->camera->m_pAnnouncedImage;
+            self->images.push_back({image->format, image->GetSize(), image->isPreview != 0});
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(ServiceEndToEnd, EachSavedFileIsAnnouncedAfterItsSaveWithTheRawsEmbeddedJpeg)
+{
+    camsim::Simulator* camera = nullptr;
+    Connect(camera);
+    Announcements seen;
+    seen.camera = m_service->Camera();
+    m_service->Camera()->AddNotifyListener(44, &Announcements::record, &seen);
+    camera->shoot(camsim::ImageKind::Raw);
+    const Files files = WaitForFiles(1, destination());
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> hold(seen.lock);
+        return !seen.codes.empty() && seen.codes.back() == 102;
+    }));
+    m_service->Camera()->RemoveNotifyListener(44);
+    const std::uint64_t rawSize = files.begin()->second.size();
+
+    std::lock_guard<std::mutex> hold(seen.lock);
+    // The camera's buffer holds one frame, so its preview is announced before the picture is read; the save is
+    // bracketed by 124 and 125, and then the RAW's embedded JPEG is announced, not the RAW itself.
+    EXPECT_EQ(seen.codes, (std::vector<long>{102, SAVE_EVENT_STARTED, SAVE_EVENT_ENDED, 102}));
+    ASSERT_EQ(seen.images.size(), 2u);
+    EXPECT_TRUE(seen.images[0].preview);
+    const auto& thumbnail = seen.images[1];
+    EXPECT_FALSE(thumbnail.preview);
+    EXPECT_EQ(thumbnail.format, 0u);
+    EXPECT_GT(thumbnail.size, 0u);
+    EXPECT_LT(thumbnail.size, rawSize);
+}
