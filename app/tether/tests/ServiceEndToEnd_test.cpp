@@ -381,3 +381,22 @@ TEST_F(ServiceEndToEnd, EachSavedFileIsAnnouncedAfterItsSaveWithTheRawsEmbeddedJ
     EXPECT_GT(thumbnail.size, 0u);
     EXPECT_LT(thumbnail.size, rawSize);
 }
+
+TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingEndsTheThreadsPromptly)
+{
+    camsim::Simulator* camera = nullptr;
+    Connect(camera);
+    FolderAnswer answer;
+    answer.onAsk = [] {};  // nobody picks a folder
+    m_service->Camera()->AddNotifyListener(42, &answerFolder, &answer);
+    std::filesystem::remove_all(destination());
+    camera->shoot(camsim::ImageKind::Jpeg);
+    ASSERT_TRUE(waitUntil([&] { return answer.asked.load() >= 2; }));  // asked again after each retry
+    m_service->Camera()->RemoveNotifyListener(42);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_service->Shutdown());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    m_service.reset();
+    for (const auto& [name, bytes] : landedFiles(m_home.path()))
+        EXPECT_EQ(name.find("KRVL"), std::string::npos) << name << " was left although no save succeeded";
+}
