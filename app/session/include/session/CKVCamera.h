@@ -207,6 +207,9 @@ public:
     void MarkMonitorPropertyRefreshed(PropKeyRecord& record);
 
     // Fields the tether service and the panels read and write directly.
+    // The image announced with event 102: filled by the tether service right before it raises the event and
+    // cleared after the listeners ran; a listener that keeps it takes its own reference.
+    CCameraData* m_pAnnouncedImage = nullptr;
     IRavel* m_pRavel = nullptr;
     IRavel_Property* m_pRavelProperty = nullptr;
     std::uint8_t m_bInitialized = 0;

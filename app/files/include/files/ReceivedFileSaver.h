@@ -1,0 +1,77 @@
+#pragma once
+// Saving one received picture into the destination folder: the name (the camera's own, or the "SHOT" numbering),
+// the write through a temporary name, the request for another folder while the folder cannot take the file, and
+// the linked application for the file's kind. The tether service supplies the settings, the events and its stop
+// signal through SaveHost.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "files/SequencePairRecord.h"
+
+// What saving reads of the settings record, re-read after every failed try.
+struct SaveSettings {
+    bool folderSync = false;
+    std::string storageSavePath;
+    std::string jpegAppPath, heifAppPath, rawAppPath;
+    std::string jpegAppOption, rawAppOption;
+};
+
+// One picture read from the camera.
+struct ReceivedPicture {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    unsigned format = 0;       // 0 JPEG, 1 RAW, 2 HEIF
+    bool flagged = false;      // the picture's maker note marks it (no pairing, the other uniqueness form)
+    std::string captureDate;   // the capture date text
+};
+
+// Events raised while saving, as the camera session numbers them.
+enum : long { SAVE_EVENT_ASK_FOLDER = 110, SAVE_EVENT_STARTED = 124, SAVE_EVENT_ENDED = 125 };
+
+class SaveHost {
+public:
+    virtual SaveSettings ReadSaveSettings() = 0;
+    // The folder that holds ".seq": the save folder of the settings, or the settings folder when that is empty.
+    virtual std::string NumberingFolder(const SaveSettings& settings) = 0;
+    // Makes sure the host product's default folder exists.
+    virtual void EnsureDefaultFolder() = 0;
+    // Raises the event to the listeners and returns what the raise answers; 110 returns once the user answered.
+    virtual long SendSaveEvent(long code) = 0;
+    // Whether the service is stopping, without waiting.
+    virtual bool IsStopping() = 0;
+    // Waits up to milliseconds; true when the service began stopping meanwhile.
+    virtual bool WaitForStop(unsigned long milliseconds) = 0;
+
+protected:
+    ~SaveHost() = default;
+};
+
+class ReceivedFileSaver {
+public:
+    ReceivedFileSaver(SaveHost& host, SequencePairRecord& record) : m_host(host), m_record(record) {}
+
+    // Saves the picture; key is the one MakeImageKey made and holds the final file name afterwards, savedPath the
+    // file's full path. 0 when saved (linked application started or not), -1 when the service stopped first.
+    int SaveImage(const ReceivedPicture& picture, const std::string& cameraFileName, std::string& key,
+                  std::string& savedPath, const std::string& ownName, const std::string& folderName);
+
+    // Starts the application linked to the picture's kind with the saved file; false when none is linked or it
+    // could not be started.
+    static bool LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format,
+                                           const std::string& savedPath);
+
+    // 2 while one save waits for the answer to its folder request, else 0.
+    std::uint32_t FolderRequestState() const { return m_nFolderRequestState.load(); }
+
+private:
+    enum class TryResult { Saved, NamingFailed, WritingFailed, NameTaken };
+    TryResult tryOnce(const ReceivedPicture& picture, const std::string& folder, const SaveSettings& settings,
+                      const std::string& cameraBaseName, std::string& key, std::string& savedPath,
+                      const std::string& ownName, const std::string& folderName);
+
+    SaveHost& m_host;
+    SequencePairRecord& m_record;
+    std::atomic<std::uint32_t> m_nFolderRequestState{0};
+};

@@ -1,0 +1,25 @@
+#pragma once
+// Writes one received file so that no reader ever sees it half-written and nothing existing is replaced: the bytes
+// go into a new temporary file beside the final name, which is then published with a rename that refuses to
+// replace.
+#include <cstddef>
+#include <string>
+
+enum class WriteOutcome {
+    Saved,          // the file is in place under its final name
+    OpenFailed,     // the temporary file could not be created (folder missing, not writable, name refused)
+    NameTaken,      // the temporary or the final name exists now: name the file again
+    WriteFailed,    // the bytes could not all be written or the file not published (disk full); nothing is left
+};
+
+// The temporary path for finalPath: the folder, the file name without its extension, then ".___" (".____" for a
+// HEIF picture). Only the file name is cut at its last ".", never a folder of the path.
+std::string TemporaryPathFor(const std::string& finalPath, bool heif);
+
+// Writes size bytes of data to a new temporary file and publishes it as finalPath. On every outcome but Saved
+// nothing written by the call is left behind.
+WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif);
+
+// Renames from to to unless to exists (then false with errno EEXIST). Uses the kernel's no-replace rename, or a
+// link and unlink where the file system has none.
+bool RenameNoReplace(const std::string& from, const std::string& to);

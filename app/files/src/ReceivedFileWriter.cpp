@@ -1,0 +1,71 @@
+#include "files/ReceivedFileWriter.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+std::string TemporaryPathFor(const std::string& finalPath, bool heif)
+{
+    const std::size_t slash = finalPath.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = finalPath.rfind('.');
+    const std::string withoutExtension =
+        dot != std::string::npos && dot >= nameStart ? finalPath.substr(0, dot) : finalPath;
+    std::string temporary = withoutExtension + (heif ? ".____" : ".___");
+    if (temporary == finalPath)  // a final name that itself ends in the suffix
+        temporary += '_';
+    return temporary;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    // No no-replace rename here: a hard link fails on an existing name as well.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
+namespace {
+
+bool writeAll(int fd, const unsigned char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t wrote = write(fd, bytes, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        bytes += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+} // namespace
+
+WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif)
+{
+    const std::string temporary = TemporaryPathFor(finalPath, heif);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? WriteOutcome::NameTaken : WriteOutcome::OpenFailed;
+    bool written = writeAll(fd, static_cast<const unsigned char*>(data), size);
+    written = close(fd) == 0 && written;
+    if (!written) {
+        unlink(temporary.c_str());
+        return WriteOutcome::WriteFailed;
+    }
+    if (!RenameNoReplace(temporary, finalPath)) {
+        const bool taken = errno == EEXIST;
+        unlink(temporary.c_str());
+        return taken ? WriteOutcome::NameTaken : WriteOutcome::WriteFailed;
+    }
+    return WriteOutcome::Saved;
+}

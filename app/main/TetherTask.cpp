@@ -1,0 +1,90 @@
+#include "TetherTask.h"
+
+#include "host/Bundle.h"
+#include "host/Dispatch.h"
+#include "host/Log.h"
+#include "host/Thread.h"
+#include "host/ui/Application.h"
+#include "platform/DebugLog.h"
+#include "platform/ModulePath.h"
+#include "tether/CImageCaptureTetherService.h"
+
+namespace {
+
+void quitApplication()
+{
+    if (host::ui::Application* application = host::ui::Application::instance())
+        application->quit();
+}
+
+// A service whose threads did not end is kept, since they still use it; the process ends without it.
+void deleteService(CImageCaptureTetherService* service)
+{
+    if (service->Shutdown())
+        delete service;
+    else
+        host::log("a tether service thread did not end; the service is left to the end of the process");
+}
+
+} // namespace
+
+TetherTask::TetherTask(Terminator terminator, const char* bridgePath)
+    : m_terminator(terminator ? terminator : &quitApplication)
+{
+    InitLogFile("/tmp/kvdbg/kv_tether_plugin.log");
+    host::Bundle* main = host::Bundle::main();
+    std::string bridge = main ? main->resource("Ravel.bundle").value_or(std::string()) : std::string();
+    if (bridgePath)
+        bridge = bridgePath;
+    SetModulePath(bridge.c_str());
+    _tetherService = new CImageCaptureTetherService();
+}
+
+TetherTask::~TetherTask()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (_tetherService)
+        deleteService(_tetherService);
+    _tetherService = nullptr;
+}
+
+void TetherTask::applicationDidFinishLaunching()
+{
+    CImageCaptureTetherService* service = tetherService();
+    if (!service || service->StartFailed() || !service->Camera() || !service->Camera()->m_bInitialized)
+        execShutdown();
+}
+
+int TetherTask::applicationShouldTerminate()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return _tetherService ? 0 : 1;
+}
+
+CImageCaptureTetherService* TetherTask::tetherService()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return _tetherService;
+}
+
+void TetherTask::execShutdown()
+{
+    debugmsg("execShutdown");
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (_tetherService) {
+            deleteService(_tetherService);
+            _tetherService = nullptr;
+        }
+    }
+    if (host::isMainThread())
+        terminate();
+    else
+        host::dispatch::async(host::dispatch::mainQueue(), [this] { terminate(); });
+}
+
+void TetherTask::terminate()
+{
+    if (applicationShouldTerminate() == 1)
+        m_terminator();
+}

@@ -1,0 +1,154 @@
+// Following the connected camera: its identity (device check), movie mode and watched settings.
+#include <cstring>
+
+#include "SessionCalls.h"
+#include "platform/DebugLog.h"
+#include "tether/CImageCaptureTetherService.h"
+#include "tether/MovieMode.h"
+
+namespace {
+
+constexpr long kEventSettingsChanged = 101;
+constexpr long kEventShootingUnavailable = 105;
+constexpr long kEventShootingAvailable = 106;
+constexpr long kOpenModeFollowsSettings = 0x1;
+constexpr std::size_t kLiveViewSizeOffset = 1736, kLiveViewSizeResultOffset = 1744;
+constexpr std::size_t kZoomOffset = 3920, kZoomResultOffset = 3928;
+constexpr std::size_t kMFAssistOffset = 3936, kMFAssistResultOffset = 3944;
+
+std::int64_t entry(const std::uint8_t* block, std::size_t offset)
+{
+    std::int64_t value;
+    std::memcpy(&value, block + offset, sizeof value);
+    return value;
+}
+
+void setEntry(std::uint8_t* block, std::size_t offset, std::int64_t value)
+{
+    std::memcpy(block + offset, &value, sizeof value);
+}
+
+} // namespace
+
+void CImageCaptureTetherService::CheckDeviceRemoved()
+{
+    if (!m_pCamera)
+        return;
+    RSDK_DeviceInformation info {};
+    if (m_pCamera->GetDeviceInfo(&info) != 0)
+        std::memset(&info, 0, sizeof info);
+    const std::string serial(info.strSerialNo, strnlen(info.strSerialNo, sizeof info.strSerialNo));
+    m_devices.CheckDeviceRemoved(serial, m_pCamera->IsCameraConnect());
+}
+
+bool CImageCaptureTetherService::DecideMovieMode()
+{
+    IRavel_RSDKAPI* api = CKVCamera::m_pRavelRSDKAPI;
+    if (!api)
+        return false;
+    const bool reportsMode = m_pCamera->IsCapModeSupport() || m_pCamera->IsModeDialSupport();
+    long value = reportsMode ? 1 : 4;
+    const long result = reportsMode ? api->RVL_GetMode(&value) : api->RVL_GetDriveMode(&value);
+    if (result == 0)
+        return IsMovieModeValue(reportsMode, value);
+    if (!m_pCamera->IsErrorAnalyseAddictionSupport())
+        return false;
+    long apiCode = 0, errorCode = 0;
+    const bool errorRead = api->RVL_GetErrorNumber(&apiCode, &errorCode) == 0;
+    if (errorRead)
+        debugmsg(reportsMode ? "chkCameraCondition error GetMode lAPICode=[0x%08lx] lErrCode=[0x%08lx]"
+                             : "chkCameraCondition error GetDriveMode lAPICode=[0x%08lx] lErrCode=[0x%08lx]",
+                 apiCode, errorCode);
+    return IsMovieModeError(true, errorRead, errorCode);
+}
+
+void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
+{
+    if (!m_pCamera)
+        return;
+    const bool connected = m_pCamera->IsCameraConnect();
+    if (!connected)
+        m_isMovieMode = 0;
+    IRavel* ravel = m_pCamera->m_pRavel;
+    if (!connected || !ravel || !(ravel->GetOpenExCameraMode() & kOpenModeFollowsSettings))
+        return;
+
+    const bool movie = DecideMovieMode();
+    if (movie != (m_isMovieMode.load() != 0)) {
+        m_isMovieMode = movie ? 1 : 0;
+        debugmsg("chkCameraCondition m_isMovieMode=[%d]", movie ? 1 : 0);
+        if (movie) {
+            std::memset(m_pCamera->m_cameraCondition, 0xFF, sizeof m_pCamera->m_cameraCondition);
+            ClearDevicePropDescMap(m_pCamera->m_descCache);
+            m_pCamera->SendCallbackMessage(kEventSettingsChanged);
+            m_pCamera->SendCallbackMessage(kEventShootingUnavailable);
+            return;
+        }
+        if (m_pCamera->m_forceEqualZoom != 1)
+            m_pCamera->SendCallbackMessage(kEventShootingAvailable);
+    } else if (movie) {
+        return;  // settings are not followed while filming
+    }
+
+    if (m_pCamera->IsAbortGetCameraCondition())
+        return;
+    std::uint8_t block[kCameraConditionBlockSize] = {};
+    const long read = sessioncalls::ReadCameraCondition(*m_pCamera, block, false, bAbortable != 0);
+    if (read != 0) {
+        if (std::memcmp(block, m_CameraCondition, sizeof block) != 0)
+            StoreCameraCondition(block);
+        m_pCamera->SendCallbackMessage(kEventSettingsChanged);
+        return;
+    }
+    if (m_pCamera->IsLiveviewSeamlessSupport()) {
+        const bool liveView = ravel->IsAppStartLiveView();
+        if (liveView) {
+            if (entry(block, kZoomResultOffset) == 0 && entry(block, kZoomOffset) != 1 && m_pCamera->m_forceEqualZoom != 0)
+                sessioncalls::SetThroughImageZoomNotify(*m_pCamera, 1, false, false, 0);
+            if (entry(block, kMFAssistResultOffset) == 0 && entry(block, kMFAssistOffset) != 1)
+                ravel->SetMFAssistStandard();
+        }
+        const std::int64_t wanted = m_pCamera->m_liveViewImageSize;
+        const bool differs = entry(block, kLiveViewSizeResultOffset) == 0 && entry(block, kLiveViewSizeOffset) != wanted;
+        if (differs || m_pCamera->m_bRetryLiveViewImageSize) {
+            m_pCamera->m_bRetryLiveViewImageSize = 0;
+            if (liveView) {
+                bool restarted = false;
+                if (sessioncalls::SetLiveViewImageSize(*m_pCamera, static_cast<long>(wanted), &restarted) == 0) {
+                    if (restarted) {
+                        setEntry(m_pCamera->m_cameraCondition, kLiveViewSizeOffset, wanted);
+                        setEntry(block, kLiveViewSizeOffset, wanted);
+                    } else {
+                        debugmsg("RetrySetLiveviewImageSize");
+                        m_pCamera->m_bRetryLiveViewImageSize = 1;
+                    }
+                }
+            }
+        }
+    }
+    if (m_pCamera->IsAbortGetCameraCondition() || std::memcmp(block, m_CameraCondition, sizeof block) == 0)
+        return;
+    StoreCameraCondition(block);
+    debugmsg("----- Camera Setting Changed! -----");
+    m_pCamera->SendCallbackMessage(kEventSettingsChanged);
+}
+
+void CImageCaptureTetherService::StoreCameraCondition(const std::uint8_t* block)
+{
+    std::memcpy(m_CameraCondition, block, sizeof m_CameraCondition);
+    m_liveViewSize = entry(block, kLiveViewSizeOffset);
+    m_liveViewSizeResult = entry(block, kLiveViewSizeResultOffset);
+}
+
+void CImageCaptureTetherService::ClearCameraCondition()
+{
+    const std::uint8_t zeros[kCameraConditionBlockSize] = {};
+    StoreCameraCondition(zeros);
+}
+
+void CImageCaptureTetherService::receiveNotification(bool isWait)
+{
+    debugmsg("receiveNotification isWait=[%s] !", isWait ? "true" : "false");
+    if (m_pCamera)
+        sessioncalls::ReceiveNotification(*m_pCamera, isWait);
+}

@@ -1,0 +1,155 @@
+// One pass of image transfer: the quick preview, the picture, and the other file of a RAW and JPEG pair.
+#include <string>
+
+#include "files/ReceivedFileNaming.h"
+#include "platform/DebugLog.h"
+#include "platform/PathUtils.h"
+#include "tether/CImageCaptureTetherService.h"
+#include "tether/ImageSaveRecord.h"
+
+namespace {
+
+constexpr std::size_t kNameBuffer = 272;
+constexpr long kImageSkipped = -14;
+
+// The names the camera session reports for one picture.
+struct ReadNames {
+    char fileName[kNameBuffer] = {};
+    char ownName[kNameBuffer] = {};
+    char folder[kNameBuffer] = {};
+};
+
+// Clears the reading flag on every way out of the poll.
+class ReadingImage {
+public:
+    explicit ReadingImage(DeviceTracker& devices) : m_devices(devices) { m_devices.BeginReadingImage(); }
+    ~ReadingImage() { m_devices.EndReadingImage(); }
+    ReadingImage(const ReadingImage&) = delete;
+    ReadingImage& operator=(const ReadingImage&) = delete;
+
+private:
+    DeviceTracker& m_devices;
+};
+
+// The poll's record of a saved file; released when replaced and when the poll ends.
+class HeldRecord {
+public:
+    HeldRecord() = default;
+    ~HeldRecord() { reset(nullptr); }
+    HeldRecord(const HeldRecord&) = delete;
+    HeldRecord& operator=(const HeldRecord&) = delete;
+    void reset(ImageSaveRecord* record)
+    {
+        if (m_record)
+            m_record->Release();
+        m_record = record;
+    }
+
+private:
+    ImageSaveRecord* m_record = nullptr;
+};
+
+ImageSaveRecord* makeRecord(const std::string& savedPath, const ReadNames& names, const CCameraData* image)
+{
+    return new ImageSaveRecord(savedPath, names.ownName[0] ? names.ownName : names.fileName, image->GetSize(),
+                               image->format == 1);
+}
+
+} // namespace
+
+int CImageCaptureTetherService::PollNewImage()
+{
+    if (!m_pCamera)
+        return 0;
+    ReadingImage reading(m_devices);
+    if (!m_devices.HasDevice())
+        return 0;
+    const long waiting = m_pCamera->CheckNewImage();
+    if (waiting != 0)
+        return waiting == kImageSkipped ? -1 : 0;
+    debugmsg("find new image!!");
+
+    if (!(m_pCamera->m_pRavel && m_pCamera->m_pRavel->GetDummyShoot()) && CKVCamera::m_pRavelRSDKAPI) {
+        long frames = 0, total = 0;
+        if (CKVCamera::m_pRavelRSDKAPI->RVL_GetBufferCapacity(&frames, &total) == 0 && frames == 1) {
+            debugmsg("read preview start");
+            CCameraData* preview = new CCameraData();
+            if (m_pCamera->ReadPreview(preview) == 0) {
+                preview->isPreview = 1;
+                Announce(preview);
+            }
+            preview->Release();
+            debugmsg("read preview end");
+        }
+    }
+
+    int rawShots = 0, otherShots = 0;
+    ReadNames names;
+    CCameraData* image = new CCameraData();
+    long read = m_pCamera->ReadImage(image, names.fileName, names.ownName, names.folder);
+    std::string shotBase = GetFileNameWithRemoveExt(names.fileName);
+    if (read != 0) {
+        image->Release();
+        return read == kImageSkipped ? -1 : 0;
+    }
+    std::string savedPath;
+    std::string key = MakeImageKey(image->format, names.fileName, false);
+    if (SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder) != 0) {
+        debugmsg("failed save first image file.");
+        image->Release();
+        return -1;
+    }
+    HeldRecord current, partner;
+    current.reset(makeRecord(savedPath, names, image));
+    bool currentIsRaw = image->format == 1;
+    ++(currentIsRaw ? rawShots : otherShots);
+    image->Release();
+
+    int result = 0;
+    for (;;) {
+        const long next = m_pCamera->CheckNextImage(currentIsRaw);
+        if (next != 0) {
+            if (next == kImageSkipped)
+                result = -1;
+            break;
+        }
+        debugmsg("check next image found!!");
+        names = ReadNames();
+        image = new CCameraData();
+        read = m_pCamera->ReadImage(image, names.fileName, names.ownName, names.folder);
+        if (read != 0) {
+            image->Release();
+            if (read == kImageSkipped)
+                result = -1;
+            break;
+        }
+        const std::string base = GetFileNameWithRemoveExt(names.fileName);
+        if (base == shotBase) {
+            key = MakeImageKey(image->format, names.fileName, true);
+            const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
+            if (saved == 0)
+                partner.reset(makeRecord(savedPath, names, image));
+            image->Release();
+            if (saved != 0) {
+                debugmsg("failed save second image file.");
+                return -1;
+            }
+            break;  // the pair is complete
+        }
+        // The first file of another shot: saved as such, then its own partner is looked for.
+        shotBase = base;
+        key = MakeImageKey(image->format, names.fileName, false);
+        current.reset(nullptr);
+        const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
+        if (saved == 0)
+            current.reset(makeRecord(savedPath, names, image));
+        currentIsRaw = image->format == 1;
+        image->Release();
+        if (saved != 0) {
+            debugmsg("failed save second image file.");
+            return -1;
+        }
+        ++(currentIsRaw ? rawShots : otherShots);
+    }
+    return result < 0 ? result : rawShots + otherShots;
+}

@@ -1,0 +1,148 @@
+// The service's side of saving: the settings, the events and the stop signal for the saving loop, and the
+// thumbnail announced once a file is saved.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "platform/DebugLog.h"
+#include "platform/Events.h"
+#include "platform/Handles.h"
+#include "ravel/RavelProperty.h"
+#include "tether/CImageCaptureTetherService.h"
+
+namespace {
+
+constexpr long kEventImageAnnounced = 102;
+constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes
+
+std::string fieldText(const char* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+int CImageCaptureTetherService::SaveImage(CCameraData* image, const std::string& cameraFileName, std::string& key,
+                                          std::string& savedPath, const std::string& ownName,
+                                          const std::string& folderName)
+{
+    ReceivedPicture picture;
+    picture.data = image->GetData();
+    picture.size = image->GetSize();
+    picture.format = image->format;
+    picture.flagged = image->makerNoteFlag != 0;
+    picture.captureDate = image->dateTimeOriginal;
+    if (m_saver.SaveImage(picture, cameraFileName, key, savedPath, ownName, folderName) != 0)
+        return -1;
+    AnnounceThumbnail(image);
+    return 0;
+}
+
+SaveSettings CImageCaptureTetherService::ReadSaveSettings()
+{
+    SaveSettings settings;
+    auto record = std::make_unique<_RAVEL_PROPERTY>();
+    std::memset(record.get(), 0, sizeof *record);
+    if (!m_pPropertyIF)
+        return settings;
+    m_pPropertyIF->ReadProperty(record.get());
+    settings.folderSync = record->bFolderSync;
+    settings.storageSavePath = fieldText(record->ptchStorageSavePath, sizeof record->ptchStorageSavePath);
+    settings.jpegAppPath = fieldText(record->ptchJPEGAppPath, sizeof record->ptchJPEGAppPath);
+    settings.heifAppPath = fieldText(record->ptchHEIFAppPath, sizeof record->ptchHEIFAppPath);
+    settings.rawAppPath = fieldText(record->ptchRAWAppPath, sizeof record->ptchRAWAppPath);
+    settings.jpegAppOption = fieldText(record->ptchJPEGAppOption, sizeof record->ptchJPEGAppOption);
+    settings.rawAppOption = fieldText(record->ptchRAWAppOption, sizeof record->ptchRAWAppOption);
+    return settings;
+}
+
+std::string CImageCaptureTetherService::NumberingFolder(const SaveSettings& settings)
+{
+    if (!settings.storageSavePath.empty())
+        return settings.storageSavePath;
+    char folder[kFolderBuffer] = {};
+    if (m_pCamera && m_pCamera->m_pRavel)
+        m_pCamera->m_pRavel->GetDefaultFolder(folder, 1);
+    return folder;
+}
+
+void CImageCaptureTetherService::EnsureDefaultFolder()
+{
+    if (isDirectory(g_strDefaultFolder) || !m_pCamera || !m_pCamera->m_pRavel)
+        return;
+    char folder[kFolderBuffer] = {};
+    m_pCamera->m_pRavel->GetDefaultFolder(folder, 0);
+    if (folder[0])
+        mkdir(folder, 0755);
+    g_strDefaultFolder = folder;
+}
+
+long CImageCaptureTetherService::SendSaveEvent(long code)
+{
+    return m_pCamera ? m_pCamera->SendCallbackMessage(code) : 0;
+}
+
+bool CImageCaptureTetherService::IsStopping()
+{
+    return WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0;
+}
+
+bool CImageCaptureTetherService::WaitForStop(unsigned long milliseconds)
+{
+    return WaitForSingleObject(m_hStopEvent, milliseconds) == WAIT_OBJECT_0;
+}
+
+void CImageCaptureTetherService::ReleaseAnnouncedImage()
+{
+    if (CCameraData* held = m_pCamera->m_pAnnouncedImage) {
+        m_pCamera->m_pAnnouncedImage = nullptr;
+        held->Release();
+    }
+}
+
+void CImageCaptureTetherService::Announce(CCameraData* image)
+{
+    ReleaseAnnouncedImage();
+    image->AddRef();
+    m_pCamera->m_pAnnouncedImage = image;
+    debugmsg("SendCallbackMessage start");
+    m_pCamera->SendCallbackMessage(kEventImageAnnounced);
+    debugmsg("SendCallbackMessage end");
+    ReleaseAnnouncedImage();
+}
+
+void CImageCaptureTetherService::AnnounceThumbnail(CCameraData* image)
+{
+    ReleaseAnnouncedImage();
+    IRavel* ravel = m_pCamera->m_pRavel;
+    const bool embedded = image->format == 1 || image->format == 2;
+    long size = 0;
+    if (ravel && embedded) {
+        auto extract = [&](unsigned char* out, long* outSize) {
+            const long bytes = static_cast<long>(image->GetSize());
+            return image->format == 1 ? ravel->GetRawInJpeg(image->GetData(), bytes, out, outSize)
+                                      : ravel->GetHeifInJpeg(image->GetData(), bytes, out, outSize);
+        };
+        // The embedded JPEG lies inside the picture, so it is never larger than the picture.
+        if (extract(nullptr, &size) == 0 && size >= 1 && static_cast<std::uint64_t>(size) <= image->GetSize()) {
+            auto* bytes = new std::uint8_t[static_cast<std::size_t>(size)];
+            long copied = size;
+            if (extract(bytes, &copied) == 0 && copied >= 1 && copied <= size) {
+                CCameraData* thumbnail = new CCameraData();
+                thumbnail->SetData(bytes, static_cast<std::uint64_t>(copied), 0, image->kind, true);
+                Announce(thumbnail);
+                thumbnail->Release();
+                return;
+            }
+            delete[] bytes;
+        }
+    }
+    Announce(image);
+}

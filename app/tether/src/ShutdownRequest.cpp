@@ -1,0 +1,66 @@
+// Putting the camera back into a plain state before the application lets it go.
+#include "SessionCalls.h"
+#include "platform/DebugLog.h"
+#include "tether/CImageCaptureTetherService.h"
+
+namespace {
+
+constexpr int kShutdownLock = 3;
+constexpr long kBulbShootModes[] = {3, 4};
+constexpr long kReleaseExEnd = 3, kReleaseEnd = 12;
+constexpr long kReleaseTimeout = 10000, kZoomTimeout = 10000;
+constexpr long kCameraPriority = 1;
+
+} // namespace
+
+void CImageCaptureTetherService::ShutdownRequest(void (*callback)(void*), void* argument)
+{
+    debugmsg("CImageCaptureTetherService::ShutdownRequest start");
+    if (m_pCamera) {
+        debugmsg("%s EnterCriticalSectionForBackup", "ShutdownRequest");
+        m_pCamera->EnterCriticalSectionForBackup(kShutdownLock);
+        IRavel* ravel = m_pCamera->m_pRavel;
+        if (ravel && m_pCamera->IsCameraConnect()) {
+            const long shootMode = static_cast<long>(ravel->GetShootMode());
+            if (shootMode == kBulbShootModes[0] || shootMode == kBulbShootModes[1]) {
+                ravel->SetShootMode(static_cast<ShootMode>(0));
+                if (m_pCamera->IsReleaseExSupport())
+                    sessioncalls::ShootEx(*m_pCamera, kReleaseExEnd, true, true, kReleaseTimeout);
+                else
+                    sessioncalls::Shoot(*m_pCamera, kReleaseEnd, true, true, kReleaseTimeout);
+            }
+            bool liveViewStopped = false;
+            if (ravel->IsAppStartLiveView())
+                liveViewStopped = sessioncalls::StopLiveView(*m_pCamera, 0, 1) == 0;
+            const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
+            long zoom = 1;
+            if (!m_pCamera->IsQM1() && sessioncalls::GetThroughImageZoom(*m_pCamera, &zoom) == 0 && zoom != 1) {
+                sessioncalls::SetThroughImageZoomNotify(*m_pCamera, 1, false, false, kZoomTimeout);
+                if (!seamless)
+                    sessioncalls::RestoreAFSettingsAll(*m_pCamera, false);
+            }
+            if (liveViewStopped)
+                ravel->RestoreMFAssistMode();
+            if (!seamless)
+                sessioncalls::SetAppCameraPriorityMode(*m_pCamera, kCameraPriority);
+        }
+        m_pCamera->LeaveCriticalSectionForBackup(kShutdownLock);
+        debugmsg("%s LeaveCriticalSectionForBackup", "ShutdownRequest");
+    }
+    if (callback)
+        callback(argument);
+    debugmsg("CImageCaptureTetherService::ShutdownRequest end");
+}
+
+int CImageCaptureTetherService::GetMediaFileName(const std::string& path, std::string& name, std::string& folder,
+                                                 long format)
+{
+    char nameBuffer[4096] = {}, folderBuffer[4096] = {};  // the bridge writes at most 260 characters each
+    if (!m_pCamera || !m_pCamera->m_pRavel ||
+        !m_pCamera->m_pRavel->GetExifMediaFileName(path.c_str(), nameBuffer, folderBuffer,
+                                                   static_cast<ImageFormat>(format)))
+        return 0;
+    name = nameBuffer;
+    folder = folderBuffer;
+    return 1;
+}

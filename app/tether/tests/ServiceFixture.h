@@ -1,0 +1,193 @@
+#pragma once
+// The tether service on the real stack: Ravel.bundle from the build's application tree with the SDK, transport
+// and model modules beside it, against camera simulators in this process on the virtual USB link or PTP/IP on a
+// loopback address of this process. HOME, the XDG folders and the temporary folder point into a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "camsim/Simulator.h"
+#include "files/FolderListing.h"
+#include "host/PropertyList.h"
+#include "host/RunLoop.h"
+#include "platform/ModulePath.h"
+#include "tether/CImageCaptureTetherService.h"
+#include "testsupport/Loopback.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+
+namespace tethertest {
+
+inline std::string bridgeBundlePath() { return std::string(OMBRIX_TEST_APP_DIR) + "/Contents/Resources/Ravel.bundle"; }
+
+// Keeps the main run loop turning (the bridge's alert window needs it) until done() holds or the time is up.
+template <typename Done>
+bool waitUntil(Done done, double seconds = 20)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        host::RunLoop::main().runFor(0.02);
+    }
+    return true;
+}
+
+// The files below a folder (relative paths, dot-names and temporary names left out) with their bytes.
+inline std::map<std::string, std::vector<std::uint8_t>> landedFiles(const std::string& folder)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file() || name.front() == '.')
+            continue;
+        const std::string relative = std::filesystem::relative(it->path(), folder).string();
+        std::ifstream in(it->path(), std::ios::binary);
+        files[relative] = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+class ServiceFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("HOME", m_home.path()));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_DATA_HOME", m_home.path() + "/data"));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_home.path() + "/config"));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("TMPDIR", m_home.path()));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", std::nullopt));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
+        mkdir(destination().c_str(), 0755);
+        CImageCaptureTetherService::SetStartupAlert(&recordStartupAlert);
+        s_startupAlerts = 0;
+    }
+
+    void TearDown() override
+    {
+        StopService();
+        m_cameras.clear();
+        CImageCaptureTetherService::SetStartupAlert(nullptr);
+        m_env.clear();
+    }
+
+    static void recordStartupAlert() { ++s_startupAlerts; }
+
+    std::string destination() const { return m_home.path() + "/Tethered"; }
+    std::string settingsFolder() const { return m_home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }
+
+    // The settings file the bridge reads: the keys given over a USB camera saving into destination().
+    void WriteSettings(const host::plist::Dictionary& keys = {})
+    {
+        host::plist::Dictionary settings = {
+            {"TransferJPEG", true}, {"TransferRAW", true}, {"CardJPEG", true},  {"CardRAW", true},
+            {"ConnectType", std::int64_t(1)}, {"StorageSavePath", destination()},
+        };
+        for (const auto& [key, value] : keys)
+            settings[key] = value;
+        std::error_code error;
+        std::filesystem::create_directories(settingsFolder(), error);
+        ASSERT_TRUE(host::plist::writeXmlFile(settingsFolder() + "/settings.plist", host::plist::Value(settings)));
+    }
+
+    camsim::Simulator& UsbCamera(std::uint64_t imageBytes = 0, const std::string& model = "Q-M3")
+    {
+        camsim::Options options;
+        options.model = model;
+        options.imageBytes = imageBytes;
+        options.serial = "USB-" + model;
+        options.usbSocket = m_home.file("usb.sock");
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
+        return Start(options);
+    }
+
+    camsim::Simulator& NetworkCamera(const std::string& model, std::string* address)
+    {
+        camsim::Options options;
+        options.model = model;
+        options.serial = "NET-" + model;
+        options.ptpipAddress = testsupport::uniqueLoopbackAddress();
+        *address = *options.ptpipAddress;
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", *address));
+        return Start(options);
+    }
+
+    camsim::Simulator& Start(const camsim::Options& options)
+    {
+        m_cameras.push_back(std::make_unique<camsim::Simulator>(options));
+        EXPECT_TRUE(m_cameras.back()->start()) << m_cameras.back()->error();
+        camsim::Simulator* camera = m_cameras.back().get();
+        // The bytes of every picture as the camera holds it when it is added, for byte-exact checks.
+        camera->setEventSink([this, camera](const std::string& line) {
+            unsigned handle = 0;
+            char name[64] = {};
+            if (std::sscanf(line.c_str(), "object-added %u %63s", &handle, name) != 2 || (handle & 0x80000000u))
+                return;
+            auto data = camera->objectData(handle);
+            std::lock_guard<std::mutex> hold(m_shotsLock);
+            if (data)
+                m_shots.push_back(*data);
+        });
+        return *camera;
+    }
+
+    void StartService(const std::string& bundle = bridgeBundlePath())
+    {
+        SetModulePath(bundle.c_str());
+        m_service = std::make_unique<CImageCaptureTetherService>();
+    }
+    void StopService()
+    {
+        if (m_service) {
+            EXPECT_TRUE(m_service->Shutdown());
+        }
+        m_service.reset();
+    }
+    bool WaitConnected()
+    {
+        return waitUntil([&] { return m_service && m_service->Devices().IsConnected(); });
+    }
+
+    std::vector<std::vector<std::uint8_t>> Shots()
+    {
+        std::lock_guard<std::mutex> hold(m_shotsLock);
+        return m_shots;
+    }
+    // Waits until n files have landed below the folder (and no temporary name is left).
+    std::map<std::string, std::vector<std::uint8_t>> WaitForFiles(std::size_t n, const std::string& folder)
+    {
+        std::map<std::string, std::vector<std::uint8_t>> files;
+        waitUntil([&] {
+            files = landedFiles(folder);
+            return files.size() >= n;
+        });
+        host::RunLoop::main().runFor(0.3);  // nothing more arrives
+        return landedFiles(folder);
+    }
+
+    static int s_startupAlerts;
+    testsupport::TempDir m_home;
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
+    std::vector<std::unique_ptr<camsim::Simulator>> m_cameras;
+    std::unique_ptr<CImageCaptureTetherService> m_service;
+    std::mutex m_shotsLock;
+    std::vector<std::vector<std::uint8_t>> m_shots;
+};
+
+inline int ServiceFixture::s_startupAlerts = 0;
+
+} // namespace tethertest
