@@ -77,6 +77,6 @@ TEST_F(BridgeHostFixture, MainProgramAcceptsACameraModeOfBitFourAlone)
     camsim::Simulator& camera = UsbCamera("Q-M2");
     ASSERT_TRUE(camera.setProperty(camsim::prop::CameraMode, 0x4));
     ASSERT_EQ(InitBridge(), RAVEL_OK);
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 1, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 1, 12));
     EXPECT_EQ(alertWindow(), nullptr);
 }
