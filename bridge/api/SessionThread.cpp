@@ -3,6 +3,7 @@
 // camera is connected (event 100) or disconnected (event 7).
 #include "api/SessionThread.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "platform/CCapsShutterSpeed.h"
 #include "platform/DebugLog.h"

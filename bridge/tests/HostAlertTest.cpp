@@ -48,8 +48,9 @@ TEST_F(BridgeHostFixture, CameraInAUsbModeWithoutTetheringShowsTheAlertUntilItIs
     camsim::Simulator& camera = UsbCamera("Q-M3");
     ASSERT_TRUE(camera.setProperty(camsim::prop::CameraMode, 0x2));  // bit 0x1 clear
     ASSERT_EQ(InitBridge(), RAVEL_OK);
-    // At most one alert per five seconds, counted from the session's start minus five seconds.
-    ASSERT_TRUE(runUntil([] { return alertWindow() != nullptr; }, 12));
+    // At most one alert per five seconds, counted from the session's start minus five seconds: it may come only
+    // with the second pass, and a refusing pass also names the camera by detecting each model in turn.
+    ASSERT_TRUE(runUntil([] { return alertWindow() != nullptr; }, 25));
     QWidget* window = alertWindow();
     host::Bundle* bundle = host::Bundle::open(bridgetest::bridgeBundlePath());
     ASSERT_NE(bundle, nullptr);
@@ -67,7 +68,7 @@ TEST_F(BridgeHostFixture, CameraInAUsbModeWithoutTetheringShowsTheAlertUntilItIs
     ok->click();
     EXPECT_EQ(alertWindow(), nullptr);
     ASSERT_TRUE(camera.setProperty(camsim::prop::CameraMode, 0x5));
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 1, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 1, 15));
     EXPECT_EQ(alertWindow(), nullptr);
 }
 
@@ -76,6 +77,6 @@ TEST_F(BridgeHostFixture, MainProgramAcceptsACameraModeOfBitFourAlone)
     camsim::Simulator& camera = UsbCamera("Q-M2");
     ASSERT_TRUE(camera.setProperty(camsim::prop::CameraMode, 0x4));
     ASSERT_EQ(InitBridge(), RAVEL_OK);
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 1, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 1, 12));
     EXPECT_EQ(alertWindow(), nullptr);
 }

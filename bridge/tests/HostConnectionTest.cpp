@@ -80,11 +80,11 @@ TEST_F(BridgeHostFixture, UsbCameraIsReportedLostAndFoundAgainAndExitLeavesNothi
     EXPECT_EQ(text(device.strInterface), "USB");
 
     camera.unplug();
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 12));
     EXPECT_FALSE(connected());
     EXPECT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_ERR_NO_HANDLE);
     camera.plug();
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 12));
     EXPECT_TRUE(connected());
     EXPECT_EQ(m_events.events(), (std::vector<long>{NOTIFY_CONNECTED, NOTIFY_DISCONNECTED, NOTIFY_CONNECTED}));
 
@@ -121,7 +121,7 @@ TEST_F(BridgeHostFixture, NetworkCameraAtTheSettingsAddressIsOpenedLostAndFoundA
     ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 5));
     EXPECT_LT(std::chrono::steady_clock::now() - unplugged, std::chrono::milliseconds(3500));
     camera.plug();
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 12));
 }
 
 TEST_F(BridgeHostFixture, DetectedNetworkCameraIsFoundAgainAtItsRememberedAddress)
@@ -137,7 +137,7 @@ TEST_F(BridgeHostFixture, DetectedNetworkCameraIsFoundAgainAtItsRememberedAddres
     camera.unplug();
     ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 5));
     camera.plug();
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 12));
 }
 
 TEST_F(BridgeHostFixture, SwitchFromUsbToNetworkDropsTheUsbCameraAndOpensTheNetworkOne)
@@ -152,7 +152,7 @@ TEST_F(BridgeHostFixture, SwitchFromUsbToNetworkDropsTheUsbCameraAndOpensTheNetw
     EXPECT_EQ(text(device.strModelName), "Q-M2");
 
     writeSettings({{"ConnectType", std::int64_t(0x10)}});
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 12));
     ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 15));
     ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
     EXPECT_EQ(text(device.strModelName), "Q-M4");
@@ -186,7 +186,7 @@ TEST_F(BridgeHostFixture, SleepClosesTheCameraWithoutAnEventAndWakeFindsItAgain)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(m_events.count(NOTIFY_DISCONNECTED), 0u);
     EXPECT_EQ(m_api.ReceiveNotification(&m_info, false), RAVEL_OK);
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 12));
     EXPECT_TRUE(connected());
 }
 

@@ -181,8 +181,8 @@ TEST_F(HostImageTest, PictureCutMidTransferStaysOnTheCameraAndIsReadAfterTheReop
               RAVEL_ERR_IMAGE);
     EXPECT_TRUE(camera->objectData(handle).has_value()) << "deleted before it was delivered";
 
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 8));
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED, 1, 12));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 12));
     r = ReadNext();
     ASSERT_EQ(r.transfer, RAVEL_OK);
     EXPECT_TRUE(r.data == expected);

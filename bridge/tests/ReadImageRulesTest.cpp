@@ -7,6 +7,7 @@
 #include "platform/Events.h"
 #include "platform/Handles.h"
 #include "ravel/RavelAPI.h"
+#include "testsupport/ScopedEnv.h"
 
 class ReadImageRulesTest : public ScriptedSdkFixture {
 protected:
@@ -60,4 +61,81 @@ TEST_F(ReadImageRulesTest, PictureGoesToTheWaiterAndTheOtherFileOfItsShotIsDropp
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(Transfer(17, &size), RAVEL_OK);
     EXPECT_EQ(Transfer(18, &size), RAVEL_OK);
+}
+
+// The first call's description and transfer decision, with the settings of a temporary home.
+class ReadImageDescribeTest : public ReadImageRulesTest {
+protected:
+    int Describe(long format, unsigned long* size, unsigned int* kind, unsigned long* source)
+    {
+        m_state->imageFormat = format;
+        m_state->imageSize = 4096;
+        *size = 0;
+        _RAVEL_INFO* handle = m_info.get();
+        return ReadImage(&handle, nullptr, size, kind, source, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    testsupport::TempHome m_home;
+};
+
+TEST_F(ReadImageDescribeTest, FormatTableGivesKindAndSource)
+{
+    struct Case {
+        long format;
+        unsigned long size;
+        unsigned int kind;
+        unsigned long source;
+    };
+    const Case cases[] = {
+        {0x001, 4096, 1, 0}, {0x601, 4096, 1, 1}, {0x307, 4096, 0, 2}, {0x812, 4096, 2, 3},
+        {0x005, 0, 99, 99},  {0x305, 77, 99, 99}, {0x009, 77, 99, 99}, {0x501, 77, 99, 99}, {0x10007, 77, 99, 99},
+    };
+    for (const Case& c : cases) {
+        unsigned long size = 0;
+        unsigned int kind = 99;
+        unsigned long source = 99;
+        m_state->imageFormat = c.format;
+        m_state->imageSize = 4096;
+        size = 77;
+        _RAVEL_INFO* handle = m_info.get();
+        EXPECT_EQ(ReadImage(&handle, nullptr, &size, &kind, &source, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  RAVEL_OK);
+        EXPECT_EQ(size, c.size) << std::hex << c.format;
+        EXPECT_EQ(kind, c.kind) << std::hex << c.format;
+        EXPECT_EQ(source, c.source) << std::hex << c.format;
+    }
+    EXPECT_EQ(m_state->deletes, 0);
+}
+
+TEST_F(ReadImageDescribeTest, HeifIsDeletedWithoutHeifTransferAndAFailedDeletionKeepsThePicture)
+{
+    unsigned long size = 0;
+    unsigned int kind = 0;
+    unsigned long source = 0;
+    m_info->boTransferHEIFSupport = false;
+    EXPECT_EQ(Describe(0x612, &size, &kind, &source), RAVEL_ERR_SKIPPED);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(m_state->deletes, 1);
+    EXPECT_EQ(m_info->lSkipCountJPEG, 1);
+    // A JPEG is still transferred and resets the counters.
+    EXPECT_EQ(Describe(0x607, &size, &kind, &source), RAVEL_OK);
+    EXPECT_EQ(size, 4096u);
+    EXPECT_EQ(m_info->lSkipCountJPEG, 0);
+    // The camera refuses the deletion: the host reads the picture after all.
+    m_state->deleteAnswer = {-1, 0x2019};
+    EXPECT_EQ(Describe(0x612, &size, &kind, &source), RAVEL_OK);
+    EXPECT_EQ(size, 4096u);
+    EXPECT_EQ(m_info->lSkipCountJPEG, 0);
+}
+
+TEST_F(ReadImageDescribeTest, AbortReturnsRightAfterTheDecisionWithoutThePriorityCheck)
+{
+    unsigned long size = 0;
+    unsigned int kind = 0;
+    unsigned long source = 0;
+    EXPECT_EQ(Describe(0x607, &size, &kind, &source), RAVEL_OK);
+    EXPECT_EQ(m_state->priorityReads, 1);
+    m_info->boAbortReadImage = true;
+    EXPECT_EQ(Describe(0x607, &size, &kind, &source), RAVEL_OK);
+    EXPECT_EQ(size, 4096u);
+    EXPECT_EQ(m_state->priorityReads, 1);
 }

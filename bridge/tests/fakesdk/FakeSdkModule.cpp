@@ -62,7 +62,13 @@ RSDK_EXPORT long RSDK_GetLensInfo(H, RSDK_LensInformation*) { return 0; }
 RSDK_EXPORT long RSDK_GetLensVersion(H, char*) { return 0; }
 RSDK_EXPORT long RSDK_CapPriorityMode(H, long*, long*) { return 0; }
 RSDK_EXPORT long RSDK_SetPriorityMode(H, long) { return 0; }
-RSDK_EXPORT long RSDK_GetPriorityMode(H, long*) { return 0; }
+RSDK_EXPORT long RSDK_GetPriorityMode(H, long* mode)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    ++g_state.priorityReads;
+    *mode = 1;
+    return 0;
+}
 RSDK_EXPORT long RSDK_CapRelease(H, long* n, long* list)
 {
     std::lock_guard<std::mutex> lock(g_state.mutex);
@@ -89,10 +95,21 @@ RSDK_EXPORT long RSDK_GetReleaseStatus(H, long* status)
     *status = i < static_cast<int>(g_state.statuses.size()) ? g_state.statuses[i] : g_state.statusAfter;
     return 0;
 }
-RSDK_EXPORT long RSDK_ReadImageInfo(H, RSDK_ImageInformation*) { return 0; }
+RSDK_EXPORT long RSDK_ReadImageInfo(H, RSDK_ImageInformation* info)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    info->lFormat = g_state.imageFormat;
+    info->lDataSize = g_state.imageSize;
+    return 0;
+}
 RSDK_EXPORT long RSDK_ReadImage(H, unsigned char*, unsigned long) { return 0; }
 RSDK_EXPORT long RSDK_ReadPreview(H, unsigned char*, unsigned long) { return 0; }
-RSDK_EXPORT long RSDK_DeleteImage(H) { return 0; }
+RSDK_EXPORT long RSDK_DeleteImage(H)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    ++g_state.deletes;
+    return answer(g_state.deleteAnswer);
+}
 RSDK_EXPORT long RSDK_GetBufferCapacity(H, long* shootable, long* total)
 {
     std::lock_guard<std::mutex> lock(g_state.mutex);

@@ -36,6 +36,12 @@ struct FakeSdkState {
     // The model-dependent calls: the API codes called, in order, and the through-image zoom 0x3328 reads.
     std::vector<long> propCodes;
     long throughImageZoom = 1;
+    // The head of the image queue (RSDK_ReadImageInfo), RSDK_DeleteImage's answer and the calls made.
+    long imageFormat = 5;
+    long imageSize = 0;
+    FakeSdkAnswer deleteAnswer;
+    int deletes = 0;
+    int priorityReads = 0;
     // RSDK_CapRelease's list.
     std::vector<long> releaseList;
     long lastError = 0;
