@@ -72,6 +72,10 @@ bool ThreadHandle::close()
 {
     if (!m_state)
         return false;
+    // A thread whose routine has returned is only finishing its exit: join it, so that once its handle is closed
+    // none of its code runs any more (a caller that waited for the thread may unload the module it runs in).
+    if (m_state->completion.wait_object(0) == WAIT_OBJECT_0)
+        join();
     {
         // Nobody can join through this handle any more: let the thread clean up after itself. A join in progress
         // on another thread finishes the thread's resources instead.

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "platform/Events.h"
 #include "platform/Handles.h"
 #include "platform/Threads.h"
+#include "testsupport/ThreadCount.h"
 
 namespace {
 
@@ -65,6 +67,30 @@ TEST(Thread, HandleClosedWhileTheThreadRunsLeavesTheThreadIntact)
     SetEvent(gate.go);
     EXPECT_EQ(WaitForSingleObject(gate.done, 5000), WAIT_OBJECT_0);
     EXPECT_EQ(gate.runs, 1);
+}
+
+// Runs at the thread's exit, after its routine has returned and its handle reads as signalled.
+struct SlowExit {
+    ~SlowExit() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+};
+
+unsigned long routineWithASlowExit(void*)
+{
+    thread_local SlowExit slowExit;
+    (void)slowExit;
+    return 0;
+}
+
+TEST(Thread, ClosingTheHandleOfAFinishedThreadWaitsForItsExit)
+{
+    // A caller that waited for a thread and closed its handle may unload the code the thread ran: nothing of the
+    // thread may still be running then.
+    const int before = testsupport::threadCount();
+    HANDLE thread = CreateThread(nullptr, 0, routineWithASlowExit, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(CloseHandle(thread), TRUE);
+    EXPECT_EQ(testsupport::threadCount(), before);
 }
 
 TEST(Thread, GetExitCodeWaitsForTheEnd)
