@@ -206,7 +206,6 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(0xD1BF, dt::UInt16, 10, {10, 20, 30}));                 // lens zoom speed
     add(range(0xD171, dt::UInt16, 500, 0, 1000, 1));                 // focus position
     add(list(0xD352, dt::UInt16, 1, {1, 2, 3}));                     // date display format
-    add(list(0xD01B, dt::UInt16, 1, {1, 2, 3}));                     // live-view zoom
     add(list(0xD174, dt::UInt16, 1, {1, 2}));                        // live-view image size
     add(text(0xD100, true, ""));                                     // user comment
     // One property of each remaining integer type and form.
