@@ -182,3 +182,37 @@ TEST_F(SessionFixture, TheDriveModeCacheHoldsAModeOnlyWithItsList)
     camera.GetModeValues(values);
     EXPECT_TRUE(values.empty());
 }
+
+TEST_F(SessionFixture, GroupReadersBuildNowOnProfileModelsAndLeaveEntriesToTheFetchOnExtendedOnes)
+{
+    for (const char* model : {"VLM 40A", "Q-M5"}) {
+        SCOPED_TRACE(model);
+        UsbCamera(model);
+        CKVCamera& camera = OpenConnected();
+        Watch(camera, {"ImageQuality", "LookMode", "ImageFormat", "ISMode"});
+        const bool extended = camera.IsExtendedPropertyModel();
+
+        DevicePropDescMap quality;
+        camera.GetImageQualityPropDescs(quality);
+        EXPECT_EQ(quality.size(), 21u);
+        EXPECT_EQ(quality["ImageQuality"] != nullptr, !extended);
+        EXPECT_EQ(quality["ImageFormat"], nullptr) << "no image-format capability on either body";
+
+        DevicePropDescMap shooting;
+        camera.GetShootingPropDescs(shooting);
+        ASSERT_EQ(shooting.count("MeteringMode"), 1u);
+        if (!extended) {
+            ASSERT_TRUE(shooting["MeteringMode"]);
+            EXPECT_EQ(shooting["MeteringMode"]->m_vecValues.size(), 4u) << "every row of the four-mode table";
+        }
+        DevicePropDescMap setUp;
+        camera.GetSetUpPropDescs(setUp);
+        ASSERT_TRUE(setUp["FrameGuideMode"]);
+        EXPECT_EQ(setUp["FrameGuideMode"]->m_vecKeys.front(), "KVCamera_FrameGuideMode_GRID_9");
+        delete m_camera;
+        m_camera = nullptr;
+        m_cameras.clear();
+        m_usbSockets.clear();
+        CKVCamera::ReleaseSDK();
+    }
+}
