@@ -1,6 +1,8 @@
 // Reading properties against the real bridge, SDK, model modules and camsim: the refresh pass over the
 // watched list, the cached block and the typed values it gives.
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "SessionFixture.h"
 #include "session/CameraConditionBlock.h"
@@ -168,4 +170,36 @@ TEST_F(SessionFixture, AFailedConditionReadClearsTheCacheAndLeavesEveryEntryUnre
     DevicePropValueMap cached = Preset({"ImageQuality"});
     camera.GetCachedDeviceProp(cached, "ImageQuality");
     EXPECT_EQ(cached["ImageQuality"].GetLong(), 0);
+}
+
+TEST_F(SessionFixture, AWriterWaitingForTheConditionLockStopsARefreshWithoutTouchingTheCache)
+{
+    camsim::Simulator& sim = UsbCamera("Q-M2");
+    CKVCamera& camera = OpenConnected();
+    Watch(camera, {"ImageQuality"});
+    std::uint8_t before[sizeof(CameraConditionBlock)];
+    ASSERT_EQ(camera.ReadCameraCondition(before, false, false), 0);
+    ASSERT_TRUE(sim.setProperty(kQuality, 4));
+
+    // Lock 0 held here (kind 6 takes it without raising the flag); a writer on another thread waits for it.
+    camera.ControlCriticalSectionForBackup(0, 6);
+    std::atomic<bool> entered{false};
+    std::thread writer([&] {
+        camera.ControlCriticalSectionForBackup(0, 0);
+        entered = true;
+        camera.ControlCriticalSectionForBackup(1, 0);
+    });
+    ASSERT_TRUE(sessiontest::waitUntil([&] { return camera.IsAbortGetCameraCondition(); }, 5));
+    std::uint8_t out[sizeof(CameraConditionBlock)];
+    EXPECT_EQ(camera.ReadCameraCondition(out, false, false), -2);
+    DevicePropValueMap props = Preset({"ImageQuality"});
+    camera.GetDeviceProps(props, false);
+    EXPECT_EQ(props["ImageQuality"].Kind(), kPropKindAlloc) << "a stopped refresh fills nothing";
+    camera.ControlCriticalSectionForBackup(1, 6);
+    writer.join();
+    EXPECT_TRUE(entered);
+
+    std::uint8_t cached[sizeof(CameraConditionBlock)];
+    ASSERT_EQ(camera.ReadCameraCondition(cached, true, false), 0);
+    EXPECT_EQ(std::memcmp(before, cached, sizeof cached), 0) << "the session's block is as before the stopped pass";
 }
