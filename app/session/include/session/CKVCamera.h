@@ -20,6 +20,7 @@
 // only).
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/WinTypes.h"
 #include "props/DevicePropDesc.h"
 #include "props/DevicePropValue.h"
+#include "props/PropValueKeyTables.h"
 #include "ravel/IRavel.h"
 #include "ravel/IRavel_Property.h"
 #include "ravel/IRavel_RSDKAPI.h"
@@ -206,6 +208,53 @@ public:
     bool IsAlwaysRefreshedProperty(const PropKeyRecord& record);
     void MarkMonitorPropertyRefreshed(PropKeyRecord& record);
 
+    // ---- Property paths: reading, the condition block, writing, descriptions, direct reads ----
+    // Refreshes the condition block (or, with useCache, only copies it) and fills every entry of props.
+    void GetDeviceProps(DevicePropValueMap& props, bool useCache);
+    // The refresh pass: 0, -1 when the GetCameraCondition export failed, -2 when the abort flag stopped it.
+    // out (kCameraConditionBlockSize bytes) receives the block in every case.
+    int ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll);
+    void ClearCameraConditionCache();
+    void GetCachedDeviceProp(DevicePropValueMap& props, const char* name);
+    void UpdatePropCache(const char* name, DevicePropValue* value);
+    // Fills value for the property name (an order prefix is ignored) from a private copy of the block.
+    void GetDevicePropValue(DevicePropValue& value, const char* name, const std::uint8_t* block);
+    // The writers: each entry's result field holds 0 or the last error of its write.
+    void SetDeviceProp(DevicePropValueMap& props, bool notify, long timeoutMs, bool updateModeCache);
+    void SetDevicePropsWait(DevicePropValueMap& props, bool notify, long timeoutMs);
+    bool NeedsLiveViewPause(const DevicePropValueMap& props);
+    bool NeedsZoomReset(const DevicePropValueMap& props);
+    bool NeedsZoomRestore(const DevicePropValueMap& props);
+    bool ForceModeForWrite(const DevicePropValueMap& props);
+    // One property read straight from the camera; with updateCache three of them also patch the block.
+    void GetDeviceProp(const char* name, DevicePropValue* value, bool updateCache);
+    long GetThroughImageZoom(long* out);
+    void GetCachedDriveMode(long* out);
+    void SetCachedDriveMode(long mode);
+    void GetCachedDriveModeKey(std::string& out);
+    void GetDriveModeValues(std::vector<long>& out);
+    void GetDriveModeKeys(std::vector<std::string>& out);
+    void GetModeValues(std::vector<long>& out);
+    void GetModeKeys(std::vector<std::string>& out);
+    long UpdateDriveModeCache(bool withList);
+    long UpdateModeCache();
+    // Descriptions: a new description owned by the caller, or null (then *error holds the SDK's error number,
+    // unless the name is not watched).
+    DevicePropDesc* GetDevicePropDesc(const char* name, long* error, long timeoutMs, bool noRetry);
+    void GetDevicePropDescToMap(const char* name, DevicePropDescMap& descs, long* error, long timeoutMs,
+                                bool noRetry);
+    void GetDevicePropDescs(DevicePropDescMap& descs, bool fromCache, bool force, bool noRetry);
+    void UpdateExposureBiasDesc();
+    void GetImageQualityPropDescs(DevicePropDescMap& descs);
+    void GetShootingPropDescs(DevicePropDescMap& descs);
+    void GetSetUpPropDescs(DevicePropDescMap& descs);
+    void GetBatteryPropDescs(DevicePropDescMap& descs);
+    static const PropValueKey* GetFaceEyeDetectionKeyTable();
+    static const PropValueKey* GetFaceDetectionKeyTable();
+    static void GetFixedAEModeList(std::vector<long>& codes, std::vector<std::string>& keys);
+    bool IsCropModeOn();
+    // ---- end of the property paths ----
+
     // Fields the tether service and the panels read and write directly.
     // The image announced with event 102: filled by the tether service right before it raises the event and
     // cleared after the listeners ran; a listener that keeps it takes its own reference.
@@ -315,4 +364,25 @@ private:
     std::mutex m_csModeCaches;
     CKVCameraOwner* m_pOwner = nullptr;
     std::atomic<std::uint8_t> m_bAbortGetCameraCondition{0};
+
+    // ---- Property paths (private) ----
+    enum class WriteVariant { General, Wait };
+    void WriteProps(DevicePropValueMap& props, long timeoutMs, bool updateModeCache, WriteVariant variant);
+    long WriteOneProp(const std::string& name, DevicePropValue& value, bool forceModeSwitched, bool updateModeCache,
+                      WriteVariant variant);
+    void RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* out);
+    void UpdateFocusStateFromCondition(std::uint64_t nameHash, const std::uint8_t* block);
+    void CopyConditionBlock(std::uint8_t* out);
+    void StoreConditionBlock(const std::uint8_t* in);
+    void PatchConditionBlock(std::size_t offset, const void* data, std::size_t size);
+    long SetWriteThroughImageZoom(long zoom, long timeoutMs);
+    std::unique_ptr<DevicePropDesc> BuildPropDesc(const char* name, std::uint64_t hash);
+    std::unique_ptr<DevicePropDesc> ProfileDesc(const char* profileName);
+    void GetDevicePropDescsFromCache(DevicePropDescMap& descs);
+    void FetchDevicePropDescs(DevicePropDescMap& descs, bool force, bool noRetry);
+    long AddPropDescToMap(DevicePropDescMap& descs, const char* name);
+    // Guards whole-block copies and single-field patches of m_cameraCondition, so that no reader sees a
+    // half-written block; never held across a camera call.
+    std::mutex m_csConditionBlock;
+    // ---- end of the property paths (private) ----
 };

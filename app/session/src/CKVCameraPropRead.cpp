@@ -1,0 +1,527 @@
+// Reading camera properties: the refresh pass over the watched-property list into the condition block, with its
+// time budget, groups and rotation, and the readers that fill a caller's map from a private copy of the block.
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "PropCallArgs.h"
+#include "SectionGuard.h"
+#include "models/CKVCameraDependent.h"
+#include "props/PropValueKeyLookups.h"
+#include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
+
+namespace {
+
+using Block = CameraConditionBlock;
+
+constexpr long kUsbBudgetMs = 100;
+constexpr long kNetworkBudgetMs = 5000;
+const long kAFSettingIndexes[] = {0, 1, 2, 4};
+
+// The properties a caller gets when it asks with an empty map, in this order.
+const char* const kDefaultReadNames[] = {
+    "AEMode", "Aperture", "ShutterSpeed", "BulbShoot", "Sensitivity", "WBMode", "WBColorTemp", "ExposureBias",
+    "MeteringMode", "FocusMode", "Battery", "Battery2", "BatteryGrip", "BatteryGrip2", "BodyBatteryRatio",
+    "BodyBattery2Ratio", "GripBatteryRatio", "GripBattery2Ratio", "FocusArea", "ImageSize", "DynamicRange",
+    "AFMode", "MediaCapacity", "MediaStatus", "MediaRecord", "WBTune", "ImageQuality", "ClarityMode", "BlueEffect",
+    "ColorMonochrome", "LookMode", "BlackImageTone", "WideDynamicRange", "GrainEffect", "Shadowing",
+    "SmoothSkinEffect", "HighLightTone", "ShadowTone", "Color", "Sharpness", "NoiseReducation", "LongExposureNR",
+    "ColorSpace", "SportsFinderMode", "LensISSwitch", "ISMode", "CropMode", "DigitalTeleconverter",
+    "NumberFocusPoint", "FaceEyeDetectionSetting", "FaceDetectionSetting", "FocusLimiterMode", "FocusLimiter",
+    "FocusScaleUnit", "DateTimeDispFormat", "DispMMode", "FrameGuideMode", "FrameGuideGridInfo", "ReleaseStatus",
+    "FocusPos", "InterlockAEAFArea", "Copyright", "UserComment", "PreAFMode", "FoldernameSuffix",
+    "sRGBFilenamePrefix", "AdobeRGBFilenamePrefix", "CropAreaFrameInfo", "CustomWBMode1", "CustomWBMode2",
+    "CustomWBMode3", "CustomWBMode4", "CustomWBMode5", "RAWCompression", "PerformanceSettings", "CommandDialStatus",
+    "DriveMode", "Mode", "SubjectDetectionSetting", "LensZoomPos", "LensZoomSpeed", "ImageFormat",
+};
+static_assert(std::size(kDefaultReadNames) == 82);
+
+// Watched names read with RVL_GetProp (code, 1, &value) into a value-and-result pair.
+struct PlainRead {
+    const char* name;
+    long code;
+    std::size_t pair;
+};
+#define PAIR(name, code, field) PlainRead{name, code, offsetof(Block, field)}
+const PlainRead kPlainReads[] = {
+    PAIR("ImageQuality", 0x2130, imageQuality), PAIR("ImageSize", 0x2102, imageSize),
+    PAIR("FocusMode", 0x2202, focusMode), PAIR("LiveViewImageSize", 0x3326, liveViewImageSize),
+    PAIR("LookMode", 0x2122, lookMode), PAIR("WideDynamicRange", 0x2157, wideDynamicRange),
+    PAIR("GrainEffect", 0x2153, grainEffect), PAIR("Shadowing", 0x2155, shadowing),
+    PAIR("SmoothSkinEffect", 0x2163, smoothSkinEffect), PAIR("HighLightTone", 0x2142, highLightTone),
+    PAIR("ShadowTone", 0x2144, shadowTone), PAIR("Color", 0x2106, color), PAIR("Sharpness", 0x2104, sharpness),
+    PAIR("NoiseReducation", 0x2132, noiseReducation), PAIR("LongExposureNR", 0x2146, longExposureNR),
+    PAIR("ColorSpace", 0x2128, colorSpace), PAIR("LensISSwitch", 0x2226, lensISSwitch),
+    PAIR("ISMode", 0x2228, isMode), PAIR("NumberFocusPoint", 0x2258, numberFocusPoint),
+    PAIR("FaceEyeDetectionSetting", 0x2256, faceEyeDetectionSetting),
+    PAIR("FaceDetectionSetting", 0x2136, faceDetectionSetting), PAIR("DispMMode", 0x4206, dispMMode),
+    PAIR("FrameGuideMode", 0x4210, frameGuideMode), PAIR("FunctionLock", 0x4040, functionLock),
+    PAIR("InterlockAEAFArea", 0x2266, interlockAEAFArea), PAIR("PreAFMode", 0x2222, preAFMode),
+    PAIR("FocusLimiterMode", 0x226e, focusLimiterMode), PAIR("FocusScaleUnit", 0x4216, focusScaleUnit),
+    PAIR("ClarityMode", 0x216d, clarityMode), PAIR("BlueEffect", 0x2169, blueEffect),
+    PAIR("RAWCompression", 0x2151, rawCompression), PAIR("PerformanceSettings", 0x4263, performanceSettings),
+    PAIR("SubjectDetectionSetting", 0x2247, subjectDetectionSetting), PAIR("ImageFormat", 0x219f, imageFormat),
+    PAIR("DigitalTeleconverter", 0x2271, digitalTeleconverter),
+};
+#undef PAIR
+
+enum class Special {
+    None, Battery, FocusArea, DynamicRange, AEMode, AFMode, MeteringMode, MediaCapacity, MediaStatus, MediaRecord,
+    WBTune, BlackImageTone, CropPair, DateTimeDispFormat, FrameGuideGridInfo, FunctionCategoryLock, ReleaseStatus,
+    FocusPos, Copyright, UserComment, FoldernameSuffix, SRGBPrefix, AdobeRGBPrefix, CropAreaFrameInfo, FocusLimiter,
+    ColorMonochrome, CommandDialStatus, DriveMode, Mode, ThroughImageZoom, MFAssistMode, LensZoomPosCapability,
+    LensZoomPos, LensZoomSpeed, FocusAreaCustom,
+};
+
+struct ReadRule {
+    const PlainRead* plain = nullptr;
+    Special special = Special::None;
+};
+
+const ReadRule* FindReadRule(std::uint64_t hash)
+{
+    static const std::unordered_map<std::uint64_t, ReadRule> rules = [] {
+        std::unordered_map<std::uint64_t, ReadRule> map;
+        for (const PlainRead& read : kPlainReads)
+            map[HashPropName(read.name)] = ReadRule{&read, Special::None};
+        const std::pair<const char*, Special> specials[] = {
+            {"Battery", Special::Battery}, {"FocusArea", Special::FocusArea},
+            {"DynamicRange", Special::DynamicRange}, {"AEMode", Special::AEMode}, {"AFMode", Special::AFMode},
+            {"MeteringMode", Special::MeteringMode}, {"MediaCapacity", Special::MediaCapacity},
+            {"MediaStatus", Special::MediaStatus}, {"MediaRecord", Special::MediaRecord},
+            {"WBTune", Special::WBTune}, {"BlackImageTone", Special::BlackImageTone},
+            {"SportsFinderMode", Special::CropPair}, {"CropMode", Special::CropPair},
+            {"DateTimeDispFormat", Special::DateTimeDispFormat}, {"FrameGuideGridInfo", Special::FrameGuideGridInfo},
+            {"FunctionCategoryLock1", Special::FunctionCategoryLock},
+            {"FunctionCategoryLock2", Special::FunctionCategoryLock}, {"ReleaseStatus", Special::ReleaseStatus},
+            {"FocusPos", Special::FocusPos}, {"Copyright", Special::Copyright},
+            {"UserComment", Special::UserComment}, {"FoldernameSuffix", Special::FoldernameSuffix},
+            {"sRGBFilenamePrefix", Special::SRGBPrefix}, {"AdobeRGBFilenamePrefix", Special::AdobeRGBPrefix},
+            {"CropAreaFrameInfo", Special::CropAreaFrameInfo}, {"FocusLimiter", Special::FocusLimiter},
+            {"ColorMonochrome", Special::ColorMonochrome}, {"CommandDialStatus", Special::CommandDialStatus},
+            {"DriveMode", Special::DriveMode}, {"Mode", Special::Mode},
+            {"ThroughImageZoom", Special::ThroughImageZoom}, {"MFAssistMode", Special::MFAssistMode},
+            {"LensZoomPosCapability", Special::LensZoomPosCapability}, {"LensZoomPos", Special::LensZoomPos},
+            {"LensZoomSpeed", Special::LensZoomSpeed}, {"FocusAreaCustom", Special::FocusAreaCustom},
+        };
+        for (const auto& [name, special] : specials)
+            map[HashPropName(name)] = ReadRule{nullptr, special};
+        return map;
+    }();
+    const auto it = rules.find(hash);
+    return it == rules.end() ? nullptr : &it->second;
+}
+
+// A long read by an SDK call into a pair: the output is preset, so that a failed call leaves a defined -1.
+template <typename Call>
+void ReadPair(ConditionPair& pair, Call call)
+{
+    long v = -1;
+    pair.result = call(&v);
+    pair.value = v;
+}
+
+} // namespace
+
+void CKVCamera::CopyConditionBlock(std::uint8_t* out)
+{
+    std::lock_guard<std::mutex> lock(m_csConditionBlock);
+    std::memcpy(out, m_cameraCondition, kCameraConditionBlockSize);
+}
+
+void CKVCamera::StoreConditionBlock(const std::uint8_t* in)
+{
+    std::lock_guard<std::mutex> lock(m_csConditionBlock);
+    std::memcpy(m_cameraCondition, in, kCameraConditionBlockSize);
+}
+
+void CKVCamera::PatchConditionBlock(std::size_t offset, const void* data, std::size_t size)
+{
+    if (offset > kCameraConditionBlockSize || size > kCameraConditionBlockSize - offset)
+        return;
+    std::lock_guard<std::mutex> lock(m_csConditionBlock);
+    std::memcpy(m_cameraCondition + offset, data, size);
+}
+
+void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* out)
+{
+    const ReadRule* rule = FindReadRule(record.nameHash);
+    IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
+    if (!rule || !sdk)
+        return;
+    Block b;
+    std::memcpy(&b, out, sizeof b);
+    auto getProp1 = [sdk](long code) { return [sdk, code](long* v) { return sdk->RVL_GetProp(code, 1, PropArg(v)); }; };
+
+    if (rule->plain) {
+        ConditionPair pair;
+        std::memcpy(&pair, out + rule->plain->pair, sizeof pair);
+        ReadPair(pair, getProp1(rule->plain->code));
+        std::memcpy(out + rule->plain->pair, &pair, sizeof pair);
+        return;
+    }
+    switch (rule->special) {
+    case Special::None: return;
+    case Special::Battery: {
+        std::int64_t* v = b.battery;  // Battery, Battery2, BatteryGrip, BatteryGrip2, then the four ratios
+        if (IsQM1()) {
+            b.batteryResult = sdk->RVL_GetProp(0x4055, 2, PropArg(&v[0]), PropArg(&v[2]));
+        } else if (GetBatteryReportType() == 2) {
+            b.batteryResult = sdk->RVL_GetProp(0x4055, 8, PropArg(&v[0]), PropArg(&v[2]), PropArg(&v[3]),
+                                               PropArg(&v[4]), PropArg(&v[6]), PropArg(&v[7]), PropArg(&v[1]),
+                                               PropArg(&v[5]));
+        } else {
+            b.batteryResult = sdk->RVL_GetProp(0x4055, 6, PropArg(&v[0]), PropArg(&v[2]), PropArg(&v[3]),
+                                               PropArg(&v[4]), PropArg(&v[6]), PropArg(&v[7]));
+        }
+        break;
+    }
+    case Special::FocusArea:
+        if (IsAFSettingsPerFocusMode()) {
+            for (long index : kAFSettingIndexes)
+                b.focusAreaResult[index] = sdk->RVL_GetProp(0x2206, 2, index, PropArg(&b.focusArea[index]));
+        } else {
+            b.focusAreaResult[1] = sdk->RVL_GetProp(0x2206, 2, 1L, PropArg(&b.focusArea[1]));
+        }
+        break;
+    case Special::DynamicRange: ReadPair(b.dynamicRange, [sdk](long* v) { return sdk->RVL_GetDynamicRange(v); }); break;
+    case Special::AEMode: ReadPair(b.aeMode, [sdk](long* v) { return sdk->RVL_GetAEMode(v); }); break;
+    case Special::MeteringMode:
+        ReadPair(b.meteringMode, [sdk](long* v) { return sdk->RVL_GetMeteringMode(v); });
+        break;
+    case Special::MediaRecord: ReadPair(b.mediaRecord, [sdk](long* v) { return sdk->RVL_GetMediaRecord(v); }); break;
+    case Special::ReleaseStatus:
+        ReadPair(b.releaseStatus, [sdk](long* v) { return sdk->RVL_GetReleaseStatus(v); });
+        break;
+    case Special::DriveMode: ReadPair(b.driveMode, [sdk](long* v) { return sdk->RVL_GetDriveMode(v); }); break;
+    case Special::Mode: ReadPair(b.mode, [sdk](long* v) { return sdk->RVL_GetMode(v); }); break;
+    case Special::AFMode:
+        if (IsAFSettingsPerFocusMode()) {
+            for (long index : kAFSettingIndexes)
+                b.afModeResult[index] = sdk->RVL_GetProp(0x2204, 2, index, PropArg(&b.afMode[index]));
+        } else {
+            const long index = GetAFModeIndex();
+            if (index >= 0 && index <= 4) {
+                b.afModeResult[index] = IsQM2() || IsQAr2()
+                                            ? sdk->RVL_GetProp(0x2204, 2, index, PropArg(&b.afMode[index]))
+                                            : sdk->RVL_GetProp(0x2204, 1, PropArg(&b.afMode[index]));
+            }
+        }
+        break;
+    case Special::MediaCapacity: {
+        std::int64_t(&slot)[3][4] = b.mediaCapacity.slot;
+        if (IsQM1()) {
+            b.mediaCapacityResult = sdk->RVL_GetProp(0x4068, 4, PropArg(&slot[0][0]), PropArg(&slot[0][1]),
+                                                     PropArg(&slot[0][2]), PropArg(&slot[0][3]));
+            break;
+        }
+        const int slots = IsMediaSlot3Support() ? 3 : 2;
+        bool any = false;
+        for (int s = 0; s < slots; ++s) {
+            any |= sdk->RVL_GetProp(0x4068, 5, static_cast<long>(s + 1), PropArg(&slot[s][0]), PropArg(&slot[s][1]),
+                                    PropArg(&slot[s][2]), PropArg(&slot[s][3])) == 0;
+        }
+        // The capacities are valid when any slot could be read; none read is a failure, not a row of stale values.
+        b.mediaCapacityResult = any ? 0 : -1;
+        break;
+    }
+    case Special::MediaStatus: {
+        std::int64_t* slot = b.mediaStatus.slot;
+        if (IsQM1()) {
+            b.mediaStatusResult = sdk->RVL_GetProp(0x4070, 1, PropArg(&slot[0]));
+            break;
+        }
+        const int slots = IsMediaSlot3Support() ? 3 : 2;
+        for (int s = 0; s < slots; ++s)
+            b.mediaStatusResult = sdk->RVL_GetProp(0x4070, 2, static_cast<long>(s + 1), PropArg(&slot[s]));
+        break;
+    }
+    case Special::WBTune:
+        b.wbTuneResult = sdk->RVL_GetProp(0x2305, 3, static_cast<long>(b.condition.lWBMode),
+                                          PropArg(&b.wbTune.value[0]), PropArg(&b.wbTune.value[1]));
+        break;
+    case Special::BlackImageTone:
+        if (IsMonochromeToneExclusive() && IsColorMonochromeSupport())
+            b.blackImageTone = {-1, -1};
+        else
+            ReadPair(b.blackImageTone, getProp1(0x2159));
+        break;
+    case Special::ColorMonochrome:
+        if (IsMonochromeToneExclusive() && !IsColorMonochromeSupport()) {
+            b.colorMonochrome[0] = b.colorMonochrome[1] = b.colorMonochromeResult = -1;
+        } else {
+            b.colorMonochromeResult =
+                sdk->RVL_GetProp(0x216b, 2, PropArg(&b.colorMonochrome[0]), PropArg(&b.colorMonochrome[1]));
+        }
+        break;
+    case Special::CropPair:
+        b.sportsFinderModeResult =
+            sdk->RVL_GetProp(0x2268, 2, PropArg(&b.sportsFinderMode[0]), PropArg(&b.sportsFinderMode[1]));
+        break;
+    case Special::DateTimeDispFormat:
+        if (IsQM1())
+            ReadPair(b.dateTimeDispFormat, getProp1(0x4004));
+        else
+            b.dateTimeDispFormat = {-1, -1};
+        break;
+    case Special::FrameGuideGridInfo:
+        sdk->RVL_GetProp(0x4212, 2, 1L, PropArg(b.frameGuideGridInfo.half[0]));
+        b.frameGuideGridInfoResult = sdk->RVL_GetProp(0x4212, 2, 2L, PropArg(b.frameGuideGridInfo.half[1]));
+        break;
+    case Special::FunctionCategoryLock:
+        b.functionCategoryLockResult = sdk->RVL_GetProp(0x4042, 2, PropArg(&b.functionCategoryLock[0]),
+                                                        PropArg(&b.functionCategoryLock[1]));
+        break;
+    case Special::FocusPos:
+        if (!IsQM1())
+            ReadPair(b.focusPos, getProp1(0x2208));
+        break;
+    case Special::Copyright:
+        b.copyrightResult = sdk->RVL_GetProp(0x4046, 2, PropArg(b.copyright.text[0]), PropArg(b.copyright.text[1]));
+        b.copyright.text[0][255] = b.copyright.text[1][255] = '\0';
+        break;
+    case Special::UserComment:
+        b.userCommentResult = sdk->RVL_GetProp(0x4044, 1, PropArg(b.userComment));
+        b.userComment[255] = '\0';
+        break;
+    case Special::FoldernameSuffix:
+        b.foldernameSuffixResult =
+            sdk->RVL_GetProp(0x4075, 3, 1L, PropArg(&b.foldernameSuffix[8]), PropArg(&b.foldernameSuffix[0]));
+        break;
+    case Special::SRGBPrefix:
+        b.sRGBFilenamePrefixResult = sdk->RVL_GetProp(0x4048, 2, 1L, PropArg(b.sRGBFilenamePrefix));
+        break;
+    case Special::AdobeRGBPrefix:
+        b.adobeRGBFilenamePrefixResult = sdk->RVL_GetProp(0x4048, 2, 2L, PropArg(b.adobeRGBFilenamePrefix));
+        break;
+    case Special::CropAreaFrameInfo:
+        if (IsSportsFinderModeSupport()) {
+            b.cropAreaFrameInfoResult = sdk->RVL_GetProp(0x2269, 1, PropArg(&b.cropAreaFrameInfo));
+        } else {
+            std::memset(&b.cropAreaFrameInfo, 0xFF, sizeof b.cropAreaFrameInfo);
+            b.cropAreaFrameInfoResult = -1;
+        }
+        break;
+    case Special::FocusLimiter:
+        b.focusLimiterResult1 = sdk->RVL_GetProp(0x226b, 1, PropArg(b.focusLimiterFirst));
+        b.focusLimiterResult2 =
+            sdk->RVL_GetProp(0x226c, 2, PropArg(&b.focusLimiterLower), PropArg(b.focusLimiterSecond));
+        break;
+    case Special::CommandDialStatus:
+        b.commandDialStatusResult =
+            sdk->RVL_GetProp(0x216e, 4, PropArg(&b.commandDialStatus[0]), PropArg(&b.commandDialStatus[1]),
+                             PropArg(&b.commandDialStatus[2]), PropArg(&b.commandDialStatus[3]));
+        break;
+    case Special::ThroughImageZoom:
+        if (IsLiveviewSeamlessSupport())
+            ReadPair(b.throughImageZoom, getProp1(0x3328));
+        else
+            b.throughImageZoom = {-1, -1};
+        break;
+    case Special::MFAssistMode:
+        if (IsLiveviewSeamlessSupport() && m_pRavel && m_pRavel->IsAppStartLiveView())
+            ReadPair(b.mfAssistMode, getProp1(0x2262));
+        else
+            b.mfAssistMode = {-1, -1};
+        break;
+    case Special::LensZoomPosCapability:
+        if (IsLensZoomPosSupport()) {
+            RSDK_LensInformation lens;
+            std::memset(&lens, 0, sizeof lens);
+            b.lensZoomPosCapability.result = sdk->RVL_GetLensInfo(&lens);
+            b.lensZoomPosCapability.value = b.lensZoomPosCapability.result == 0 ? lens.lZoomPosCapability : -1;
+        }
+        break;
+    case Special::LensZoomPos:
+        if (IsLensZoomPosSupport())
+            ReadPair(b.lensZoomPos, [sdk](long* v) { return sdk->RVL_GetLensZoomPos(v); });
+        break;
+    case Special::LensZoomSpeed:
+        if (IsLensZoomSpeedSupport())
+            ReadPair(b.lensZoomSpeed, getProp1(0x227b));
+        break;
+    case Special::FocusAreaCustom:
+        if (IsFocusAreaCustomSupport()) {
+            for (int k = 0; k < 3; ++k)
+                b.focusAreaCustomResult[k] = sdk->RVL_GetProp(0x2289, 2, PropArg(&b.focusAreaCustom[k][0]),
+                                                              PropArg(&b.focusAreaCustom[k][1]));
+        }
+        break;
+    }
+    std::memcpy(out, &b, sizeof b);
+}
+
+void CKVCamera::UpdateFocusStateFromCondition(std::uint64_t nameHash, const std::uint8_t* blockBytes)
+{
+    static const std::uint64_t kAFMode = HashPropName("AFMode"), kFocusArea = HashPropName("FocusArea"),
+                               kNumberFocusPoint = HashPropName("NumberFocusPoint"),
+                               kTeleconverter = HashPropName("DigitalTeleconverter"),
+                               kFocusAreaCustom = HashPropName("FocusAreaCustom");
+    Block b;
+    std::memcpy(&b, blockBytes, sizeof b);
+    if (nameHash == kAFMode) {
+        if (IsAFSettingsPerFocusMode() && b.afModeResult[0] == 0 && IsLiveviewSeamlessSupport())
+            m_afMode = b.afMode[0];
+    } else if (nameHash == kFocusArea) {
+        if (IsAFSettingsPerFocusMode() && b.focusAreaResult[0] == 0 && IsLiveviewSeamlessSupport())
+            m_afFocusArea = b.focusArea[0];
+    } else if (nameHash == kNumberFocusPoint) {
+        if (b.numberFocusPoint.result == 0 && IsLiveviewSeamlessSupport())
+            m_afNumberFocusPoint = b.numberFocusPoint.value;
+    } else if (nameHash == kTeleconverter) {
+        if (b.digitalTeleconverter.result == 0 && IsDigitalTeleconverterSupport())
+            m_digitalTeleconverter = b.digitalTeleconverter.value;
+    } else if (nameHash == kFocusAreaCustom) {
+        if (IsFocusAreaCustomSupport()) {
+            for (int k = 0; k < 3; ++k) {
+                if (b.focusAreaCustomResult[k] == 0)
+                    m_focusAreaCustomSize[k] = {b.focusAreaCustom[k][0], b.focusAreaCustom[k][1]};
+            }
+        }
+    }
+}
+
+int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll)
+{
+    CopyConditionBlock(out);
+    if (useCache)
+        return 0;
+
+    // The exposure part: the export writes a packed record at the start of the block.
+    _CAMERA_CONDITION condition;
+    std::memcpy(&condition, out, sizeof condition);
+    const int exported = m_exports.GetCameraCondition ? m_exports.GetCameraCondition(&m_hRavel, &condition, periodicPoll)
+                                                      : -1;
+    std::memcpy(out, &condition, sizeof condition);
+    if (exported != 0) {
+        StoreConditionBlock(out);
+        return -1;
+    }
+
+    RSDK_DeviceInformation device;
+    std::memset(&device, 0, sizeof device);
+    long budgetMs = kUsbBudgetMs;
+    if (GetDeviceInfo(&device) == 0 &&
+        (std::strncmp(device.strInterface, "IP", 2) == 0 || std::strncmp(device.strInterface, "ET", 2) == 0))
+        budgetMs = kNetworkBudgetMs;
+
+    PropKeyList watched;
+    {
+        SectionGuard lock(m_csMonitorProps);
+        for (PropKeyRecord& record : m_monitorProps)
+            if (record.activeGroup > 0)
+                --record.activeGroup;
+        watched = m_monitorProps;
+    }
+    if (watched.empty()) {
+        StoreConditionBlock(out);
+        return 0;
+    }
+
+    static const std::uint64_t kFocusStateHashes[] = {HashPropName("AFMode"), HashPropName("FocusArea"),
+                                                      HashPropName("NumberFocusPoint"),
+                                                      HashPropName("DigitalTeleconverter"),
+                                                      HashPropName("FocusAreaCustom")};
+    long spentMs = 0;
+    for (PropKeyRecord& record : watched) {
+        if (m_bAbortGetCameraCondition.load())
+            return -2;
+        const bool always = IsAlwaysRefreshedProperty(record);
+        if (periodicPoll) {
+            if (record.activeGroup > 0)
+                continue;
+            if (record.group != 0 && spentMs >= budgetMs && !always)
+                continue;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        RefreshWatchedRecord(record, out);
+        const long elapsed = ElapsedMs(start);
+        if (record.group != 0 && !always)
+            spentMs += elapsed;
+        MarkMonitorPropertyRefreshed(record);
+        if (std::find(std::begin(kFocusStateHashes), std::end(kFocusStateHashes), record.nameHash) !=
+            std::end(kFocusStateHashes))
+            UpdateFocusStateFromCondition(record.nameHash, out);
+    }
+    StoreConditionBlock(out);
+    return 0;
+}
+
+void CKVCamera::GetDeviceProps(DevicePropValueMap& props, bool useCache)
+{
+    std::uint8_t local[kCameraConditionBlockSize];
+    const int read = ReadCameraCondition(local, useCache, false);
+    if (read == -2)
+        return;
+    if (read != 0) {
+        ClearCameraConditionCache();
+        return;
+    }
+    Block b;
+    std::memcpy(&b, local, sizeof b);
+    if (b.condition.ptchApertureName[0] == '\0') {
+        std::lock_guard<std::mutex> lock(m_csConditionBlock);
+        std::memset(m_cameraCondition, 0, kCameraConditionBlockSize);
+        return;
+    }
+    if (props.empty()) {
+        for (const char* name : kDefaultReadNames)
+            props[name].SetEmptyAlloc();
+    }
+    for (auto& [key, value] : props)
+        GetDevicePropValue(value, key.c_str(), local);
+}
+
+void CKVCamera::ClearCameraConditionCache()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csConditionBlock);
+        std::memset(m_cameraCondition, 0, kCameraConditionBlockSize);
+    }
+    SectionGuard lock(m_csDescCache);
+    ClearDevicePropDescMap(m_descCache);
+}
+
+void CKVCamera::GetCachedDeviceProp(DevicePropValueMap& props, const char* name)
+{
+    const auto it = FindDevicePropValue(props, name);
+    if (it == props.end())
+        return;
+    std::uint8_t local[kCameraConditionBlockSize];
+    CopyConditionBlock(local);
+    GetDevicePropValue(it->second, name, local);
+}
+
+void CKVCamera::UpdatePropCache(const char* name, DevicePropValue* value)
+{
+    if (!name || !value)
+        return;
+    static const std::uint64_t kLensZoomPos = HashPropName("LensZoomPos"), kFocusLimiter = HashPropName("FocusLimiter");
+    const std::uint64_t hash = HashPropName(name);
+    if (hash != kLensZoomPos && hash != kFocusLimiter)
+        return;
+    try {
+        ControlCriticalSectionForBackup(0, 0);
+        struct Leave {
+            CKVCamera* camera;
+            ~Leave() { camera->ControlCriticalSectionForBackup(1, 0); }
+        } leave{this};
+        if (hash == kLensZoomPos) {
+            const ConditionPair pair{value->ToLong(), value->m_lResult};
+            PatchConditionBlock(offsetof(Block, lensZoomPos), &pair, sizeof pair);
+        } else {
+            const FocusLimiterRecord* record = value->ToFocusLimiter();
+            PatchConditionBlock(offsetof(Block, focusLimiterFirst), record->first, sizeof record->first);
+            PatchConditionBlock(offsetof(Block, focusLimiterLower), &record->lowerPosition, sizeof(std::int64_t));
+            PatchConditionBlock(offsetof(Block, focusLimiterSecond), record->second, sizeof record->second);
+            PatchConditionBlock(offsetof(Block, focusLimiterResult1), &value->m_lResult, sizeof(std::int64_t));
+            PatchConditionBlock(offsetof(Block, focusLimiterResult2), &value->m_lResult, sizeof(std::int64_t));
+        }
+    } catch (const char*) {
+        // A value of another kind than the property's patches nothing.
+    }
+}

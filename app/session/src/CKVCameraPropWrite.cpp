@@ -1,0 +1,508 @@
+// Writing camera properties: one SDK call per entry in key order, busy retries up to the caller's time-out, the
+// live-view pause and zoom reset where the model needs them, and after each successful write the condition
+// block patched and the property with its dependents moved to the front of the watched list.
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
+
+#include "PropCallArgs.h"
+#include "PropRowIndex.h"
+#include "SectionGuard.h"
+#include "models/CKVCameraDependent.h"
+#include "platform/DebugLog.h"
+#include "platform/Threads.h"
+#include "props/PropValueKeyLookups.h"
+#include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
+
+namespace {
+
+using Block = CameraConditionBlock;
+
+constexpr long kSkipped = LONG_MIN;  // the entry has no write: its result stays as it is
+constexpr long kBusyPauseMs = 10;    // between busy attempts, so that a busy camera is not flooded
+constexpr long kZoomBusyPauseMs = 200;
+
+enum class Write {
+    AEMode, Mode, Aperture, ShutterSpeed, Sensitivity, ExposureBias, WBMode, WBColorTemp, MeteringMode,
+    DynamicRange, DriveMode, MediaRecord, ForceMode, LensZoomPos, FocusPos, Code, ColorMonochrome, WBTune,
+    FocusLimiterPos, CustomWBMode, Copyright, UserComment, SRGBPrefix, AdobeRGBPrefix, FoldernameSuffix,
+    FrameGuideGridInfo, FormatMemoryCard, AFMode, FocusArea,
+};
+
+struct WriteRow {
+    const char* name;
+    Write write;
+    long code = 0;                 // RVL_SetProp (code, 1, v) for Write::Code; the mode for CustomWBMode
+    std::size_t field = SIZE_MAX;  // block field that takes the written long; SIZE_MAX none
+    bool generalOnly = false;      // written by SetDeviceProp only
+    int slot = 0;                  // CustomWBMode record
+};
+
+#define AT(f) offsetof(Block, f)
+const WriteRow kWriteRows[] = {
+    {"AEMode", Write::AEMode, 0, AT(aeMode.value)},
+    {"Mode", Write::Mode, 0, AT(mode.value)},
+    {"Aperture", Write::Aperture, 0, AT(condition.lAperture)},
+    {"ShutterSpeed", Write::ShutterSpeed, 0, AT(condition.lShutterSpeed)},
+    {"Sensitivity", Write::Sensitivity, 0, AT(condition.lSensitivity)},
+    {"ExposureBias", Write::ExposureBias, 0, AT(condition.lExposureBias)},
+    {"WBMode", Write::WBMode, 0, AT(condition.lWBMode)},
+    {"WBColorTemp", Write::WBColorTemp, 0, AT(condition.lWBColorTemp)},
+    {"MeteringMode", Write::MeteringMode, 0, AT(meteringMode.value)},
+    {"DynamicRange", Write::DynamicRange, 0, AT(dynamicRange.value)},
+    {"DriveMode", Write::DriveMode, 0, AT(driveMode.value)},
+    {"MediaRecord", Write::MediaRecord, 0, AT(mediaRecord.value)},
+    {"ForceMode", Write::ForceMode},
+    {"LensZoomPos", Write::LensZoomPos, 0, AT(lensZoomPos.value)},
+    {"FocusPos", Write::FocusPos, 0, AT(focusPos.value)},
+    {"ImageSize", Write::Code, 0x2101, AT(imageSize.value)},
+    {"Sharpness", Write::Code, 0x2103, AT(sharpness.value)},
+    {"Color", Write::Code, 0x2105, AT(color.value)},
+    {"LookMode", Write::Code, 0x2121, AT(lookMode.value)},
+    {"ColorSpace", Write::Code, 0x2127, AT(colorSpace.value)},
+    {"ImageQuality", Write::Code, 0x2129, AT(imageQuality.value)},
+    {"NoiseReducation", Write::Code, 0x2131, AT(noiseReducation.value)},
+    {"FaceDetectionSetting", Write::Code, 0x2135, AT(faceDetectionSetting.value)},
+    {"HighLightTone", Write::Code, 0x2141, AT(highLightTone.value)},
+    {"ShadowTone", Write::Code, 0x2143, AT(shadowTone.value)},
+    {"LongExposureNR", Write::Code, 0x2145, AT(longExposureNR.value)},
+    {"RAWCompression", Write::Code, 0x2150, AT(rawCompression.value)},
+    {"GrainEffect", Write::Code, 0x2152, AT(grainEffect.value)},
+    {"Shadowing", Write::Code, 0x2154, AT(shadowing.value)},
+    {"WideDynamicRange", Write::Code, 0x2156, AT(wideDynamicRange.value)},
+    {"BlackImageTone", Write::Code, 0x2158, AT(blackImageTone.value)},
+    {"SmoothSkinEffect", Write::Code, 0x2162, AT(smoothSkinEffect.value)},
+    {"BlueEffect", Write::Code, 0x2168, AT(blueEffect.value)},
+    {"ClarityMode", Write::Code, 0x216c, AT(clarityMode.value)},
+    {"ImageFormat", Write::Code, 0x219e, AT(imageFormat.value), true},
+    {"FocusMode", Write::Code, 0x2201, AT(focusMode.value)},
+    {"PreAFMode", Write::Code, 0x2221, AT(preAFMode.value)},
+    {"ISMode", Write::Code, 0x2227, AT(isMode.value)},
+    {"SubjectDetectionSetting", Write::Code, 0x2246, AT(subjectDetectionSetting.value)},
+    {"FaceEyeDetectionSetting", Write::Code, 0x2255, AT(faceEyeDetectionSetting.value)},
+    {"NumberFocusPoint", Write::Code, 0x2257, AT(numberFocusPoint.value)},
+    {"InterlockAEAFArea", Write::Code, 0x2265, AT(interlockAEAFArea.value)},
+    {"CropMode", Write::Code, 0x2267, AT(sportsFinderMode[0])},
+    {"SportsFinderMode", Write::Code, 0x2267, AT(sportsFinderMode[0])},
+    {"FocusLimiterMode", Write::Code, 0x226d, AT(focusLimiterMode.value)},
+    {"DigitalTeleconverter", Write::Code, 0x2270, AT(digitalTeleconverter.value), true},
+    {"LensZoomSpeed", Write::Code, 0x227a, AT(lensZoomSpeed.value)},
+    {"DispMMode", Write::Code, 0x4205, AT(dispMMode.value)},
+    {"FrameGuideMode", Write::Code, 0x4209, AT(frameGuideMode.value)},
+    {"PerformanceSettings", Write::Code, 0x4262, AT(performanceSettings.value)},
+    {"DateTimeDispFormat", Write::Code, 0x4003, AT(dateTimeDispFormat.value)},
+    {"ResetSetting", Write::Code, 0x4020},
+    {"LiveViewMode", Write::Code, 0x332f, SIZE_MAX, true},
+    {"LiveViewImageRatio", Write::Code, 0x3332, SIZE_MAX, true},
+    {"ColorMonochrome", Write::ColorMonochrome},
+    {"WBTune", Write::WBTune},
+    {"FocusLimiterPos", Write::FocusLimiterPos},
+    {"CustomWBMode1", Write::CustomWBMode, 0x8008, SIZE_MAX, false, 0},
+    {"CustomWBMode2", Write::CustomWBMode, 0x8009, SIZE_MAX, false, 1},
+    {"CustomWBMode3", Write::CustomWBMode, 0x800A, SIZE_MAX, false, 2},
+    {"CustomWBMode4", Write::CustomWBMode, 0x800B, SIZE_MAX, false, 3},
+    {"CustomWBMode5", Write::CustomWBMode, 0x800C, SIZE_MAX, false, 4},
+    {"Copyright", Write::Copyright},
+    {"UserComment", Write::UserComment},
+    {"sRGBFilenamePrefix", Write::SRGBPrefix},
+    {"AdobeRGBFilenamePrefix", Write::AdobeRGBPrefix},
+    {"FoldernameSuffix", Write::FoldernameSuffix},
+    {"FrameGuideGridInfo", Write::FrameGuideGridInfo},
+    {"FormatMemoryCard", Write::FormatMemoryCard},
+    {"AFMode", Write::AFMode},
+    {"FocusArea", Write::FocusArea},
+};
+#undef AT
+
+
+std::string NameOf(const std::string& key) { return StripOrderPrefix(key.c_str()); }
+
+} // namespace
+
+bool CKVCamera::NeedsLiveViewPause(const DevicePropValueMap& props)
+{
+    for (const auto& [key, value] : props) {
+        if (NameOf(key) != "FocusArea")
+            return true;
+        if (IsFocusAreaNeedStopLiveView() || IsQM1())
+            return true;
+    }
+    return false;
+}
+
+bool CKVCamera::NeedsZoomReset(const DevicePropValueMap& props)
+{
+    if (!IsLiveviewSeamlessSupport())
+        return true;
+    for (const auto& [key, value] : props) {
+        const std::string name = NameOf(key);
+        if (name != "Aperture" && name != "ShutterSpeed" && name != "Sensitivity" && name != "ExposureBias" &&
+            name != "FocusArea")
+            return true;
+    }
+    return false;
+}
+
+bool CKVCamera::NeedsZoomRestore(const DevicePropValueMap& props)
+{
+    if (!IsLiveviewSeamlessSupport())
+        return true;
+    for (const auto& [key, value] : props) {
+        const std::string name = NameOf(key);
+        if (name == "WBTune" || name == "ColorMonochrome")
+            return true;
+    }
+    return false;
+}
+
+bool CKVCamera::ForceModeForWrite(const DevicePropValueMap& props)
+{
+    if (!m_pRavel || !m_pRavelRSDKAPI || m_pRavel->GetAppCameraPriorityMode(false, true) != 1)
+        return false;
+    for (const auto& [key, value] : props) {
+        if (NameOf(key) == "ForceMode" && value.Kind() == kPropKindLong && value.GetLong() == 1)
+            return false;
+    }
+    if (IsLiveviewSeamlessSupport())
+        return false;
+    return m_pRavelRSDKAPI->RVL_SetForceMode(1) == 0;
+}
+
+// The live-view zoom around a write: set with busy retries; the bridge follows the zoom on models whose live
+// view stops for a setting change.
+long CKVCamera::SetWriteThroughImageZoom(long zoom, long timeoutMs)
+{
+    IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
+    if (!sdk)
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    bool retried = false;
+    for (;;) {
+        const long result = sdk->RVL_SetProp(0x3327, 1, zoom);
+        if (result == 0) {
+            m_throughImageZoom = zoom;
+            if (m_pRavel && !IsLiveviewSeamlessSupport())
+                m_pRavel->SetThroughImageZoom(zoom);
+            return 0;
+        }
+        long apiCode = 0, error = 0;
+        if (sdk->RVL_GetErrorNumber(&apiCode, &error) != 0 || !m_pRavel || !m_pRavel->IsRetryWithErrorCode(error, retried))
+            return result;
+        if (m_pRavel->IsRetryBySetForceModeShoot(error)) {
+            retried = true;
+            continue;
+        }
+        if (ElapsedMs(start) >= timeoutMs)
+            return result;
+        Sleep(kZoomBusyPauseMs);
+    }
+}
+
+// One entry's write: the SDK call's result (the block patched on success), or kSkipped when the entry has no
+// write here.
+long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bool forceModeSwitched,
+                             bool updateModeCache, WriteVariant variant)
+{
+    const WriteRow* row = FindRowByHash<kWriteRows>(HashPropName(name.c_str()));
+    IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
+    if (!row || (row->generalOnly && variant == WriteVariant::Wait))
+        return kSkipped;
+    if (!sdk)
+        return -1;
+    auto notifyRaised = [this](long code) {
+        if (m_pRavel)
+            NotificationCallback(m_pRavel->GetCameraHandle(), code, this);
+    };
+
+    long result = -1;
+    long v = 0;
+    switch (row->write) {
+    case Write::AEMode: result = sdk->RVL_SetAEMode(v = value.GetLong()); break;
+    case Write::Mode: result = sdk->RVL_SetMode(v = value.GetLong()); break;
+    case Write::Aperture: result = sdk->RVL_SetAperture(v = value.GetLong()); break;
+    case Write::ShutterSpeed: result = sdk->RVL_SetShutterSpeed(v = value.GetLong(), 0); break;
+    case Write::Sensitivity: result = sdk->RVL_SetSensitivity(v = value.GetLong()); break;
+    case Write::ExposureBias: result = sdk->RVL_SetExposureBias(v = value.GetLong()); break;
+    case Write::WBMode: result = sdk->RVL_SetWBMode(v = value.GetLong()); break;
+    case Write::WBColorTemp: result = sdk->RVL_SetWBColorTemp(v = value.GetLong()); break;
+    case Write::MeteringMode: result = sdk->RVL_SetMeteringMode(v = value.GetLong()); break;
+    case Write::DynamicRange: result = sdk->RVL_SetDynamicRange(v = value.GetLong()); break;
+    case Write::DriveMode: result = sdk->RVL_SetDriveMode(v = value.GetLong()); break;
+    case Write::MediaRecord: result = sdk->RVL_SetMediaRecord(v = value.GetLong()); break;
+    case Write::ForceMode:
+        if (forceModeSwitched)
+            return kSkipped;
+        result = sdk->RVL_SetForceMode(value.GetLong());
+        break;
+    case Write::LensZoomPos:
+        v = value.GetLong();
+        notifyRaised(NOTIFY_LENS_ZOOM_BEGIN);
+        result = sdk->RVL_SetLensZoomPos(v);
+        notifyRaised(NOTIFY_LENS_ZOOM_END);
+        break;
+    case Write::FocusPos: {
+        v = value.GetLong();
+        const bool drive = IsFocusLimiterPosSupport();
+        if (drive)
+            notifyRaised(NOTIFY_FOCUS_DRIVE_BEGIN);
+        result = sdk->RVL_SetProp(0x2207, 1, v);
+        if (drive)
+            notifyRaised(NOTIFY_FOCUS_DRIVE_END);
+        break;
+    }
+    case Write::Code: result = sdk->RVL_SetProp(row->code, 1, v = value.GetLong()); break;
+    case Write::ColorMonochrome: {
+        const ColorMonochromeRecord record = *value.GetColorMonochrome();
+        result = sdk->RVL_SetProp(0x216a, 2, static_cast<long>(record.value[0]), static_cast<long>(record.value[1]));
+        if (result == 0)
+            PatchConditionBlock(offsetof(Block, colorMonochrome), record.value, sizeof record.value);
+        return result;
+    }
+    case Write::WBTune: {
+        const WhiteBalanceTuneRecord tune = *value.GetWhiteBalanceTune();
+        std::int64_t wbMode = -1;
+        {
+            std::uint8_t block[kCameraConditionBlockSize];
+            CopyConditionBlock(block);
+            std::memcpy(&wbMode, block + offsetof(Block, condition.lWBMode), sizeof wbMode);
+        }
+        result = sdk->RVL_SetProp(0x2304, 3, static_cast<long>(wbMode), static_cast<long>(tune.value[0]),
+                                  static_cast<long>(tune.value[1]));
+        if (result == 0)
+            PatchConditionBlock(offsetof(Block, wbTune), &tune, sizeof tune);
+        return result;
+    }
+    case Write::FocusLimiterPos: {
+        const FocusLimiterPosRecord record = *value.GetFocusLimiterPos();
+        return sdk->RVL_SetProp(0x226a, 2, static_cast<long>(record.value[0]), static_cast<long>(record.value[1]));
+    }
+    case Write::CustomWBMode: {
+        CustomWBModeRecord record = *value.GetCustomWBMode();
+        result = sdk->RVL_SetProp(0x2353, 2, row->code, PropArg(&record));
+        if (result == 0)
+            PatchConditionBlock(offsetof(Block, customWBMode) + sizeof(CustomWBModeRecord) * row->slot, &record,
+                                sizeof record);
+        return result;
+    }
+    case Write::Copyright: {
+        CopyrightRecord record = *value.GetCopyright();
+        result = sdk->RVL_SetProp(0x4045, 2, PropArg(record.text[0]), PropArg(record.text[1]));
+        if (result == 0)
+            PatchConditionBlock(offsetof(Block, copyright), &record, sizeof record);
+        return result;
+    }
+    case Write::UserComment: {
+        const char* text = value.GetString();
+        result = sdk->RVL_SetProp(0x4043, 1, PropArg(text));
+        if (result == 0) {
+            char field[256] = {};
+            std::memcpy(field, text, strnlen(text, sizeof field - 1));
+            PatchConditionBlock(offsetof(Block, userComment), field, sizeof field);
+        }
+        return result;
+    }
+    case Write::SRGBPrefix:
+    case Write::AdobeRGBPrefix: {
+        const bool srgb = row->write == Write::SRGBPrefix;
+        const char* text = value.GetString();
+        result = sdk->RVL_SetProp(0x4047, 2, srgb ? 1L : 2L, PropArg(text));
+        if (result == 0) {
+            char field[8] = {};
+            std::memcpy(field, text, strnlen(text, 4));
+            PatchConditionBlock(srgb ? offsetof(Block, sRGBFilenamePrefix) : offsetof(Block, adobeRGBFilenamePrefix),
+                                field, sizeof field);
+        }
+        return result;
+    }
+    case Write::FoldernameSuffix: {
+        FolderNameRecord record;
+        std::memcpy(&record, value.GetFolderName(), sizeof record);
+        // The record's six text bytes need not end in a terminator; the camera gets them as a text.
+        char text[sizeof record.text + 1] = {};
+        std::memcpy(text, record.text, sizeof record.text);
+        result = sdk->RVL_SetProp(0x4074, 3, 1L, PropArg(text), static_cast<long>(record.number));
+        if (result == 0)
+            PatchConditionBlock(offsetof(Block, foldernameSuffix), &record, sizeof record);
+        return result;
+    }
+    case Write::FrameGuideGridInfo: {
+        FrameGuideGridInfoRecord record = *value.GetFrameGuideGridInfo();
+        sdk->RVL_SetProp(0x4211, 2, 1L, PropArg(record.half[0]));
+        Sleep(100);
+        result = sdk->RVL_SetProp(0x4211, 2, 2L, PropArg(record.half[1]));
+        if (result == 0)
+            PatchConditionBlock(offsetof(Block, frameGuideGridInfo), &record, sizeof record);
+        return result;
+    }
+    case Write::FormatMemoryCard:
+        return IsQM1() ? sdk->RVL_SetProp(0x4064, 0) : sdk->RVL_SetProp(0x4064, 1, value.GetLong());
+    case Write::AFMode: {
+        v = value.GetLong();
+        long index = -1;
+        if (IsAFSettingsPerFocusMode()) {
+            index = GetAFModeIndex();
+            if (!value.m_vecParams.empty())
+                index = value.m_vecParams.front();
+            if (index < 0 || index > 4)
+                return kSkipped;
+            result = sdk->RVL_SetProp(0x2203, 2, index, v);
+        } else {
+            long defaultIndex = -1;
+            {
+                const bool connected = IsCameraConnect();
+                SectionGuard lock(m_csCameraDependent);
+                if (m_pCameraDependent && connected)
+                    defaultIndex = m_pCameraDependent->GetDefaultAFModeIndex();
+            }
+            if (defaultIndex < 0 || defaultIndex > 4)
+                return kSkipped;
+            index = defaultIndex;
+            result = defaultIndex == 0 ? sdk->RVL_SetProp(0x2203, 2, 0L, v) : sdk->RVL_SetProp(0x2203, 1, v);
+        }
+        if (result == 0) {
+            const std::int64_t stored = v;
+            PatchConditionBlock(offsetof(Block, afMode) + sizeof(std::int64_t) * index, &stored, sizeof stored);
+        }
+        return result;
+    }
+    case Write::FocusArea: {
+        FocusAreaRecord record = *value.GetFocusArea();
+        long index = GetAFModeIndex();
+        if ((IsQM2() || IsQAr2()) && !IsAFSettingsPerFocusMode())
+            index = 1;
+        if (!value.m_vecParams.empty())
+            index = value.m_vecParams.front();
+        if (index < 0 || index > 4)
+            return kSkipped;
+        result = sdk->RVL_SetProp(0x2205, 2, index, PropArg(&record));
+        if (result == 0)
+            PatchConditionBlock(offsetof(Block, focusArea) + sizeof(FocusAreaRecord) * index, &record, sizeof record);
+        return result;
+    }
+    }
+    if (result == 0 && row->field != SIZE_MAX) {
+        const bool modeField = row->write == Write::AEMode || row->write == Write::Mode;
+        if (!modeField || updateModeCache || variant == WriteVariant::Wait) {
+            const std::int64_t stored = v;
+            PatchConditionBlock(row->field, &stored, sizeof stored);
+        }
+    }
+    return result;
+}
+
+void CKVCamera::WriteProps(DevicePropValueMap& props, long timeoutMs, bool updateModeCache, WriteVariant variant)
+{
+    const bool forceModeSwitched = ForceModeForWrite(props);
+    {
+        SectionGuard lock(m_csMonitorProps);
+        DelayMonitorProperties(m_monitorProps);
+    }
+    for (auto& [key, value] : props) {
+        const std::string name = NameOf(key);
+        const auto start = std::chrono::steady_clock::now();
+        bool retried = false;
+        for (;;) {
+            long result;
+            try {
+                result = WriteOneProp(name, value, forceModeSwitched, updateModeCache, variant);
+            } catch (const char* notKind) {
+                // A value of another kind than the property takes: this entry fails, the pass goes on.
+                debugmsg("CKVCamera::SetDeviceProp() %s: %s", name.c_str(), notKind);
+                value.m_lResult = -1;
+                break;
+            }
+            if (result == kSkipped)
+                break;
+            value.m_lResult = result;
+            if (result == 0) {
+                const std::uint64_t hash = HashPropName(name.c_str());
+                SectionGuard lock(m_csMonitorProps);
+                PromoteMonitorProperty(m_monitorProps, hash, 0);
+                const auto [first, last] = DependentPropertyMap.equal_range(hash);
+                for (auto it = first; it != last; ++it)
+                    PromoteMonitorProperty(m_monitorProps, it->second, 0);
+                break;
+            }
+            long apiCode = 0, error = 0;
+            if (!m_pRavelRSDKAPI || m_pRavelRSDKAPI->RVL_GetErrorNumber(&apiCode, &error) != 0 || !m_pRavel ||
+                !m_pRavel->IsRetryWithErrorCode(error, retried))
+                break;
+            if (m_pRavel->IsRetryBySetForceModeShoot(error)) {
+                retried = true;
+                Sleep(0);
+                continue;
+            }
+            if (ElapsedMs(start) >= timeoutMs)
+                break;
+            Sleep(kBusyPauseMs);
+        }
+    }
+}
+
+void CKVCamera::SetDeviceProp(DevicePropValueMap& props, bool notify, long timeoutMs, bool updateModeCache)
+{
+    if (notify)
+        SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
+    ControlCriticalSectionForBackup(0, 0);
+    // Left on every way out, so that no failure keeps the camera-event thread off the camera.
+    struct Leave {
+        CKVCamera* camera;
+        ~Leave()
+        {
+            if (camera)
+                camera->ControlCriticalSectionForBackup(1, 0);
+        }
+    } leave{this};
+
+    const bool pause = !props.empty() && NeedsLiveViewPause(props);
+    const bool zoomReset = NeedsZoomReset(props);
+    const bool zoomRestore = NeedsZoomRestore(props);
+    const bool seamless = IsLiveviewSeamlessSupport();
+    IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
+
+    bool paused = false;
+    signed char restart = 0;
+    if (m_pRavel && m_pRavel->IsAppStartLiveView() && pause) {
+        paused = true;
+        restart = m_pRavel->IsAppReStartLiveView();
+        m_pRavel->SetAppLiveViewMode(false, false);
+        if (!seamless && sdk && sdk->RVL_SetProp(0x3302, 0) != 0)
+            debugmsg("SetDeviceProp - StopLiveView Failed.");
+    }
+
+    long zoom = 1;
+    const bool qm1 = IsQM1();
+    if (!qm1 && zoomReset && sdk) {
+        long read = 1;
+        if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0 && read != 1) {
+            zoom = read;
+            SetWriteThroughImageZoom(1, timeoutMs);
+        }
+    }
+
+    WriteProps(props, timeoutMs, updateModeCache, WriteVariant::General);
+
+    if (!qm1 && zoom != 1 && zoomRestore)
+        SetWriteThroughImageZoom(zoom, timeoutMs);
+    if (paused) {
+        m_pRavel->SetAppLiveViewMode(true, restart);
+        if (!seamless && sdk)
+            sdk->RVL_SetProp(0x3301, 0);
+    }
+    leave.camera->ControlCriticalSectionForBackup(1, 0);
+    leave.camera = nullptr;
+    if (notify)
+        SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
+}
+
+void CKVCamera::SetDevicePropsWait(DevicePropValueMap& props, bool notify, long timeoutMs)
+{
+    if (notify)
+        SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
+    WriteProps(props, timeoutMs, true, WriteVariant::Wait);
+    if (notify)
+        SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
+}
