@@ -48,13 +48,17 @@ CButton::CButton(QWidget* parent) : QPushButton(parent)
 void CButton::setButtonFileNames(const std::string& normal, const std::string& enter, const std::string& down,
                                  const std::string& disable)
 {
-    std::array<QPixmap, 4> images;
-    if (host::Bundle* bundle = host::Bundle::main()) {
-        const std::string* names[] = {&normal, &enter, &down, &disable};
-        for (int i = 0; i < 4; ++i)
-            images[i] = host::ui::bundleImage(*bundle, *names[i]);
-    }
-    setButtonImages(images);
+    if (host::Bundle* bundle = host::Bundle::main())
+        setButtonFileNames(*bundle, normal, enter, down, disable);
+    else
+        setButtonImages({});
+}
+
+void CButton::setButtonFileNames(const host::Bundle& bundle, const std::string& normal, const std::string& enter,
+                                 const std::string& down, const std::string& disable)
+{
+    setButtonImages({host::ui::bundleImage(bundle, normal), host::ui::bundleImage(bundle, enter),
+                     host::ui::bundleImage(bundle, down), host::ui::bundleImage(bundle, disable)});
 }
 
 void CButton::setButtonImages(const std::array<QPixmap, 4>& images)

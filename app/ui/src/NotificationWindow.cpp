@@ -51,6 +51,7 @@ void NotificationWindowController::resetTimer()
     delete m_hideTimer;
     m_hideTimer = new QTimer;
     m_hideTimer->setSingleShot(true);
+    m_hideTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_hideTimer, &QTimer::timeout, [this] { onTimer(); });
     m_hideTimer->start(kHideDelayMs);
 }

@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QWidget>
 
+namespace host {
+class Bundle;
+}
+
 // The rounded grey background of the camera status window (corner radius 8, grey 81/255).
 class Ombrix_CustomView : public QWidget {
     Q_OBJECT
@@ -38,6 +42,8 @@ public:
     // the enabled state.
     void setButtonFileNames(const std::string& normal, const std::string& enter, const std::string& down,
                             const std::string& disable);
+    void setButtonFileNames(const host::Bundle& bundle, const std::string& normal, const std::string& enter,
+                            const std::string& down, const std::string& disable);
     void setButtonImages(const std::array<QPixmap, 4>& images);
     void iconSet(int index);
     // The image index shown now (-1 before any).
