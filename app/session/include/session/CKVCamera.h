@@ -1,0 +1,314 @@
+#pragma once
+// The application's one camera session: the facade through which the tether service, the windows and the panels
+// reach the camera. It binds the bridge bundle by export name, opens the bridge session, holds the bridge's
+// three interface objects and the connected camera's model profile, and owns the caches and locks of the
+// session. It starts no thread: its operations run on the caller's thread, its notification entry point on the
+// bridge's threads.
+//
+// Lock order, outermost first (a thread holding a lock takes only locks further down the list):
+//   numbered lock 1 (image read)
+//   the gate, then numbered lock 0 (camera condition)
+//   numbered locks 2, 3
+//   the bridge's backup locks 0, then 1 (cs_BackupSettings, lock kinds 5 and 4)
+//   the bridge's own locks (its SDK lock, cs_boOpen, ...), taken inside export and interface calls
+//   the session's leaf locks: m_csDescCache, m_csMonitorProps, m_csCameraDependent, m_csListeners,
+//   m_csShootingOwnership, m_csAFSettingsBackup, m_csModeCaches
+// The leaf locks are never held across a bridge call: the bridge raises events 7 and 100 with its own locks
+// held, and its handlers take m_csCameraDependent, so a bridge call under a leaf lock could close a cycle.
+// Lock kind 7 takes lock 1 before lock 0, like the polling enter, so that the two never wait on each other. A
+// thread that already holds lock 0 re-enters it through kind 0 without the gate (the gate is taken before lock 0
+// only).
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/RavelCriticalSection.h"
+#include "platform/WinTypes.h"
+#include "props/DevicePropDesc.h"
+#include "props/DevicePropValue.h"
+#include "ravel/IRavel.h"
+#include "ravel/IRavel_Property.h"
+#include "ravel/IRavel_RSDKAPI.h"
+#include "ravel/RavelAPI.h"
+#include "session/CCameraData.h"
+#include "session/CKVCameraOwner.h"
+#include "session/NotifyListener.h"
+#include "session/PropKeyRecord.h"
+
+class CKVCameraDependent;
+
+// The session's 4,104-byte cache of the current camera values; its layout belongs to the property reads.
+constexpr std::size_t kCameraConditionBlockSize = 4104;
+
+// A recursive lock that knows which thread holds it, so that a leave from a thread that does not hold it is
+// refused instead of unlocking someone else's lock.
+class SessionLock {
+public:
+    void Enter();
+    // False (and nothing left) when the calling thread does not hold the lock.
+    bool Leave();
+    bool HeldByCurrentThread() const;
+
+private:
+    RavelCriticalSection m_section;
+    std::atomic<std::uint64_t> m_owner{0};
+    int m_depth = 0;  // written only by the holder
+};
+
+class CKVCamera {
+public:
+    // Binding (lifecycle.cpp).
+    static CKVCamera* GetInstance();
+    static long LoadSDK();
+    static void ReleaseSDK();
+    static long CreateInterface(long kind, void** out);
+
+    explicit CKVCamera(CKVCameraOwner* owner);
+    ~CKVCamera();
+    CKVCamera(const CKVCamera&) = delete;
+    CKVCamera& operator=(const CKVCamera&) = delete;
+
+    long Init();
+    long Exit();
+    void ApplyPluginProperty();
+    long GetDeviceInfo(RSDK_DeviceInformation* out);
+    bool IsWifiConnected();
+
+    // Connection set-up and reset (connection.cpp).
+    void InitCameraDependent();
+    void UpdateCameraDependentAPIs();
+    void CheckModeDialSupportForCommonCamera();
+    void ReleaseCameraDependent();
+    void ClearDriveModeCache();
+    void ClearModeCache();
+    bool IsDeviceInfoExSupport();
+    bool IsCommonModel();
+    bool IsErrorAnalyseAddictionSupport();
+
+    // Notifications (notify.cpp).
+    static long NotificationCallback(RSDK_HANDLE camera, long code, void* context);
+    long CallNextListener(RSDK_HANDLE camera, long code, std::vector<NotifyListener>& called, bool* found);
+    void AddNotifyListener(std::uint64_t id, NotifyProc proc, void* context);
+    void RemoveNotifyListener(std::uint64_t id);
+    long SendCallbackMessage(long code);
+
+    // Images (images.cpp).
+    long ReadImage(CCameraData* image, char* fileName, char* originalName, char* folder);
+    long ReadPreview(CCameraData* image);
+    long GetLiveviewData();
+    long CheckNewImage();
+    long CheckNextImage(bool wantNonRaw);
+
+    // Locks, polling and shooting ownership (locks.cpp).
+    void ControlCriticalSectionForBackup(int op, int kind);
+    void EnterCriticalSectionForBackup(int kind) { ControlCriticalSectionForBackup(0, kind); }
+    void LeaveCriticalSectionForBackup(int kind) { ControlCriticalSectionForBackup(1, kind); }
+    void EnterCriticalSectionForPolling();
+    void LeaveCriticalSectionForPolling();
+    void EnterCriticalSectionForPollingReleaseSeamless();
+    void LeaveCriticalSectionForPollingReleaseSeamless();
+    void EnterCriticalSectionForPollingReadImage();
+    void LeaveCriticalSectionForPollingReadImage();
+    bool IsAbortGetCameraCondition() const { return m_bAbortGetCameraCondition.load() != 0; }
+    long GetShootringOwnerShip();
+    void ReleaseShootringOwnerShip();
+    void GetBufferCapacity(long* shootable, long* total);
+    void CheckCameraCondition();
+    void ClearCameraCondition();
+
+    // Model capability predicates (predicates.cpp): false without a profile or a connected camera.
+    bool IsCameraConnect();
+    bool IsAFSettingsPerFocusMode();
+    bool IsBackupSettingsSupport();
+    bool IsCropModeSupport();
+    bool IsFoldernameSuffixSupport();
+    bool IsWideDynamicRangeSupport();
+    bool IsShadowingSupport();
+    bool IsBlackImageToneSupport();
+    bool IsSportsFinderModeSupport();
+    bool IsReleaseStatusExSupport();
+    bool IsFocusAreaSizeLimitSupport();
+    bool IsNumberFocusPointSmallEx();
+    bool IsNumberFocusPointLargeEx();
+    bool IsFocusAreaNeedStopLiveView();
+    bool IsSmoothSkinEffectSupport();
+    bool IsCustomWBSupport();
+    bool IsFocusLimiterPosSupport();
+    bool IsBlueEffectSupport();
+    bool IsColorMonochromeSupport();
+    bool IsWBColorTempKelvinKeys();
+    bool IsClarityModeSupport();
+    bool IsGrainEffectExSupport();
+    bool IsTempPCPriorityModeSupport();
+    bool IsRAWCompressionSupport();
+    bool IsPerformanceSettingsSupport();
+    bool IsFeatureBit24Support();
+    bool IsAELockSeparate();
+    bool IsExtendedPropertyModel();
+    bool IsCapModeSupport();
+    bool IsSetDriveModeSupport();
+    bool IsReleaseExSupport();
+    bool IsLiveviewSeamlessSupport();
+    bool IsSubjectDetectionSettingSupport();
+    bool IsLensZoomPosSupport();
+    bool IsLensZoomSpeedSupport();
+    bool IsImageFormatSupport();
+    bool IsDigitalTeleconverterSupport();
+    bool IsLiveviewLocalSupport();
+    bool IsFeatureBit72Support();
+    bool IsGetLiveviewDataSupport();
+    bool IsFocusAreaCustomSupport();
+    bool IsMediaSlot3Support();
+    // Profile values: the default without a profile or a connected camera.
+    long GetAutoWBType();
+    long GetAspectParam();
+    long GetPerformanceSettingsType();
+    long GetBatteryReportType();
+    bool IsMonochromeToneExclusive();
+    // Model checks: the device record's whole model text against one name.
+    bool IsQM1();
+    bool IsNotQM1();
+    bool IsQM2();
+    bool IsQM3();
+    bool IsQM4();
+    bool IsQAr2();
+    bool IsQAr3();
+    bool IsQV1();
+    bool IsQV2();
+    bool IsQV2R();
+    bool IsQN10();
+    bool IsVLM40A();
+    bool IsVLM40B();
+    bool IsVLM90();
+    bool IsVLM90A();
+    bool IsVLM40AII();
+    // Derived predicates and small readers.
+    bool IsMovieMode();
+    bool IsModeDialSupport();
+    bool IsDigitalTeleconverterOn();
+    double GetDigitalTeleconverterScale();
+    long GetNumberFocusPointSmall();
+    long GetNumberFocusPointLarge();
+    long GetFocusGridColumns() { return 25; }
+    long GetFocusGridRows();
+    long GetAFModeIndex();
+    bool IsShootCancelSupport(bool viaCache);
+    double GetFirmwareVersionNumber();
+    bool IsLiveViewRunning(long notify);
+    void WaitGetCommandInterval();
+    bool IsHeifTransferEnabled();
+    bool IsServiceAvailable();
+
+    // Watched properties (monitor.cpp).
+    void SetMonitorProperties(const std::vector<PropKeyRecord>& list);
+    bool IsAlwaysRefreshedProperty(const PropKeyRecord& record);
+    void MarkMonitorPropertyRefreshed(PropKeyRecord& record);
+
+    // Fields the tether service and the panels read and write directly.
+    IRavel* m_pRavel = nullptr;
+    IRavel_Property* m_pRavelProperty = nullptr;
+    std::uint8_t m_bInitialized = 0;
+    std::uint8_t m_bPollingLocked = 0;
+    std::uint8_t m_cameraCondition[kCameraConditionBlockSize];
+    DevicePropDescMap m_descCache;
+    std::int64_t m_afNumberFocusPoint = 2;
+    std::int64_t m_afMode = 0x8001;
+    FocusAreaRecord m_afFocusArea{};
+    std::int64_t m_digitalTeleconverter = 100;
+    struct CustomSize {
+        std::int64_t width;
+        std::int64_t height;
+    } m_focusAreaCustomSize[3]{};
+    std::int64_t m_panelAFValue = -1;
+    std::int64_t m_savedAFMode = 0;
+    std::int64_t m_savedAFModeBySlot[5]{};
+    std::int64_t m_afModeBySlot[5]{};
+    FocusAreaRecord m_afAreaBySlot[5]{};
+    DevicePropValueMap m_afSettingsBackup;
+    FocusAreaRecord m_backupFocusArea{};
+    std::int64_t m_throughImageZoom = 1;
+    std::uint8_t m_panelFlag1 = 0;
+    std::uint8_t m_bFocusModeSwitchPending = 0;
+    std::uint8_t m_panelFlag2 = 0;
+    std::int64_t m_tempFocusMode = 1;
+    std::int64_t m_liveViewImageSize = 0;
+    std::uint8_t m_bRetryLiveViewImageSize = 0;
+    std::uint8_t m_bAFSettingsBackup = 0;
+    std::uint8_t m_bShootModeSet = 0;
+    std::int64_t m_cachedDriveMode = -1;
+    std::vector<std::int64_t> m_driveModeValues;
+    std::vector<std::string> m_driveModeKeys;
+    std::vector<std::int64_t> m_modeValues;
+    std::vector<std::string> m_modeKeys;
+    std::int32_t m_forceEqualZoom = 0;
+    std::uint8_t m_bModeDialSupport = 0;
+    // Network intervals in milliseconds, -1 when the settings do not give them.
+    std::int64_t m_lIntervalWifiCameraEvent = -1;
+    std::int64_t m_lIntervalWifiReadImageForPreview = -1;
+    std::int64_t m_lIntervalWifiReadImageForLiveviewL = -1;
+    std::int64_t m_lIntervalWifiReadImageForLiveviewM = -1;
+    std::int64_t m_lIntervalWifiReadImageForLiveviewS = -1;
+    std::int64_t m_lIntervalWifiGetCommand = -1;
+    std::int64_t m_lIntervalNewImagesForGetLiveviewData = -1;
+
+    // Taken only by the panel framework around its shoot-mode checks.
+    RavelCriticalSection m_csShootModeCheck;
+
+    // The SDK-call interface, shared by every user of the session.
+    static IRavel_RSDKAPI* m_pRavelRSDKAPI;
+
+private:
+    friend class CKVCameraTestAccess;
+
+    // The bridge's exports in binding order.
+    struct ExportTable {
+        PFN_SetModulePath SetModulePath = nullptr;
+        PFN_ReceiveNotification ReceiveNotification = nullptr;
+        PFN_Init Init = nullptr;
+        PFN_Exit Exit = nullptr;
+        PFN_ReadImage ReadImage = nullptr;
+        PFN_GetCameraCondition GetCameraCondition = nullptr;
+        PFN_Shoot Shoot = nullptr;
+        PFN_IsCameraConnect IsCameraConnect = nullptr;
+        PFN_GetDeviceInfo GetDeviceInfo = nullptr;
+        PFN_GetLiveviewData GetLiveviewData = nullptr;
+        PFN_CreateIF CreateIF = nullptr;
+    };
+
+    // The capability bit of the profile; false without a profile or a connected camera.
+    bool ProfileBit(int bit);
+    // The model text of the device record, empty when it cannot be read.
+    std::string DeviceModelText();
+    bool IsModel(const char* name) { return DeviceModelText() == name; }
+    // One describing call of the ReadImage export (no buffer).
+    int DescribeNextImage(unsigned long* size, unsigned int* format);
+    // Kind 0 on its own: the gate (unless this thread holds lock 0 already), the abort flags, lock 0.
+    void EnterConditionLockWithAbort();
+    void LeaveConditionLockWithAbort();
+
+    static HMODULE m_hRavelModule;
+    static ExportTable m_exports;
+    static _RAVEL_INFO* m_hRavel;
+    static CKVCamera* m_pInstance;
+    // The bridge's Exit gave up waiting for its session thread: its code may still run, so it stays loaded.
+    static bool m_bBridgeStillRunning;
+
+    std::vector<PropKeyRecord> m_monitorProps;
+    RavelCriticalSection m_csMonitorProps;
+    RavelCriticalSection m_csAFSettingsBackup;
+    std::uint8_t m_bShootingOwned = 0;
+    RavelCriticalSection m_csShootingOwnership;
+    RavelCriticalSection m_csDescCache;
+    CKVCameraDependent* m_pCameraDependent = nullptr;
+    RavelCriticalSection m_csCameraDependent;
+    SessionLock m_csNumbered[4];
+    SessionLock m_csNumberedGate;
+    RavelCriticalSection m_csListeners;
+    std::vector<NotifyListener> m_listeners;
+    // Guards the drive-mode and mode caches, which the bridge's session thread clears on a disconnection.
+    std::mutex m_csModeCaches;
+    CKVCameraOwner* m_pOwner = nullptr;
+    std::atomic<std::uint8_t> m_bAbortGetCameraCondition{0};
+};
