@@ -25,6 +25,7 @@
 #include "host/ui/ModalAnswerer.h"
 #include "testsupport/TempDir.h"
 #include "ui/AboutBox.h"
+#include "ui/CameraStatusWindow.h"
 #include "ui/Controls.h"
 #include "ui/NotificationWindow.h"
 #include "ui/SetupWindowController.h"
@@ -538,7 +539,8 @@ TEST(Layouts, EveryTextFitsItsControl)
     SetupWindowController preferences(AppBundle(), &settings, &settings, nullptr);
     Ombrix_AboutBox about(AppBundle());
     NotificationWindowController balloon(AppBundle());
-    std::vector<host::ui::WindowController*> windows{&preferences, &about, &balloon};
+    Ombrix_CameraStatus status(AppBundle(), nullptr);
+    std::vector<host::ui::WindowController*> windows{&preferences, &about, &balloon, &status};
     for (host::ui::WindowController* w : windows) {
         ASSERT_NE(w->window(), nullptr) << w->layoutName();
         w->showWindow();

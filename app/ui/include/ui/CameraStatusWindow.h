@@ -16,16 +16,14 @@
 #include "props/DevicePropValue.h"
 #include "ravel/RavelTypes.h"
 #include "sdk/RSDKCameraAPI.h"
+#include "ui/CameraNotifyRegistry.h"
 #include "ui/StatusFormat.h"
 
 class QWidget;
 
 // What the window reads of the camera session.
-class CameraStatusSource {
+class CameraStatusSource : public virtual CameraNotifyRegistry {
 public:
-    virtual ~CameraStatusSource() = default;
-    virtual void AddNotifyListener(void* id, NotifyProc proc, void* context) = 0;
-    virtual void RemoveNotifyListener(void* id) = 0;
     virtual long GetDeviceInfo(RSDK_DeviceInformation* out) = 0;
     // Refreshes the session's condition cache from the camera.
     virtual void ReadCameraCondition() = 0;

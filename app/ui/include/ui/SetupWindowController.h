@@ -12,6 +12,7 @@
 #include "host/ui/WindowController.h"
 #include "ravel/IRavel_Property.h"
 #include "ravel/RavelTypes.h"
+#include "ui/CameraNotifyRegistry.h"
 #include "ui/InputKeyText.h"
 #include "ui/ShortcutRows.h"
 
@@ -22,14 +23,6 @@ public:
     virtual ~SetupWindowControllerDelegate() = default;
     // saved: true after a successful save, false when the user closed the window.
     virtual void closeSetupWindowController(bool saved) = 0;
-};
-
-// The camera session's listener list, as far as the window needs it.
-class CameraNotifyRegistry {
-public:
-    virtual ~CameraNotifyRegistry() = default;
-    virtual void AddNotifyListener(void* id, NotifyProc proc, void* context) = 0;
-    virtual void RemoveNotifyListener(void* id) = 0;
 };
 
 // "-tethered jpeg" / "-tethered raw": what the maker's RAW converter is told when it is the linked application.
