@@ -1,7 +1,6 @@
 #include "ui/InputKeyText.h"
 
 #include <QKeyEvent>
-#include <QPalette>
 
 #include "platform/DebugLog.h"
 #include "ui/KeyTable.h"
@@ -83,15 +82,15 @@ InputKeyText::InputKeyText(QWidget* parent) : QLineEdit(parent)
     setReadOnly(true);
     setFocusPolicy(Qt::ClickFocus);
     setContextMenuPolicy(Qt::NoContextMenu);
-    setStyleSheet(QStringLiteral("InputKeyText { border: 1px solid rgb(128, 128, 128); padding: 3px; }"));
+    setRestriction(false);
 }
 
 void InputKeyText::setRestriction(bool restricted)
 {
     m_restriction = restricted;
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, restricted ? QColor(Qt::gray) : QPalette().color(QPalette::Base));
-    setPalette(colours);
+    // The border and inset of the cell, and the system's grey behind a cell that cannot be edited.
+    const QString background = restricted ? QStringLiteral(" background-color: rgb(160, 160, 164);") : QString();
+    setStyleSheet(QStringLiteral("InputKeyText { border: 1px solid rgb(128, 128, 128); padding: 3px;%1 }").arg(background));
 }
 
 void InputKeyText::startEdit()

@@ -334,6 +334,7 @@ void SetupWindowController::initShortcutTab(const _RAVEL_PROPERTY& record)
     table->setColumnCount(2);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < table->rowCount(); ++row) {
         const ShortcutRow& data = m_shortcutRows[static_cast<std::size_t>(row)];

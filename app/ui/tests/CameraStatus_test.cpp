@@ -32,14 +32,7 @@ struct ScriptedCamera : CameraStatusSource {
 
     void AddNotifyListener(void*, NotifyProc p, void* c) override { proc = p, context = c; }
     void RemoveNotifyListener(void*) override { proc = nullptr; }
-    long GetDeviceInfo(RSDK_DeviceInformation* out) override
-    {
-        if (!connected)
-            return -4;
-        std::strcpy(out->strManufacturer, "KORVALUX");
-        std::strcpy(out->strModelName, "Q-M3");
-        return 0;
-    }
+    long GetDeviceInfo(RSDK_DeviceInformation* out) override { return FillDeviceInfo(connected, out); }
     void ReadCameraCondition() override
     {
         std::lock_guard<std::mutex> hold(lock);

@@ -23,27 +23,6 @@
 
 namespace {
 
-struct Settings : IRavel_Property {
-    std::mutex lock;
-    _RAVEL_PROPERTY record{};
-    int writes = 0;
-    long addref() override { return 2; }
-    long release() override { return 1; }
-    long WriteProperty(_RAVEL_PROPERTY* r) override
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        ++writes;
-        record = *r;
-        return 0;
-    }
-    long ReadProperty(_RAVEL_PROPERTY* r) override
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        *r = record;
-        return 0;
-    }
-};
-
 struct MenuCamera : StatusMenuCamera {
     std::atomic<bool> connected{false};
     long openMode = 0x4;
@@ -51,7 +30,7 @@ struct MenuCamera : StatusMenuCamera {
     std::vector<std::string> calls;
     NotifyProc proc = nullptr;
     void* context = nullptr;
-    Settings settings;
+    MemorySettings settings;
     std::vector<std::string> monitored;
     std::vector<std::uint8_t> blob{1, 2, 3, 4};
 
@@ -62,14 +41,7 @@ struct MenuCamera : StatusMenuCamera {
     }
     void AddNotifyListener(void*, NotifyProc p, void* c) override { proc = p, context = c; }
     void RemoveNotifyListener(void*) override { record("unlisten"), proc = nullptr; }
-    long GetDeviceInfo(RSDK_DeviceInformation* out) override
-    {
-        if (!connected)
-            return -4;
-        std::strcpy(out->strManufacturer, "KORVALUX");
-        std::strcpy(out->strModelName, "Q-M3");
-        return 0;
-    }
+    long GetDeviceInfo(RSDK_DeviceInformation* out) override { return FillDeviceInfo(connected, out); }
     void ReadCameraCondition() override {}
     long GetDeviceProps(DevicePropValueMap&) override { return 0; }
     std::vector<long> GetSupportedColorTemperatures() override { return {}; }

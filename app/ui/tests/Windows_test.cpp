@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -33,29 +34,6 @@
 namespace {
 
 // The settings file as the settings interface keeps it: one record, and how often it was written.
-struct StoredSettings : IRavel_Property {
-    _RAVEL_PROPERTY record{};
-    std::mutex lock;
-    int writes = 0;
-    long writeResult = 0;
-    long addref() override { return 1; }
-    long release() override { return 0; }
-    long WriteProperty(_RAVEL_PROPERTY* r) override
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        ++writes;
-        if (writeResult == 0)
-            record = *r;
-        return writeResult;
-    }
-    long ReadProperty(_RAVEL_PROPERTY* r) override
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        *r = record;
-        return 0;
-    }
-};
-
 struct Closing : SetupWindowControllerDelegate {
     std::vector<bool> calls;
     void closeSetupWindowController(bool saved) override { calls.push_back(saved); }
@@ -99,7 +77,7 @@ _RAVEL_PROPERTY sampleRecord()
 
 TEST(Preferences, LoadShowsTheRecord)
 {
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record = sampleRecord();
     Closing delegate;
     SetupWindowController window(AppBundle(), &settings, &settings, &delegate);
@@ -137,7 +115,7 @@ TEST(Preferences, ConnectionTypesShowAsDocumented)
     const Case cases[] = {{0x20, false, true, true}, {0x10, false, true, true}, {0x1, true, false, false},
                           {0x11, true, true, true},  {0, true, true, true},     {0x21, true, true, true}};
     for (const Case& c : cases) {
-        StoredSettings settings;
+        MemorySettings settings;
         settings.record.connectType = c.type;
         settings.record.boTransferJPEG = settings.record.boTransferRAW = false;
         SetupWindowController window(AppBundle(), &settings, &settings, nullptr);
@@ -155,7 +133,7 @@ TEST(Preferences, ConnectionTypesShowAsDocumented)
 
 TEST(Preferences, ControlsChangedAndSavedFieldByField)
 {
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record = sampleRecord();
     Closing delegate;
     host::ui::ScriptedAnswerer answers;
@@ -215,7 +193,7 @@ TEST(Preferences, ControlsChangedAndSavedFieldByField)
 
 TEST(Preferences, OKWithUSBAndDetectionWrites0x11AndAFailedSaveAllowsOKAgain)
 {
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record.connectType = 0x11;
     settings.record.boTransferRAW = true;
     settings.writeResult = -1;
@@ -234,7 +212,7 @@ TEST(Preferences, OKWithUSBAndDetectionWrites0x11AndAFailedSaveAllowsOKAgain)
 
 TEST(Preferences, InvalidInputIsRefusedWithItsAlert)
 {
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record.connectType = 0x20;
     settings.record.wifiDetectionMethod = 1;
     settings.record.boTransferJPEG = true;
@@ -309,7 +287,7 @@ TEST(Preferences, TheConverterLinksToOneKindAtATime)
     const std::string old = makeApplication(dir, "Converter Old", "com.KORVALUX.RawConverter.app", "4.2.9");
     const std::string current = makeApplication(dir, "Converter", "com.korvalux.rawconverter", "4.10.0");
     const std::string viewer = makeApplication(dir, "Viewer", "org.example.viewer", "1.0");
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record.boTransferJPEG = true;
     SetupWindowController window(AppBundle(), &settings, &settings, nullptr);
     ASSERT_NE(window.window(), nullptr);
@@ -357,7 +335,7 @@ TEST(Preferences, AChosenSaveFolderIsStoredAtOnce)
     std::filesystem::create_directories(dir.file("readonly"));
     std::filesystem::permissions(dir.file("readonly"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool root = geteuid() == 0;
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record.boTransferJPEG = true;
     host::ui::ScriptedAnswerer answers;
     Closing delegate;
@@ -383,7 +361,7 @@ TEST(Preferences, AChosenSaveFolderIsStoredAtOnce)
 
 TEST(Shortcuts, RowsAndCellsFollowTheRecord)
 {
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record = sampleRecord();
     SetupWindowController window(AppBundle(), &settings, &settings, nullptr);
     ASSERT_NE(window.window(), nullptr);
@@ -396,7 +374,9 @@ TEST(Shortcuts, RowsAndCellsFollowTheRecord)
     EXPECT_EQ(cell(5)->text(), "V3") << "linked to entry 3";
     EXPECT_EQ(cell(6)->text(), "V6") << "a link outside the entries counts as none";
     EXPECT_TRUE(cell(2)->restriction());
-    EXPECT_EQ(cell(2)->palette().color(QPalette::Base), QColor(Qt::gray));
+    const QImage grey = cell(2)->grab().toImage(), white = cell(4)->grab().toImage();
+    EXPECT_EQ(QColor(grey.pixel(grey.width() - 6, grey.height() / 2)), QColor(160, 160, 164)) << "a grey cell";
+    EXPECT_NE(QColor(white.pixel(white.width() - 6, white.height() / 2)), QColor(160, 160, 164));
 
     // A read-only cell ignores clicks; another captures keys until return.
     QTest::mouseClick(cell(2), Qt::LeftButton);
@@ -534,7 +514,7 @@ TEST(Controls, ImageButtonStatesAndTheAddressValidatorInUse)
 // Every label, check box, radio and button of every window shows its whole text in the default font.
 TEST(Layouts, EveryTextFitsItsControl)
 {
-    StoredSettings settings;
+    MemorySettings settings;
     settings.record = sampleRecord();
     SetupWindowController preferences(AppBundle(), &settings, &settings, nullptr);
     Ombrix_AboutBox about(AppBundle());
@@ -545,6 +525,10 @@ TEST(Layouts, EveryTextFitsItsControl)
         ASSERT_NE(w->window(), nullptr) << w->layoutName();
         w->showWindow();
         auto* tabs = w->outlet<QTabWidget>("tabFileType");
+        if (tabs) {
+            QApplication::processEvents();
+            EXPECT_LE(tabs->tabBar()->tabRect(tabs->count() - 1).right(), tabs->tabBar()->width()) << "every tab shows";
+        }
         for (int tab = 0; tab < (tabs ? tabs->count() : 1); ++tab) {
             if (tabs)
                 tabs->setCurrentIndex(tab);
