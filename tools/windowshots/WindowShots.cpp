@@ -123,10 +123,12 @@ _RAVEL_PROPERTY sampleSettings()
     const char* keys[] = {"Shoot", "AFShoot", "LiveView", "ZoomIn", "ZoomOut"};
     const char* values[] = {"⌘S", "⇧⌘S", "⌘L", "⌘+", "⌘-"};
     for (int i = 0; i < 32; ++i) {
-        std::snprintf(r.sShortcutInfo[i].sKey, 64, "%s", keys[i % 5]);
-        std::snprintf(r.sShortcutInfo[i].sValue, 64, "%s", values[i % 5]);
-        r.sShortcutInfo[i].sLinkageFunction = 32;
-        r.sShortcutInfo[i].sReadOnly = i == 1;
+        _SHORTCUT_INFO entry{};
+        std::snprintf(entry.sKey, 64, "%s", keys[i % 5]);
+        std::snprintf(entry.sValue, 64, "%s", values[i % 5]);
+        entry.sLinkageFunction = 32;
+        entry.sReadOnly = i == 1;
+        SetShortcutEntry(r, static_cast<std::size_t>(i), entry);
     }
     return r;
 }

@@ -422,12 +422,18 @@ void StatusMenuController::showOmbrixUI()
     m_cameraStatus->showWindow();
 }
 
+void StatusMenuController::showSetUpMenu()
+{
+    if (m_setup)
+        m_setup->showWindow();
+    else
+        showProperty();
+}
+
 void StatusMenuController::showProperty()
 {
-    if (m_setup) {
-        m_setup->showWindow();
+    if (m_setup)
         return;
-    }
     m_setupSettings = m_camera ? m_camera->CreateSettingsInterface() : nullptr;
     m_setup = std::make_unique<SetupWindowController>(m_bundle, m_setupSettings,
                                                       m_camera ? m_camera->SessionSettings() : nullptr, this, m_camera);

@@ -235,7 +235,9 @@ TEST(StatusMenu, WindowsOpenOnceAndAreForgottenWhenClosed)
     SetupWindowController* first = menu.setupWindow();
     ASSERT_NE(first, nullptr);
     menu.showProperty();
+    menu.showSetUpMenu();
     EXPECT_EQ(menu.setupWindow(), first);
+    EXPECT_TRUE(first->isVisible());
     first->close();
     ASSERT_TRUE(RunUntil([&] { return menu.setupWindow() == nullptr; }));
     menu.showOmbrixAbout();

@@ -65,13 +65,13 @@ _RAVEL_PROPERTY sampleRecord()
     r.bDisplayFramerate = true;
     r.lIntervalWifiSession = 1234;
     for (int i = 0; i < 32; ++i) {
-        std::snprintf(r.sShortcutInfo[i].sKey, 64, "%s", i == 0 ? "Shoot" : "ZoomIn");
-        std::snprintf(r.sShortcutInfo[i].sValue, 64, "V%d", i);
-        r.sShortcutInfo[i].sLinkageFunction = 32;
+        _SHORTCUT_INFO entry{};
+        std::snprintf(entry.sKey, 64, "%s", i == 0 ? "Shoot" : "ZoomIn");
+        std::snprintf(entry.sValue, 64, "V%d", i);
+        entry.sLinkageFunction = i == 5 ? 3 : i == 6 ? 77 : 32;
+        entry.sReadOnly = i == 2;
+        SetShortcutEntry(r, static_cast<std::size_t>(i), entry);
     }
-    r.sShortcutInfo[5].sLinkageFunction = 3;
-    r.sShortcutInfo[6].sLinkageFunction = 77;
-    r.sShortcutInfo[2].sReadOnly = true;
     return r;
 }
 
@@ -168,8 +168,8 @@ TEST(Preferences, ControlsChangedAndSavedFieldByField)
     }
     const _RAVEL_PROPERTY& r = settings.record;
     EXPECT_EQ(settings.writes, 1);
-    EXPECT_EQ(r.connectType, 0x20);
-    EXPECT_EQ(r.wifiDetectionMethod, 1);
+    EXPECT_EQ(+r.connectType, 0x20);
+    EXPECT_EQ(+r.wifiDetectionMethod, 1);
     EXPECT_STREQ(r.ptchCameraIPAddress, "10.0.0.7");
     EXPECT_TRUE(r.boTransferJPEG);
     EXPECT_TRUE(r.boTransferRAW);
@@ -177,17 +177,17 @@ TEST(Preferences, ControlsChangedAndSavedFieldByField)
     EXPECT_TRUE(r.boCardRAW);
     EXPECT_TRUE(r.bFolderSync);
     EXPECT_TRUE(r.bStorageSave);
-    EXPECT_EQ(r.hgDispMode, 1);
-    EXPECT_EQ(r.lvDispClickOpeMode, 2);
-    EXPECT_EQ(r.lvImageAreaBackColor, 1);
+    EXPECT_EQ(+r.hgDispMode, 1);
+    EXPECT_EQ(+r.lvDispClickOpeMode, 2);
+    EXPECT_EQ(+r.lvImageAreaBackColor, 1);
     EXPECT_STREQ(r.ptchJPEGAppPath, "/opt/viewer/bin/viewer");
     EXPECT_STREQ(r.ptchHEIFAppPath, "/opt/heif/bin/heif");
     EXPECT_STREQ(r.ptchJPEGAppOption, "");
     EXPECT_STREQ(r.ptchRAWAppOption, "-tethered raw");
     EXPECT_STREQ(r.ptchStorageSavePath, "/tmp/seq") << "kept from the stored record";
     EXPECT_TRUE(r.bDisplayFramerate);
-    EXPECT_EQ(r.lIntervalWifiSession, 1234);
-    EXPECT_STREQ(r.sShortcutInfo[0].sValue, "V0");
+    EXPECT_EQ(+r.lIntervalWifiSession, 1234);
+    EXPECT_STREQ(ShortcutEntry(r, 0).sValue, "V0");
     EXPECT_EQ(answers.pending(), 0u);
 }
 
@@ -206,8 +206,8 @@ TEST(Preferences, OKWithUSBAndDetectionWrites0x11AndAFailedSaveAllowsOKAgain)
     settings.writeResult = 0;
     find<QPushButton>(window, "btnOKConnection")->click();
     ASSERT_TRUE(RunUntil([&] { return !delegate.calls.empty(); }));
-    EXPECT_EQ(settings.record.connectType, 0x11);
-    EXPECT_EQ(settings.record.wifiDetectionMethod, 0);
+    EXPECT_EQ(+settings.record.connectType, 0x11);
+    EXPECT_EQ(+settings.record.wifiDetectionMethod, 0);
 }
 
 TEST(Preferences, InvalidInputIsRefusedWithItsAlert)
@@ -259,6 +259,37 @@ TEST(Preferences, InvalidInputIsRefusedWithItsAlert)
         EXPECT_TRUE(window.tabShouldSelect(2)) << good;
     }
     EXPECT_EQ(answers.pending(), 0u);
+}
+
+TEST(Preferences, NetworkEventsGreyTheConnectionControlsAndTheListenerGoesWithTheWindow)
+{
+    struct Registry : CameraNotifyRegistry {
+        NotifyProc proc = nullptr;
+        void* context = nullptr;
+        void* id = nullptr;
+        int removed = 0;
+        void AddNotifyListener(void* i, NotifyProc p, void* c) override { id = i, proc = p, context = c; }
+        void RemoveNotifyListener(void* i) override { removed += i == id; }
+    } registry;
+    MemorySettings settings;
+    settings.record.connectType = 0x11;
+    {
+        SetupWindowController window(AppBundle(), &settings, &settings, nullptr, &registry);
+        ASSERT_NE(window.window(), nullptr);
+        ASSERT_NE(registry.proc, nullptr);
+        const char* controls[] = {"chkConnectType_USB", "chkConnectType_WiFi", "radioBtnWiFi_Local", "radioBtnWiFi_IP"};
+        EXPECT_EQ(registry.proc(nullptr, 200, registry.context), 0);
+        ASSERT_TRUE(RunUntil([&] { return !window.outlet<QWidget>("chkConnectType_USB")->isEnabled(); }));
+        for (const char* name : controls)
+            EXPECT_FALSE(window.outlet<QWidget>(name)->isEnabled()) << name;
+        EXPECT_FALSE(window.outlet<QWidget>("txtCameraIPAddress")->isEnabled());
+        registry.proc(nullptr, 7, registry.context);  // other codes change nothing
+        registry.proc(nullptr, 201, registry.context);
+        ASSERT_TRUE(RunUntil([&] { return window.outlet<QWidget>("chkConnectType_USB")->isEnabled(); }));
+        for (const char* name : controls)
+            EXPECT_TRUE(window.outlet<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_EQ(registry.removed, 1);
 }
 
 // An application bundle as a chooser would give it: Contents/Info.plist and its executable.

@@ -76,7 +76,8 @@ public:
     void setStatusIcon(int index);
     void selectOBDestFolder();
     void showOmbrixUI();
-    void showProperty();
+    void showProperty();   // opens the preferences window unless it is open
+    void showSetUpMenu();  // shows the open preferences window, or opens it
     void showOmbrixAbout();
     void selectOBBackup();
     void selectOBRestore();
