@@ -107,7 +107,7 @@ TEST(StatusMenu, StartWithoutCameraAsksForAFolderThenFollowsTheCamera)
     MenuCamera camera;
     host::ui::ScriptedAnswerer answers;
     answers.push(host::ui::ModalAnswer::choose(dir.path()));
-    int exits = 0;
+    std::atomic<int> exits{0};
     StatusMenuController menu(AppBundle(), &camera, [&] { ++exits; });
     EXPECT_EQ(camera.monitored.size(), 7u);
     ASSERT_TRUE(RunUntil([&] { return camera.settings.writes == 1; }));

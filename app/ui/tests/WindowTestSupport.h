@@ -8,6 +8,7 @@
 #include "ravel/IRavel_Property.h"
 #include "sdk/RSDKCameraAPI.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -27,8 +28,8 @@ bool RunUntil(Done done, double seconds = 5.0)
 struct MemorySettings : IRavel_Property {
     _RAVEL_PROPERTY record{};
     std::mutex lock;
-    int writes = 0;
-    long writeResult = 0;
+    std::atomic<int> writes{0};
+    std::atomic<long> writeResult{0};
     long addref() override { return 1; }
     long release() override { return 0; }
     long WriteProperty(_RAVEL_PROPERTY* r) override
