@@ -81,6 +81,10 @@ int Exit(_RAVEL_INFO** handle)
     if (!handle || !*handle)
         return RAVEL_OK;
     _RAVEL_INFO* info = *handle;
+    if (info->hDummyShootEvent) {
+        CloseHandle(info->hDummyShootEvent);
+        info->hDummyShootEvent = nullptr;
+    }
     if (info->hSessionThread) {
         SetEvent(info->hStopEvent);
         debugmsg("waiting SessionThread start");
@@ -90,10 +94,10 @@ int Exit(_RAVEL_INFO** handle)
             return RAVEL_ERR_BUSY;
         }
         debugmsg("waiting SessionThread end");
-        // The thread has signalled its end but may still be leaving the bundle's code: it is joined, so that
-        // the host can unload the bundle once Exit returned.
-        unsigned long joinResult = 0;
-        GetExitCodeThread(info->hSessionThread, &joinResult);
+        // Joined, not only waited for: the thread's last steps run in this bundle's code, which the host may
+        // unload as soon as Exit returns.
+        unsigned long code = 0;
+        GetExitCodeThread(info->hSessionThread, &code);
         CloseHandle(info->hSessionThread);
         info->hSessionThread = nullptr;
     }
@@ -101,10 +105,6 @@ int Exit(_RAVEL_INFO** handle)
     if (info->hStopEvent) {
         CloseHandle(info->hStopEvent);
         info->hStopEvent = nullptr;
-    }
-    if (info->hDummyShootEvent) {
-        CloseHandle(info->hDummyShootEvent);
-        info->hDummyShootEvent = nullptr;
     }
     delete info->pKorvSDK;
     info->pKorvSDK = nullptr;
