@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QPushButton>
 
 #include "WindowTestSupport.h"
 #include "host/ui/ModalAnswerer.h"
@@ -231,6 +232,7 @@ TEST(StatusMenu, WindowsOpenOnceAndAreForgottenWhenClosed)
     host::ui::ScriptedAnswerer answers;
     answers.onUnexpected([](const host::ui::ModalRequest&, const std::string&) {});
     StatusMenuController menu(AppBundle(), &camera, nullptr);
+    RunUntil([] { return false; }, 0.05);
     menu.showProperty();
     SetupWindowController* first = menu.setupWindow();
     ASSERT_NE(first, nullptr);
@@ -250,6 +252,24 @@ TEST(StatusMenu, WindowsOpenOnceAndAreForgottenWhenClosed)
     menu.cameraStatus()->onHide();
     menu.showOmbrixUI();
     EXPECT_TRUE(menu.cameraStatus()->isVisible());
+}
+
+TEST(StatusMenu, TheStatusWindowsExitQuitsLikeTheMenu)
+{
+    MenuCamera camera;
+    host::ui::ScriptedAnswerer answers;
+    answers.onUnexpected([](const host::ui::ModalRequest&, const std::string&) {});
+    std::atomic<int> exits{0};
+    StatusMenuController menu(AppBundle(), &camera, [&] { ++exits; });
+    RunUntil([] { return false; }, 0.05);  // the start without a camera is through
+    menu.showOmbrixUI();
+    ASSERT_NE(menu.cameraStatus(), nullptr);
+    answers.push(host::ui::ModalAnswer::pressButton(0));
+    menu.cameraStatus()->outlet<QPushButton>("btnExit")->click();
+    ASSERT_TRUE(RunUntil([&] { return exits == 1; }));
+    EXPECT_TRUE(menu.IsExistAppStatus(kAppStatusExiting));
+    EXPECT_EQ(camera.proc, nullptr) << "the listener is gone";
+    EXPECT_FALSE(menu.cameraStatus()->isVisible());
 }
 
 } // namespace

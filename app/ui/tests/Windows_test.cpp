@@ -131,6 +131,24 @@ TEST(Preferences, ConnectionTypesShowAsDocumented)
     }
 }
 
+TEST(Preferences, OneConnectionBoxStaysOn)
+{
+    MemorySettings settings;
+    settings.record.connectType = 0x1;
+    SetupWindowController window(AppBundle(), &settings, &settings, nullptr);
+    ASSERT_NE(window.window(), nullptr);
+    auto* usb = find<QCheckBox>(window, "chkConnectType_USB");
+    auto* network = find<QCheckBox>(window, "chkConnectType_WiFi");
+    usb->click();
+    EXPECT_FALSE(usb->isChecked());
+    EXPECT_TRUE(network->isChecked()) << "switching off the last box turns the other on";
+    EXPECT_TRUE(find<QRadioButton>(window, "radioBtnWiFi_Local")->isEnabled());
+    network->click();
+    EXPECT_TRUE(usb->isChecked());
+    EXPECT_FALSE(find<QRadioButton>(window, "radioBtnWiFi_Local")->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>(window, "txtCameraIPAddress")->isEnabled());
+}
+
 TEST(Preferences, ControlsChangedAndSavedFieldByField)
 {
     MemorySettings settings;
