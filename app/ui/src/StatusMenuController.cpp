@@ -1,0 +1,576 @@
+#include "ui/StatusMenuController.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include <QApplication>
+#include <QIcon>
+#include <QThread>
+#include <QTimer>
+
+#include "host/Bundle.h"
+#include "host/Dispatch.h"
+#include "host/Photos.h"
+#include "host/ui/Alert.h"
+#include "host/ui/Images.h"
+#include "host/ui/Localized.h"
+#include "host/ui/Panels.h"
+#include "host/ui/StatusItem.h"
+#include "platform/DebugLog.h"
+#include "platform/Destination.h"
+#include "ui/NotificationWindow.h"
+
+namespace {
+
+constexpr long kEventAskFolder = 110, kEventSavingStarted = 124, kEventSavingEnded = 125;
+constexpr long kPriorityCamera = 1;
+
+std::string fieldText(const char* field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+bool onMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+bool StatusMenuItemEnabled(int tag, std::uint64_t appStatus, long openExCameraMode, bool isQM1, bool backupSupport)
+{
+    if (appStatus & kAppStatusExiting)
+        return false;
+    if (appStatus & kAppStatusSaving)
+        return tag == kTagSelectFolder || tag == kTagExit;
+    if (tag != kTagBackup && tag != kTagRestore)
+        return true;
+    if (!(openExCameraMode & kOpenModeBackup))
+        return false;
+    return !isQM1 || backupSupport;
+}
+
+int NextStatusIconIndex(int index, int iconCount)
+{
+    const int next = index + 1;
+    return next >= iconCount ? 1 : next;
+}
+
+StatusMenuController::StatusMenuController(host::Bundle& bundle, StatusMenuCamera* camera,
+                                           std::function<void()> exitHandler)
+    : m_bundle(bundle), m_camera(camera), m_exitHandler(std::move(exitHandler)),
+      m_tickBusy(std::make_shared<std::atomic<bool>>(false)), m_alive(std::make_shared<std::atomic<bool>>(true))
+{
+    using host::photos::Authorization;
+    const Authorization photos = host::photos::authorizationStatus();
+    if (photos == Authorization::Restricted || photos == Authorization::Denied) {
+        host::ui::Alert alert;
+        alert.message = "写真アクセスが許可されていません。";
+        host::ui::runAlert(alert);
+    } else if (photos == Authorization::NotDetermined) {
+        host::photos::requestAuthorization([](Authorization) {});
+    }
+
+    for (int i = 0; i < 4; ++i) {
+        QPixmap icon = host::ui::bundleImage(m_bundle, "M32_" + std::to_string(i) + ".png");
+        m_icons.push_back(icon.isNull() ? icon : icon.scaled(16, 16));
+    }
+    if (m_camera)
+        m_camera->SetMonitorProperties(
+            {"ShutterSpeed", "Aperture", "Sensitivity", "ExposureBias", "WBMode", "WBColorTemp", "ForceMode"});
+
+    m_statusItem = std::make_unique<host::ui::StatusItem>();
+    setStatusIcon(0);
+    auto add = [this](const char* key, int tag, std::function<void()> action) {
+        m_statusItem->addItem(host::ui::localizedText(m_bundle, key), tag, std::move(action));
+    };
+    add("MENU_OB_SELECT_DEST_FOLDER", kTagSelectFolder, [this] { selectOBDestFolder(); });
+    add("MENU_OB_SHOW_WINDOW", kTagShowWindow, [this] { showOmbrixUI(); });
+    add("MENU_OB_PREFERNCES", kTagPreferences, [this] { showProperty(); });
+    m_statusItem->addSeparator();
+    add("MENU_OB_BACKUP", kTagBackup, [this] { selectOBBackup(); });
+    add("MENU_OB_RESTORE", kTagRestore, [this] { selectOBRestore(); });
+    m_statusItem->addSeparator();
+    add("MENU_OB_ABOUT", kTagAbout, [this] { showOmbrixAbout(); });
+    m_statusItem->addSeparator();
+    add("MENU_OB_EXIT", kTagExit, [this] { exitOmbrix(); });
+    m_statusItem->setValidator([this](int tag) { return validateMenuItem(tag); });
+    m_statusItem->show();
+
+    cameraConnect();
+    if (m_camera)
+        m_camera->AddNotifyListener(this, &StatusMenuController::StatusMenuCallback, this);
+
+    _RAVEL_PROPERTY settings{};
+    if (m_camera && m_camera->SessionSettings())
+        m_camera->SessionSettings()->ReadProperty(&settings);
+    const std::string folder = fieldText(settings.ptchStorageSavePath, sizeof settings.ptchStorageSavePath);
+    if (folder.empty() || CheckDestination(folder) != 0) {
+        std::weak_ptr<std::atomic<bool>> alive = m_alive;
+        host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
+            if (auto live = alive.lock(); live && *live)
+                selectSaveFolder(nullptr);
+        });
+    }
+}
+
+StatusMenuController::~StatusMenuController()
+{
+    m_alive->store(false);
+    if (m_camera)
+        m_camera->RemoveNotifyListener(this);
+    delete m_iconTimer;
+    m_cameraStatus.reset();
+    m_setup.reset();
+    if (m_setupSettings)
+        m_setupSettings->release();
+    m_about.reset();
+    m_notify.reset();
+    std::vector<std::function<void(long)>> waiters;
+    {
+        std::lock_guard<std::mutex> hold(m_panelLock);
+        waiters.swap(m_folderWaiters);
+    }
+    for (auto& done : waiters)
+        if (done)
+            done(0);
+}
+
+host::ui::StatusItem& StatusMenuController::statusItem()
+{
+    return *m_statusItem;
+}
+
+bool StatusMenuController::isIconTimerRunning() const
+{
+    return m_iconTimer && m_iconTimer->isActive();
+}
+
+bool StatusMenuController::validateMenuItem(int tag) const
+{
+    const bool backupItem = tag == kTagBackup || tag == kTagRestore;
+    const long mode = backupItem && m_camera ? m_camera->GetOpenExCameraMode() : 0;
+    const bool qm1 = backupItem && m_camera && m_camera->IsQM1();
+    const bool support = qm1 && m_camera->IsBackupSettingsSupport();
+    return StatusMenuItemEnabled(tag, m_appStatus.load(), mode, qm1, support);
+}
+
+void StatusMenuController::updateMenu()
+{
+    m_statusItem->update();
+}
+
+void StatusMenuController::setStatusIcon(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_icons.size()))
+        return;
+    const QIcon icon(m_icons[static_cast<std::size_t>(index)]);
+    m_statusItem->setImage(icon);
+    m_statusItem->setAlternateImage(icon);
+}
+
+long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* context)
+{
+    auto* menu = static_cast<StatusMenuController*>(context);
+    std::weak_ptr<std::atomic<bool>> alive = menu->m_alive;
+    auto onMain = [alive](std::function<void()> block) {
+        host::dispatch::async(host::dispatch::mainQueue(), [alive, block] {
+            if (auto live = alive.lock(); live && *live)
+                block();
+        });
+    };
+    switch (code) {
+    case NOTIFY_DISCONNECTED:
+        menu->cameraDisconnect();
+        return 0;
+    case NOTIFY_CONNECTED:
+        menu->cameraConnect();
+        return 0;
+    case kEventAskFolder: {
+        // The saving thread waits here for the user's answer; on the main thread that wait could never end.
+        if (onMainThread()) {
+            debugmsg("StatusMenuCallback: folder request on the main thread refused");
+            return 0;
+        }
+        struct Wait {
+            std::mutex lock;
+            std::condition_variable answered;
+            bool done = false;
+            long result = 0;
+        };
+        auto wait = std::make_shared<Wait>();
+        menu->selectSaveFolder([wait](long result) {
+            std::lock_guard<std::mutex> hold(wait->lock);
+            wait->result = result;
+            wait->done = true;
+            wait->answered.notify_all();
+        });
+        std::unique_lock<std::mutex> hold(wait->lock);
+        wait->answered.wait(hold, [&] { return wait->done; });
+        return wait->result;
+    }
+    case NOTIFY_IMAGES_SKIPPED:
+        onMain([menu] {
+            if (!menu->m_notify) {
+                menu->m_notify = std::make_unique<NotificationWindowController>(menu->m_bundle);
+                menu->m_notify->setLevel(host::ui::WindowLevel::Status);
+                menu->m_notify->showWindow();
+            }
+            menu->m_notify->resetTimer();
+            menu->m_notify->showNotify(true);
+        });
+        return 0;
+    case NOTIFY_TRANSFER_RESUMED:
+        onMain([menu] {
+            if (menu->m_notify)
+                menu->m_notify->showNotify(false);
+        });
+        return 0;
+    case kEventSavingStarted:
+    case kEventSavingEnded:
+        onMain([menu, code] {
+            if (code == kEventSavingStarted)
+                menu->m_appStatus |= kAppStatusSaving;
+            else
+                menu->m_appStatus &= ~kAppStatusSaving;
+            menu->updateMenu();
+        });
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void StatusMenuController::cameraConnect()
+{
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    auto onMain = [alive](std::function<void()> block) {
+        host::dispatch::async(host::dispatch::mainQueue(), [alive, block] {
+            if (auto live = alive.lock(); live && *live)
+                block();
+        });
+    };
+    RSDK_DeviceInformation device{};
+    if (!m_camera || m_camera->GetDeviceInfo(&device) != 0) {
+        onMain([this] {
+            m_statusItem->setToolTip(QStringLiteral("No Camera"));
+            m_cameraStatus.reset();
+            closeBackupPanels();
+            updateMenu();
+        });
+        return;
+    }
+    if (m_camera->DescribesProperty("ForceMode"))
+        m_camera->SetForceMode(false, 5000);
+    m_camera->SetAppCameraPriorityMode(kPriorityCamera, 0);
+    const QString tip = QStringLiteral("%1 %2").arg(
+        QString::fromStdString(fieldText(device.strManufacturer, sizeof device.strManufacturer)),
+        QString::fromStdString(fieldText(device.strModelName, sizeof device.strModelName)));
+    onMain([this, tip] {
+        m_statusItem->setToolTip(tip);
+        if (!isIconTimerRunning()) {
+            m_currentIconIndex = 1;
+            setStatusIcon(1);
+            if (!m_iconTimer) {
+                m_iconTimer = new QTimer;
+                QObject::connect(m_iconTimer, &QTimer::timeout, [this] { onIconRefreshTimer(); });
+            }
+            m_iconTimer->start(kIconIntervalMs);
+        }
+        updateMenu();
+    });
+}
+
+void StatusMenuController::cameraDisconnect()
+{
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
+        if (auto live = alive.lock(); !live || !*live)
+            return;
+        if (m_iconTimer)
+            m_iconTimer->stop();
+        m_statusItem->setToolTip(QStringLiteral("No Camera"));
+        setStatusIcon(0);
+        closeBackupPanels();
+        updateMenu();
+    });
+}
+
+void StatusMenuController::onIconRefreshTimer()
+{
+    bool idle = false;
+    if (!m_tickBusy->compare_exchange_strong(idle, true))
+        return;
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    std::shared_ptr<std::atomic<bool>> busy = m_tickBusy;
+    StatusMenuCamera* camera = m_camera;
+    host::dispatch::async(host::dispatch::globalQueue(), [this, alive, busy, camera] {
+        const bool connected = camera && camera->IsCameraConnect();
+        host::dispatch::async(host::dispatch::mainQueue(), [this, alive, busy, connected] {
+            busy->store(false);
+            if (auto live = alive.lock(); !live || !*live)
+                return;
+            if (connected) {
+                m_currentIconIndex = NextStatusIconIndex(m_currentIconIndex, static_cast<int>(m_icons.size()));
+                setStatusIcon(m_currentIconIndex);
+            } else {
+                setStatusIcon(0);
+            }
+        });
+    });
+}
+
+void StatusMenuController::selectOBDestFolder()
+{
+    selectSaveFolder(nullptr);
+}
+
+void StatusMenuController::selectSaveFolder(std::function<void(long)> done)
+{
+    bool open = false;
+    {
+        std::lock_guard<std::mutex> hold(m_panelLock);
+        if (done)
+            m_folderWaiters.push_back(std::move(done));
+        open = m_folderPanelOpen;
+        m_folderPanelOpen = true;
+    }
+    if (open)
+        return;
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
+        if (auto live = alive.lock(); live && *live)
+            openFolderPanel();
+    });
+}
+
+void StatusMenuController::openFolderPanel()
+{
+    _RAVEL_PROPERTY settings{};
+    if (m_camera && m_camera->SessionSettings())
+        m_camera->SessionSettings()->ReadProperty(&settings);
+    host::ui::OpenPanelOptions options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = false;
+    options.canCreateDirectories = true;
+    options.message = host::ui::localizedText(m_bundle, "OB_APP_TITLE").toStdString();
+    options.directory = fieldText(settings.ptchStorageSavePath, sizeof settings.ptchStorageSavePath);
+    options.level = host::ui::WindowLevel::ModalPanel;
+    m_folderPanel = std::make_unique<host::ui::FilePanel>(options);
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    m_folderPanel->begin([this, alive](const host::ui::PanelResult& chosen) {
+        if (auto live = alive.lock(); live && *live)
+            folderPanelDone(chosen);
+    });
+    m_folderPanel->orderFront();
+    Ombrix_CameraStatus::orderFrontAlartExit();
+}
+
+void StatusMenuController::folderPanelDone(const host::ui::PanelResult& chosen)
+{
+    long result = 0;
+    bool again = false;
+    if (chosen && !chosen->empty()) {
+        const std::string folder = chosen->front();
+        if (folder.size() < RAVEL_PATH_TEXT && CheckDestination(folder) == 0) {
+            _RAVEL_PROPERTY settings{};
+            IRavel_Property* store = m_camera ? m_camera->SessionSettings() : nullptr;
+            if (store) {
+                store->ReadProperty(&settings);
+                std::memset(settings.ptchStorageSavePath, 0, sizeof settings.ptchStorageSavePath);
+                std::memcpy(settings.ptchStorageSavePath, folder.data(), folder.size());
+                store->WriteProperty(&settings);
+            }
+            result = 1;
+        } else {
+            again = true;
+        }
+    }
+    std::vector<std::function<void(long)>> waiters;
+    {
+        std::lock_guard<std::mutex> hold(m_panelLock);
+        waiters.swap(m_folderWaiters);
+        m_folderPanelOpen = false;
+    }
+    m_folderPanel.reset();
+    for (auto& done : waiters)
+        done(result);
+    if (again) {
+        std::weak_ptr<std::atomic<bool>> alive = m_alive;
+        host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
+            if (auto live = alive.lock(); !live || !*live)
+                return;
+            host::ui::Alert alert;
+            alert.message = host::ui::localizedText(m_bundle, "OB_ERROR_FOLDER").toStdString();
+            alert.style = host::ui::AlertStyle::Informational;
+            host::ui::runAlert(alert);
+            selectSaveFolder(nullptr);
+        });
+    }
+}
+
+void StatusMenuController::showOmbrixUI()
+{
+    if (!m_cameraStatus) {
+        m_cameraStatus = std::make_unique<Ombrix_CameraStatus>(m_bundle, m_camera);
+        m_cameraStatus->setOBdelegate(this);
+    }
+    m_cameraStatus->setLevel(host::ui::WindowLevel::ModalPanel);
+    m_cameraStatus->showWindow();
+}
+
+void StatusMenuController::showSetUpMenu()
+{
+    if (m_setup)
+        m_setup->showWindow();
+    else
+        showProperty();
+}
+
+void StatusMenuController::showProperty()
+{
+    if (m_setup)
+        return;
+    m_setupSettings = m_camera ? m_camera->CreateSettingsInterface() : nullptr;
+    m_setup = std::make_unique<SetupWindowController>(m_bundle, m_setupSettings,
+                                                      m_camera ? m_camera->SessionSettings() : nullptr, this, m_camera);
+    m_setup->setLevel(host::ui::WindowLevel::Status);
+    m_setup->showWindow();
+}
+
+void StatusMenuController::closeSetupWindowController(bool)
+{
+    // The window may still be inside its own close: let it finish before it goes.
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
+        if (auto live = alive.lock(); !live || !*live)
+            return;
+        m_setup.reset();
+        if (m_setupSettings)
+            m_setupSettings->release();
+        m_setupSettings = nullptr;
+    });
+}
+
+void StatusMenuController::showOmbrixAbout()
+{
+    if (!m_about)
+        m_about = std::make_unique<Ombrix_AboutBox>(m_bundle, this);
+    m_about->setLevel(host::ui::WindowLevel::Floating);
+    m_about->showWindow();
+}
+
+void StatusMenuController::close_OmbrixAboutBox()
+{
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
+        if (auto live = alive.lock(); live && *live)
+            m_about.reset();
+    });
+}
+
+void StatusMenuController::closeOBCameraStatus()
+{
+    exitOmbrix();
+}
+
+void StatusMenuController::exitOmbrix()
+{
+    if (m_camera)
+        m_camera->RemoveNotifyListener(this);
+    if (m_cameraStatus)
+        m_cameraStatus->close();
+    if (m_setup)
+        m_setup->close();
+    if (m_iconTimer)
+        m_iconTimer->stop();
+    m_appStatus |= kAppStatusExiting;
+    updateMenu();
+    if (m_exitHandler)
+        host::dispatch::async(host::dispatch::globalQueue(), m_exitHandler);
+}
+
+void StatusMenuController::closeBackupPanels()
+{
+    m_backupPanel.reset();
+    m_restorePanel.reset();
+}
+
+void StatusMenuController::runTransfer(std::function<std::string()> transfer)
+{
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::Bundle* bundle = &m_bundle;
+    host::dispatch::async(host::dispatch::globalQueue(), [alive, bundle, transfer] {
+        const std::string alertKey = transfer();
+        if (alertKey.empty())
+            return;
+        host::dispatch::async(host::dispatch::mainQueue(), [alive, bundle, alertKey] {
+            if (auto live = alive.lock(); !live || !*live)
+                return;
+            host::ui::Alert alert;
+            alert.message = host::ui::localizedText(*bundle, alertKey).toStdString();
+            host::ui::runAlert(alert);
+        });
+    });
+}
+
+void StatusMenuController::selectOBBackup()
+{
+    if (m_backupPanel) {
+        m_backupPanel->orderFront();
+        return;
+    }
+    RSDK_DeviceInformation device{};
+    if (!m_camera || m_camera->GetDeviceInfo(&device) != 0)
+        return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    host::ui::SavePanelOptions options;
+    options.canCreateDirectories = true;
+    options.fileTypes = {"dat"};
+    options.suggestedName = BackupFileName(fieldText(device.strManufacturer, sizeof device.strManufacturer),
+                                           fieldText(device.strModelName, sizeof device.strModelName), local);
+    m_backupPanel = std::make_unique<host::ui::FilePanel>(options);
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    m_backupPanel->begin([this, alive](const host::ui::PanelResult& chosen) {
+        if (auto live = alive.lock(); !live || !*live)
+            return;
+        if (chosen && !chosen->empty()) {
+            const std::string path = chosen->front();
+            StatusMenuCamera* camera = m_camera;
+            runTransfer([camera, path] { return RunSettingsBackup(*camera, path); });
+        }
+        m_backupPanel.reset();
+    });
+    m_backupPanel->orderFront();
+}
+
+void StatusMenuController::selectOBRestore()
+{
+    if (m_restorePanel) {
+        m_restorePanel->orderFront();
+        return;
+    }
+    host::ui::OpenPanelOptions options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = false;
+    options.fileTypes = {"dat"};
+    m_restorePanel = std::make_unique<host::ui::FilePanel>(options);
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    m_restorePanel->begin([this, alive](const host::ui::PanelResult& chosen) {
+        if (auto live = alive.lock(); !live || !*live)
+            return;
+        if (chosen && !chosen->empty() && m_camera) {
+            const std::string path = chosen->front();
+            StatusMenuCamera* camera = m_camera;
+            runTransfer([camera, path] { return RunSettingsRestore(*camera, path); });
+        }
+        m_restorePanel.reset();
+    });
+    m_restorePanel->orderFront();
+}
