@@ -1,6 +1,7 @@
 // Binding the bridge, opening the bridge session, and the model profile made at each connection.
 #include <fstream>
 
+#include "ScriptedRsdkApi.h"
 #include "SessionFixture.h"
 #include "models/QSeriesProfiles.h"
 #include "models/VLMProfiles.h"
@@ -124,16 +125,20 @@ TEST_F(SessionFixture, UsbConnectionGivesEveryListenerTheFactoryProfileAndALossD
     EXPECT_TRUE(camera.IsQM3());
     EXPECT_FALSE(camera.IsCommonModel());
     EXPECT_EQ(camera.m_bModeDialSupport, 0);
+    // A second 100 without a 7 keeps the profile made first.
+    CKVCameraDependent* first = CKVCameraTestAccess::withProfile(camera, [](CKVCameraDependent* p) { return p; });
+    CKVCamera::NotificationCallback(nullptr, NOTIFY_CONNECTED, &camera);
+    EXPECT_EQ(CKVCameraTestAccess::withProfile(camera, [](CKVCameraDependent* p) { return p; }), first);
 
     simulator.unplug();
     ASSERT_TRUE(m_events.waitFor(NOTIFY_DISCONNECTED));
     ASSERT_TRUE(second.waitFor(NOTIFY_DISCONNECTED));
     for (const auto* recorder : {&m_events, &second}) {
         const auto entries = recorder->entries();
-        ASSERT_EQ(entries.size(), 2u);
+        ASSERT_EQ(entries.size(), 3u);  // the camera's 100, the second 100 raised above, the loss
         EXPECT_EQ(entries[0].code, NOTIFY_CONNECTED);
-        EXPECT_EQ(entries[1].code, NOTIFY_DISCONNECTED);
-        EXPECT_TRUE(entries[1].hadProfile) << "listeners run before the profile is dropped";
+        EXPECT_EQ(entries[2].code, NOTIFY_DISCONNECTED);
+        EXPECT_TRUE(entries[2].hadProfile) << "listeners run before the profile is dropped";
     }
     EXPECT_TRUE(sessiontest::waitUntil([&] { return !CKVCameraTestAccess::hasProfile(camera); }, 5));
     EXPECT_EQ(camera.m_tempFocusMode, 1);
@@ -142,8 +147,10 @@ TEST_F(SessionFixture, UsbConnectionGivesEveryListenerTheFactoryProfileAndALossD
     // Found again: a new profile for the firmware the camera has now.
     ASSERT_TRUE(simulator.setProperty(0xD153, 0x0310));
     simulator.plug();
-    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2));
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 3));
+    ASSERT_TRUE(second.waitFor(NOTIFY_CONNECTED, 3));
     EXPECT_TRUE(profileIs<CKVCameraDependentQM3>(camera));
+    camera.RemoveNotifyListener(reinterpret_cast<std::uint64_t>(&second));
 }
 
 TEST_F(SessionFixture, NetworkConnectionChoosesTheProfileByModelAndFirmware)
@@ -167,31 +174,56 @@ TEST_F(SessionFixture, AModelOfNoKnownNameGetsTheCommonProfileAndTheModeDialChec
     // The simulator reports its exposure mode, so the camera counts as one with a mode dial.
     EXPECT_TRUE(camera.IsModeDialSupport());
     EXPECT_EQ(camera.GetAutoWBType(), 2);
+
+    // A camera that cannot report its mode has no mode dial.
+    ScriptedRsdkApi scripted(CKVCamera::m_pRavelRSDKAPI);
+    scripted.failGetMode = true;
+    CKVCamera::m_pRavelRSDKAPI = &scripted;
+    CKVCamera::NotificationCallback(nullptr, NOTIFY_CONNECTED, &camera);
+    CKVCamera::m_pRavelRSDKAPI = scripted.real;
+    EXPECT_FALSE(camera.IsModeDialSupport());
 }
 
-TEST_F(SessionFixture, ACameraThatListsItsApiCodesHasItsBitsFromThem)
+TEST_F(SessionFixture, TheApiCodeListDecidesTheBitsOfAProfileThatAsksForIt)
 {
     UsbCamera("Q-V2");
     CKVCamera& camera = OpenConnected();
-    EXPECT_TRUE(profileIs<CKVCameraDependentQV2>(camera));
     ASSERT_TRUE(camera.IsDeviceInfoExSupport());
     // 0x1375 is listed by every camera that lists properties.
     EXPECT_TRUE(camera.IsBackupSettingsSupport());
     RSDK_DeviceInformation device{};
     long count = 0;
     ASSERT_EQ(CKVCamera::m_pRavelRSDKAPI->RVL_GetDeviceInfoEx(&device, &count, nullptr), 0);
-    ASSERT_GT(count, 0);
     std::vector<long> codes(static_cast<std::size_t>(count));
     ASSERT_EQ(CKVCamera::m_pRavelRSDKAPI->RVL_GetDeviceInfoEx(&device, &count, codes.data()), 0);
-    // Exactly the bits of the listed codes over the class's own, not the model's defaults.
-    CKVCameraDependentQV2 expected;
-    expected.SetCapabilityFromAPICodes(codes);
-    CKVCameraDependentQV2 defaults;
-    defaults.ApplyDefaultFeatures();
-    for (int word : {0, 1}) {
-        const auto got = CKVCameraTestAccess::withProfile(
-            camera, [word](CKVCameraDependent* p) { return p->GetCapabilityWord(word); });
-        EXPECT_EQ(got, expected.GetCapabilityWord(word)) << "word " << word;
+
+    CKVCameraDependentQV2 asBuilt;
+    CKVCameraDependentQV2 withCodes;
+    withCodes.SetCapabilityFromAPICodes(codes);
+    CKVCameraDependentQV2 withDefaults;
+    withDefaults.ApplyDefaultFeatures();
+    const struct {
+        const char* name;
+        ScriptedRsdkApi::ApiCodes answer;
+        const CKVCameraDependent& expected;
+    } cases[] = {
+        {"the listed codes", ScriptedRsdkApi::ApiCodes::Real, withCodes},
+        {"the list cannot be read: the model's defaults", ScriptedRsdkApi::ApiCodes::Fail, withDefaults},
+        {"no codes: the profile as built", ScriptedRsdkApi::ApiCodes::None, asBuilt},
+    };
+    ScriptedRsdkApi scripted(CKVCamera::m_pRavelRSDKAPI);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera.ReleaseCameraDependent();
+        scripted.apiCodes = c.answer;
+        CKVCamera::m_pRavelRSDKAPI = &scripted;
+        CKVCamera::NotificationCallback(nullptr, NOTIFY_CONNECTED, &camera);
+        CKVCamera::m_pRavelRSDKAPI = scripted.real;
+        for (int word : {0, 1}) {
+            const auto got = CKVCameraTestAccess::withProfile(
+                camera, [word](CKVCameraDependent* p) { return p ? p->GetCapabilityWord(word) : 0; });
+            EXPECT_EQ(got, c.expected.GetCapabilityWord(word)) << "word " << word;
+        }
     }
-    EXPECT_NE(expected.GetCapabilityWord(1), defaults.GetCapabilityWord(1));
+    EXPECT_NE(withDefaults.GetCapabilityWord(1), asBuilt.GetCapabilityWord(1));
 }

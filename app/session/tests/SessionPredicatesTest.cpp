@@ -1,4 +1,7 @@
 // The capability predicates, profile values and model checks, and the connection switch while predicates run.
+#include <cstdio>
+#include <cstdlib>
+
 #include "SessionFixture.h"
 #include "models/QSeriesProfiles.h"
 
@@ -185,9 +188,13 @@ TEST_F(SessionFixture, SwitchingTheConnectionWhilePredicatesRunDoesNotDeadlock)
     // The askers still make progress after the switch.
     const bool progressing = sessiontest::waitUntil([&] { return rounds.load() > roundsAtSwitch + 10; }, 10);
     stop = true;
+    if (!switched || !progressing) {
+        // Deadlocked threads can be neither joined nor stopped: end the run with the finding.
+        std::fprintf(stderr, "the connection switch and the predicate threads wait on each other\n");
+        std::abort();
+    }
     for (auto& t : askers)
         t.join();
-    ASSERT_TRUE(switched);
     EXPECT_TRUE(progressing);
     EXPECT_GE(askedInListener.load(), 2);
     EXPECT_TRUE(camera.IsQM4());
