@@ -2,9 +2,9 @@
 // rows through GetDeviceProps, the model's focus-point key table and the value-key positions.
 #include <cstring>
 
+#include "FilledConditionBlock.h"
 #include "SessionFixture.h"
 #include "TestProfile.h"
-#include "session/CameraConditionBlock.h"
 
 using sessiontest::SessionFixture;
 
@@ -47,15 +47,12 @@ TestProfile* GeometryProfile(std::initializer_list<int> bits)
     return p;
 }
 
-// A condition block that reads as filled, with the crop mode on or off.
 void FillBlock(CKVCamera& camera, bool cropOn)
 {
-    CameraConditionBlock block;
-    std::memset(&block, 0, sizeof block);
-    std::strcpy(block.condition.ptchApertureName, "F2.8");
-    block.sportsFinderMode[1] = cropOn ? 1 : 0;
-    block.sportsFinderModeResult = 0;
-    std::memcpy(camera.m_cameraCondition, &block, sizeof block);
+    FillConditionBlock(camera, [cropOn](CameraConditionBlock& b) {
+        b.sportsFinderMode[1] = cropOn ? 1 : 0;
+        b.sportsFinderModeResult = 0;
+    });
 }
 
 struct Answer {

@@ -51,6 +51,13 @@ public:
         *error = *errorNumber;
         return 0;
     }
+    long RVL_GetReleaseStatus(long* status) override
+    {
+        if (!releaseStatus)
+            return real->RVL_GetReleaseStatus(status);
+        *status = *releaseStatus;
+        return 0;
+    }
     long RVL_GetBackupSettings(long* size, unsigned char* blob) override
     {
         ++backupGets;
@@ -65,6 +72,7 @@ public:
     // Scripts: get[api] and set[api].
     std::map<long, Handler> get, set;
     std::optional<long> errorNumber;
+    std::optional<long> releaseStatus;
     std::atomic<bool> failBackup{false};
     std::atomic<int> backupGets{0}, backupSets{0};
 
