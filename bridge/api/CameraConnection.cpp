@@ -198,6 +198,14 @@ bool SetMediaRecord(_RAVEL_INFO* info, bool cardJPEG, bool cardRAW)
     if (!(openMode & kCameraModeTether))
         return true;
     CKorvSDK* sdk = info->pKorvSDK;
+    // Read before cs_setMediaRecord: the two locks are of one level and never nest.
+    std::string model;
+    std::string manufacturer;
+    {
+        SectionLock device(cs_cameraDeviceInfo);
+        model = fieldText(info->sDeviceInfo.strModelName);
+        manufacturer = fieldText(info->sDeviceInfo.strManufacturer);
+    }
     long result = 0;
     {
         SectionLock media(cs_setMediaRecord);
@@ -212,13 +220,6 @@ bool SetMediaRecord(_RAVEL_INFO* info, bool cardJPEG, bool cardRAW)
             if (liveView && !seamless)
                 setPropOfCamera(info, API_LIVEVIEW_STOP, 0);
             long zoom = 1;
-            std::string model;
-            std::string manufacturer;
-            {
-                SectionLock device(cs_cameraDeviceInfo);
-                model = fieldText(info->sDeviceInfo.strModelName);
-                manufacturer = fieldText(info->sDeviceInfo.strManufacturer);
-            }
             if (model != "Q-M1" && manufacturer == "KORVALUX") {
                 if (getPropOfCamera(info, API_THROUGH_IMAGE_ZOOM_GET, 1, &zoom) != 0)
                     zoom = 1;

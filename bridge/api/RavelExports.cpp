@@ -81,6 +81,10 @@ int Exit(_RAVEL_INFO** handle)
     if (!handle || !*handle)
         return RAVEL_OK;
     _RAVEL_INFO* info = *handle;
+    if (info->hDummyShootEvent) {
+        CloseHandle(info->hDummyShootEvent);
+        info->hDummyShootEvent = nullptr;
+    }
     if (info->hSessionThread) {
         SetEvent(info->hStopEvent);
         debugmsg("waiting SessionThread start");
@@ -101,10 +105,6 @@ int Exit(_RAVEL_INFO** handle)
     if (info->hStopEvent) {
         CloseHandle(info->hStopEvent);
         info->hStopEvent = nullptr;
-    }
-    if (info->hDummyShootEvent) {
-        CloseHandle(info->hDummyShootEvent);
-        info->hDummyShootEvent = nullptr;
     }
     delete info->pKorvSDK;
     info->pKorvSDK = nullptr;

@@ -146,10 +146,16 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
     *sourceKind = static_cast<unsigned long>(source);
 
     refreshBufferCapacity(info);
-    ReadProperty(&info->sProperty);
+    // The session thread owns the state's copy of the settings; this call reads them into one of its own,
+    // starting from that copy (taken under the settings lock, inside which the session thread updates it).
+    _RAVEL_PROPERTY settings;
+    {
+        SectionLock file(g_CriticalSection);
+        settings = info->sProperty;
+    }
+    ReadProperty(&settings);
 
     int result = RAVEL_OK;
-    const _RAVEL_PROPERTY& settings = info->sProperty;
     const bool transferred = imageFormat == RAVEL_IMAGE_RAW    ? settings.boTransferRAW
                              : imageFormat == RAVEL_IMAGE_JPEG ? settings.boTransferJPEG
                                                                : settings.boTransferJPEG && info->boTransferHEIFSupport;

@@ -10,8 +10,17 @@
 #include "ravel/IRavel.h"
 #include "ravel/IRavel_Property.h"
 #include "ravel/IRavel_RSDKAPI.h"
+#include "sdk/CKorvSDK.h"
 
 namespace bridgetest {
+
+// A field of the session's SDK binding. The object is the bundle's; its type information is the bundle's own, so
+// the field is reached without the undefined-behaviour sanitizer's check of the object's dynamic type.
+template <typename T>
+__attribute__((no_sanitize("vptr"))) T& sdkField(_RAVEL_INFO* info, T CKorvSDK::*field)
+{
+    return info->pKorvSDK->*field;
+}
 
 class BridgeCameraFixture : public BridgeHostFixture {
 protected:
@@ -67,6 +76,29 @@ protected:
     Interface* createIF(long kind)
     {
         return createIF<Interface>(kind, m_info);
+    }
+
+    // The next picture through the ReadImage export, as the host's image thread reads it: the information call
+    // (repeated until the camera's picture is queued), then the transfer. Empty when none arrives.
+    std::vector<std::uint8_t> readPicture()
+    {
+        unsigned long size = 0;
+        unsigned int format = 0;
+        unsigned long kind = 0;
+        char name[261] = {}, original[261] = {}, folder[261] = {}, date[32] = {};
+        unsigned char flag = 0;
+        for (int tries = 0; tries < 100 && size == 0; ++tries) {
+            if (m_api.ReadImage(&m_info, nullptr, &size, &format, &kind, name, original, folder, &flag, date) != 0)
+                size = 0;
+            if (size == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::vector<std::uint8_t> data(size);
+        if (size == 0 ||
+            m_api.ReadImage(&m_info, data.data(), &size, &format, &kind, name, original, folder, &flag, date) != 0)
+            return {};
+        data.resize(size);
+        return data;
     }
 
     _RAVEL_INFO* info() const { return m_info; }

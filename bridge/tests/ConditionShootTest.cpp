@@ -43,7 +43,7 @@ TEST_F(ConditionTest, EveryValueComesWithItsResultAndText)
     EXPECT_EQ(c.nShutterSpeedNameKind, 0);
     camera().setProperty(kExposureTime, 2000000);
     EXPECT_STREQ(read(&result).ptchShutterSpeedName, "2\"");
-    EXPECT_EQ(info()->sCameraCondition.nShutterSpeedNameKind, 1);
+    EXPECT_EQ(std::int32_t{info()->sCameraCondition.nShutterSpeedNameKind}, 1);  // a packed field: copied
     EXPECT_EQ(c.lShutterSpeedExtensionBit, 0);
     EXPECT_EQ(c.lExposureBias, 0);
     EXPECT_EQ(c.lExposureBiasResult, 0);
@@ -132,7 +132,7 @@ TEST_F(ConditionTest, BulkReadsCopyOnlyTheNameAndAClosedCameraOnlyTheBlock)
     c = read(&result);
     info()->boOpen = true;
     EXPECT_EQ(result, RAVEL_ERR_NO_HANDLE);
-    EXPECT_EQ(c.lAperture, info()->sCameraCondition.lAperture);
+    EXPECT_EQ(c.lAperture, std::int64_t{info()->sCameraCondition.lAperture});
     _RAVEL_INFO* none = nullptr;
     EXPECT_EQ(m_getCameraCondition(&none, &c, false), RAVEL_ERR_NO_HANDLE);
 }
@@ -149,30 +149,7 @@ TEST_F(ConditionTest, APutBackBlockKeepsTheCameraName)
     EXPECT_EQ(stored.lAperture, 1234);
 }
 
-class ShootTest : public BridgeCameraFixture {
-protected:
-    // The next picture through the ReadImage export: the information call, then the transfer.
-    std::vector<std::uint8_t> readPicture()
-    {
-        unsigned long size = 0;
-        unsigned int format = 0;
-        unsigned long kind = 0;
-        char name[261] = {}, original[261] = {}, folder[261] = {}, date[32] = {};
-        unsigned char flag = 0;
-        for (int tries = 0; tries < 100 && size == 0; ++tries) {
-            if (m_api.ReadImage(&m_info, nullptr, &size, &format, &kind, name, original, folder, &flag, date) != 0)
-                size = 0;
-            if (size == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        std::vector<std::uint8_t> data(size);
-        if (size == 0 ||
-            m_api.ReadImage(&m_info, data.data(), &size, &format, &kind, name, original, folder, &flag, date) != 0)
-            return {};
-        data.resize(size);
-        return data;
-    }
-};
+using ShootTest = BridgeCameraFixture;
 
 TEST_F(ShootTest, HalfAndFullPressThenLetGoWhenTheCameraListsBoth)
 {
@@ -226,6 +203,28 @@ TEST_F(ShootTest, ContinuousAfIsRestoredAfterTheShotAlsoWhenTheReleaseFails)
     EXPECT_EQ(m_shoot(&m_info), RAVEL_ERR_SDK);
     EXPECT_EQ(camera().releases().size(), 2u);
     EXPECT_EQ(camera().property(kFocusMode), 0x8002);
+}
+
+// The release wrappers answer 0x2002 (the picture did not come in time) or -1 (shutdown) without the SDK having
+// recorded a failure: neither may come out as success.
+long g_wrapperResult = 0;
+long wrapperWithoutSdkError(RSDK_HANDLE, long, long*, long*) { return g_wrapperResult; }
+
+TEST_F(ShootTest, AWrapperFailureIsNeverReportedAsSuccess)
+{
+    holdSession();
+    ASSERT_TRUE(camera().setPropertyValues(kReleaseModes, {0x104}));
+    auto& slot = bridgetest::sdkField(info(), &CKorvSDK::RSDK_Release);
+    const auto wrapper = slot;
+    slot = &wrapperWithoutSdkError;
+    long afStatus = 0;
+    g_wrapperResult = 0x2002;
+    EXPECT_EQ(m_shoot(&m_info), RAVEL_ERR_SDK);
+    EXPECT_EQ(m_main->AppRelease(0x104, &afStatus), 0x2002);
+    g_wrapperResult = -1;
+    EXPECT_EQ(m_shoot(&m_info), RAVEL_ERR_SDK);
+    EXPECT_NE(m_main->AppRelease(0x104, &afStatus), 0);
+    slot = wrapper;
 }
 
 TEST_F(ShootTest, NoCameraOpen)

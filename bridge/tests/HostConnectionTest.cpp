@@ -1,10 +1,16 @@
 // The bridge's frame and session thread end to end: the real Ravel.bundle, SDK and transports against camsim.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <malloc.h>
 
+#include <set>
 #include <thread>
 
 #include "BridgeHostFixture.h"
+#include "camsim/VendorCodes.h"
+#include "testsupport/ExportedSymbols.h"
 #include "testsupport/ThreadCount.h"
 
 using bridgetest::BridgeHostFixture;
@@ -182,4 +188,121 @@ TEST_F(BridgeHostFixture, SleepClosesTheCameraWithoutAnEventAndWakeFindsItAgain)
     EXPECT_EQ(m_api.ReceiveNotification(&m_info, false), RAVEL_OK);
     ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2, 8));
     EXPECT_TRUE(connected());
+}
+
+TEST_F(BridgeHostFixture, InitFailuresLeaveAStateThatExitFrees)
+{
+    // Another process holds the single-instance lock.
+    const std::string folder = m_home.path() + "/KORVALUX/lock";
+    std::filesystem::create_directories(folder);
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::string lockFile = folder + "/KVTether.lock";
+    const pid_t holder = fork();
+    if (holder == 0) {  // only async-signal-safe calls from here on
+        close(release[1]);
+        const int fd = open(lockFile.c_str(), O_WRONLY | O_CREAT, 0600);
+        const char ok = (fd >= 0 && lockf(fd, F_TLOCK, 0) == 0) ? 1 : 0;
+        (void)!write(ready[1], &ok, 1);
+        char done;
+        (void)!read(release[0], &done, 1);
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(InitBridge(), RAVEL_ERR_LOCKED);
+    EXPECT_NE(m_info, nullptr);
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);
+    EXPECT_EQ(m_info, nullptr);
+    close(release[1]);
+    waitpid(holder, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0]})
+        close(fd);
+
+    // No SDK beside the bridge.
+    m_api.SetModulePath((m_home.path() + "/Ravel.bundle").c_str());
+    EXPECT_EQ(InitBridge(), RAVEL_ERR_FAILED);
+    EXPECT_NE(m_info, nullptr);
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);  // a second Exit finds no state
+    EXPECT_TRUE(m_events.events().empty());
+}
+
+TEST_F(BridgeHostFixture, WithoutACallbackNoEventIsSentAndTheCameraStillOpens)
+{
+    camsim::Simulator& camera = UsbCamera("Q-M1");
+    ASSERT_EQ(m_api.Init(&m_info, nullptr, nullptr), RAVEL_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!connected() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(connected());
+    camera.unplug();
+    EXPECT_EQ(m_api.Exit(&m_info), RAVEL_OK);
+}
+
+TEST(BridgeBundleExports, TheBundleExportsItsInterfaceAndNothingElse)
+{
+    const auto names = testsupport::exportedSymbols(bridgetest::bridgeBundlePath() + "/Contents/MacOS/Ravel");
+    ASSERT_TRUE(names.has_value());
+    const std::set<std::string> expected = {
+        // The plain exports and the platform layer's module path.
+        "Init", "Exit", "IsCameraConnect", "GetDeviceInfo", "ReceiveNotification", "CreateIF", "ReadImage",
+        "GetCameraCondition", "Shoot", "GetLiveviewData", "SetModulePath", "GetModulePath",
+        // The bridge's globals.
+        "emptyAllowedShortcutKeys", "g_CriticalSection", "cs_boOpen", "cs_cameraDeviceInfo", "cs_cameraCondition",
+        "cs_setMediaRecord", "cs_close", "cs_BackupSettings", "cs_ExposureTime", "g_pKorvSDK", "g_dwRavelOptions",
+        "dialogWindowController", "dialogWindow",
+        // The image library's tables.
+        "Exif_Version", "FlashPixVersion", "Exif_CompEntries", "Exif_UncompRGBEntries", "Exif_UncompYCCEntries",
+        "Exif_CompThumbnailEntries", "Exif_CompMandatoryEntries", "Exif_RGBMandatoryEntries",
+        "Exif_YCCMandatoryEntries", "Exif_ExifIFDMandatoryEntries", "Exif_ExifIFDEntries", "GPS_Entries",
+        "Exif_InterOperabilityIFDEntries"};
+    std::set<std::string> exported;
+    for (const std::string& name : *names)
+        if (name.rfind("Ravel", 0) != 0)  // the version node the script names, if nm lists it
+            exported.insert(name);
+    EXPECT_EQ(exported, expected);
+}
+
+TEST_F(BridgeHostFixture, MediaRecordFollowsTheCardFlagsOnTheNextPass)
+{
+    std::string address;
+    camsim::Simulator& camera = NetworkCamera("Q-M4", &address, false);
+    const host::plist::Dictionary network = {{"ConnectType", std::int64_t(0x20)},
+                                             {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}};
+    writeSettings(network);
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    struct Case {
+        bool cardJPEG, cardRAW;
+        std::int64_t code;
+    };
+    for (const Case& c : {Case{false, true, 2}, Case{true, false, 3}, Case{true, true, 1}}) {
+        host::plist::Dictionary keys = network;
+        keys["CardJPEG"] = c.cardJPEG;
+        keys["CardRAW"] = c.cardRAW;
+        writeSettings(keys);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (camera.property(camsim::prop::MediaRecord) != c.code && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(camera.property(camsim::prop::MediaRecord), c.code);
+    }
+    EXPECT_EQ(m_events.count(NOTIFY_DISCONNECTED), 0u);
+}
+
+TEST_F(BridgeHostFixture, ProfessionalPlugInOpensOnlyVlmCameras)
+{
+    *m_api.options = OPTION_PRO_PLUGIN;
+    UsbCamera("Q-M3");
+    UsbCamera("VLM 40A");
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
+    RSDK_DeviceInformation device{};
+    ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
+    EXPECT_EQ(text(device.strModelName), "VLM 40A");
+    EXPECT_TRUE(std::filesystem::exists(m_home.path() +
+                                        "/data/com.korvalux/KORVALUX VLM Tether Plugin PRO/CONDITIONS/settings.plist"));
 }

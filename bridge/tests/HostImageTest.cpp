@@ -3,6 +3,7 @@
 
 #include "BridgeHostFixture.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/VendorCodes.h"
 
 using bridgetest::BridgeHostFixture;
 
@@ -197,4 +198,59 @@ TEST_F(HostImageTest, NoCameraOpenAndNoHandle)
     ASSERT_EQ(InitBridge(), RAVEL_OK);  // no camera anywhere
     EXPECT_EQ(m_api.ReadImage(&m_info, nullptr, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               RAVEL_ERR_FAILED);
+}
+
+TEST_F(HostImageTest, SourceKindFollowsTheObjectsAssociationByte)
+{
+    camsim::Simulator* camera = nullptr;
+    ConnectUsb(camera);
+    const std::pair<std::uint8_t, unsigned long> cases[] = {{0x06, 1}, {0x03, 2}, {0x08, 3}, {0x00, 0}};
+    for (const auto& [byte, kind] : cases) {
+        camera->setObjectOrigin(byte);
+        camera->shoot(camsim::ImageKind::Jpeg);
+        const ReadResult r = ReadNext();
+        EXPECT_EQ(r.transfer, RAVEL_OK);
+        EXPECT_EQ(r.sourceKind, kind) << int(byte);
+    }
+}
+
+TEST_F(HostImageTest, LiveViewObjectInTheQueueGoesToTheDoubleBuffer)
+{
+    camsim::Simulator* camera = nullptr;
+    ConnectUsb(camera);
+    camera->liveView();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_events.count(NOTIFY_LIVEVIEW_FRAME) == 0 && std::chrono::steady_clock::now() < deadline) {
+        unsigned long size = 77;
+        unsigned int format = 99;
+        unsigned long source = 99;
+        EXPECT_EQ(m_api.ReadImage(&m_info, nullptr, &size, &format, &source, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr),
+                  RAVEL_OK);
+        if (m_events.count(NOTIFY_LIVEVIEW_FRAME)) {
+            EXPECT_EQ(size, 0u);
+            EXPECT_EQ(format, 99u);  // unchanged for a live-view frame
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(m_events.count(NOTIFY_LIVEVIEW_FRAME), 1u);
+    // The picture after it is read as usual.
+    camera->shoot(camsim::ImageKind::Jpeg);
+    EXPECT_EQ(ReadNext().transfer, RAVEL_OK);
+}
+
+TEST_F(HostImageTest, PriorityModeTakenByTheCameraIsSetBackAfterEachCall)
+{
+    camsim::Simulator* camera = nullptr;
+    ConnectUsb(camera);
+    ASSERT_TRUE(camera->setProperty(camsim::prop::PriorityMode, 2));
+    unsigned long size = 0;
+    EXPECT_EQ(m_api.ReadImage(&m_info, nullptr, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              RAVEL_OK);
+    EXPECT_EQ(camera->property(camsim::prop::PriorityMode), 1);
+    EXPECT_EQ(m_events.count(NOTIFY_PRIORITY_RESTORED), 1u);
+    // Already the host's mode: nothing to restore.
+    EXPECT_EQ(m_api.ReadImage(&m_info, nullptr, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              RAVEL_OK);
+    EXPECT_EQ(m_events.count(NOTIFY_PRIORITY_RESTORED), 1u);
 }

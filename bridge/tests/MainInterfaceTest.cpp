@@ -16,7 +16,7 @@ using bridgetest::BridgeCameraFixture;
 using bridgetest::PropServer;
 using bridgetest::g_propServer;
 
-constexpr std::uint16_t kPriority = 0xD207, kMFAssist = 0xD026, kReleaseModes = 0xD208;
+constexpr std::uint16_t kPriority = 0xD207, kMFAssist = 0xD026, kReleaseModes = 0xD208, kThroughImageZoom = 0xD01B;
 
 class MainInterfaceTest : public BridgeCameraFixture {
 protected:
@@ -149,6 +149,30 @@ TEST_F(MainInterfaceTest, LiveViewFramesFillTheDoubleBufferInArrivalOrder)
     info()->boOpen = false;
     EXPECT_EQ(m_getLiveviewData(&m_info), RAVEL_ERR_FAILED);
     info()->boOpen = true;
+}
+
+TEST_F(MainInterfaceTest, AShotStopsLiveViewAndTakesBackTheZoomThenTheTransferRestartsIt)
+{
+    ASSERT_TRUE(camera().setPropertyValues(kReleaseModes, {0x104}));
+    EXPECT_EQ(m_main->SetAppStartLiveView(0, RunningFunction{1}), 0);
+    camera().setProperty(kThroughImageZoom, 4);
+    m_main->SetThroughImageZoom(4);
+    EXPECT_EQ(m_shoot(&m_info), RAVEL_OK);
+    EXPECT_EQ(m_server->setCodes(), (std::vector<long>{0x3301, 0x3302, 0x3327}));
+    EXPECT_EQ(camera().property(kThroughImageZoom), 1);
+    EXPECT_EQ(m_main->IsAppReStartLiveView(), 1);
+
+    // The picture's transfer starts live view again and gives the camera its priority back.
+    ASSERT_FALSE(readPicture().empty());
+    EXPECT_EQ(m_server->setCodes().back(), 0x3301);
+    EXPECT_EQ(m_main->IsAppReStartLiveView(), 0);
+    EXPECT_EQ(camera().property(kPriority), 1);
+
+    // A common model keeps its zoom.
+    m_main->SetCommonModel(1);
+    camera().setProperty(kThroughImageZoom, 4);
+    EXPECT_EQ(m_shoot(&m_info), RAVEL_OK);
+    EXPECT_EQ(camera().property(kThroughImageZoom), 4);
 }
 
 TEST_F(MainInterfaceTest, HostReleasesReportShotsAndMarkLiveViewForRestart)
@@ -386,7 +410,7 @@ TEST_F(MainInterfaceTest, FlagSlotsStoreIntoTheSession)
     EXPECT_EQ(shootable, 12);
     EXPECT_EQ(total, 34);
     m_main->SetErrorAnalyseAddictionSupport(true);
-    EXPECT_TRUE(info()->pKorvSDK->boForceModeRetry);
+    EXPECT_TRUE(bridgetest::sdkField(info(), &CKorvSDK::boForceModeRetry).load());
     EXPECT_TRUE(m_main->IsRetryWithErrorCode(0x1016, false));
     EXPECT_FALSE(m_main->IsRetryWithErrorCode(0x1016, true));
     EXPECT_EQ(m_main->GetCameraHandle(), info()->hCamera.load());

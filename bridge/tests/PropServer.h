@@ -8,8 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "api/RavelInfo.h"
-#include "sdk/CKorvSDK.h"
+#include "BridgeCameraFixture.h"
 
 namespace bridgetest {
 
@@ -101,21 +100,21 @@ inline long servedSetProp(RSDK_HANDLE h, long api, long n, ...)
 // Puts the server into the table of info's binding for the object's lifetime.
 class PropServer {
 public:
-    explicit PropServer(_RAVEL_INFO* info) : m_sdk(info->pKorvSDK)
+    explicit PropServer(_RAVEL_INFO* info) : m_info(info)
     {
-        g_propServer.realGet = m_sdk->RSDK_GetProp;
-        g_propServer.realSet = m_sdk->RSDK_SetProp;
+        g_propServer.realGet = sdkField(m_info, &CKorvSDK::RSDK_GetProp);
+        g_propServer.realSet = sdkField(m_info, &CKorvSDK::RSDK_SetProp);
         g_propServer.setCodes.clear();
         g_propServer.frames.clear();
         g_propServer.failFrames = false;
         g_propServer.priorityValue = 7;
-        m_sdk->RSDK_GetProp = &servedGetProp;
-        m_sdk->RSDK_SetProp = &servedSetProp;
+        sdkField(m_info, &CKorvSDK::RSDK_GetProp) = &servedGetProp;
+        sdkField(m_info, &CKorvSDK::RSDK_SetProp) = &servedSetProp;
     }
     ~PropServer()
     {
-        m_sdk->RSDK_GetProp = g_propServer.realGet;
-        m_sdk->RSDK_SetProp = g_propServer.realSet;
+        sdkField(m_info, &CKorvSDK::RSDK_GetProp) = g_propServer.realGet;
+        sdkField(m_info, &CKorvSDK::RSDK_SetProp) = g_propServer.realSet;
     }
     PropServer(const PropServer&) = delete;
     PropServer& operator=(const PropServer&) = delete;
@@ -127,7 +126,7 @@ public:
     }
 
 private:
-    CKorvSDK* m_sdk;
+    _RAVEL_INFO* m_info;
 };
 
 } // namespace bridgetest

@@ -13,6 +13,7 @@
 namespace {
 
 using bridgetest::BridgeCameraFixture;
+using bridgetest::sdkField;
 
 // Calls virtual slot `slot` of object with the given arguments, by the slot number alone.
 template <typename... Args>
@@ -205,6 +206,10 @@ long recordProp(RSDK_HANDLE, long apiCode, long count, ...)
     return g_recorder.result;
 }
 
+using PropFunction = decltype(&::RSDK_CapProp);
+const std::array<PropFunction CKorvSDK::*, 3> kPropSlots = {&CKorvSDK::RSDK_CapProp, &CKorvSDK::RSDK_GetProp,
+                                                          &CKorvSDK::RSDK_SetProp};
+
 class RsdkApiPropTest : public RsdkApiTest {
 protected:
     void SetUp() override
@@ -213,22 +218,21 @@ protected:
         if (HasFatalFailure())
             return;
         holdSession();
-        CKorvSDK* sdk = info()->pKorvSDK;
-        m_saved = {sdk->RSDK_CapProp, sdk->RSDK_GetProp, sdk->RSDK_SetProp};
-        sdk->RSDK_CapProp = sdk->RSDK_GetProp = sdk->RSDK_SetProp = &recordProp;
+        for (std::size_t i = 0; i < kPropSlots.size(); ++i) {
+            m_saved[i] = sdkField(info(), kPropSlots[i]);
+            sdkField(info(), kPropSlots[i]) = &recordProp;
+        }
         g_recorder = {};
     }
     void TearDown() override
     {
         if (info() && info()->pKorvSDK) {
-            CKorvSDK* sdk = info()->pKorvSDK;
-            sdk->RSDK_CapProp = m_saved[0];
-            sdk->RSDK_GetProp = m_saved[1];
-            sdk->RSDK_SetProp = m_saved[2];
+            for (std::size_t i = 0; i < kPropSlots.size(); ++i)
+                sdkField(info(), kPropSlots[i]) = m_saved[i];
         }
         RsdkApiTest::TearDown();
     }
-    std::array<decltype(&::RSDK_CapProp), 3> m_saved{};
+    std::array<PropFunction, 3> m_saved{};
 };
 
 TEST_F(RsdkApiPropTest, ValuesReachTheSdkFunctionAsSeparateArguments)
@@ -270,7 +274,7 @@ TEST_F(RsdkApiPropTest, LiveViewStartBecomesTheLocalVariantAndEndsAPendingRestar
 
 TEST_F(RsdkApiPropTest, AnAbsentGenericFunctionGivesMinusOne)
 {
-    info()->pKorvSDK->RSDK_GetProp = nullptr;
+    sdkField(info(), &CKorvSDK::RSDK_GetProp) = nullptr;
     long value = 0;
     EXPECT_EQ(m_rsdk->RVL_GetProp(0x2262, 1, &value), -1);
     EXPECT_EQ(m_getLiveviewData(&m_info), RAVEL_ERR_IMAGE);

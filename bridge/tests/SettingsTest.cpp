@@ -54,10 +54,10 @@ TEST_F(SettingsTest, FirstStartCreatesTheFileWithTheDefaultsOfANewFile)
     EXPECT_EQ(file.at("ConnectType").integer(), 1);
     EXPECT_EQ(*file.at("StorageSavePath").string(), picturesFolder());
     EXPECT_TRUE(m_record.boTransferJPEG && m_record.boTransferRAW && m_record.boCardJPEG && m_record.boCardRAW);
-    EXPECT_EQ(m_record.connectType, 1);
+    EXPECT_EQ(+m_record.connectType, 1);
     EXPECT_EQ(std::string(m_record.ptchStorageSavePath), picturesFolder());
-    EXPECT_EQ(m_record.lIntervalWifiSession, -1);
-    EXPECT_EQ(m_record.lIntervalNewImagesForGetLiveviewData, -1);
+    EXPECT_EQ(+m_record.lIntervalWifiSession, -1);
+    EXPECT_EQ(+m_record.lIntervalNewImagesForGetLiveviewData, -1);
 }
 
 TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
@@ -73,7 +73,7 @@ TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
          [](const _RAVEL_PROPERTY& r, const std::string&) {
              EXPECT_FALSE(r.boTransferJPEG);
              EXPECT_TRUE(r.boTransferRAW);
-             EXPECT_EQ(r.connectType, 0);
+             EXPECT_EQ(+r.connectType, 0);
          }},
         {"an empty save path reads as the picture folder",
          {{"StorageSavePath", ""}},
@@ -83,9 +83,9 @@ TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
         {"interval keys: present or -1, a value that is no number -1",
          {{"IntervalWifiSession", std::int64_t(500)}, {"IntervalWifiGetCommand", "fast"}},
          [](const _RAVEL_PROPERTY& r, const std::string&) {
-             EXPECT_EQ(r.lIntervalWifiSession, 500);
-             EXPECT_EQ(r.lIntervalWifiCameraEvent, -1);
-             EXPECT_EQ(r.lIntervalWifiGetCommand, -1);
+             EXPECT_EQ(+r.lIntervalWifiSession, 500);
+             EXPECT_EQ(+r.lIntervalWifiCameraEvent, -1);
+             EXPECT_EQ(+r.lIntervalWifiGetCommand, -1);
          }},
         {"texts longer than their fields are cut and terminated",
          {{"CameraIPAddress", std::string(40, '1')}, {"JPEGAppPath", std::string(400, 'p')},
@@ -100,10 +100,10 @@ TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
          {{"ProcessId", std::int64_t(1) << 40}, {"ConnectType", std::int64_t(0x20)},
           {"WiFiDetectionMethod", std::int64_t(1)}, {"hgDispMode", std::int64_t(-3)}},
          [](const _RAVEL_PROPERTY& r, const std::string&) {
-             EXPECT_EQ(r.processId, std::int64_t(1) << 40);
-             EXPECT_EQ(r.connectType, 0x20);
-             EXPECT_EQ(r.wifiDetectionMethod, 1);
-             EXPECT_EQ(r.hgDispMode, -3);
+             EXPECT_EQ(+r.processId, std::int64_t(1) << 40);
+             EXPECT_EQ(+r.connectType, 0x20);
+             EXPECT_EQ(+r.wifiDetectionMethod, 1);
+             EXPECT_EQ(+r.hgDispMode, -3);
          }},
     };
     for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(SettingsTest, WriteReplacesTheFileAndDropsTheKeysOnlyTheFileSets)
     writeFile(settingsFolder() + "/settings.plist",
               {{"IntervalWifiSession", std::int64_t(500)}, {"UseSerialTag", true}, {"TransferRAW", true}});
     ASSERT_EQ(ReadProperty(&m_record), 0);
-    EXPECT_EQ(m_record.lIntervalWifiSession, 500);
+    EXPECT_EQ(+m_record.lIntervalWifiSession, 500);
     m_record.boCardRAW = false;
     ASSERT_EQ(WriteProperty(&m_record), 0);
     const plist::Dictionary file = readFile(settingsFolder() + "/settings.plist");
@@ -129,7 +129,7 @@ TEST_F(SettingsTest, WriteReplacesTheFileAndDropsTheKeysOnlyTheFileSets)
     EXPECT_EQ(file.at("CardRAW").boolean(), std::optional<bool>(false));
     _RAVEL_PROPERTY again{};
     ReadProperty(&again);
-    EXPECT_EQ(again.lIntervalWifiSession, -1);
+    EXPECT_EQ(+again.lIntervalWifiSession, -1);
 }
 
 TEST_F(SettingsTest, FallbackFileBesideTheBridgeIsReadButNotCopied)
@@ -138,7 +138,7 @@ TEST_F(SettingsTest, FallbackFileBesideTheBridgeIsReadButNotCopied)
                                                    {"UseSerialTag", true}});
     ASSERT_EQ(ReadProperty(&m_record), 0);
     EXPECT_FALSE(m_record.boTransferJPEG);
-    EXPECT_EQ(m_record.connectType, 0x10);
+    EXPECT_EQ(+m_record.connectType, 0x10);
     EXPECT_FALSE(fs::exists(settingsFolder() + "/settings.plist"));
     _RAVEL_INFO info;
     ReadUseSerialTag(&info);
@@ -157,7 +157,7 @@ TEST_F(SettingsTest, UnreadableFileReadsAsEveryKeyMissing)
     ASSERT_EQ(ReadProperty(&m_record), 0);
     EXPECT_FALSE(m_record.boTransferJPEG);
     EXPECT_EQ(std::string(m_record.ptchStorageSavePath), picturesFolder());
-    EXPECT_EQ(m_record.lIntervalWifiSession, -1);
+    EXPECT_EQ(+m_record.lIntervalWifiSession, -1);
     // Neither replaced nor repaired.
     EXPECT_EQ(testsupport::readFile(settingsFolder() + "/settings.plist"), "<plist><dict><key>TransferJPEG");
 }
@@ -206,7 +206,7 @@ TEST_F(SettingsTest, OldSettingsAreCopiedOnceAndOnlyIntoAMissingSettingsFolder)
     CopySettingsFiles();
     EXPECT_EQ(testsupport::readFile(settingsFolder() + "/Shortcut.plist"), "shortcuts");
     ReadProperty(&m_record);
-    EXPECT_EQ(m_record.connectType, 0x20);
+    EXPECT_EQ(+m_record.connectType, 0x20);
 
     // Once the settings folder exists nothing is copied, even into an empty one.
     fs::remove_all(settingsFolder());

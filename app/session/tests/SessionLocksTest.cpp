@@ -103,17 +103,19 @@ TEST_F(SessionLocks, PollingEntryPointsHoldTheirLocksAndTheFlag)
 {
     const struct {
         const char* name;
-        void (CKVCamera::*enter)();
-        void (CKVCamera::*leave)();
+        std::function<void(CKVCamera&)> enter;
+        std::function<void(CKVCamera&)> leave;
         std::vector<Probe> blocked;
         bool pollingFlag;
+        bool abortsImageRead;
     } cases[] = {
-        {"polling", &CKVCamera::EnterCriticalSectionForPolling, &CKVCamera::LeaveCriticalSectionForPolling,
-         {kLock0, kLock1, kBridgeBackup0}, true},
-        {"release seamless", &CKVCamera::EnterCriticalSectionForPollingReleaseSeamless,
-         &CKVCamera::LeaveCriticalSectionForPollingReleaseSeamless, {kLock0, kBridgeBackup0}, true},
-        {"read image", &CKVCamera::EnterCriticalSectionForPollingReadImage,
-         &CKVCamera::LeaveCriticalSectionForPollingReadImage, {kLock1}, false},
+        {"polling", [](CKVCamera& c) { c.EnterCriticalSectionForPolling(); },
+         [](CKVCamera& c) { c.LeaveCriticalSectionForPolling(); }, {kLock0, kLock1, kBridgeBackup0}, true, false},
+        {"release seamless", [](CKVCamera& c) { c.EnterCriticalSectionForPollingReleaseSeamless(); },
+         [](CKVCamera& c) { c.LeaveCriticalSectionForPollingReleaseSeamless(); }, {kLock0, kBridgeBackup0}, true,
+         false},
+        {"read image", [](CKVCamera& c) { c.EnterCriticalSectionForPollingReadImage(); },
+         [](CKVCamera& c) { c.LeaveCriticalSectionForPollingReadImage(); }, {kLock1}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,18 +123,18 @@ TEST_F(SessionLocks, PollingEntryPointsHoldTheirLocksAndTheFlag)
         signed char abortReadWhileHeld = 0;
         const std::vector<bool> blocked = BlockedWhileHeld(
             [&] {
-                (m_camera->*c.enter)();
+                c.enter(*m_camera);
                 flagWhileHeld = m_camera->m_bPollingLocked != 0;
                 abortReadWhileHeld = m_camera->m_pRavel->GetAbortReadImage();
             },
-            [&] { (m_camera->*c.leave)(); });
+            [&] { c.leave(*m_camera); });
         for (int p = 0; p < kProbeCount; ++p) {
             const bool expected = std::find(c.blocked.begin(), c.blocked.end(), p) != c.blocked.end();
             EXPECT_EQ(blocked[p], expected) << kProbeNames[p];
         }
         EXPECT_EQ(flagWhileHeld, c.pollingFlag);
         EXPECT_EQ(m_camera->m_bPollingLocked, 0);
-        EXPECT_EQ(abortReadWhileHeld != 0, c.enter == &CKVCamera::EnterCriticalSectionForPollingReadImage);
+        EXPECT_EQ(abortReadWhileHeld != 0, c.abortsImageRead);
         EXPECT_EQ(m_camera->m_pRavel->GetAbortReadImage(), 0);
     }
 }

@@ -11,29 +11,60 @@ namespace {
 
 using Predicate = bool (CKVCamera::*)();
 
-const Predicate kCapabilityPredicates[] = {
-    &CKVCamera::IsAFSettingsPerFocusMode, &CKVCamera::IsBackupSettingsSupport, &CKVCamera::IsCropModeSupport,
-    &CKVCamera::IsFoldernameSuffixSupport, &CKVCamera::IsWideDynamicRangeSupport, &CKVCamera::IsShadowingSupport,
-    &CKVCamera::IsBlackImageToneSupport, &CKVCamera::IsSportsFinderModeSupport, &CKVCamera::IsReleaseStatusExSupport,
-    &CKVCamera::IsFocusAreaSizeLimitSupport, &CKVCamera::IsNumberFocusPointSmallEx,
-    &CKVCamera::IsNumberFocusPointLargeEx, &CKVCamera::IsFocusAreaNeedStopLiveView,
-    &CKVCamera::IsSmoothSkinEffectSupport, &CKVCamera::IsCustomWBSupport, &CKVCamera::IsFocusLimiterPosSupport,
-    &CKVCamera::IsBlueEffectSupport, &CKVCamera::IsColorMonochromeSupport, &CKVCamera::IsWBColorTempKelvinKeys,
-    &CKVCamera::IsClarityModeSupport, &CKVCamera::IsGrainEffectExSupport, &CKVCamera::IsTempPCPriorityModeSupport,
-    &CKVCamera::IsRAWCompressionSupport, &CKVCamera::IsPerformanceSettingsSupport, &CKVCamera::IsFeatureBit24Support,
-    &CKVCamera::IsAELockSeparate, &CKVCamera::IsDeviceInfoExSupport, &CKVCamera::IsExtendedPropertyModel,
-    &CKVCamera::IsCapModeSupport, &CKVCamera::IsSetDriveModeSupport, &CKVCamera::IsReleaseExSupport,
-    &CKVCamera::IsLiveviewSeamlessSupport, &CKVCamera::IsSubjectDetectionSettingSupport,
-    &CKVCamera::IsLensZoomPosSupport, &CKVCamera::IsLensZoomSpeedSupport, &CKVCamera::IsErrorAnalyseAddictionSupport,
-    &CKVCamera::IsImageFormatSupport, &CKVCamera::IsDigitalTeleconverterSupport, &CKVCamera::IsLiveviewLocalSupport,
-    &CKVCamera::IsFeatureBit72Support, &CKVCamera::IsGetLiveviewDataSupport, &CKVCamera::IsFocusAreaCustomSupport,
-    &CKVCamera::IsMediaSlot3Support, &CKVCamera::IsCommonModel, &CKVCamera::IsMonochromeToneExclusive,
-    &CKVCamera::IsMovieMode, &CKVCamera::IsModeDialSupport, &CKVCamera::IsDigitalTeleconverterOn,
+struct BitPredicate {
+    Predicate predicate;
+    int bit;
 };
 
-// The capability bit each predicate reads, in the order above (-1: not a plain bit).
-const int kBits[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                     24, 25, 27, 28, 29, 30, 31, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75};
+// Each capability predicate with the bit it reads.
+const BitPredicate kBitPredicates[] = {
+    {&CKVCamera::IsAFSettingsPerFocusMode, 0},
+    {&CKVCamera::IsBackupSettingsSupport, 1},
+    {&CKVCamera::IsCropModeSupport, 2},
+    {&CKVCamera::IsFoldernameSuffixSupport, 3},
+    {&CKVCamera::IsWideDynamicRangeSupport, 4},
+    {&CKVCamera::IsShadowingSupport, 5},
+    {&CKVCamera::IsBlackImageToneSupport, 6},
+    {&CKVCamera::IsSportsFinderModeSupport, 7},
+    {&CKVCamera::IsReleaseStatusExSupport, 8},
+    {&CKVCamera::IsFocusAreaSizeLimitSupport, 9},
+    {&CKVCamera::IsNumberFocusPointSmallEx, 10},
+    {&CKVCamera::IsNumberFocusPointLargeEx, 11},
+    {&CKVCamera::IsFocusAreaNeedStopLiveView, 12},
+    {&CKVCamera::IsSmoothSkinEffectSupport, 13},
+    {&CKVCamera::IsCustomWBSupport, 14},
+    {&CKVCamera::IsFocusLimiterPosSupport, 15},
+    {&CKVCamera::IsBlueEffectSupport, 16},
+    {&CKVCamera::IsColorMonochromeSupport, 17},
+    {&CKVCamera::IsWBColorTempKelvinKeys, 18},
+    {&CKVCamera::IsClarityModeSupport, 19},
+    {&CKVCamera::IsGrainEffectExSupport, 20},
+    {&CKVCamera::IsTempPCPriorityModeSupport, 21},
+    {&CKVCamera::IsRAWCompressionSupport, 22},
+    {&CKVCamera::IsPerformanceSettingsSupport, 23},
+    {&CKVCamera::IsFeatureBit24Support, 24},
+    {&CKVCamera::IsAELockSeparate, 25},
+    {&CKVCamera::IsDeviceInfoExSupport, 27},
+    {&CKVCamera::IsExtendedPropertyModel, 28},
+    {&CKVCamera::IsCapModeSupport, 29},
+    {&CKVCamera::IsSetDriveModeSupport, 30},
+    {&CKVCamera::IsReleaseExSupport, 31},
+    {&CKVCamera::IsLiveviewSeamlessSupport, 64},
+    {&CKVCamera::IsSubjectDetectionSettingSupport, 65},
+    {&CKVCamera::IsLensZoomPosSupport, 66},
+    {&CKVCamera::IsLensZoomSpeedSupport, 67},
+    {&CKVCamera::IsErrorAnalyseAddictionSupport, 68},
+    {&CKVCamera::IsImageFormatSupport, 69},
+    {&CKVCamera::IsDigitalTeleconverterSupport, 70},
+    {&CKVCamera::IsLiveviewLocalSupport, 71},
+    {&CKVCamera::IsFeatureBit72Support, 72},
+    {&CKVCamera::IsGetLiveviewDataSupport, 73},
+    {&CKVCamera::IsFocusAreaCustomSupport, 74},
+    {&CKVCamera::IsMediaSlot3Support, 75},
+};
+
+// The predicates that also need something besides a bit.
+const Predicate kOtherPredicates[] = {&CKVCamera::IsCommonModel, &CKVCamera::IsMonochromeToneExclusive, &CKVCamera::IsMovieMode, &CKVCamera::IsModeDialSupport, &CKVCamera::IsDigitalTeleconverterOn};
 
 bool bitOf(CKVCamera& camera, int bit)
 {
@@ -48,7 +79,9 @@ TEST_F(SessionFixture, WithoutACameraEveryPredicateIsFalseAndEveryValueItsDefaul
     CKVCamera& camera = Open();
     m_owner.movieMode = true;
     camera.m_digitalTeleconverter = 140;
-    for (Predicate predicate : kCapabilityPredicates)
+    for (const BitPredicate& entry : kBitPredicates)
+        EXPECT_FALSE((camera.*entry.predicate)()) << "bit " << entry.bit;
+    for (Predicate predicate : kOtherPredicates)
         EXPECT_FALSE((camera.*predicate)());
     EXPECT_EQ(camera.GetAutoWBType(), 1);
     EXPECT_EQ(camera.GetAspectParam(), 1);
@@ -100,8 +133,8 @@ TEST_F(SessionFixture, ConnectedPredicatesReadTheProfileAndTheModelTextWhole)
             EXPECT_EQ((camera.*check)(), check == c.exact);
         EXPECT_EQ(camera.IsNotQM1(), c.exact != &CKVCamera::IsQM1);
         EXPECT_DOUBLE_EQ(camera.GetFirmwareVersionNumber(), c.firmwareNumber);
-        for (std::size_t i = 0; i < std::size(kBits); ++i)
-            EXPECT_EQ((camera.*kCapabilityPredicates[i])(), bitOf(camera, kBits[i])) << "bit " << kBits[i];
+        for (const BitPredicate& entry : kBitPredicates)
+            EXPECT_EQ((camera.*entry.predicate)(), bitOf(camera, entry.bit)) << "bit " << entry.bit;
         EXPECT_EQ(camera.GetAFModeIndex(),
                   camera.IsAFSettingsPerFocusMode()
                       ? 0

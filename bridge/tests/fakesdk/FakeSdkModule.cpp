@@ -1,5 +1,7 @@
 // A scripted SDK module with the names the bridge binds. FAKE_SDK_NO_MODEL_CALLS leaves out the three optional
 // model-dependent calls, FAKE_SDK_NO_SERIAL the required RSDK_GetSerialNo.
+#include <cstdarg>
+
 #include "FakeSdkState.h"
 #include "sdk/RSDKAPI.h"
 
@@ -139,8 +141,21 @@ RSDK_EXPORT long RSDK_CapWBColorTemp(H, long*, long*) { return 0; }
 RSDK_EXPORT long RSDK_SetWBColorTemp(H, long) { return 0; }
 RSDK_EXPORT long RSDK_GetWBColorTemp(H, long*) { return 0; }
 RSDK_EXPORT long RSDK_CapMediaRecord(H, long*, long*) { return 0; }
-RSDK_EXPORT long RSDK_SetMediaRecord(H, long) { return 0; }
-RSDK_EXPORT long RSDK_GetMediaRecord(H, long*) { return 0; }
+RSDK_EXPORT long RSDK_SetMediaRecord(H, long code)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    g_state.mediaRecordsSet.push_back(code);
+    g_state.mediaRecord = code;
+    return 0;
+}
+RSDK_EXPORT long RSDK_GetMediaRecord(H, long* code)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    if (g_state.mediaAnswer.result != 0)
+        return answer(g_state.mediaAnswer);
+    *code = g_state.mediaRecord;
+    return 0;
+}
 RSDK_EXPORT long RSDK_CapForceMode(H, long*, long*) { return 0; }
 RSDK_EXPORT long RSDK_SetForceMode(H, long mode)
 {
@@ -159,8 +174,24 @@ RSDK_EXPORT long RSDK_SetMode(H, long) { return 0; }
 RSDK_EXPORT long RSDK_GetMode(H, long*) { return 0; }
 #ifndef FAKE_SDK_NO_MODEL_CALLS
 RSDK_EXPORT long RSDK_CapProp(H, long, long, ...) { return 0; }
-RSDK_EXPORT long RSDK_SetProp(H, long, long, ...) { return 0; }
-RSDK_EXPORT long RSDK_GetProp(H, long, long, ...) { return 0; }
+RSDK_EXPORT long RSDK_SetProp(H, long code, long, ...)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    g_state.propCodes.push_back(code);
+    return 0;
+}
+RSDK_EXPORT long RSDK_GetProp(H, long code, long count, ...)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    g_state.propCodes.push_back(code);
+    if (code == 0x3328 && count == 1) {
+        va_list args;
+        va_start(args, count);
+        *va_arg(args, long*) = g_state.throughImageZoom;
+        va_end(args);
+    }
+    return 0;
+}
 #endif
 RSDK_EXPORT long RSDK_SetBackupSettings(H, long, unsigned char*) { return 0; }
 RSDK_EXPORT long RSDK_GetBackupSettings(H, long*, unsigned char*) { return 0; }

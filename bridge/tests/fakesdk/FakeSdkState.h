@@ -29,6 +29,13 @@ struct FakeSdkState {
     std::vector<long> statuses;
     long statusAfter = 0;
     int statusReads = 0;
+    // RSDK_GetMediaRecord and RSDK_SetMediaRecord.
+    long mediaRecord = 1;
+    FakeSdkAnswer mediaAnswer;
+    std::vector<long> mediaRecordsSet;
+    // The model-dependent calls: the API codes called, in order, and the through-image zoom 0x3328 reads.
+    std::vector<long> propCodes;
+    long throughImageZoom = 1;
     // RSDK_CapRelease's list.
     std::vector<long> releaseList;
     long lastError = 0;

@@ -347,6 +347,7 @@ public:
     std::int64_t m_afMode = 0x8001;
     FocusAreaRecord m_afFocusArea{};
     std::int64_t m_digitalTeleconverter = 100;
+    // Zeroed at every connection under m_csDescCache, which its readers take too.
     struct CustomSize {
         std::int64_t width;
         std::int64_t height;
@@ -362,7 +363,7 @@ public:
     std::uint8_t m_panelFlag1 = 0;
     std::uint8_t m_bFocusModeSwitchPending = 0;
     std::uint8_t m_panelFlag2 = 0;
-    std::int64_t m_tempFocusMode = 1;
+    std::atomic<std::int64_t> m_tempFocusMode{1};  // reset by the bridge's thread at a disconnection
     std::int64_t m_liveViewImageSize = 0;
     std::uint8_t m_bRetryLiveViewImageSize = 0;
     std::uint8_t m_bAFSettingsBackup = 0;
@@ -373,7 +374,7 @@ public:
     std::vector<std::int64_t> m_modeValues;
     std::vector<std::string> m_modeKeys;
     std::int32_t m_forceEqualZoom = 0;
-    std::uint8_t m_bModeDialSupport = 0;
+    std::atomic<std::uint8_t> m_bModeDialSupport{0};  // written by the bridge's thread at connection
     // Network intervals in milliseconds, -1 when the settings do not give them.
     std::int64_t m_lIntervalWifiCameraEvent = -1;
     std::int64_t m_lIntervalWifiReadImageForPreview = -1;
