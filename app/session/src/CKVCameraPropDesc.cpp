@@ -573,3 +573,104 @@ void CKVCamera::GetDevicePropDescs(DevicePropDescMap& descs, bool fromCache, boo
     else
         FetchDevicePropDescs(descs, force, noRetry);
 }
+
+namespace {
+
+void EnterNullEntries(DevicePropDescMap& descs, std::initializer_list<const char*> names)
+{
+    if (!descs.empty())
+        return;
+    for (const char* name : names)
+        descs.emplace(name, nullptr);
+}
+
+void Store(DevicePropDescMap& descs, const char* name, std::unique_ptr<DevicePropDesc> desc)
+{
+    DevicePropDesc*& entry = descs[name];
+    delete entry;
+    entry = desc.release();
+}
+
+} // namespace
+
+// Extended models describe the property when it is fetched; the others build it now from the profile.
+long CKVCamera::AddPropDescToMap(DevicePropDescMap& descs, const char* name)
+{
+    if (IsExtendedPropertyModel()) {
+        descs.emplace(name, nullptr);
+        return 0;
+    }
+    long error = 0;
+    GetDevicePropDescToMap(name, descs, &error, 0, true);
+    return descs[name] ? 0 : error;
+}
+
+void CKVCamera::GetImageQualityPropDescs(DevicePropDescMap& descs)
+{
+    EnterNullEntries(descs, {"ImageSize", "ImageQuality", "ImageFormat", "ClarityMode", "LookMode", "BlackImageTone",
+                             "WideDynamicRange", "GrainEffect", "Shadowing", "SmoothSkinEffect", "HighLightTone",
+                             "ShadowTone", "Color", "Sharpness", "NoiseReducation", "LongExposureNR", "ColorSpace",
+                             "BlueEffect", "DynamicRange", "RAWCompression", "ColorMonochrome"});
+    const bool imageFormat = IsImageFormatSupport();
+    for (const char* name : {"ImageSize", "ImageQuality", "ImageFormat", "ClarityMode", "LookMode", "BlackImageTone",
+                             "WideDynamicRange", "GrainEffect", "Shadowing", "SmoothSkinEffect", "HighLightTone",
+                             "ShadowTone", "Color", "Sharpness", "NoiseReducation", "LongExposureNR", "ColorSpace",
+                             "BlueEffect", "DynamicRange", "RAWCompression", "ColorMonochrome"}) {
+        if (std::strcmp(name, "ImageFormat") == 0 && !imageFormat)
+            continue;
+        AddPropDescToMap(descs, name);
+    }
+}
+
+void CKVCamera::GetShootingPropDescs(DevicePropDescMap& descs)
+{
+    EnterNullEntries(descs, {"DriveMode", "SportsFinderMode", "MeteringMode", "ISMode", "CropMode",
+                             "DigitalTeleconverter"});
+    if (IsSetDriveModeSupport())
+        AddPropDescToMap(descs, "DriveMode");
+    AddPropDescToMap(descs, "SportsFinderMode");
+    if (IsExtendedPropertyModel())
+        AddPropDescToMap(descs, "MeteringMode");
+    else if (IsQM1())
+        Store(descs, "MeteringMode", SortedDescOfTable<MeteringMode3OrderLess>(MeteringModeKeyTable3));
+    else
+        Store(descs, "MeteringMode", SortedDescOfTable<MeteringMode4OrderLess>(MeteringModeKeyTable4));
+    AddPropDescToMap(descs, "ISMode");
+    AddPropDescToMap(descs, "CropMode");
+    if (IsDigitalTeleconverterSupport())
+        AddPropDescToMap(descs, "DigitalTeleconverter");
+}
+
+namespace {
+
+std::unique_ptr<DevicePropDesc> EveryRowOf(PropValueKey* table)
+{
+    auto desc = std::make_unique<DevicePropDesc>();
+    desc->m_nForm = kPropDescFormList;
+    std::lock_guard<std::mutex> lock(g_keyTableLock);
+    AppendKeyTableToDesc(table, *desc);
+    return desc;
+}
+
+} // namespace
+
+void CKVCamera::GetSetUpPropDescs(DevicePropDescMap& descs)
+{
+    EnterNullEntries(descs, {"DispMMode", "DateTimeDispFormat", "FrameGuideMode", "PerformanceSettings",
+                             "LensZoomSpeed"});
+    const bool extended = IsExtendedPropertyModel();
+    if (extended)
+        AddPropDescToMap(descs, "DispMMode");
+    else
+        Store(descs, "DispMMode", EveryRowOf(DispMModeKeyTable));
+    Store(descs, "DateTimeDispFormat", EveryRowOf(DateTimeDispFormatKeyTable));
+    Store(descs, "FrameGuideMode", EveryRowOf(FrameGuideModeKeyTable));
+    AddPropDescToMap(descs, "PerformanceSettings");
+    AddPropDescToMap(descs, "LensZoomSpeed");
+}
+
+void CKVCamera::GetBatteryPropDescs(DevicePropDescMap& descs)
+{
+    long error = 0;
+    GetDevicePropDescToMap("BatteryDisplayType", descs, &error, 0, true);
+}

@@ -320,8 +320,9 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
     case Write::FoldernameSuffix: {
         FolderNameRecord record;
         std::memcpy(&record, value.GetFolderName(), sizeof record);
-        char text[sizeof record.text];
-        std::memcpy(text, record.text, sizeof text);
+        // The record's six text bytes need not end in a terminator; the camera gets them as a text.
+        char text[sizeof record.text + 1] = {};
+        std::memcpy(text, record.text, sizeof record.text);
         result = sdk->RVL_SetProp(0x4074, 3, 1L, PropArg(text), static_cast<long>(record.number));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, foldernameSuffix), &record, sizeof record);

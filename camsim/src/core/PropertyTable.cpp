@@ -183,6 +183,31 @@ std::vector<DevicePropDesc> cameraProperties() {
         add(slot);
         add(std::move(current[i]));
     }
+    // Further settings the application's session reads, writes and lists, each as a list of its codes.
+    add(list(0x5003, dt::UInt16, 7, {14, 7, 8, 9}));                 // image size (aspect of L)
+    add(list(0xD322, dt::UInt16, 2, {1, 2}));                        // long-exposure noise reduction
+    add(list(0xD351, dt::UInt16, 1, {1, 2, 3}));                     // image stabilisation mode
+    add(list(0xD346, dt::UInt16, 1, {1, 2}));                        // lens stabiliser switch
+    add(list(0xD020, dt::UInt16, 2, {1, 2}));                        // face detection
+    add(list(0xD024, dt::UInt16, 1, {1, 2, 3, 4}));                  // face and eye detection
+    add(list(0xD025, dt::UInt16, 2, {1, 2}));                        // number of focus points
+    add(list(0xD027, dt::UInt16, 1, {1, 2}));                        // AE area linked to the AF area
+    add(list(0xD34B, dt::UInt16, 1, {1, 2}));                        // pre-AF
+    add(list(0xD359, dt::UInt16, 3, {1, 2, 3}));                     // exposure preview in manual
+    add(list(0xD106, dt::UInt16, 1, {1, 2, 3}));                     // framing guideline
+    add(list(0xD136, dt::UInt16, 1, {1, 2}));                        // function lock
+    add(list(0xD35F, dt::UInt16, 1, {1, 2}));                        // focus scale unit
+    add(list(0xD228, dt::UInt16, 1, {1, 2, 3, 4}));                  // focus limiter mode
+    add(list(0xD022, dt::UInt16, 1, {1, 2, 3}));                     // RAW compression
+    add(list(0xD304, dt::UInt16, 1, {1, 2, 3}));                     // performance
+    add(list(0xD1BD, dt::UInt16, 2, {2, 3, 4}));                     // subject detection
+    add(list(0xD1B2, dt::UInt16, 7, {7, 18}));                       // image format
+    add(list(0xD1B3, dt::UInt16, 100, {100, 140, 200}));             // digital teleconverter
+    add(list(0xD1BF, dt::UInt16, 10, {10, 20, 30}));                 // lens zoom speed
+    add(range(0xD171, dt::UInt16, 500, 0, 1000, 1));                 // focus position
+    add(list(0xD352, dt::UInt16, 1, {1, 2, 3}));                     // date display format
+    add(list(0xD174, dt::UInt16, 1, {1, 2}));                        // live-view image size
+    add(text(0xD100, true, ""));                                     // user comment
     // One property of each remaining integer type and form.
     add(range(TestInt8, dt::Int8, -5, -100, 100, 5));
     add(list(TestUInt8, dt::UInt8, 200, {0, 100, 200, 255}));

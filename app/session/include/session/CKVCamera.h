@@ -246,6 +246,10 @@ public:
                                 bool noRetry);
     void GetDevicePropDescs(DevicePropDescMap& descs, bool fromCache, bool force, bool noRetry);
     void UpdateExposureBiasDesc();
+    void GetImageQualityPropDescs(DevicePropDescMap& descs);
+    void GetShootingPropDescs(DevicePropDescMap& descs);
+    void GetSetUpPropDescs(DevicePropDescMap& descs);
+    void GetBatteryPropDescs(DevicePropDescMap& descs);
     static const PropValueKey* GetFaceEyeDetectionKeyTable();
     static const PropValueKey* GetFaceDetectionKeyTable();
     static void GetFixedAEModeList(std::vector<long>& codes, std::vector<std::string>& keys);
@@ -458,6 +462,7 @@ private:
     std::unique_ptr<DevicePropDesc> ProfileDesc(const char* profileName);
     void GetDevicePropDescsFromCache(DevicePropDescMap& descs);
     void FetchDevicePropDescs(DevicePropDescMap& descs, bool force, bool noRetry);
+    long AddPropDescToMap(DevicePropDescMap& descs, const char* name);
     // Guards whole-block copies and single-field patches of m_cameraCondition, so that no reader sees a
     // half-written block; never held across a camera call.
     std::mutex m_csConditionBlock;
