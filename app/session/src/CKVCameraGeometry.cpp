@@ -239,17 +239,3 @@ void CKVCamera::UpdateFocusPosDesc()
     if (running && !seamless && sdk)
         sdk->RVL_SetProp(0x3301, 0);
 }
-
-long CKVCamera::AddPropDescToMap(DevicePropDescMap& descs, const char* name)
-{
-    if (IsExtendedPropertyModel()) {
-        descs.emplace(name, nullptr);  // built later, with the others of the extended model
-        return 0;
-    }
-    long result = 0;
-    DevicePropDesc* desc = GetDevicePropDesc(name, &result, 0, true);
-    DevicePropDesc*& entry = descs[name];
-    delete entry;
-    entry = desc;
-    return result;
-}

@@ -310,7 +310,6 @@ public:
     PropValueKey* BuildNumberFocusPointKeyTable();
     int GetValueKeyIndex(long apiCode, long code);
     void UpdateFocusPosDesc();
-    long AddPropDescToMap(DevicePropDescMap& descs, const char* name);
     void SetForceEqualZoom(bool on, bool kind1) { m_forceEqualZoom = !on ? 0 : (kind1 ? 1 : 2); }
     bool IsForceEqualZoom() const { return m_forceEqualZoom != 0; }
     bool IsForceEqualZoomKind1() const { return m_forceEqualZoom == 1; }
