@@ -249,3 +249,37 @@ TEST_F(LiveViewTest, TheFirstModelsLiveViewImageSizeIsLeftAlone)
     EXPECT_FALSE(restartOk) << "not written";
     EXPECT_TRUE(m_sdk->calls().empty());
 }
+
+TEST_F(LiveViewTest, DescriptionRefreshesPauseLiveViewAndTheZoomWhereTheModelNeedsIt)
+{
+    CKVCamera& camera = Connect("Q-M2", {});
+    ASSERT_EQ(camera.StartLiveView(0, false, 0), 0);
+    auto streamAndZoom = [&] {
+        std::vector<std::pair<long, long>> out;
+        for (const auto& c : m_sdk->calls())
+            if (c.set && (c.api == 0x3301 || c.api == 0x3302 || c.api == 0x3327))
+                out.push_back({c.api, c.args.empty() ? 0 : c.args[0]});
+        return out;
+    };
+    const std::vector<std::pair<long, long>> paused = {{0x3302, 0}, {0x3327, 1}, {0x3327, 4}, {0x3301, 0}};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "focus position" : "priority refresh");
+        ASSERT_TRUE(m_sim->setProperty(kZoomCode, 4));
+        m_sdk->clear();
+        if (round == 0) {
+            camera.UpdateFocusPosDesc();
+        } else {
+            camera.RefreshPropertyCache(0, true);
+        }
+        EXPECT_EQ(streamAndZoom(), paused);
+        EXPECT_EQ(m_sim->property(kZoomCode), 4);
+    }
+    EXPECT_EQ(camera.m_descCache.count("FocusPos"), 1u);
+    EXPECT_EQ(camera.m_descCache.count("ShutterSpeed"), 1u);
+
+    // Seamless live view with refresh mode 0 keeps running, and so does the zoom.
+    CKVCameraTestAccess::replaceProfile(camera, new TestProfile({kSeamlessBit}));
+    m_sdk->clear();
+    camera.RefreshPropertyCache(0, true);
+    EXPECT_TRUE(streamAndZoom().empty());
+}
