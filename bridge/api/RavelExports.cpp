@@ -94,10 +94,10 @@ int Exit(_RAVEL_INFO** handle)
             return RAVEL_ERR_BUSY;
         }
         debugmsg("waiting SessionThread end");
-        // The thread has signalled its end but may still be leaving the bundle's code: it is joined, so that
-        // the host can unload the bundle once Exit returned.
-        unsigned long joinResult = 0;
-        GetExitCodeThread(info->hSessionThread, &joinResult);
+        // Joined, not only waited for: the thread's last steps run in this bundle's code, which the host may
+        // unload as soon as Exit returns.
+        unsigned long code = 0;
+        GetExitCodeThread(info->hSessionThread, &code);
         CloseHandle(info->hSessionThread);
         info->hSessionThread = nullptr;
     }

@@ -123,5 +123,5 @@ TEST_F(ConnectionRulesTest, CloseClearsTheConnectionsOptionsAndTheCameraName)
     EXPECT_TRUE(m_info->boAbortReadImage);
     EXPECT_EQ(m_info->sCameraCondition.ptchCameraName[0], '\0');
     EXPECT_EQ(m_info->sCameraCondition.ptchCameraName[1], 'O');
-    EXPECT_EQ(m_info->sCameraCondition.lAperture, 280);
+    EXPECT_EQ(+m_info->sCameraCondition.lAperture, 280);
 }

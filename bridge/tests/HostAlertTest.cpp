@@ -1,35 +1,18 @@
 // The USB-mode alert: a camera whose USB mode does not allow tethering is named and the user asked to switch the
-// mode, in the bridge's own window shown through the UI layer (real widgets on Qt's offscreen platform).
+// mode, in the bridge's own window shown through the UI layer (real widgets on Qt's offscreen platform, with the
+// suite's one Application from host_ui_testing).
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
-#include <stdlib.h>
-
 #include "BridgeHostFixture.h"
 #include "camsim/VendorCodes.h"
 #include "host/Strings.h"
-#include "host/ui/Application.h"
 
 using bridgetest::BridgeHostFixture;
 
 namespace {
-
-class UiEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        m_app = std::make_unique<host::ui::Application>();
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<host::ui::Application> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 
 QWidget* alertWindow()
 {

@@ -82,23 +82,40 @@ TEST_F(SessionImages, JpegAndRawJpegPairAreFoundAndReadByteExactWithNamesKindsAn
     EXPECT_EQ(camera.CheckNewImage(), -1) << "nothing waits once every file was read";
 }
 
-TEST_F(SessionImages, PreviewOfTheWaitingImageIsItsThumbnail)
+TEST_F(SessionImages, PreviewOfTheWaitingImageIsItsThumbnailWithTheKindOfItsOrigin)
 {
     camsim::Simulator& simulator = UsbCamera("Q-M3");
     CKVCamera& camera = OpenConnected();
-    simulator.setObjectOrigin(0x03);
-    const std::vector<std::uint32_t> handles = simulator.shoot(camsim::ImageKind::Jpeg);
-    ASSERT_EQ(handles.size(), 1u);
-    ASSERT_EQ(WaitForImage(camera), 0);
-    HeldImage held;
-    held.image->makerNoteFlag = 1;
-    held.image->dateTimeOriginal = "kept";
-    ASSERT_EQ(camera.ReadPreview(held.image), 0);
-    EXPECT_TRUE(bytesOf(*held.image) == *simulator.thumbData(handles[0]));
-    EXPECT_EQ(held.image->kind, 2u) << "association byte 0x03";
-    EXPECT_EQ(held.image->format, 0u);
-    EXPECT_EQ(held.image->makerNoteFlag, 1);
-    EXPECT_EQ(held.image->dateTimeOriginal, "kept");
+    // The association byte of the camera's object gives the preview's source kind.
+    const struct {
+        std::uint8_t origin;
+        camsim::ImageKind kind;
+        std::uint64_t expected;
+    } cases[] = {
+        {0x03, camsim::ImageKind::Jpeg, 2},
+        {0x06, camsim::ImageKind::Raw, 1},
+        {0x08, camsim::ImageKind::Heif, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("origin " + std::to_string(c.origin));
+        simulator.setObjectOrigin(c.origin);
+        const std::vector<std::uint32_t> handles = simulator.shoot(c.kind);
+        ASSERT_EQ(handles.size(), 1u);
+        ASSERT_EQ(WaitForImage(camera), 0);
+        HeldImage held;
+        held.image->makerNoteFlag = 1;
+        held.image->dateTimeOriginal = "kept";
+        ASSERT_EQ(camera.ReadPreview(held.image), 0);
+        EXPECT_TRUE(bytesOf(*held.image) == *simulator.thumbData(handles[0]));
+        EXPECT_EQ(held.image->kind, c.expected);
+        EXPECT_EQ(held.image->format, 0u);
+        EXPECT_EQ(held.image->isRaw, 0);
+        EXPECT_EQ(held.image->makerNoteFlag, 1);
+        EXPECT_EQ(held.image->dateTimeOriginal, "kept");
+        // The picture itself is read, so that the next one waits.
+        char fileName[261] = {};
+        ASSERT_EQ(camera.ReadImage(held.image, fileName, nullptr, nullptr), 0);
+    }
 }
 
 TEST_F(SessionImages, SkippedAndUnfinishedImagesLeaveTheBufferAsItWas)

@@ -144,6 +144,13 @@ TEST_F(SessionFixture, ConnectedPredicatesReadTheProfileAndTheModelTextWhole)
         m_owner.movieMode = true;
         EXPECT_TRUE(camera.IsMovieMode());
         m_owner.movieMode = false;
+        // Connected but without a profile: every bit is false and every value its default.
+        camera.ReleaseCameraDependent();
+        ASSERT_TRUE(camera.IsCameraConnect());
+        for (const BitPredicate& entry : kBitPredicates)
+            EXPECT_FALSE((camera.*entry.predicate)()) << "bit " << entry.bit;
+        EXPECT_EQ(camera.GetAutoWBType(), 1);
+        EXPECT_EQ(camera.GetAFModeIndex(), 1);
         delete m_camera;
         m_camera = nullptr;
         m_cameras.clear();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "MainLoopDriver.h"
+#include "TerminationSignals.h"
 #include "host/Log.h"
 #include "host/RunLoop.h"
 #include "host/Thread.h"
@@ -27,6 +28,7 @@ struct Application::Impl {
     int argc = 0;
     std::unique_ptr<QApplication> app;
     std::unique_ptr<MainLoopDriver> driver;
+    std::unique_ptr<TerminationSignals> termination;
 };
 
 bool Application::wantsOffscreen(const char* qpaPlatform, const char* display, const char* waylandDisplay,
@@ -75,6 +77,7 @@ Application::Application(const std::vector<std::string>& arguments) : m_impl(std
 
 Application::~Application()
 {
+    m_impl->termination.reset();
     host::RunLoop::main().setDriver(nullptr);
     m_impl->driver.reset();
     m_impl->app.reset();
@@ -90,5 +93,12 @@ std::string Application::platformName() const { return QGuiApplication::platform
 void Application::run() { host::RunLoop::main().run(); }
 
 void Application::quit() { host::RunLoop::main().stop(); }
+
+void Application::setTerminationHandler(std::function<void(int signal)> handler)
+{
+    m_impl->termination.reset();
+    if (handler)
+        m_impl->termination = std::make_unique<TerminationSignals>(std::move(handler));
+}
 
 } // namespace host::ui

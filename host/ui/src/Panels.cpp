@@ -167,9 +167,11 @@ void FilePanel::begin(PanelCompletion completion)
         d.open = false;
         PanelCompletion done = std::move(d.completion);
         d.completion = nullptr;
-        const PanelResult chosen = d.result(code);
+        PanelResult chosen = d.result(code);
+        // Run once the dialog is done with its own signal, so that the completion may destroy the panel.
         if (done)
-            done(chosen);
+            host::dispatch::async(host::dispatch::mainQueue(),
+                                  [done = std::move(done), chosen = std::move(chosen)] { done(chosen); });
     });
     d.scheduleAnswer();
     d.dialog->show();

@@ -4,13 +4,10 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include <map>
-
 namespace host::ui {
 
 struct StatusItem::Impl {
     QMenu menu;
-    std::map<int, QAction*> items;
     std::function<bool(int)> validator;
     QIcon image, alternateImage;
     QString toolTip;
@@ -20,8 +17,9 @@ struct StatusItem::Impl {
     {
         if (!validator)
             return;
-        for (auto& [tag, action] : items)
-            action->setEnabled(validator(tag));
+        for (QAction* action : menu.actions())
+            if (action->data().isValid())
+                action->setEnabled(validator(action->data().toInt()));
     }
 };
 
@@ -92,7 +90,6 @@ QAction* StatusItem::addItem(const QString& title, int tag, std::function<void()
     item->setData(tag);
     if (action)
         QObject::connect(item, &QAction::triggered, item, [action = std::move(action)] { action(); });
-    m_impl->items[tag] = item;
     return item;
 }
 
@@ -100,8 +97,10 @@ void StatusItem::addSeparator() { m_impl->menu.addSeparator(); }
 
 QAction* StatusItem::itemWithTag(int tag) const
 {
-    auto it = m_impl->items.find(tag);
-    return it == m_impl->items.end() ? nullptr : it->second;
+    for (QAction* action : m_impl->menu.actions())
+        if (action->data().isValid() && action->data().toInt() == tag)
+            return action;
+    return nullptr;
 }
 
 void StatusItem::setValidator(std::function<bool(int tag)> validator)

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -12,7 +14,7 @@
 #include "host/RunLoop.h"
 #include "host/Thread.h"
 #include "host/ui/Application.h"
-#include "platform/CriticalSection.h"
+#include "platform/RavelCriticalSection.h"
 
 namespace {
 
@@ -66,6 +68,22 @@ TEST(Application, WithoutADisplayRunsOnTheOffscreenPlatform)
         EXPECT_EQ(Application::wantsOffscreen(c.qpa, c.display, c.wayland, c.platformArgument), c.offscreen)
             << (c.qpa ? c.qpa : "-") << " " << (c.display ? c.display : "-") << " "
             << (c.wayland ? c.wayland : "-") << " " << c.platformArgument;
+}
+
+TEST(MainLoop, ABlockPostedFromAnotherThreadWakesQtsLoop)
+{
+    std::atomic<bool> inExec{false};
+    std::thread other([&] {
+        while (!inExec)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // Qt's loop is asleep by now
+        host::dispatch::async(host::dispatch::mainQueue(), [] { QCoreApplication::quit(); });
+    });
+    QTimer::singleShot(0, [&] { inExec = true; });
+    const auto start = Clock::now();
+    execWithWatchdog();
+    other.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(MainLoop, QtsLoopServicesTheMainQueueAndTimers)
@@ -155,36 +173,50 @@ TEST(MainLoop, QuitFromAnotherThreadEndsRun)
 
 TEST(MainLoop, MainThreadCriticalSectionKeepsQtAndTheMainQueueTurning)
 {
-    CRITICAL_SECTION section;
-    InitializeCriticalSection(&section);
+    RavelCriticalSection section;
     std::atomic<bool> held{false}, qtRan{false}, queuedRan{false};
     std::thread holder([&] {
-        EnterCriticalSection(&section);
+        section.EnterCriticalSection();
         held = true;
         // Held until the waiting main thread has run a Qt event and a main-queue block (or 10 s have passed).
         const auto limit = Clock::now() + std::chrono::seconds(10);
         while (!(qtRan && queuedRan) && Clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        LeaveCriticalSection(&section);
+        section.LeaveCriticalSection();
     });
     while (!held)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QTimer::singleShot(5, [&] { qtRan = true; });
+    RavelCriticalSection inner;
     host::dispatch::async(host::dispatch::mainQueue(), [&] {
-        // A block run while the main thread waits may itself take a lock the holder does not hold.
-        CRITICAL_SECTION inner;
-        InitializeCriticalSection(&inner);
-        EnterCriticalSection(&inner);
+        // A block run while the main thread waits may take another section.
+        inner.EnterCriticalSection();
         queuedRan = true;
-        LeaveCriticalSection(&inner);
-        DeleteCriticalSection(&inner);
+        inner.LeaveCriticalSection();
     });
-    EnterCriticalSection(&section);
+    section.EnterCriticalSection();
     EXPECT_TRUE(qtRan);
     EXPECT_TRUE(queuedRan);
-    LeaveCriticalSection(&section);
+    section.LeaveCriticalSection();
     holder.join();
-    DeleteCriticalSection(&section);
+}
+
+TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThread)
+{
+    std::vector<int> received;
+    Application::instance()->setTerminationHandler([&](int signal) {
+        EXPECT_TRUE(host::isMainThread());
+        received.push_back(signal);
+    });
+    for (int signal : {SIGTERM, SIGINT}) {
+        kill(getpid(), signal);
+        EXPECT_TRUE(runUntil([&] { return !received.empty() && received.back() == signal; })) << signal;
+    }
+    Application::instance()->setTerminationHandler(nullptr);
+    struct sigaction current {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "without a handler the signal ends the process again";
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
 }
 
 } // namespace

@@ -179,6 +179,22 @@ TEST(Panels, ABegunPanelCompletesOnTheMainLoopAndASecondBeginOnlyRaisesIt)
     EXPECT_EQ(answerer.shown().size(), 1u);
 }
 
+TEST(Panels, ACancelledPanelMayBeDestroyedByItsCompletion)
+{
+    // No answerer: the real dialog stays up until cancel().
+    auto panel = std::make_unique<host::ui::FilePanel>(host::ui::SavePanelOptions{});
+    bool completed = false;
+    panel->begin([&](const host::ui::PanelResult& chosen) {
+        EXPECT_EQ(chosen, std::nullopt);
+        panel.reset();
+        completed = true;
+    });
+    EXPECT_TRUE(panel->dialog()->isVisible());
+    panel->cancel();
+    EXPECT_TRUE(runUntil([&] { return completed; }));
+    EXPECT_EQ(panel, nullptr);
+}
+
 TEST(Panels, AModalPanelLeavesTheMainQueueRunningAndCancelEndsIt)
 {
     // No answerer: the real dialog waits, and a main-queue block (run by the dialog's own loop) cancels it.

@@ -3,6 +3,7 @@
 // process's QApplication exists and the main run loop is Qt's event loop: host::RunLoop::main()'s blocks, the main
 // dispatch queue and main-loop timers are serviced by Qt (also inside QApplication::exec(), modal dialogs and
 // nested runFor), and RunLoop::main().runFor on the main thread processes Qt events.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     // Runs the main run loop until quit() (from any thread); the same as RunLoop::main().run().
     void run();
     void quit();
+
+    // SIGTERM and SIGINT call handler (with the signal's number) on the main thread, from the main run loop, so
+    // that they take the same way out as the application's own exit. An empty handler gives the signals their
+    // default action back.
+    void setTerminationHandler(std::function<void(int signal)> handler);
 
     // True when Qt's offscreen platform must be chosen for these settings (the values of QT_QPA_PLATFORM,
     // DISPLAY and WAYLAND_DISPLAY, nullptr when unset, and whether the arguments name a -platform).

@@ -49,7 +49,8 @@ public:
 
     // Modal: returns once the user has chosen or cancelled.
     PanelResult runModal();
-    // Not modal: completion runs on the main thread once the user has chosen or cancelled.
+    // Not modal: completion runs on the main queue once the user has chosen or cancelled; it may destroy the
+    // panel. A begin while the panel is open only brings it to the front.
     void begin(PanelCompletion completion);
     bool isOpen() const;
     void orderFront();

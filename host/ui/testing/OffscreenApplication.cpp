@@ -1,5 +1,6 @@
-// One Application for the whole suite, made on the main thread before the first test. The display variables are
-// cleared so that the layer itself must choose Qt's offscreen platform, as on a machine without a screen.
+// Linked into a test suite (the host_ui_testing object library), this makes one Application for the whole suite,
+// on the main thread before the first test. The display variables are cleared, so that the layer itself chooses
+// Qt's offscreen platform as on a machine without a screen, and no test window opens on a developer's desktop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-class UiEnvironment : public ::testing::Environment {
+class OffscreenApplication : public ::testing::Environment {
 public:
     void SetUp() override
     {
@@ -25,6 +26,6 @@ private:
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new UiEnvironment);
+    ::testing::AddGlobalTestEnvironment(new OffscreenApplication);
 
 } // namespace
