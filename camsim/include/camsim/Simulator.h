@@ -77,6 +77,14 @@ public:
     std::optional<std::string> stringProperty(std::uint16_t code) const;
     // count 0 clears an injection.
     void failNext(std::uint16_t operation, std::uint16_t response, int count = 1);
+    // The next count reads of one property (GetDevicePropDesc or GetDevicePropValue) answer response.
+    void failPropertyRead(std::uint16_t code, std::uint16_t response, int count = 1);
+    // Replaces the values an enumerated integer property offers (for example the release modes 0xD208 that
+    // another body lists); false when the property is unknown or not an integer enumeration.
+    bool setPropertyValues(std::uint16_t code, const std::vector<std::int64_t>& values);
+    // The functions InitiateCapture performed, oldest first (the code written to 0xD208 or 0xD039 before it;
+    // 0 for a capture without one).
+    std::vector<std::uint32_t> releases() const;
     void dropAfter(std::uint64_t bytes);
     // The next data phase to the host ends after that many bytes (when it is longer) and the operation is
     // answered as a success, as a camera that sent less than it described would.

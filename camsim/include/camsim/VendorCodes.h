@@ -43,6 +43,8 @@ constexpr std::uint16_t CameraMode = 0xD16E;         // UINT16
 constexpr std::uint16_t PowerOff = 0xD17B;           // UINT16
 constexpr std::uint16_t BodyFirmware = 0xD153, LensFirmware = 0xD156;
 constexpr std::uint16_t PriorityMode = 0xD207;
+constexpr std::uint16_t MFAssistMode = 0xD026;       // UINT16
+constexpr std::uint16_t ThroughImageZoom = 0xD01B;   // UINT16
 constexpr std::uint16_t ReleaseMode = 0xD208;        // UINT16
 constexpr std::uint16_t AfStatus = 0xD209;
 constexpr std::uint16_t CustomWbStatus = 0xD20A;

@@ -317,6 +317,24 @@ void Camera::setFirmwareUpdateFails(bool fails) {
     m_firmwareFails = fails;
 }
 
+void Camera::failPropertyRead(std::uint16_t code, std::uint16_t response, int count) {
+    std::lock_guard lock(m_mutex);
+    if (count <= 0)
+        m_readFailures.erase(code);
+    else
+        m_readFailures[code] = {response, count};
+}
+
+bool Camera::setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values) {
+    std::lock_guard lock(m_mutex);
+    return m_props.setEnumeration(code, values);
+}
+
+std::vector<std::uint32_t> Camera::releases() const {
+    std::lock_guard lock(m_mutex);
+    return m_releases;
+}
+
 void Camera::setBufferFrames(std::uint16_t frames) {
     locked([&](Outbox&) {
         m_bufferFrames = frames;

@@ -76,6 +76,11 @@ public:
     void shortenNextData(std::uint64_t bytes);
     // The next operation of that code is answered that many milliseconds late.
     void stallNext(std::uint16_t operation, unsigned milliseconds);
+    // The next count reads of one property (its description or its value) answer response; count 0 clears it.
+    void failPropertyRead(std::uint16_t code, std::uint16_t response, int count);
+    bool setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values);
+    // The functions InitiateCapture performed, oldest first (0 for a capture without a function written).
+    std::vector<std::uint32_t> releases() const;
     void setMakerFlag(std::uint16_t value);
     void setOriginByte(std::uint8_t value);
     // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
@@ -113,7 +118,9 @@ private:
     Reply startRawConversion();
     void firmwareStep(std::size_t step);
     void powerOff();
-    Reply propDesc(std::uint16_t code) const;
+    Reply propDesc(std::uint16_t code);
+    // The response of an injected failure for a read of the property, counting it; nullopt when none.
+    std::optional<std::uint16_t> injectedReadFailure(std::uint16_t code);
     Reply propValue(std::uint16_t code);
     Reply setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox& out);
     Reply resetPropValue(std::uint16_t code, Outbox& out);
@@ -160,6 +167,8 @@ private:
     std::map<std::uint16_t, Injection> m_failures;
     std::optional<std::uint64_t> m_shortData;
     std::map<std::uint16_t, unsigned> m_stalls;  // operation: milliseconds
+    std::map<std::uint16_t, Injection> m_readFailures;  // by property code
+    std::vector<std::uint32_t> m_releases;
 
     // The function last written to the release-mode property, performed by the next InitiateCapture.
     struct Release {

@@ -210,7 +210,8 @@ Reply Camera::deleteObject(std::uint32_t handle, Outbox& out) {
     return ok();
 }
 
-Reply Camera::propDesc(std::uint16_t code) const {
+Reply Camera::propDesc(std::uint16_t code) {
+    if (auto failure = injectedReadFailure(code)) return fail(*failure);
     const ptp::DevicePropDesc* d = m_props.find(code);
     if (!d) return fail(rc::DevicePropNotSupported);
     return withData(encoded(*d));
@@ -218,9 +219,18 @@ Reply Camera::propDesc(std::uint16_t code) const {
 
 Reply Camera::propValue(std::uint16_t code) {
     if (code == prop::ChangedList) return withData(m_props.drainChanged());
+    if (auto failure = injectedReadFailure(code)) return fail(*failure);
     auto v = m_props.encodedValue(code);
     if (!v) return fail(rc::DevicePropNotSupported);
     return withData(std::move(*v));
+}
+
+std::optional<std::uint16_t> Camera::injectedReadFailure(std::uint16_t code) {
+    auto injected = m_readFailures.find(code);
+    if (injected == m_readFailures.end()) return std::nullopt;
+    const std::uint16_t response = injected->second.response;
+    if (--injected->second.remaining <= 0) m_readFailures.erase(injected);
+    return response;
 }
 
 Reply Camera::setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox&) {

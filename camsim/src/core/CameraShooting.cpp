@@ -36,6 +36,7 @@ Reply Camera::initiateCapture(Outbox& out) {
     // A plain InitiateCapture, without a function written since the last one, takes a picture.
     const std::optional<Release> written = m_release;
     m_release.reset();
+    m_releases.push_back(written ? written->code : 0);
     const ReleaseAction action =
         written ? decodeRelease(written->extended, written->code).value_or(ReleaseAction::Other) : ReleaseAction::None;
     Reply r = release(action, out);

@@ -171,6 +171,17 @@ std::uint16_t PropertyStore::setFromHost(std::uint16_t code, std::span<const std
     return ptp::rc::OK;
 }
 
+bool PropertyStore::setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values) {
+    auto it = m_props.find(code);
+    if (it == m_props.end() || it->second.form != ptp::DevicePropDesc::Enumeration ||
+        !isIntegerType(it->second.dataType))
+        return false;
+    std::vector<PropValue> list;
+    for (std::int64_t v : values) list.push_back(typedNumber(it->second.dataType, v));
+    it->second.enumeration = std::move(list);
+    return true;
+}
+
 bool PropertyStore::setLocal(std::uint16_t code, const PropValue& value, std::string* error) {
     auto it = m_props.find(code);
     if (it == m_props.end()) {

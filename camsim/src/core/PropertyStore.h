@@ -34,6 +34,9 @@ public:
     // they stand.
     bool setLocalText(std::uint16_t code, const std::string& text, std::string* error = nullptr);
     std::optional<ptp::PropValue> value(std::uint16_t code) const;
+    // Replaces the values an enumerated integer property offers (the camera's own choice, such as the release
+    // modes of another body). False when the property is unknown, not an enumeration or a value does not fit.
+    bool setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values);
     // The value as GetDevicePropValue carries it (raw properties included; not the changed list).
     std::optional<std::vector<std::uint8_t>> encodedValue(std::uint16_t code) const;
 

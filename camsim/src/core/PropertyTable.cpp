@@ -166,6 +166,8 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(DriveMode, dt::UInt16, 1, {1, 2, 3, 8}));
     add(plainInt(ShootingMode, dt::UInt16, true, 0));
     add(list(FocusMode, dt::UInt16, 0x8001, {1, 0x8001, 0x8002}));
+    add(list(MFAssistMode, dt::UInt16, 1, {1, 2, 3, 4}));  // standard, focus peaking, split image, digital
+    add(list(ThroughImageZoom, dt::UInt16, 1, {1, 2, 4, 8}));  // live-view magnification, 1 = none
     // RAW conversion in the camera.
     add(plainInt(RawConvert, dt::UInt16, true, 0));
     add(text(IopCode, false, "IOP0001"));

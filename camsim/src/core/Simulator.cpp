@@ -216,6 +216,13 @@ void Simulator::shootEvery(double seconds) {
 }
 void Simulator::setMakerFlag(std::uint16_t value) { m_impl->camera.setMakerFlag(value); }
 void Simulator::setObjectOrigin(std::uint8_t highByte) { m_impl->camera.setOriginByte(highByte); }
+void Simulator::failPropertyRead(std::uint16_t code, std::uint16_t response, int count) {
+    m_impl->camera.failPropertyRead(code, response, count);
+}
+bool Simulator::setPropertyValues(std::uint16_t code, const std::vector<std::int64_t>& values) {
+    return m_impl->camera.setEnumeration(code, values);
+}
+std::vector<std::uint32_t> Simulator::releases() const { return m_impl->camera.releases(); }
 void Simulator::setWritingPictures(bool writing) { m_impl->camera.setWritingPictures(writing); }
 void Simulator::setAnnounceFinishedPictures(bool announce) { m_impl->camera.setAnnounceFinishedPictures(announce); }
 

@@ -1,0 +1,279 @@
+// "settings.plist": the twenty keys written from the record, the eight interval keys and "UseSerialTag" that
+// only the file sets. The file lives in the settings folder; a file beside the bridge bundle is read in its place
+// when the settings folder has none (it is never copied).
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "api/BridgeGlobals.h"
+#include "api/RavelInfo.h"
+#include "api/TextFields.h"
+#include "host/PropertyList.h"
+#include "platform/DebugLog.h"
+#include "platform/ModulePath.h"
+#include "settings/RavelSettings.h"
+#include "settings/SettingsPaths.h"
+
+namespace {
+
+namespace plist = host::plist;
+
+enum class FieldKind { Bool, Int32, Int64, Text };
+
+struct SettingsField {
+    const char* key;
+    FieldKind kind;
+    std::size_t offset;
+    std::size_t size;
+};
+
+#define RAVEL_FIELD(key, kind, member) \
+    SettingsField{key, FieldKind::kind, offsetof(_RAVEL_PROPERTY, member), sizeof(_RAVEL_PROPERTY::member)}
+
+// The keys written to the file, in the order of the record.
+constexpr SettingsField kWrittenFields[] = {
+    RAVEL_FIELD("TransferJPEG", Bool, boTransferJPEG),
+    RAVEL_FIELD("TransferRAW", Bool, boTransferRAW),
+    RAVEL_FIELD("CardJPEG", Bool, boCardJPEG),
+    RAVEL_FIELD("CardRAW", Bool, boCardRAW),
+    RAVEL_FIELD("FolderSync", Bool, bFolderSync),
+    RAVEL_FIELD("StorageSave", Bool, bStorageSave),
+    RAVEL_FIELD("StorageSavePath", Text, ptchStorageSavePath),
+    RAVEL_FIELD("hgDispMode", Int32, hgDispMode),
+    RAVEL_FIELD("lvDispClickOpeMode", Int32, lvDispClickOpeMode),
+    RAVEL_FIELD("lvImageAreaBackColor", Int32, lvImageAreaBackColor),
+    RAVEL_FIELD("ProcessId", Int64, processId),
+    RAVEL_FIELD("DisplayFramerate", Bool, bDisplayFramerate),
+    RAVEL_FIELD("ConnectType", Int64, connectType),
+    RAVEL_FIELD("WiFiDetectionMethod", Int32, wifiDetectionMethod),
+    RAVEL_FIELD("CameraIPAddress", Text, ptchCameraIPAddress),
+    RAVEL_FIELD("JPEGAppPath", Text, ptchJPEGAppPath),
+    RAVEL_FIELD("HEIFAppPath", Text, ptchHEIFAppPath),
+    RAVEL_FIELD("RAWAppPath", Text, ptchRAWAppPath),
+    RAVEL_FIELD("JPEGAppOption", Text, ptchJPEGAppOption),
+    RAVEL_FIELD("RAWAppOption", Text, ptchRAWAppOption),
+};
+static_assert(std::size(kWrittenFields) == 20);
+
+struct IntervalField {
+    const char* key;
+    std::size_t offset;
+    const char* failureLog;  // logged when the key holds no number
+};
+
+#define RAVEL_INTERVAL(key, member, log) IntervalField{key, offsetof(_RAVEL_PROPERTY, member), log}
+
+// Keys the bridge reads but never writes; -1 when the file does not set them.
+constexpr IntervalField kIntervalFields[] = {
+    RAVEL_INTERVAL("IntervalWifiSession", lIntervalWifiSession, "Exception! Read IntervalWifiSession"),
+    RAVEL_INTERVAL("IntervalWifiCameraEvent", lIntervalWifiCameraEvent, "Exception! Read IntervalWifiCameraEvent"),
+    RAVEL_INTERVAL("IntervalWifiReadImageForPreview", lIntervalWifiReadImageForPreview,
+                   "Exception! Read IntervalWifiReadImageForPreview"),
+    RAVEL_INTERVAL("IntervalWifiReadImageForLiveviewL", lIntervalWifiReadImageForLiveviewL,
+                   "Exception! Read IntervalWifiReadImageForLiveview"),
+    RAVEL_INTERVAL("IntervalWifiReadImageForLiveviewM", lIntervalWifiReadImageForLiveviewM,
+                   "Exception! Read IntervalWifiReadImageForLiveviewM"),
+    RAVEL_INTERVAL("IntervalWifiReadImageForLiveviewS", lIntervalWifiReadImageForLiveviewS,
+                   "Exception! Read IntervalWifiReadImageForLiveviewS"),
+    RAVEL_INTERVAL("IntervalWifiGetCommand", lIntervalWifiGetCommand, "Exception! Read IntervalWifiGetCommand"),
+    RAVEL_INTERVAL("IntervalNewImagesForGetLiveviewData", lIntervalNewImagesForGetLiveviewData,
+                   "Exception! Read IntervalNewImagesForGetLiveviewData"),
+};
+
+std::uint8_t* fieldAt(_RAVEL_PROPERTY* record, std::size_t offset)
+{
+    return reinterpret_cast<std::uint8_t*>(record) + offset;
+}
+
+template <typename T>
+void storeField(_RAVEL_PROPERTY* record, std::size_t offset, T value)
+{
+    std::memcpy(fieldAt(record, offset), &value, sizeof value);
+}
+
+template <typename T>
+T loadField(_RAVEL_PROPERTY* record, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, fieldAt(record, offset), sizeof value);
+    return value;
+}
+
+// A number or a boolean as an integer; nothing for other kinds.
+std::optional<std::int64_t> numberOf(const plist::Value* value)
+{
+    if (!value)
+        return std::nullopt;
+    if (auto number = value->integer())
+        return number;
+    if (auto flag = value->boolean())
+        return *flag ? 1 : 0;
+    return std::nullopt;
+}
+
+plist::Dictionary dictionaryFrom(_RAVEL_PROPERTY* record)
+{
+    plist::Dictionary dictionary;
+    for (const SettingsField& field : kWrittenFields) {
+        switch (field.kind) {
+        case FieldKind::Bool:
+            dictionary[field.key] = plist::Value(loadField<std::uint8_t>(record, field.offset) != 0);
+            break;
+        case FieldKind::Int32:
+            dictionary[field.key] = plist::Value(static_cast<std::int64_t>(loadField<std::int32_t>(record, field.offset)));
+            break;
+        case FieldKind::Int64:
+            dictionary[field.key] = plist::Value(loadField<std::int64_t>(record, field.offset));
+            break;
+        case FieldKind::Text:
+            dictionary[field.key] =
+                plist::Value(fieldText(reinterpret_cast<const char*>(fieldAt(record, field.offset)), field.size));
+            break;
+        }
+    }
+    return dictionary;
+}
+
+void fillFromDictionary(_RAVEL_PROPERTY* record, const plist::Dictionary& dictionary)
+{
+    auto find = [&](const char* key) -> const plist::Value* {
+        auto it = dictionary.find(key);
+        return it == dictionary.end() ? nullptr : &it->second;
+    };
+    for (const SettingsField& field : kWrittenFields) {
+        const plist::Value* value = find(field.key);
+        switch (field.kind) {
+        case FieldKind::Bool:
+            storeField<std::uint8_t>(record, field.offset, numberOf(value).value_or(0) != 0 ? 1 : 0);
+            break;
+        case FieldKind::Int32:
+            storeField<std::int32_t>(record, field.offset, static_cast<std::int32_t>(numberOf(value).value_or(0)));
+            break;
+        case FieldKind::Int64:
+            storeField<std::int64_t>(record, field.offset, numberOf(value).value_or(0));
+            break;
+        case FieldKind::Text: {
+            const std::string* text = value ? value->string() : nullptr;
+            copyTextField(reinterpret_cast<char*>(fieldAt(record, field.offset)), field.size, text ? *text : "");
+            break;
+        }
+        }
+    }
+    // The save folder is never left empty.
+    if (record->ptchStorageSavePath[0] == '\0')
+        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
+    for (const IntervalField& field : kIntervalFields) {
+        std::int64_t interval = -1;
+        if (const plist::Value* value = find(field.key)) {
+            if (auto number = value->integer())
+                interval = *number;
+            else
+                debugmsg("%s", field.failureLog);
+        }
+        storeField<std::int64_t>(record, field.offset, interval);
+    }
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+std::string SettingsFilePath()
+{
+    return DefaultPath(true) + "/settings.plist";
+}
+
+std::string FallbackSettingsFilePath()
+{
+    std::string path = GetModulePath() ? GetModulePath() : "";
+    const std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/settings.plist";
+}
+
+std::string ShortcutFilePath()
+{
+    return DefaultPath(true) + "/Shortcut.plist";
+}
+
+std::string ShortcutDefaultFilePath()
+{
+    const std::string fallback = FallbackSettingsFilePath();
+    return fallback.substr(0, fallback.rfind('/')) + "/ShortcutDefault.plist";
+}
+
+plist::Dictionary readSettingsDictionary(const std::string& path)
+{
+    auto result = plist::readFile(path);
+    if (auto* error = std::get_if<plist::ParseError>(&result)) {
+        debugmsg("read[%s] error[%s]", path.c_str(), error->message.c_str());
+        return {};
+    }
+    const plist::Dictionary* dictionary = std::get<plist::Value>(result).dictionary();
+    return dictionary ? *dictionary : plist::Dictionary{};
+}
+
+int ReadProperty(_RAVEL_PROPERTY* record)
+{
+    if (!record)
+        return 0;
+    SectionLock lock(g_CriticalSection);
+    record->boTransferJPEG = true;
+    record->boTransferRAW = true;
+    record->boCardJPEG = true;
+    record->boCardRAW = true;
+    record->bFolderSync = false;
+    record->bStorageSave = false;
+    record->hgDispMode = 0;
+    record->lvDispClickOpeMode = 0;
+    record->lvImageAreaBackColor = 0;
+    record->processId = 0;
+    if (g_dwRavelOptions & OPTION_MAIN_PROGRAM)
+        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
+    record->bDisplayFramerate = false;
+    record->connectType = RAVEL_CONNECT_USB;
+    record->wifiDetectionMethod = 0;
+
+    char folder[RAVEL_PATH_TEXT];
+    GetDefaultPath(folder, true);
+    const std::string settingsFile = SettingsFilePath();
+    const std::string fallbackFile = FallbackSettingsFilePath();
+    std::string source = settingsFile;
+    if (!fileExists(settingsFile)) {
+        if (fileExists(fallbackFile))
+            source = fallbackFile;
+        else
+            plist::writeXmlFile(settingsFile, plist::Value(dictionaryFrom(record)));
+    }
+    fillFromDictionary(record, readSettingsDictionary(source));
+    return 0;
+}
+
+int WriteProperty(_RAVEL_PROPERTY* record)
+{
+    if (!record)
+        return 0;
+    SectionLock lock(g_CriticalSection);
+    char folder[RAVEL_PATH_TEXT];
+    GetDefaultPath(folder, true);
+    plist::writeXmlFile(SettingsFilePath(), plist::Value(dictionaryFrom(record)));
+    return 0;
+}
+
+void ReadUseSerialTag(_RAVEL_INFO* info)
+{
+    if (!info)
+        return;
+    info->boUseSerialTag = false;
+    char folder[RAVEL_PATH_TEXT];
+    GetDefaultPath(folder, true);
+    const std::string settingsFile = SettingsFilePath();
+    const std::string source = fileExists(settingsFile) ? settingsFile : FallbackSettingsFilePath();
+    const plist::Dictionary dictionary = fileExists(source) ? readSettingsDictionary(source) : plist::Dictionary{};
+    auto it = dictionary.find("UseSerialTag");
+    info->boUseSerialTag = it != dictionary.end() && numberOf(&it->second).value_or(0) != 0;
+}

@@ -1,0 +1,216 @@
+// The settings file and folders, on a temporary HOME.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "api/RavelInfo.h"
+#include "platform/ModulePath.h"
+#include "settings/RavelSettings.h"
+#include "settings/SettingsPaths.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+
+namespace fs = std::filesystem;
+namespace plist = host::plist;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The bridge bundle lies in a folder of its own, where a fallback settings file may be put.
+        fs::create_directories(m_bridgeFolder);
+        SetModulePath((m_bridgeFolder + "/Ravel.bundle").c_str());
+        SetRavelOption(OPTION_MAIN_PROGRAM);
+    }
+    void TearDown() override { SetRavelOption(0); }
+
+    std::string settingsFolder() const { return m_home.path() + "/.local/share/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }
+    std::string picturesFolder() const { return m_home.path() + "/Pictures/KORVALUX"; }
+
+    static plist::Dictionary readFile(const std::string& path) { return readSettingsDictionary(path); }
+    static void writeFile(const std::string& path, const plist::Dictionary& keys)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_TRUE(plist::writeXmlFile(path, plist::Value(keys)));
+    }
+
+    testsupport::TempHome m_home;
+    std::string m_bridgeFolder = m_home.path() + "/app/Resources";
+    _RAVEL_PROPERTY m_record{};
+};
+
+TEST_F(SettingsTest, FirstStartCreatesTheFileWithTheDefaultsOfANewFile)
+{
+    ASSERT_EQ(ReadProperty(&m_record), 0);
+    EXPECT_TRUE(fs::is_directory(settingsFolder()));
+    EXPECT_TRUE(fs::is_directory(picturesFolder()));
+    const plist::Dictionary file = readFile(settingsFolder() + "/settings.plist");
+    EXPECT_EQ(file.size(), 20u);  // the twenty written keys, no interval key
+    for (const char* key : {"TransferJPEG", "TransferRAW", "CardJPEG", "CardRAW"})
+        EXPECT_EQ(file.at(key).boolean(), std::optional<bool>(true)) << key;
+    for (const char* key : {"FolderSync", "StorageSave", "DisplayFramerate"})
+        EXPECT_EQ(file.at(key).boolean(), std::optional<bool>(false)) << key;
+    EXPECT_EQ(file.at("ConnectType").integer(), 1);
+    EXPECT_EQ(*file.at("StorageSavePath").string(), picturesFolder());
+    EXPECT_TRUE(m_record.boTransferJPEG && m_record.boTransferRAW && m_record.boCardJPEG && m_record.boCardRAW);
+    EXPECT_EQ(+m_record.connectType, 1);
+    EXPECT_EQ(std::string(m_record.ptchStorageSavePath), picturesFolder());
+    EXPECT_EQ(+m_record.lIntervalWifiSession, -1);
+    EXPECT_EQ(+m_record.lIntervalNewImagesForGetLiveviewData, -1);
+}
+
+TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
+{
+    struct Case {
+        const char* what;
+        plist::Dictionary file;
+        void (*check)(const _RAVEL_PROPERTY&, const std::string& pictures);
+    };
+    const Case cases[] = {
+        {"missing TransferJPEG reads false, not the new file's true",
+         {{"TransferRAW", true}},
+         [](const _RAVEL_PROPERTY& r, const std::string&) {
+             EXPECT_FALSE(r.boTransferJPEG);
+             EXPECT_TRUE(r.boTransferRAW);
+             EXPECT_EQ(+r.connectType, 0);
+         }},
+        {"an empty save path reads as the picture folder",
+         {{"StorageSavePath", ""}},
+         [](const _RAVEL_PROPERTY& r, const std::string& pictures) {
+             EXPECT_EQ(std::string(r.ptchStorageSavePath), pictures);
+         }},
+        {"interval keys: present or -1, a value that is no number -1",
+         {{"IntervalWifiSession", std::int64_t(500)}, {"IntervalWifiGetCommand", "fast"}},
+         [](const _RAVEL_PROPERTY& r, const std::string&) {
+             EXPECT_EQ(+r.lIntervalWifiSession, 500);
+             EXPECT_EQ(+r.lIntervalWifiCameraEvent, -1);
+             EXPECT_EQ(+r.lIntervalWifiGetCommand, -1);
+         }},
+        {"texts longer than their fields are cut and terminated",
+         {{"CameraIPAddress", std::string(40, '1')}, {"JPEGAppPath", std::string(400, 'p')},
+          {"RAWAppOption", std::string(259, 'a') + "\xC3\xA9"}},
+         [](const _RAVEL_PROPERTY& r, const std::string&) {
+             EXPECT_EQ(std::string(r.ptchCameraIPAddress), std::string(15, '1'));
+             EXPECT_EQ(std::string(r.ptchJPEGAppPath), std::string(260, 'p'));
+             // A two-byte character that does not fit is left out whole.
+             EXPECT_EQ(std::string(r.ptchRAWAppOption), std::string(259, 'a'));
+         }},
+        {"numbers of the record's widths",
+         {{"ProcessId", std::int64_t(1) << 40}, {"ConnectType", std::int64_t(0x20)},
+          {"WiFiDetectionMethod", std::int64_t(1)}, {"hgDispMode", std::int64_t(-3)}},
+         [](const _RAVEL_PROPERTY& r, const std::string&) {
+             EXPECT_EQ(+r.processId, std::int64_t(1) << 40);
+             EXPECT_EQ(+r.connectType, 0x20);
+             EXPECT_EQ(+r.wifiDetectionMethod, 1);
+             EXPECT_EQ(+r.hgDispMode, -3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(settingsFolder() + "/settings.plist", c.file);
+        _RAVEL_PROPERTY record{};
+        ASSERT_EQ(ReadProperty(&record), 0);
+        c.check(record, picturesFolder());
+    }
+}
+
+TEST_F(SettingsTest, WriteReplacesTheFileAndDropsTheKeysOnlyTheFileSets)
+{
+    writeFile(settingsFolder() + "/settings.plist",
+              {{"IntervalWifiSession", std::int64_t(500)}, {"UseSerialTag", true}, {"TransferRAW", true}});
+    ASSERT_EQ(ReadProperty(&m_record), 0);
+    EXPECT_EQ(+m_record.lIntervalWifiSession, 500);
+    m_record.boCardRAW = false;
+    ASSERT_EQ(WriteProperty(&m_record), 0);
+    const plist::Dictionary file = readFile(settingsFolder() + "/settings.plist");
+    EXPECT_EQ(file.count("IntervalWifiSession"), 0u);
+    EXPECT_EQ(file.count("UseSerialTag"), 0u);
+    EXPECT_EQ(file.at("CardRAW").boolean(), std::optional<bool>(false));
+    _RAVEL_PROPERTY again{};
+    ReadProperty(&again);
+    EXPECT_EQ(+again.lIntervalWifiSession, -1);
+}
+
+TEST_F(SettingsTest, FallbackFileBesideTheBridgeIsReadButNotCopied)
+{
+    writeFile(m_bridgeFolder + "/settings.plist", {{"TransferJPEG", false}, {"ConnectType", std::int64_t(0x10)},
+                                                   {"UseSerialTag", true}});
+    ASSERT_EQ(ReadProperty(&m_record), 0);
+    EXPECT_FALSE(m_record.boTransferJPEG);
+    EXPECT_EQ(+m_record.connectType, 0x10);
+    EXPECT_FALSE(fs::exists(settingsFolder() + "/settings.plist"));
+    _RAVEL_INFO info;
+    ReadUseSerialTag(&info);
+    EXPECT_TRUE(info.boUseSerialTag);
+
+    ASSERT_EQ(WriteProperty(&m_record), 0);
+    EXPECT_EQ(readFile(settingsFolder() + "/settings.plist").at("ConnectType").integer(), 0x10);
+    ReadUseSerialTag(&info);  // the settings folder's own file now, without the key
+    EXPECT_FALSE(info.boUseSerialTag);
+}
+
+TEST_F(SettingsTest, UnreadableFileReadsAsEveryKeyMissing)
+{
+    fs::create_directories(settingsFolder());
+    testsupport::writeFile(settingsFolder() + "/settings.plist", "<plist><dict><key>TransferJPEG");
+    ASSERT_EQ(ReadProperty(&m_record), 0);
+    EXPECT_FALSE(m_record.boTransferJPEG);
+    EXPECT_EQ(std::string(m_record.ptchStorageSavePath), picturesFolder());
+    EXPECT_EQ(+m_record.lIntervalWifiSession, -1);
+    // Neither replaced nor repaired.
+    EXPECT_EQ(testsupport::readFile(settingsFolder() + "/settings.plist"), "<plist><dict><key>TransferJPEG");
+}
+
+TEST_F(SettingsTest, FoldersFollowTheOptionWord)
+{
+    const std::string support = m_home.path() + "/.local/share/com.korvalux/";
+    const std::string documents = m_home.path() + "/Documents/KORVALUX";
+    struct Case {
+        unsigned long options;
+        std::string host;
+        std::string documents;
+    };
+    const Case cases[] = {
+        {0, "KORVALUX Tether Plugin", documents},
+        {OPTION_MAIN_PROGRAM, "KORVALUX Ombrix", documents + "/Ombrix"},
+        {OPTION_PRO_PLUGIN, "KORVALUX VLM Tether Plugin PRO", documents},
+        {OPTION_MAIN_PROGRAM | OPTION_PRO_PLUGIN, "KORVALUX Ombrix", documents + "/Ombrix"},
+    };
+    for (const Case& c : cases) {
+        SetRavelOption(c.options);
+        char out[RAVEL_PATH_TEXT];
+        MakeDafaultPathForMac(out, false);
+        EXPECT_EQ(std::string(out), support + c.host);
+        MakeDafaultPathForMac(out, true);
+        EXPECT_EQ(std::string(out), support + c.host + "/CONDITIONS");
+        if (c.options == 0) {
+            EXPECT_FALSE(fs::exists(out));  // only GetDefaultPath creates it
+        }
+        GetDefaultPath(out, true);
+        EXPECT_TRUE(fs::is_directory(out));
+        GetUserDocumentsPath(out, false);
+        EXPECT_EQ(std::string(out), c.documents);
+        GetUserDocumentsPath(out, true);
+        EXPECT_EQ(std::string(out), documents + "/CONDITIONS");
+    }
+    EXPECT_EQ(ShortcutFilePath(), support + "KORVALUX Ombrix/CONDITIONS/Shortcut.plist");
+    EXPECT_EQ(ShortcutDefaultFilePath(), m_bridgeFolder + "/ShortcutDefault.plist");
+}
+
+TEST_F(SettingsTest, OldSettingsAreCopiedOnceAndOnlyIntoAMissingSettingsFolder)
+{
+    const std::string old = m_home.path() + "/Documents/KORVALUX/CONDITIONS/Ombrix";
+    writeFile(old + "/settings.plist", {{"ConnectType", std::int64_t(0x20)}});
+    testsupport::writeFile(old + "/Shortcut.plist", "shortcuts");
+    CopySettingsFiles();
+    EXPECT_EQ(testsupport::readFile(settingsFolder() + "/Shortcut.plist"), "shortcuts");
+    ReadProperty(&m_record);
+    EXPECT_EQ(+m_record.connectType, 0x20);
+
+    // Once the settings folder exists nothing is copied, even into an empty one.
+    fs::remove_all(settingsFolder());
+    fs::create_directories(settingsFolder());
+    CopySettingsFiles();
+    EXPECT_TRUE(fs::is_empty(settingsFolder()));
+}
