@@ -1,12 +1,14 @@
 // Reads one 50 MB object through KTL_PTP_GetObject over each link from an in-process simulator, and copies the
-// same bytes over a plain socket of the same kind (TCP on loopback; a Unix socket), in the same run. Prints the
-// throughput ratio module / plain copy for each link (the goal is at least 0.9).
+// same bytes over a plain socket of the same kind (TCP on loopback; a Unix socket) as fast as a plain copy goes,
+// in the same run. Prints the throughput ratio module / plain copy for each link: how close the module comes to
+// the link (the goal is at least 0.9).
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "camsim/ImageFactory.h"
 #include "camsim/Simulator.h"
 #include "ktl/KTLFunctions.h"
 #include "testsupport/Loopback.h"
@@ -24,7 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::uint64_t kObjectBytes = 50u << 20;
-constexpr int kRounds = 5;
+constexpr int kRounds = 10;
+constexpr std::size_t kSendChunk = 1 << 20;  // the simulator's data packet payload
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -97,8 +101,55 @@ double moduleTime(bool usb, std::vector<std::uint8_t>& expected) {
     return best;
 }
 
-// Best time of kRounds plain copies of the bytes over a fresh connection of the same kind.
+// Writes all of n bytes; false when the peer went away.
+bool sendAll(int fd, const std::uint8_t* data, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+        ssize_t r = ::send(fd, data + done, n - done, MSG_NOSIGNAL);
+        if (r <= 0)
+            return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Writes the whole image, each piece made into one reused buffer the way the simulator makes the pieces it
+// sends: the plain sender then pays what the simulator pays for the bytes and nothing of a protocol.
+bool sendImage(int fd, const camsim::GeneratedImage& image, std::vector<std::uint8_t>& piece) {
+    const std::uint64_t total = image.size();
+    for (std::uint64_t done = 0; done < total;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(total - done, piece.size()));
+        std::span<std::uint8_t> out(piece.data(), n);
+        if (!image.read(done, out) || !sendAll(fd, piece.data(), n))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Reads exactly n bytes straight into data, at most chunk bytes a call; false when the peer went away.
+bool recvAll(int fd, std::uint8_t* data, std::size_t n, std::size_t chunk) {
+    for (std::size_t got = 0; got < n;) {
+        ssize_t r = ::recv(fd, data + got, std::min(n - got, chunk), 0);
+        if (r <= 0)
+            return false;
+        got += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// The fastest plain copy of the bytes over one connection of the same kind, the limit the module is measured
+// against: as the module's connection is, the connection is open and warmed up before the rounds; each round
+// asks with one byte, and the sender writes the whole object from memory (a piece buffer that stays in the
+// cache, as the simulator's does) into the receiver's preallocated buffer, read in large pieces of each of the
+// sizes in kReadSizes (which size is fastest depends on the machine). Best time of all rounds; 0 on failure or
+// when other bytes arrived.
 double plainTime(bool unixSocket, const std::vector<std::uint8_t>& bytes) {
+    // The simulator's picture, made again: the same bytes from the same source.
+    camsim::ImageSpec spec;
+    spec.padTo = kObjectBytes;
+    const camsim::GeneratedImage image = camsim::makeImage(spec);
+    if (image.size() != bytes.size())
+        return 0;
     testsupport::TempDir dir;
     int listener = ::socket(unixSocket ? AF_UNIX : AF_INET, SOCK_STREAM, 0);
     sockaddr_storage storage{};
@@ -117,36 +168,40 @@ double plainTime(bool unixSocket, const std::vector<std::uint8_t>& bytes) {
     if (::bind(listener, reinterpret_cast<sockaddr*>(&storage), len) != 0 || ::listen(listener, 4) != 0)
         return 0;
     getsockname(listener, reinterpret_cast<sockaddr*>(&storage), &len);
-    std::vector<std::uint8_t> into(bytes.size());
-    double best = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        std::thread writer([&] {
-            int c = ::accept(listener, nullptr, nullptr);
-            std::size_t done = 0;
-            while (done < bytes.size()) {
-                ssize_t r = ::send(c, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-                if (r <= 0)
-                    break;
-                done += static_cast<std::size_t>(r);
-            }
-            ::close(c);
-        });
-        int s = ::socket(unixSocket ? AF_UNIX : AF_INET, SOCK_STREAM, 0);
-        ::connect(s, reinterpret_cast<sockaddr*>(&storage), len);
-        auto start = Clock::now();
-        std::size_t got = 0;
-        while (got < into.size()) {
-            ssize_t r = ::recv(s, into.data() + got, into.size() - got, 0);
-            if (r <= 0)
+    constexpr int kWarmUp = 1;
+    constexpr std::size_t kReadSizes[] = {64u << 10, 1u << 20, kObjectBytes};
+    constexpr int kCopies = kWarmUp + kRounds * static_cast<int>(std::size(kReadSizes));
+    std::thread writer([&] {
+        int c = ::accept(listener, nullptr, nullptr);
+        std::uint8_t ask = 0;
+        std::vector<std::uint8_t> piece(kSendChunk);
+        for (int i = 0; i < kCopies; ++i)
+            if (::recv(c, &ask, 1, MSG_WAITALL) != 1 || !sendImage(c, image, piece))
                 break;
-            got += static_cast<std::size_t>(r);
+        ::close(c);
+    });
+    int s = ::socket(unixSocket ? AF_UNIX : AF_INET, SOCK_STREAM, 0);
+    double best = 1e9;
+    std::vector<std::uint8_t> into(bytes.size());
+    if (::connect(s, reinterpret_cast<sockaddr*>(&storage), len) == 0) {
+        const std::uint8_t ask = 1;
+        for (int i = 0; i < kCopies; ++i) {
+            const std::size_t chunk = kReadSizes[static_cast<std::size_t>(i) % std::size(kReadSizes)];
+            auto start = Clock::now();
+            if (!sendAll(s, &ask, 1) || !recvAll(s, into.data(), into.size(), chunk)) {
+                best = 0;
+                break;
+            }
+            if (i >= kWarmUp)
+                best = std::min(best, seconds(Clock::now() - start));
         }
-        best = std::min(best, seconds(Clock::now() - start));
-        ::close(s);
-        writer.join();
+    } else {
+        best = 0;
     }
+    ::close(s);
+    writer.join();
     ::close(listener);
-    return best;
+    return best > 0 && into == bytes ? best : 0;
 }
 
 } // namespace
@@ -162,6 +217,11 @@ int main() {
             continue;
         }
         double plain = plainTime(usb, bytes);
+        if (plain <= 0) {
+            std::printf("%s: the plain copy failed\n", usb ? "virtual USB" : "PTP/IP");
+            status = 1;
+            continue;
+        }
         double mb = static_cast<double>(bytes.size()) / (1 << 20);
         std::printf("%-12s %6.1f MB  module %7.1f MB/s  plain %s %7.1f MB/s  ratio %.2f\n",
                     usb ? "virtual USB" : "PTP/IP", mb, mb / viaModule, usb ? "unix" : "tcp ", mb / plain,

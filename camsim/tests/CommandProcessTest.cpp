@@ -52,8 +52,8 @@ public:
     }
 
     // The next output line, or "<timeout>" / "<eof>".
-    std::string line() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string line(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             auto nl = m_buffer.find('\n');
             if (nl != std::string::npos) {
@@ -138,6 +138,26 @@ TEST(CamsimCommand, ShootsOnATimerAndStopsOnQuit) {
     ASSERT_EQ(p.line(), "ready");
     EXPECT_EQ(p.line(), "object-added 1 KRVL0001.JPG");
     EXPECT_EQ(p.line(), "object-added 2 KRVL0002.JPG");
+    p.send("quit\n");
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(CamsimCommand, PeriodicShootingStopsAndChangesOnCommand) {
+    testsupport::TempDir dir;
+    CamsimProcess p({"--usb", dir.file("cam.sock"), "--shoot-every", "0.05"});
+    ASSERT_EQ(p.line(), "ready");
+    EXPECT_EQ(p.line(), "object-added 1 KRVL0001.JPG");
+    p.send("shoot-every 0\n");
+    // A picture may still be on its way when the command arrives; after the reply none comes.
+    std::string l;
+    while ((l = p.line()).rfind("object-added", 0) == 0) {}
+    EXPECT_EQ(l, "ok");
+    EXPECT_EQ(p.line(std::chrono::milliseconds(400)), "<timeout>");
+    p.send("shoot-every 0.1\n");
+    EXPECT_EQ(p.line(), "ok");
+    EXPECT_EQ(p.line().rfind("object-added", 0), 0u);
+    p.send("shoot-every 0.0x\n");
+    EXPECT_EQ(p.line().rfind("error: ", 0), 0u);
     p.send("quit\n");
     EXPECT_EQ(p.exitCode(), 0);
 }

@@ -41,6 +41,16 @@ TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
         {"drop-after 1000", true, K::DropAfter},
         {"drop-after -5", false, K::None},
         {"drop-after", false, K::None},
+        {"short-data 0", true, K::ShortData},
+        {"short-data", false, K::None},
+        {"stall 0x1008 500", true, K::Stall},
+        {"stall 0x1008", false, K::None},
+        {"stall 0x1008 -5", false, K::None},
+        {"shoot-every 0", true, K::ShootEvery},
+        {"shoot-every 2.5", true, K::ShootEvery},
+        {"shoot-every -1", false, K::None},
+        {"shoot-every 2s", false, K::None},
+        {"shoot-every", false, K::None},
         {"live-view", true, K::LiveView},
         {"live-view 2", false, K::None},
         {"af-result no-move", true, K::AfResult},
@@ -87,6 +97,8 @@ TEST(CommandParser, CarriesArguments) {
     EXPECT_EQ(fail->count, 6);
     EXPECT_EQ(parseCommand("fail 0x1009 0x2002", &error)->count, 1);
     EXPECT_EQ(parseCommand("drop-after 0x100", &error)->bytes, 256u);
+    EXPECT_EQ(parseCommand("short-data 4096", &error)->bytes, 4096u);
+    EXPECT_DOUBLE_EQ(parseCommand("shoot-every 0.25", &error)->seconds, 0.25);
     EXPECT_EQ(parseCommand("af-result failure", &error)->afOutcome, AfOutcome::Failure);
     EXPECT_EQ(parseCommand("af-result no-move", &error)->afOutcome, AfOutcome::LensDidNotMove);
     EXPECT_TRUE(parseCommand("firmware-result fail", &error)->fails);

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "FolderAndName.h"
+#include "host/Process.h"
 #include "TextCopy.h"
 
 namespace {
-
-constexpr mode_t kNewFileMode = 0644;
 
 // One line up to "\n" with every "\r" skipped; a last line without a newline is a line too. false at the end.
 bool readProfileLine(FILE* stream, std::string& line)
@@ -169,7 +168,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 
     const std::string valueLine = std::string(key) + "=" + value;
     std::vector<std::string> lines;
-    mode_t mode = kNewFileMode;
+    // A new file gets the usual mode of a newly created file; one that is replaced keeps its own.
+    mode_t mode = 0666 & ~host::process::fileCreationMask();
     FILE* stream = std::fopen(path, "re");
     if (!stream) {
         // Only a missing file is created; one that exists but cannot be read is left alone.

@@ -2,21 +2,38 @@
 
 #include <errno.h>
 #include <fcntl.h>
-
-#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "WaitDeadline.h"
 
 namespace {
+
 constexpr mode_t kSemaphoreMode = 0600;  // the current user's processes only
+// A wait without a time-out looks at the handle's state this often: close ends it without further posts.
+constexpr unsigned long kWaitSliceMs = 20;
+
+// Linux keeps the semaphore "/NAME" as /dev/shm/sem.NAME.
+bool ownedByThisUser(const std::string& name)
+{
+    const std::string file = "/dev/shm/sem." + (name.empty() || name[0] != '/' ? name : name.substr(1));
+    struct stat st {};
+    return lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
+
+} // namespace
 
 SemaphoreHandle::SemaphoreHandle(const char* name, long initialCount)
     : HandleObj(HANDLE_TYPE_SEMAPHORE), m_name(name ? name : "/sem")
 {
-    // A semaphore that cannot be opened is not reported here; its waits and posts fail.
+    // A semaphore that cannot be opened is not reported here; its waits and posts fail. One of the same name that
+    // another user made is not joined.
     unsigned int count = initialCount > 0 ? static_cast<unsigned int>(initialCount) : 0;
     sem_t* sem = sem_open(m_name.c_str(), O_CREAT, kSemaphoreMode, count);
+    if (sem != SEM_FAILED && !ownedByThisUser(m_name)) {
+        sem_close(sem);
+        sem = SEM_FAILED;
+    }
     m_sem = sem == SEM_FAILED ? nullptr : sem;
 }
 
@@ -32,13 +49,10 @@ bool SemaphoreHandle::close()
         return false;
     m_closed = true;
     if (m_sem) {
-        // Post until this process's waiters have left (another process may take a post first), so that the
-        // object is not deleted under a thread still inside wait_object.
+        // One post releases a waiter at once; the others notice the close within a slice of their wait. No more
+        // posts go out: the count is shared with other processes.
         sem_post(m_sem);
-        while (m_waiters > 0) {
-            if (!m_waitersLeft.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_waiters == 0; }))
-                sem_post(m_sem);
-        }
+        m_waitersLeft.wait(lock, [this] { return m_waiters == 0; });
         sem_close(m_sem);
         sem_unlink(m_name.c_str());
         m_sem = nullptr;
@@ -60,12 +74,22 @@ long SemaphoreHandle::wait_object(unsigned long milliseconds)
     int error = 0;
     if (milliseconds == 0) {
         result = sem_trywait(sem);
-    } else if (platform::isInfiniteWait(milliseconds)) {
-        while ((result = sem_wait(sem)) != 0 && errno == EINTR) {
-        }
     } else {
-        timespec deadline = platform::monotonicDeadline(milliseconds);
-        while ((result = sem_clockwait(sem, CLOCK_MONOTONIC, &deadline)) != 0 && errno == EINTR) {
+        const bool infinite = platform::isInfiniteWait(milliseconds);
+        const timespec end = infinite ? timespec{} : platform::monotonicDeadline(milliseconds);
+        for (;;) {
+            timespec slice = platform::monotonicDeadline(kWaitSliceMs);
+            const bool last = !infinite && (slice.tv_sec > end.tv_sec ||
+                                            (slice.tv_sec == end.tv_sec && slice.tv_nsec >= end.tv_nsec));
+            if (last)
+                slice = end;
+            while ((result = sem_clockwait(sem, CLOCK_MONOTONIC, &slice)) != 0 && errno == EINTR) {
+            }
+            if (result == 0 || errno != ETIMEDOUT || last)
+                break;
+            std::lock_guard<std::mutex> lock(m_waitersMutex);
+            if (m_closed)
+                break;
         }
     }
     if (result != 0)

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <sstream>
 #include <vector>
 #include <string>
 
 #include "platform/DebugLog.h"
+#include "testsupport/Bounded.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -126,6 +128,25 @@ TEST_F(DebugLog, NeverWritesThroughALink)
     EXPECT_EQ(readFile(realFolder + "/kv_plugin.log"), "kept\n") << "deleted through a folder link";
     debugmsg("through a folder link");
     EXPECT_EQ(readFile(realFolder + "/kv_plugin.log"), "kept\n");
+}
+
+TEST_F(DebugLog, NeitherAFifoNorAFolderOthersMayWriteTakesTheLog)
+{
+    // A FIFO in the log's place: the message is dropped at once instead of waiting for a reader.
+    std::string fifo = dir.file("fifo.log");
+    InitLogFile(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testsupport::returnsWithin(std::chrono::seconds(3), "debugmsg on a FIFO", [] { debugmsg("into a fifo"); });
+
+    // A folder of this user that group or others may write to.
+    for (mode_t mode : {0770, 0707}) {
+        std::string folder = dir.file("shared" + std::to_string(mode));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+        InitLogFile((folder + "/kv_plugin.log").c_str());
+        debugmsg("into a shared folder");
+        EXPECT_FALSE(exists(folder + "/kv_plugin.log")) << std::oct << mode;
+    }
 }
 
 TEST_F(DebugLog, NeverWritesIntoAFileOrFolderOfAnotherUser)

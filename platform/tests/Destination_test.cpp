@@ -42,6 +42,11 @@ TEST(CheckDestination, FailuresReportMinusOne)
     EXPECT_EQ(CheckDestination(dir.file("missing")), -1);
     writeFile(dir.file("plain"), "x");
     EXPECT_EQ(CheckDestination(dir.file("plain")), -1);
+    // Folders no one may write to whatever the permissions say, so that these run as root too: a path through a
+    // file, and a file system that takes no new files.
+    EXPECT_EQ(CheckDestination(dir.file("plain/inner")), -1);
+    EXPECT_EQ(CheckDestination("/proc"), -1);
+    EXPECT_EQ(readFile(dir.file("plain")), "x");
 }
 
 TEST(CheckDestination, ReadOnlyFolder)

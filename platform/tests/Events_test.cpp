@@ -7,6 +7,7 @@
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/Handles.h"
+#include "testsupport/Bounded.h"
 
 namespace {
 
@@ -91,6 +92,30 @@ TEST(Event, BothWidthsOfInfiniteWaitUntilSet)
         waiter.join();
         EXPECT_EQ(result, WAIT_OBJECT_0);
     }
+}
+
+TEST(Event, CloseReleasesItsWaitersWithAFailureBeforeItGoes)
+{
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<int> waiting{0};
+    std::atomic<long> untimed{-2}, timed{-2};
+    std::thread first([&] {
+        ++waiting;
+        untimed = WaitForSingleObject(event, INFINITE);
+    });
+    std::thread second([&] {
+        ++waiting;
+        timed = WaitForSingleObject(event, 60000);
+    });
+    while (waiting < 2)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    testsupport::returnsWithin(std::chrono::seconds(5), "the close under its waiters",
+                               [&] { EXPECT_EQ(CloseHandle(event), TRUE); });
+    first.join();
+    second.join();
+    EXPECT_EQ(untimed, WAIT_FAILED);
+    EXPECT_EQ(timed, WAIT_FAILED);
 }
 
 TEST(Event, NullAndWrongHandles)

@@ -145,6 +145,25 @@ TEST(ProfileWrite, MissingFileGetsTheHeaderAndTheLine)
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "V", dir.file("no/such/folder.ini").c_str()));
 }
 
+TEST(ProfileWrite, NewFileTakesTheFileCreationMask)
+{
+    TempDir dir;
+    const struct {
+        mode_t mask;
+        mode_t mode;
+    } cases[] = {{077, 0600}, {027, 0640}, {002, 0664}};
+    for (const auto& c : cases) {
+        std::string path = dir.file("mask" + std::to_string(c.mask) + ".ini");
+        const mode_t before = umask(c.mask);
+        const bool written = WritePrivateProfileString("S", "K", "V", path.c_str());
+        umask(before);
+        ASSERT_TRUE(written);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode) << std::oct << c.mask;
+    }
+}
+
 TEST(ProfileWrite, ReplacesTheFileWholeInItsOwnFolderKeepingItsMode)
 {
     TempDir dir;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <semaphore.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Handles.h"
 #include "platform/SemaphoreHandle.h"
@@ -87,6 +91,64 @@ TEST(Semaphore, CloseReleasesAWaiterWithAFailure)
     CloseHandle(semaphore);
     waiter.join();
     EXPECT_EQ(result, WAIT_FAILED);
+}
+
+TEST(Semaphore, CloseGivesOtherProcessesNoMoreThanItsOnePost)
+{
+    // Other processes hold the same semaphore and wait on it too; this process's waiter must leave at the close
+    // without the count being raised again and again until it happens to get a post.
+    for (int round = 0; round < 3; ++round) {
+        std::string name = uniqueSemaphoreName(("shared" + std::to_string(round)).c_str());
+        HANDLE semaphore = CreateSemaphore(nullptr, 0, 1, name.c_str());
+        sem_t* foreign = sem_open(name.c_str(), 0);
+        ASSERT_NE(foreign, SEM_FAILED);
+        std::atomic<int> foreignTook{0};
+        std::vector<std::thread> others;
+        for (int i = 0; i < 4; ++i)
+            others.emplace_back([&] {
+                timespec until{};
+                clock_gettime(CLOCK_REALTIME, &until);
+                until.tv_nsec += 300000000L;
+                if (until.tv_nsec >= 1000000000L) {
+                    until.tv_sec += 1;
+                    until.tv_nsec -= 1000000000L;
+                }
+                while (sem_timedwait(foreign, &until) == 0)
+                    ++foreignTook;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::atomic<long> result{-2};
+        std::thread waiter([&] { result = WaitForSingleObject(semaphore, INFINITE); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        CloseHandle(semaphore);
+        waiter.join();
+        for (auto& t : others)
+            t.join();
+        EXPECT_EQ(result, WAIT_FAILED);
+        int left = -1;
+        ASSERT_EQ(sem_getvalue(foreign, &left), 0);
+        EXPECT_LE(foreignTook + left, 1) << "posts beyond the one of the close";
+        sem_close(foreign);
+    }
+}
+
+TEST(Semaphore, OneOfAnotherUserIsNotJoined)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a semaphore of another user needs root";
+    std::string name = uniqueSemaphoreName("theirs");
+    sem_t* theirs = sem_open(name.c_str(), O_CREAT | O_EXCL, 0666, 0);
+    ASSERT_NE(theirs, SEM_FAILED);
+    ASSERT_EQ(chown(("/dev/shm/sem." + name.substr(1)).c_str(), 65534, 65534), 0);
+    HANDLE semaphore = CreateSemaphore(nullptr, 0, 1, name.c_str());
+    EXPECT_FALSE(ReleaseSemaphore(semaphore, 1, nullptr));
+    EXPECT_EQ(WaitForSingleObject(semaphore, 0), WAIT_FAILED);
+    int value = -1;
+    ASSERT_EQ(sem_getvalue(theirs, &value), 0);
+    EXPECT_EQ(value, 0) << "posted into their semaphore";
+    CloseHandle(semaphore);
+    sem_close(theirs);
+    sem_unlink(name.c_str());
 }
 
 } // namespace

@@ -34,8 +34,9 @@ protected:
     }
 
     // A camera on the virtual USB link; every USB camera made so far is listed in KTLPTP_VIRTUAL in order.
-    camsim::Simulator& UsbCamera(const std::string& model, const std::string& serial) {
+    camsim::Simulator& UsbCamera(const std::string& model, const std::string& serial, bool listsCapture = true) {
         camsim::Options options;
+        options.listsCapture = listsCapture;
         options.model = model;
         options.serial = serial;
         options.usbSocket = m_dir.file("usb" + std::to_string(m_usbSockets.size()) + ".sock");

@@ -3,13 +3,18 @@
 // close.
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "Framework/Command/CCommandOpenClose.h"
 #include "SessionFixture.h"
 #include "ThreadCount.h"
 #include "camera/Common/CCameraHandleData.h"
+#include "sdk/RSDKCameraAPI.h"
+#include "sdk/RSDKSettingsAPI.h"
+#include "testsupport/Bounded.h"
 #include "camsim/VendorCodes.h"
 
 namespace {
@@ -26,6 +31,28 @@ long recordEvent(RSDK_HANDLE, long code, unsigned long) {
 std::vector<long> events() {
     std::lock_guard<std::mutex> lock(g_eventsLock);
     return g_events;
+}
+
+// A user callback that answers events as a caller would: it reads the changes on event 2 and closes the camera
+// on event 7, from inside the callback.
+std::atomic<long> g_nestedResult {1};
+std::atomic<long> g_closeResult {1};
+
+long reenterOnEvent(RSDK_HANDLE h, long code, unsigned long) {
+    recordEvent(h, code, 0);
+    if (code == CCameraPropertyList::EVENT_CHANGED) {
+        auto changed = std::make_unique<RSDK_CHANGEDPROPERTY>();
+        g_nestedResult = RSDK_GetChangedProperty(h, changed.get());
+    } else if (code == CCameraPropertyList::EVENT_LOST) {
+        g_closeResult = RSDK_Close(h);
+    }
+    return 0;
+}
+
+long boundedCall(const std::function<long()>& call) {
+    long result = -2;
+    testsupport::returnsWithin(std::chrono::seconds(20), "the call", [&] { result = call(); });
+    return result;
 }
 
 bool waitFor(const std::function<bool()>& condition) {
@@ -50,9 +77,9 @@ protected:
         SessionFixture::TearDown();
     }
     // Opens with RSDK_Open so that the user callback is registered.
-    void Open() {
+    void Open(RSDK_CALLBACK callback = &recordEvent) {
         StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
-        ASSERT_EQ(RSDK_Open(0, &m_h, &recordEvent, 0), 0);
+        ASSERT_EQ(RSDK_Open(0, &m_h, callback, 0), 0);
         m_data = CCameraHandleData::GetCameraHandleData(m_h);
         ASSERT_NE(m_data, nullptr);
     }
@@ -225,4 +252,82 @@ TEST_F(HandleStateTest, PollingEndsWhenTheCameraIsLost) {
     ASSERT_TRUE(waitFor([&] { return !events().empty(); }));
     EXPECT_EQ(events().back(), CCameraPropertyList::EVENT_LOST);
     EXPECT_TRUE(list.StopCheckPropList());
+}
+
+TEST_F(HandleStateTest, DeletionWaitQueuesWhatArrivesAndReportsToACallbackThatCallsBack) {
+    Open(&reenterOnEvent);
+    g_nestedResult = 1;
+    const auto first = m_camera->shoot();
+    RSDK_ImageInformation info {};
+    ASSERT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
+    ASSERT_EQ(static_cast<std::uint32_t>(info.hImage), first[0]);
+    // A picture taken before the deletion is found by the wait for its confirmation.
+    const auto second = m_camera->shoot();
+    std::vector<unsigned char> image(static_cast<std::size_t>(info.lDataSize));
+    EXPECT_EQ(boundedCall([&] { return RSDK_ReadImage(m_h, image.data(), image.size()); }), 0);
+    EXPECT_EQ(Queue(), second);
+    // Its events came, and the callback's own call into the SDK was served.
+    EXPECT_EQ(events(), (std::vector<long> {CCameraPropertyList::EVENT_CHANGED, CCameraPropertyList::EVENT_NEW_STILL}));
+    EXPECT_EQ(g_nestedResult.load(), 0);
+    // The deletion ended the polling, and with it the callback.
+    EXPECT_EQ(boundedCall([&] { return RSDK_DeleteImage(m_h); }), 0);
+    EXPECT_EQ(events().size(), 2u);
+    EXPECT_TRUE(m_camera->objectHandles().empty());
+}
+
+TEST_F(HandleStateTest, DeletionWaitEndsAtItsBoundWhenTheCameraNeverConfirms) {
+    Open();
+    const auto shot = m_camera->shoot();
+    RSDK_ImageInformation info {};
+    ASSERT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
+    // The camera's change list cannot be read while the deletion waits: the deletion stands all the same.
+    m_camera->failNext(0x1015, 0x2019, 100000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RSDK_DeleteImage(m_h), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    m_camera->failNext(0x1015, 0x2019, 0);
+    EXPECT_GE(took, std::chrono::milliseconds(3000));
+    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_TRUE(m_camera->objectHandles().empty());
+    EXPECT_EQ(m_data->GetImageObjQueSize(), 0u);
+    EXPECT_EQ(m_data->PropertyList().GetPollingInterval(), CCameraPropertyList::POLLING_INTERVAL_MS);
+}
+
+TEST_F(HandleStateTest, CallbackThatClosesTheLostCameraEndsIt) {
+    Open(&reenterOnEvent);
+    g_closeResult = 1;
+    const RSDK_HANDLE h = m_h;
+    m_camera->unplug();
+    long value = 0;
+    EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, 4, &value), -1);
+    m_h = nullptr;
+    EXPECT_EQ(g_closeResult.load(), 0);
+    EXPECT_EQ(events(), std::vector<long> {CCameraPropertyList::EVENT_LOST});
+    EXPECT_EQ(CHandleData::GetHandleData(h), nullptr);
+    EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
+    EXPECT_EQ(RSDK_Close(h), -1);
+}
+
+TEST_F(HandleStateTest, CustomWhiteBalanceWaitTellsTheLossOnceItHasLeftTheCamera) {
+    Open(&reenterOnEvent);
+    g_closeResult = 1;
+    const RSDK_HANDLE h = m_h;
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::WhiteBalance, 0x8008));
+    auto release = std::async(std::launch::async, [h] {
+        long shotOpt = 0, status = 0;
+        return RSDK_Release(h, 0x8000, &shotOpt, &status);
+    });
+    // Unplugged while the camera measures: the wait's own pass meets the loss. The callback closes the camera
+    // from the event 7, which must not happen while the wait still uses the handle object.
+    for (int i = 0; i < 500 && (m_camera->property(camsim::prop::ReleaseStatus).value_or(0) & 0x100) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_camera->unplug();
+    ASSERT_EQ(release.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(release.get(), -1);
+    m_h = nullptr;
+    EXPECT_EQ(g_closeResult.load(), 0);
+    // Told once: the wait's event is not given again for a camera the callback has closed.
+    EXPECT_EQ(events(), std::vector<long> {CCameraPropertyList::EVENT_LOST});
+    EXPECT_EQ(CHandleData::GetHandleData(h), nullptr);
+    EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
 }

@@ -5,13 +5,17 @@
 #include <thread>
 #include <vector>
 
+#include "Framework/CSDKAPI.h"
 #include "OpenCameraFixture.h"
+#include "camera/Common/CCameraHandleData.h"
 #include "camera/Common/Command/CCameraCommandGetBufferCapacity.h"
 #include "camera/Common/Command/CCameraCommandReadImage.h"
 
 namespace {
 
+constexpr std::uint16_t kGetObjectHandles = 0x1007;
 constexpr std::uint16_t kGetObjectInfo = 0x1008;
+constexpr std::uint16_t kGeneralError = 0x2002;
 constexpr std::uint16_t kDeviceBusy = 0x2019;
 constexpr std::uint16_t kFreeFrames = 0xD20E;
 
@@ -144,6 +148,18 @@ TEST_P(ImageTransfer, TooSmallBufferKeepsThePictureOnTheCamera) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
+TEST_P(ImageTransfer, ShortTransferKeepsThePictureOnTheCamera) {
+    const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+    const RSDK_ImageInformation info = Info();
+    std::vector<unsigned char> image(static_cast<std::size_t>(info.lDataSize));
+    // The camera ends the data phase early and answers OK.
+    Sim().shortenNextData(image.size() / 2);
+    EXPECT_EQ(RSDK_ReadImage(m_h, image.data(), image.size()), -1);
+    EXPECT_EQ(LastError().first, 0x1203);
+    EXPECT_EQ(Sim().objectHandles(), handles) << "a picture read in part must stay on the camera";
+    ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
 TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     RSDK_ImageInformation info {};
@@ -157,6 +173,34 @@ TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     EXPECT_EQ(LastError(), (std::pair<long, long> {0x1201, 0x1006}));
     Sim().failNext(kGetObjectInfo, kDeviceBusy, 0);
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
+TEST_P(ImageTransfer, InformationReadThatTimesOutKeepsThePictureQueued) {
+    const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+    long shot = 0, total = 0;
+    ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+    CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(200);
+    Sim().stallNext(kGetObjectInfo, 600);
+    RSDK_ImageInformation info {};
+    EXPECT_EQ(RSDK_ReadImageInfo(m_h, &info), -1);
+    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1201, 0x2002}));
+    EXPECT_EQ(CCameraHandleData::GetCameraHandleData(m_h)->GetTopImageObj(), handles[0]);
+    // The late answer is passed over; the picture is read once the camera answers in time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(15000);
+    ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
+TEST_P(ImageTransfer, PictureTheCameraStaysBusyWithLetsTheNextOnePass) {
+    const auto first = Sim().shoot(camsim::ImageKind::Jpeg);
+    const auto second = Sim().shoot(camsim::ImageKind::Jpeg);
+    long shot = 0, total = 0;
+    ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+    ASSERT_EQ(shot, 2);
+    // The camera is busy with the first picture for all the retries of one call.
+    Sim().failNext(kGetObjectInfo, kDeviceBusy, CCameraCommandReadImage::BUSY_RETRY_MAX);
+    ReadHeadExactly(second[0], RSDK_FORMAT_JPEG);
+    ReadHeadExactly(first[0], RSDK_FORMAT_JPEG);
 }
 
 TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
@@ -176,13 +220,52 @@ TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
 }
 
 TEST_P(ImageTransfer, PictureStillBeingWrittenStaysOnTheCameraUntilItHasASize) {
+    // The camera announces the picture once, while it still writes it, and not again when it has finished.
+    Sim().setAnnounceFinishedPictures(false);
     Sim().setWritingPictures(true);
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     EXPECT_EQ(Sim().objectHandles(), handles) << "a picture without its size yet must not be deleted";
-    // The camera finishes writing and announces the object again: it is listed and read whole.
     Sim().setWritingPictures(false);
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
+TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera) {
+    // Each failure comes once, after the camera's one announcement of the picture has been read; the picture
+    // must still arrive while the camera stays connected, on the next calls and without another shot.
+    const struct {
+        const char* what;
+        std::uint16_t operation;
+        bool queuedFirst;  // the failure meets the picture in the queue (the information read drops it)
+        bool capacity;     // found by the buffer capacity rather than the information read
+    } cases[] = {
+        {"object list during the refresh", kGetObjectHandles, false, false},
+        {"information of the only new object", kGetObjectInfo, false, false},
+        {"information of the queued head", kGetObjectInfo, true, false},
+        {"object list, then the capacity looks", kGetObjectHandles, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+        ASSERT_EQ(handles.size(), 1u);
+        RSDK_ImageInformation info {};
+        if (c.queuedFirst) {
+            long shot = 0, total = 0;
+            ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+            ASSERT_EQ(shot, 1);
+        }
+        Sim().failNext(c.operation, kGeneralError, 1);
+        RSDK_ReadImageInfo(m_h, &info);
+        EXPECT_NE(static_cast<std::uint32_t>(info.hImage), handles[0]);
+        EXPECT_EQ(Sim().objectHandles(), handles) << "the picture must stay on the camera";
+        if (c.capacity) {
+            long shot = 0, total = 0;
+            ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
+            EXPECT_EQ(shot, 1);
+        }
+        ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+        EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    }
 }
 
 TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {

@@ -199,6 +199,42 @@ TEST_F(OpenCloseTest, CameraWithoutModePropertyOpensInShootingMode) {
     EXPECT_EQ(RSDK_Close(h), 0);
 }
 
+TEST_F(OpenCloseTest, OpenRefusesACameraThatCannotShootAndTheSessionBeyondTheLimit) {
+    camsim::Simulator& viewer = UsbCamera("Q-M3", Serial("VIEW"), false);
+    camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
+    StartSdk(nullptr, RSDK_INTERFACE_USB, 2);
+    auto indexOf = [](const std::string& serial) {
+        for (long i = 0; i < 2; ++i) {
+            char found[256] = {}, model[256] = {};
+            if (RSDK_GetSerialNo(i, found, model) == 0 && serial == found)
+                return i;
+        }
+        return -1L;
+    };
+    const long viewerIndex = indexOf(Serial("VIEW")), cameraIndex = indexOf(Serial("SN"));
+    ASSERT_GE(viewerIndex, 0);
+    ASSERT_GE(cameraIndex, 0);
+
+    RSDK_HANDLE h = nullptr;
+    EXPECT_EQ(RSDK_Open(viewerIndex, &h, nullptr, 0), -1);
+    EXPECT_EQ(LastError(), std::make_pair(0x1021L, NumberOf(NsSDK::SDKErr_NOTSHOOTINGCAMERA)));
+    EXPECT_TRUE(waitFor([&] { return !viewer.sessionOpen(); })) << "the session must be closed first";
+    EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
+
+    // 64 sessions open already: the next is refused before the camera is asked anything.
+    for (int i = 0; i < 64; ++i)
+        CCommandOpenClose::AddSession();
+    EXPECT_EQ(RSDK_Open(cameraIndex, &h, nullptr, 0), -1);
+    EXPECT_EQ(LastError(), std::make_pair(0x1021L, NumberOf(NsSDK::SDKErr_SESSIONLIMIT)));
+    EXPECT_FALSE(camera.sessionOpen());
+    // A detection starts the count again.
+    long n = 0;
+    ASSERT_EQ(RSDK_Detect(RSDK_INTERFACE_USB, nullptr, nullptr, &n), 0);
+    ASSERT_EQ(RSDK_Open(indexOf(Serial("SN")), &h, nullptr, 0), 0);
+    EXPECT_TRUE(camera.sessionOpen());
+    EXPECT_EQ(RSDK_Close(h), 0);
+}
+
 TEST_F(OpenCloseTest, AFailedOpenLeavesNothingBehind) {
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
@@ -233,6 +269,40 @@ TEST_F(OpenCloseTest, PowerOffEndsTheCameraAndFreesItsInstance) {
     long value = 0;
     EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, kUInt16, &value), -1);
     EXPECT_EQ(RSDK_PowerOFF(h), -1);
+    EXPECT_EQ(RSDK_Exit(), 0);
+}
+
+TEST_F(OpenCloseTest, ErrorNumberOfALostCameraIsReadSafelyWhileTheSdkClosesIt) {
+    camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
+    StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
+    RSDK_HANDLE h = nullptr;
+    ASSERT_EQ(RSDK_Open(0, &h, &countLoss, 0x5A), 0);
+    camera.unplug();
+    long value = 0;
+    // The reader runs from before the loss is met until the close thread has deleted the handle, as a session
+    // thread does that asks for the error of its last call: every answer is the handle's pair or, once the handle
+    // is gone, the process-wide one, and nothing is read from freed memory (the sanitizers see that).
+    const std::pair<long, long> processWide = LastError(nullptr);
+    const std::pair<long, long> lost {0x1513, 0x9001};
+    std::atomic<bool> started {false};
+    std::atomic<int> odd {0};
+    std::thread reader([&] {
+        started = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (CHandleData::GetHandleData(h) != nullptr && std::chrono::steady_clock::now() < until) {
+            long api = 0, number = 0;
+            const long r = RSDK_GetErrorNumber(h, &api, &number);
+            const std::pair<long, long> pair {api, number};
+            if (r != 0 || (pair != processWide && pair != lost))
+                ++odd;
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, kUInt16, &value), -1);
+    reader.join();
+    EXPECT_EQ(odd.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return CHandleData::GetHandleData(h) == nullptr; }));
     EXPECT_EQ(RSDK_Exit(), 0);
 }
 

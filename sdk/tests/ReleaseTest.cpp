@@ -178,26 +178,47 @@ TEST_P(Release, HalfPressReportsTheAutofocusResult) {
     EXPECT_EQ(Prop(prop::AfStatus), 1);  // still running on the camera
 }
 
-TEST_P(Release, AutofocusThatNeverEndsEndsWithTheCommandTimeOut) {
+TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo) {
     CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(800);
-    std::atomic<bool> stop {false};
-    // The camera keeps reporting "running" in single AF.
-    std::thread focusing([&] {
-        while (!stop) {
-            Sim().setProperty(prop::AfStatus, 1);
-            std::this_thread::yield();
-        }
-    });
-    const auto start = Clock::now();
-    const Result r = Run(false, 0x0200);
-    const auto took = Clock::now() - start;
-    stop = true;
-    focusing.join();
-    EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x2002}));
-    EXPECT_EQ(r.status, 5);
-    EXPECT_GE(took, std::chrono::milliseconds(800));
-    EXPECT_LT(took, std::chrono::seconds(4));
+    const std::int64_t speed = Prop(prop::ExposureTime);
+    const struct {
+        const char* what;
+        long mode;
+        bool bulb;
+        bool released;  // the half press is let go afterwards
+    } cases[] = {
+        {"half press", 0x0200, false, false},
+        {"whole release", 0x0104, false, true},
+        {"bulb start after a half press", 0x0400, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set(prop::ExposureTime, c.bulb ? kBulb : speed);
+        std::atomic<bool> stop {false};
+        // The camera keeps reporting "running" in single AF, and answers all the while.
+        std::thread focusing([&] {
+            while (!stop) {
+                Sim().setProperty(prop::AfStatus, 1);
+                std::this_thread::yield();
+            }
+        });
+        const auto start = Clock::now();
+        const Result r = Run(false, c.mode);
+        const auto took = Clock::now() - start;
+        stop = true;
+        focusing.join();
+        EXPECT_EQ(r.rc, -1);
+        // The camera was busy focusing; the link did not time out.
+        EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x1006}));
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(r.shotOpt, 0);
+        EXPECT_GE(took, std::chrono::milliseconds(800));
+        EXPECT_LT(took, std::chrono::seconds(4));
+        EXPECT_EQ(Written(false) == 4, c.released);
+        EXPECT_EQ((Prop(prop::ReleaseStatus) & 0x0200) == 0, c.released) << "the half press is held";
+        EXPECT_TRUE(Sim().objectHandles().empty());
+        ASSERT_EQ(Run(false, 4).rc, 0);
+    }
 }
 
 TEST_P(Release, FullPressThatTheFocusStateRulesOutTakesNothing) {
@@ -216,6 +237,18 @@ TEST_P(Release, FullPressThatTheFocusStateRulesOutTakesNothing) {
     EXPECT_EQ(r.shotOpt, 1);
     ReadNewPicture();
     Set(prop::DriveMode, 1);
+
+    // A full press or whole release whose low bits read like a bulb end is not one: the focus rules it out too.
+    Sim().setAfOutcome(camsim::AfOutcome::Failure);
+    for (long mode : {0x0308L, 0x010CL}) {
+        SCOPED_TRACE(mode);
+        Set(prop::AfStatus, 3);
+        r = Run(false, mode);
+        EXPECT_EQ(r.rc, 0);
+        EXPECT_EQ(r.shotOpt, 0);
+        EXPECT_TRUE(Sim().objectHandles().empty());
+    }
+    Sim().setAfOutcome(camsim::AfOutcome::Success);
 
     // A bulb exposure ends whatever the focus state says, and its picture arrives.
     Set(prop::ExposureTime, kBulb);

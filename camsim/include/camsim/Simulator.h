@@ -25,6 +25,7 @@ struct Options {
     std::uint64_t imageBytes = 0;             // pad generated images to this size (0: natural size)
     double shootEverySeconds = 0;             // 0: shoot only on command
     std::string deviceVersion = "1.00";       // DeviceVersion of the device information (the body firmware)
+    bool listsCapture = true;                 // false: the device information lists no InitiateCapture
 };
 
 class Simulator {
@@ -45,9 +46,9 @@ public:
     void setEventSink(std::function<void(const std::string& line)> sink);
 
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
-    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "live-view",
-    // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
-    // "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
+    // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES",
+    // "stall OPCODE MS", "shoot-every SECONDS", "live-view", "af-result success|failure|no-move",
+    // "wb-result STATUS", "firmware-result done|fail", "buffer-frames N", "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
     // "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
@@ -85,6 +86,13 @@ public:
     // 0 for a capture without one).
     std::vector<std::uint32_t> releases() const;
     void dropAfter(std::uint64_t bytes);
+    // The next data phase to the host ends after that many bytes (when it is longer) and the operation is
+    // answered as a success, as a camera that sent less than it described would.
+    void shortenNextData(std::uint64_t bytes);
+    // The next operation of that code is answered that many milliseconds late (a host may time out first).
+    void stallNext(std::uint16_t operation, unsigned milliseconds);
+    // Takes a picture every that many seconds while started, from now on; 0 stops the periodic shooting.
+    void shootEvery(double seconds);
     // The value of maker-note tag 0x1100 in the pictures taken from now on (default 0).
     void setMakerFlag(std::uint16_t value);
     // The high byte of AssociationType in the objects created from now on (default 0x06).
@@ -92,6 +100,9 @@ public:
     // While true, the camera is still writing its pictures: their ObjectInfo gives a size of 0. Setting it back
     // to false announces the objects again through the changed-property list.
     void setWritingPictures(bool writing);
+    // Whether finishing the pictures announces them again (default true). A camera need not: with false the
+    // host learns of them only by listing the objects itself.
+    void setAnnounceFinishedPictures(bool announce);
 
     // What the simulator holds, for byte-exact checks.
     std::vector<std::uint32_t> objectHandles() const;

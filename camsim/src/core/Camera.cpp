@@ -1,8 +1,10 @@
 #include "Camera.h"
 
 #include <cctype>
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -75,8 +77,13 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
                       bool hostDataDropped) {
     Outbox out;
     Reply reply;
+    unsigned stall = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (auto s = m_stalls.find(op.code); s != m_stalls.end()) {
+            stall = s->second;
+            m_stalls.erase(s);
+        }
         auto injected = m_failures.find(op.code);
         if (injected != m_failures.end()) {
             reply.code = injected->second.response;
@@ -91,10 +98,15 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
             } else {
                 if (!sessionless) m_lastTransaction = op.transactionId;
                 reply = dispatch(connection, op, hostData, hostDataDropped, out);
+                if (reply.data && m_shortData) {
+                    reply.data->shorten(*m_shortData);
+                    m_shortData.reset();
+                }
             }
         }
     }
     deliver(out);
+    if (stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
     return reply;
 }
 
@@ -249,6 +261,16 @@ void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count
         m_failures[operation] = {response, count};
 }
 
+void Camera::stallNext(std::uint16_t operation, unsigned milliseconds) {
+    std::lock_guard lock(m_mutex);
+    m_stalls[operation] = milliseconds;
+}
+
+void Camera::shortenNextData(std::uint64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_shortData = bytes;
+}
+
 std::uint32_t Camera::liveView() {
     std::uint32_t frame = 0;
     {
@@ -339,7 +361,12 @@ void Camera::setWritingPictures(bool writing) {
     std::lock_guard lock(m_mutex);
     const bool finished = m_writingPictures && !writing;
     m_writingPictures = writing;
-    if (finished) objectsChanged();
+    if (finished && m_announceFinished) objectsChanged();
+}
+
+void Camera::setAnnounceFinishedPictures(bool announce) {
+    std::lock_guard lock(m_mutex);
+    m_announceFinished = announce;
 }
 
 std::vector<std::uint32_t> Camera::objectHandles() const {

@@ -72,6 +72,10 @@ public:
     bool setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error);
     std::optional<ptp::PropValue> property(std::uint16_t code) const;
     void failNext(std::uint16_t operation, std::uint16_t response, int count);
+    // The next data phase to the host is cut to that many bytes, the operation still answered as it was.
+    void shortenNextData(std::uint64_t bytes);
+    // The next operation of that code is answered that many milliseconds late.
+    void stallNext(std::uint16_t operation, unsigned milliseconds);
     // The next count reads of one property (its description or its value) answer response; count 0 clears it.
     void failPropertyRead(std::uint16_t code, std::uint16_t response, int count);
     bool setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values);
@@ -82,6 +86,7 @@ public:
     // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
     // lists the object counter in the changed list so that the host looks again.
     void setWritingPictures(bool writing);
+    void setAnnounceFinishedPictures(bool announce);
 
     std::vector<std::uint32_t> objectHandles() const;
     std::optional<StoredObject> object(std::uint32_t handle) const;
@@ -117,6 +122,8 @@ private:
     // The response of an injected failure for a read of the property, counting it; nullopt when none.
     std::optional<std::uint16_t> injectedReadFailure(std::uint16_t code);
     Reply propValue(std::uint16_t code);
+    // Operation 0x9018: a new frame while live view runs; refused while it is stopped.
+    Reply liveViewFrame();
     Reply setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox& out);
     Reply resetPropValue(std::uint16_t code, Outbox& out);
     Reply sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data);
@@ -149,6 +156,7 @@ private:
     std::uint16_t m_makerFlag = 0;
     std::uint8_t m_originByte = 0x06;
     bool m_writingPictures = false;
+    bool m_announceFinished = true;
 
     std::optional<ConnectionId> m_sessionOwner;
     std::uint32_t m_sessionId = 0;
@@ -159,6 +167,8 @@ private:
         int remaining;
     };
     std::map<std::uint16_t, Injection> m_failures;
+    std::optional<std::uint64_t> m_shortData;
+    std::map<std::uint16_t, unsigned> m_stalls;  // operation: milliseconds
     std::map<std::uint16_t, Injection> m_readFailures;  // by property code
     std::vector<std::uint32_t> m_releases;
 
@@ -181,6 +191,7 @@ private:
     std::uint16_t m_bufferFrames = kBufferFrames;
     bool m_rawHeld = false;  // a RAW uploaded for in-camera development
     std::uint32_t m_liveFrame = 0;
+    std::uint32_t m_liveViewFrame = 0;  // frames given by operation 0x9018
 
     struct PendingUpload {
         std::uint16_t format;

@@ -17,6 +17,15 @@ std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t 
     return v;
 }
 
+// A period in seconds: finite and positive, or 0 where allowZero.
+std::optional<double> parseSeconds(const std::string& text, bool allowZero) {
+    char* end = nullptr;
+    const double s = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0' || !std::isfinite(s) || s < 0 || (s == 0 && !allowZero))
+        return std::nullopt;
+    return s;
+}
+
 std::string trim(const std::string& s) {
     const char* ws = " \t\r\n";
     auto b = s.find_first_not_of(ws);
@@ -132,7 +141,16 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
             c.count = static_cast<int>(*n);
         }
         c.kind = Command::Kind::Fail;
-    } else if (verb == "drop-after") {
+    } else if (verb == "stall") {
+        if (!arity(2, 2) || !code16(args[0], "operation", &c.operation, error)) return std::nullopt;
+        auto ms = parseNumber(args[1], 600000);
+        if (!ms) {
+            *error = "bad milliseconds: " + args[1];
+            return std::nullopt;
+        }
+        c.bytes = *ms;
+        c.kind = Command::Kind::Stall;
+    } else if (verb == "drop-after" || verb == "short-data") {
         if (!arity(1, 1)) return std::nullopt;
         auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
         if (!n) {
@@ -140,7 +158,16 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
             return std::nullopt;
         }
         c.bytes = *n;
-        c.kind = Command::Kind::DropAfter;
+        c.kind = verb == "drop-after" ? Command::Kind::DropAfter : Command::Kind::ShortData;
+    } else if (verb == "shoot-every") {
+        if (!arity(1, 1)) return std::nullopt;
+        auto s = parseSeconds(args[0], true);
+        if (!s) {
+            *error = "bad period: " + args[0];
+            return std::nullopt;
+        }
+        c.seconds = *s;
+        c.kind = Command::Kind::ShootEvery;
     } else {
         *error = "unknown command: " + verb;
         return std::nullopt;
@@ -180,13 +207,12 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
             }
             o.imageBytes = *n;
         } else if (flag == "--shoot-every") {
-            char* end = nullptr;
-            double s = std::strtod(value.c_str(), &end);
-            if (value.empty() || !end || *end != '\0' || !std::isfinite(s) || s <= 0) {
+            auto s = parseSeconds(value, false);
+            if (!s) {
                 *error = "bad --shoot-every: " + value;
                 return std::nullopt;
             }
-            o.shootEverySeconds = s;
+            o.shootEverySeconds = *s;
         } else {
             *error = "unknown option: " + flag;
             return std::nullopt;
@@ -211,6 +237,9 @@ const char* usageText() {
            "  get PROP                print a property's value\n"
            "  fail OPCODE RESPONSE [COUNT]  answer the next COUNT operations with RESPONSE (0 clears)\n"
            "  drop-after BYTES        cut the connection in the middle of the next data phase\n"
+           "  short-data BYTES        end the next data phase to the host after BYTES, answered as a success\n"
+           "  stall OPCODE MS         answer the next such operation MS milliseconds late\n"
+           "  shoot-every SECONDS     take a picture every SECONDS from now on (0 stops)\n"
            "  af-result success|failure|no-move  how autofocus runs end from now on\n"
            "  wb-result STATUS        the status 0xD20A a white-balance measurement leaves\n"
            "  firmware-result done|fail  how firmware updates end\n"

@@ -1,6 +1,7 @@
 #pragma once
 // A data phase from the camera to the host: either bytes held here, or a range of a generated image read on
 // demand so that large objects are never copied whole.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -29,6 +30,13 @@ struct DataOut {
         return d;
     }
     std::uint64_t size() const { return image ? length : bytes.size(); }
+    // Ends the data phase after at most n bytes.
+    void shorten(std::uint64_t n) {
+        if (image)
+            length = std::min(length, n);
+        else if (bytes.size() > n)
+            bytes.resize(static_cast<std::size_t>(n));
+    }
     // Copies out.size() bytes starting at pos of this data phase; false when that runs past the end.
     bool read(std::uint64_t pos, std::span<std::uint8_t> out) const;
 };

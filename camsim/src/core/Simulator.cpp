@@ -30,7 +30,31 @@ struct Simulator::Impl {
     std::mutex timerMutex;
     std::condition_variable timerWake;
     bool timerStop = false;
+    bool timerStarted = false;      // between start() and stop()
+    double shootEvery = 0;          // seconds between pictures; 0: none
+    std::uint64_t timerPeriod = 0;  // each change of the period starts its wait anew
     std::thread timer;
+
+    // Under timerMutex: the periodic shooting runs while started and a period is set.
+    void startTimerLocked() {
+        if (!timerStarted || timer.joinable() || shootEvery <= 0) return;
+        timerStop = false;
+        timer = std::thread([this] {
+            std::unique_lock lock(timerMutex);
+            while (!timerStop) {
+                if (shootEvery <= 0) {
+                    timerWake.wait(lock);
+                    continue;
+                }
+                const std::uint64_t period = timerPeriod;
+                const auto wait = std::chrono::duration<double>(shootEvery);
+                if (timerWake.wait_for(lock, wait, [&] { return timerStop || timerPeriod != period; })) continue;
+                lock.unlock();
+                camera.shoot(std::nullopt);
+                lock.lock();
+            }
+        });
+    }
 
     bool listen(std::string* why) {
         std::lock_guard lock(mutex);
@@ -75,30 +99,24 @@ bool Simulator::start() {
         m_impl->error = why;
         return false;
     }
-    if (m_impl->options.shootEverySeconds > 0 && !m_impl->timer.joinable()) {
-        m_impl->timerStop = false;
-        m_impl->timer = std::thread([impl = m_impl.get()] {
-            const auto period = std::chrono::duration<double>(impl->options.shootEverySeconds);
-            std::unique_lock lock(impl->timerMutex);
-            while (!impl->timerWake.wait_for(lock, period, [impl] { return impl->timerStop; })) {
-                lock.unlock();
-                impl->camera.shoot(std::nullopt);
-                lock.lock();
-            }
-        });
-    }
+    std::lock_guard lock(m_impl->timerMutex);
+    // The command line's period holds until a command changes it.
+    if (m_impl->timerPeriod == 0) m_impl->shootEvery = m_impl->options.shootEverySeconds;
+    m_impl->timerStarted = true;
+    m_impl->startTimerLocked();
     return true;
 }
 
 void Simulator::stop() {
-    if (m_impl->timer.joinable()) {
-        {
-            std::lock_guard lock(m_impl->timerMutex);
-            m_impl->timerStop = true;
-        }
-        m_impl->timerWake.notify_all();
-        m_impl->timer.join();
+    std::thread timer;
+    {
+        std::lock_guard lock(m_impl->timerMutex);
+        m_impl->timerStarted = false;
+        m_impl->timerStop = true;
+        timer = std::move(m_impl->timer);
     }
+    m_impl->timerWake.notify_all();
+    if (timer.joinable()) timer.join();
     m_impl->close();
 }
 
@@ -135,6 +153,9 @@ std::string Simulator::command(const std::string& line) {
     }
     case Command::Kind::Fail: failNext(c->operation, c->response, c->count); return "ok";
     case Command::Kind::DropAfter: dropAfter(c->bytes); return "ok";
+    case Command::Kind::ShortData: shortenNextData(c->bytes); return "ok";
+    case Command::Kind::Stall: stallNext(c->operation, static_cast<unsigned>(c->bytes)); return "ok";
+    case Command::Kind::ShootEvery: shootEvery(c->seconds); return "ok";
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";
@@ -180,6 +201,19 @@ void Simulator::failNext(std::uint16_t operation, std::uint16_t response, int co
     m_impl->camera.failNext(operation, response, count);
 }
 void Simulator::dropAfter(std::uint64_t bytes) { m_impl->drop.arm(bytes); }
+void Simulator::shortenNextData(std::uint64_t bytes) { m_impl->camera.shortenNextData(bytes); }
+void Simulator::stallNext(std::uint16_t operation, unsigned milliseconds) {
+    m_impl->camera.stallNext(operation, milliseconds);
+}
+void Simulator::shootEvery(double seconds) {
+    {
+        std::lock_guard lock(m_impl->timerMutex);
+        m_impl->shootEvery = seconds;
+        ++m_impl->timerPeriod;
+        m_impl->startTimerLocked();
+    }
+    m_impl->timerWake.notify_all();
+}
 void Simulator::setMakerFlag(std::uint16_t value) { m_impl->camera.setMakerFlag(value); }
 void Simulator::setObjectOrigin(std::uint8_t highByte) { m_impl->camera.setOriginByte(highByte); }
 void Simulator::failPropertyRead(std::uint16_t code, std::uint16_t response, int count) {
@@ -190,6 +224,7 @@ bool Simulator::setPropertyValues(std::uint16_t code, const std::vector<std::int
 }
 std::vector<std::uint32_t> Simulator::releases() const { return m_impl->camera.releases(); }
 void Simulator::setWritingPictures(bool writing) { m_impl->camera.setWritingPictures(writing); }
+void Simulator::setAnnounceFinishedPictures(bool announce) { m_impl->camera.setAnnounceFinishedPictures(announce); }
 
 std::vector<std::uint32_t> Simulator::objectHandles() const { return m_impl->camera.objectHandles(); }
 std::optional<std::vector<std::uint8_t>> Simulator::objectData(std::uint32_t handle) const {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -124,6 +125,24 @@ pid_t launch(const std::string& executable, const std::vector<std::string>& argu
         host::log("cannot wait for process %d: %s", static_cast<int>(pid), e.what());
     }
     return pid;
+}
+
+mode_t fileCreationMask()
+{
+    FILE* f = std::fopen("/proc/self/status", "re");
+    mode_t mask = 022;
+    if (!f)
+        return mask;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = static_cast<mode_t>(value);
+            break;
+        }
+    }
+    std::fclose(f);
+    return mask;
 }
 
 } // namespace host::process

@@ -9,31 +9,10 @@
 
 #include "PropertyListNodes.h"
 #include "WriteAll.h"
+#include "host/Process.h"
 #include "host/PropertyList.h"
 
 namespace host::plist {
-namespace {
-
-// The process's file-creation mask, read without changing it (umask() itself would race with other threads).
-mode_t currentUmask()
-{
-    FILE* f = std::fopen("/proc/self/status", "re");
-    mode_t mask = 022;
-    if (!f)
-        return mask;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned value = 0;
-        if (std::sscanf(line, "Umask: %o", &value) == 1) {
-            mask = static_cast<mode_t>(value);
-            break;
-        }
-    }
-    std::fclose(f);
-    return mask;
-}
-
-} // namespace
 
 std::string toXml(const Value& value)
 {
@@ -66,7 +45,7 @@ bool writeXmlFile(const std::string& path, const Value& value)
 
     // The new file keeps the mode of the one it replaces, or gets the usual mode of a newly created file.
     struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~process::fileCreationMask());
     bool ok = fchmod(fd, mode) == 0 && detail::writeAll(fd, xml.data(), xml.size()) && fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)

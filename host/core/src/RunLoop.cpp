@@ -80,14 +80,23 @@ int drainCore(LoopCore& core)
     return handled;
 }
 
-// Runs the loop until the deadline (none: until stopped). A stop request ends the innermost invocation.
+// Runs the loop until the deadline (none: until stopped). A stop request ends the outermost invocation only: a
+// nested one (a wait on the main thread that keeps the loop turning) runs to its deadline and leaves the stop to
+// the loop it runs inside, which would otherwise never hear of it.
 int runCore(LoopCore& core, std::optional<Clock::time_point> deadline)
 {
     int handled = 0;
+    // Only the owner thread runs the loop; a block that throws leaves the count right too.
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(core.depth);
+    const bool outermost = core.depth == 1;
     for (;;) {
         handled += drainCore(core);
         std::unique_lock lock(core.mutex);
-        if (core.stopRequested) {
+        if (core.stopRequested && outermost) {
             core.stopRequested = false;
             break;
         }

@@ -39,6 +39,7 @@ struct LoopCore {
     std::vector<std::shared_ptr<TimerSlot>> timers;
     RunLoop::Driver* driver = nullptr;
     bool stopRequested = false;
+    int depth = 0;    // invocations of the loop running now, nested ones included; touched by the owner only
     std::uint64_t nextOrder = 0;
     pid_t owner = 0;  // the thread that runs this loop
 

@@ -218,6 +218,31 @@ TEST(RunLoop, StopEndsRunFromAnotherThreadAndIsNotLostBeforeRun)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
+TEST(RunLoop, StopDuringANestedWaitEndsTheOuterRun)
+{
+    // A block that waits the way the main thread does for a lock, while a shutdown stops the loop.
+    std::atomic<bool> returned{false};
+    std::atomic<RunLoop*> loop{nullptr};
+    std::thread owner([&] {
+        RunLoop& own = RunLoop::current();
+        loop = &own;
+        own.post([&own] {
+            own.stop();
+            for (int i = 0; i < 3; ++i)
+                own.runFor(0.01);
+        });
+        own.run();
+        returned = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!returned && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(returned) << "the stop was lost in the nested wait";
+    if (!returned)
+        loop.load()->stop();  // lets the thread end all the same
+    owner.join();
+}
+
 // A stand-in for the UI toolkit's event loop: it waits on its own condition and drains the host loop.
 class FakeDriver : public RunLoop::Driver {
 public:

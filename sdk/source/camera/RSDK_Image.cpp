@@ -13,7 +13,9 @@ long runImageCommand(int apiCode, RSDK_HANDLE hCamera, RSDK_ImageInformation* in
     CCameraCommandReadImage command(apiCode, hCamera);
     command.SetImageInfo(info);
     command.SetData(data, size);
-    return exportdispatch::Command(hCamera, command);
+    const long result = exportdispatch::Command(hCamera, command);
+    command.DeliverEvents();
+    return result;
 }
 
 } // namespace

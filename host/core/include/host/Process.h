@@ -23,4 +23,8 @@ HOST_API std::optional<Result> run(const std::string& executable, const std::vec
 // Starts executable without waiting; the child is reaped in the background. Returns its pid, or -1.
 HOST_API pid_t launch(const std::string& executable, const std::vector<std::string>& arguments);
 
+// The process's file-creation mask, read without changing it (umask() itself would race with other threads);
+// 022 when it cannot be read.
+HOST_API mode_t fileCreationMask();
+
 } // namespace host::process

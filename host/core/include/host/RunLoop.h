@@ -23,9 +23,10 @@ public:
     // Runs posted blocks and due timers until the deadline, sleeping while idle (never spins). Only the loop's own
     // thread runs it. Returns the number of blocks and timer firings handled.
     int runFor(double seconds);
-    // Runs until stop() is called (from any thread). A stop ends the innermost run() or runFor() of the loop; one
-    // that comes while the loop is not running ends the next one at once, so that a stop sent just before run()
-    // starts is not lost. A loop run from another thread than its own returns at once.
+    // Runs until stop() is called (from any thread). A stop ends the outermost run() or runFor() of the loop: one
+    // nested inside a block (a wait that keeps the loop turning) runs to its deadline and leaves the stop to it. A
+    // stop that comes while the loop is not running ends the next one at once, so that a stop sent just before
+    // run() starts is not lost. A loop run from another thread than its own returns at once.
     void run();
     void stop();
 

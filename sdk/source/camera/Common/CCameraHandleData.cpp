@@ -36,12 +36,19 @@ bool CCameraHandleData::Initialize() {
 void CCameraHandleData::ReceivePTPEvent(unsigned short, unsigned int*, unsigned int) {}
 
 void CCameraHandleData::OnDeviceLost(CSDKAPI&) {
-    m_PropertyList.UserCallback(AsHandle(), CCameraPropertyList::EVENT_LOST);
-    StartSDKCloseThread();
+    // The natural answer to the event is RSDK_Close, which deletes this object: after the callback only the
+    // handle is used, and the SDK closes the camera itself only when the user did not.
+    const RSDK_HANDLE hCamera = AsHandle();
+    m_PropertyList.UserCallback(hCamera, CCameraPropertyList::EVENT_LOST);
+    if (CCameraHandleData* data = GetCameraHandleData(hCamera))
+        data->StartSDKCloseThread();
 }
 
 CCameraHandleData* CCameraHandleData::GetCameraHandleData(RSDK_HANDLE hCamera) {
-    return dynamic_cast<CCameraHandleData*>(CHandleData::GetHandleData(hCamera));
+    // The cast reads the object: it runs while the handle is held live.
+    CCameraHandleData* data = nullptr;
+    CHandleData::WithHandleData(hCamera, [&](CHandleData& live) { data = dynamic_cast<CCameraHandleData*>(&live); });
+    return data;
 }
 
 SDKErr CCameraHandleData::ImageObjEnterCriticalSection() {
@@ -107,8 +114,12 @@ SDKErr CCameraHandleData::RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::
         int r = instance->m_PTPCmd.GetObjectHandles(data->m_hSession, ALL_STORAGES, 0, handles.data(), &n,
                                                     CCommonAPI::DEFAULT_COMMAND_TIMEOUT);
         if (r != 0) {
+            // The new-object entry that led here is read already: the objects must be looked for again.
+            data->NoteUnlistedObjects();
             result = static_cast<SDKErr>(r);
         } else {
+            // A pass over the whole list: what it cannot take sets the mark again.
+            data->m_bUnlistedObjects = n > OBJECT_HANDLES_MAX;
             n = std::min(n, OBJECT_HANDLES_MAX);
             _KTL_PTP_OBJECT_INFO info {};
             for (unsigned int i = 0; i < n; ++i) {
@@ -116,9 +127,15 @@ SDKErr CCameraHandleData::RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::
                 // Handle 0 is the queue's "empty": queued, it would hide every object behind it.
                 if (handle == 0 || data->IsQueued(handle))
                     continue;
-                if (CheckImageObj(instance->m_PTPCmd, *data, handle, kinds, checkSize, info) && !kinds.empty()) {
+                int read = 0;
+                if (CheckImageObj(instance->m_PTPCmd, *data, handle, kinds, checkSize, info, read) && !kinds.empty()) {
                     data->ImageObjPushBack(handle, kinds.back());
                     ++*count;
+                }
+                // A camera that no longer answers would take the full time-out for every object that follows.
+                if (IsLoss(read)) {
+                    result = static_cast<SDKErr>(read);
+                    break;
                 }
             }
         }
@@ -132,17 +149,32 @@ SDKErr CCameraHandleData::RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::
     return result;
 }
 
+bool CCameraHandleData::IsLoss(int r) {
+    return r == NsSDK::SDKErr_TRANSPORT_3 || r == NsSDK::SDKErr_TRANSPORT_4 || r == NsSDK::SDKErr_DEVICELOST ||
+           r == NsSDK::SDKErr_TRANSPORT_FF;
+}
+
 bool CCameraHandleData::CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle,
                                       std::vector<int>& kinds, bool checkSize, _KTL_PTP_OBJECT_INFO& info) {
+    int read = 0;
+    return CheckImageObj(ptp, data, handle, kinds, checkSize, info, read);
+}
+
+bool CCameraHandleData::CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle,
+                                      std::vector<int>& kinds, bool checkSize, _KTL_PTP_OBJECT_INFO& info,
+                                      int& readResult) {
+    readResult = 0;
     if (handle == 0) {
         data.SetSDKErrorCode(data.m_iLastApiCode, NsSDK::SDKErr_UNKNOWNDEVICE);
         return true;
     }
     const int r = ptp.GetObjectInfo(data.m_hSession, handle, &info, CCommonAPI::DEFAULT_COMMAND_TIMEOUT);
+    readResult = r;
     // A size of 0 is a picture the camera has not finished writing: it is left on the camera, unqueued, and
     // looked at again by the next refresh. Deleting it would lose the picture.
     if (r == 0 && checkSize && info.dwObjectCompressedSize == 0) {
         data.SetSDKErrorCode(data.m_iLastApiCode, NsSDK::SDKErr_UNKNOWNDEVICE);
+        data.NoteUnlistedObjects();
         return false;
     }
     if (r == 0 || r == NsSDK::SDKErr_PTP_BUSY) {
@@ -150,6 +182,8 @@ bool CCameraHandleData::CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data,
         return true;
     }
     data.SetSDKErrorCode(data.m_iLastApiCode, static_cast<SDKErr>(r));
+    // Queued or not (that depends on the objects before it), the object must be looked at again.
+    data.NoteUnlistedObjects();
     return true;
 }
 
@@ -165,6 +199,11 @@ void CCameraHandleData::ImageObjPopFront() {
         m_StillObjQue.erase(m_StillObjQue.begin());
     if (!m_ThumbnailObjQue.empty())
         m_ThumbnailObjQue.erase(m_ThumbnailObjQue.begin());
+}
+
+void CCameraHandleData::ImageObjMoveFrontToBack() {
+    if (m_StillObjQue.size() > 1)
+        std::rotate(m_StillObjQue.begin(), m_StillObjQue.begin() + 1, m_StillObjQue.end());
 }
 
 void CCameraHandleData::ClearImageObj() {

@@ -2,6 +2,7 @@
 // The state of one open camera: the changed-property list with its threads, and the queue of new image objects
 // under the image-object lock. The image commands read and empty the queue; the open, the polling passes and the
 // refreshes fill it.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,8 @@ public:
     // The queues; callers hold the image-object lock.
     void ImageObjPushBack(std::uint32_t handle, int kind);
     void ImageObjPopFront();
+    // Moves the head of the still queue to its end.
+    void ImageObjMoveFrontToBack();
     void ClearImageObj();
     std::uint32_t GetTopImageObj() const;
     std::uint32_t GetTopThumbnailObj() const;
@@ -70,13 +73,26 @@ public:
     std::size_t GetThumbnailObjQueSize() const { return m_ThumbnailObjQue.size(); }
     std::size_t GetStillImageObjQueCount() const;
 
+    // Whether the camera may hold pictures that are not queued: a refresh or an information read failed, or a
+    // picture had no size yet. The camera's new-object entry of its changed list is read only once, so while this
+    // is set the image commands list the camera's objects again without waiting for it. A clean refresh clears it.
+    bool MayHoldUnlistedObjects() const { return m_bUnlistedObjects.load(); }
+    void NoteUnlistedObjects() { m_bUnlistedObjects = true; }
+
+    // Transport errors after which the camera cannot be reached: the session is gone, refused or timed out.
+    static bool IsLoss(int r);
+
 private:
     NsSDK::SDKErr RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize,
                                   bool takeLock);
+    // CheckImageObj with the result of the information read (0 when there was none).
+    static bool CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle, std::vector<int>& kinds,
+                              bool checkSize, _KTL_PTP_OBJECT_INFO& info, int& readResult);
     bool IsQueued(std::uint32_t handle) const;
 
     CCameraPropertyList m_PropertyList;
     CToolCriticalSection* m_pImageObjLock = nullptr;
     std::vector<std::uint32_t> m_StillObjQue;
     std::vector<std::uint32_t> m_ThumbnailObjQue;
+    std::atomic<bool> m_bUnlistedObjects{false};
 };

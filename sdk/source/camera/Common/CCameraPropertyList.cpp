@@ -1,6 +1,7 @@
 #include "camera/Common/CCameraPropertyList.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,9 +27,7 @@ CPlatformDependent* firstPlatform() {
 
 // A pass that meets these has lost the camera. Besides the transport's failure and time-out, its own number for a
 // device that is gone: that one does not block the session, so the passes would otherwise meet it for ever.
-bool isLoss(SDKErr e) {
-    return e == NsSDK::SDKErr_TRANSPORT_3 || e == NsSDK::SDKErr_TRANSPORT_4 || e == NsSDK::SDKErr_DEVICELOST;
-}
+bool isLoss(SDKErr e) { return CCameraHandleData::IsLoss(e); }
 
 // The close threads of lost cameras, process-wide: each is joined once it has ended, and all of them by
 // RSDK_Exit, so none outlives the SDK.
@@ -176,7 +175,13 @@ SDKErr CCameraPropertyList::GetPropList(RSDK_HANDLE hCamera, bool& newObject, bo
     return result;
 }
 
-SDKErr CCameraPropertyList::Check(RSDK_HANDLE hCamera, bool forDeletion) {
+SDKErr CCameraPropertyList::Check(RSDK_HANDLE hCamera, bool forDeletion, std::vector<long>* events) {
+    auto report = [&](RSDK_HANDLE h, long code) {
+        if (events != nullptr)
+            events->push_back(code);
+        else
+            UserCallback(h, code);
+    };
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(hCamera);
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
@@ -194,23 +199,50 @@ SDKErr CCameraPropertyList::Check(RSDK_HANDLE hCamera, bool forDeletion) {
     if (isLoss(result)) {
         if (waiter != nullptr)
             waiter->ReleasePTPEventWait();
-        UserCallback(m_hCamera, EVENT_LOST);
+        report(m_hCamera, EVENT_LOST);
         m_bStop = true;
         return result;
     }
     if (forDeletion && !newObject)
         return result;
     if (changed)
-        UserCallback(hCamera, EVENT_CHANGED);
+        report(hCamera, EVENT_CHANGED);
     const std::size_t reported = std::min(kinds.size(), static_cast<std::size_t>(std::max(count, 0)));
     for (std::size_t i = 0; i < reported; ++i)
-        UserCallback(hCamera, kinds[i] == CCameraHandleData::KIND_SPECIAL ? EVENT_NEW_SPECIAL : EVENT_NEW_STILL);
+        report(hCamera, kinds[i] == CCameraHandleData::KIND_SPECIAL ? EVENT_NEW_SPECIAL : EVENT_NEW_STILL);
     return result;
 }
 
-SDKErr CCameraPropertyList::CheckPropList(RSDK_HANDLE hCamera) { return Check(hCamera, false); }
+SDKErr CCameraPropertyList::CheckPropList(RSDK_HANDLE hCamera) { return Check(hCamera, false, nullptr); }
 
-SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera) { return Check(hCamera, true); }
+SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera) { return Check(hCamera, true, nullptr); }
+
+SDKErr CCameraPropertyList::CheckPropListForWait(RSDK_HANDLE hCamera, std::vector<long>& events) {
+    return Check(hCamera, false, &events);
+}
+
+SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera, std::vector<long>& events) {
+    return Check(hCamera, true, &events);
+}
+
+SDKErr CCameraPropertyList::WaitWithPasses(CToolWaitPTPEvent& waiter, long timeoutMs,
+                                           const std::function<SDKErr()>& pass) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0L));
+    for (;;) {
+        if (isLoss(pass()))
+            return NsSDK::SDKErr_OK;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return NsSDK::SDKErr_TRANSPORT_4;
+        const long pause = std::min<long>(static_cast<long>(m_dwInterval), static_cast<long>(left));
+        const int waited = waiter.WaitPTPEvent(pause);
+        if (waited == CToolWaitPTPEvent::WAIT_SIGNALLED)
+            return NsSDK::SDKErr_OK;
+        if (waited != CToolWaitPTPEvent::WAIT_TIMEOUT)
+            return NsSDK::SDKErr_NOTFOUND;
+    }
+}
 
 unsigned int CCameraPropertyList::PollingLoop(Pass pass) {
     CSDKAPI* instance = CSDKAPI::GetInstance(m_hCamera, true);

@@ -5,6 +5,7 @@
 // waits for the camera, and the close thread of a camera that was lost.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Framework/Common/KTLInterface.h"
@@ -40,6 +41,8 @@ public:
 
     void SetUserEventCallback(RSDK_CALLBACK callback, unsigned long context);
     void UserCallback(RSDK_HANDLE hCamera, long code);
+    RSDK_CALLBACK GetUserEventCallback() const { return m_pUserCallback.load(); }
+    unsigned long GetUserEventContext() const { return m_dwUserParam.load(); }
 
     void CreateCriticalSection();
     NsSDK::SDKErr EnterCriticalSection();
@@ -57,6 +60,16 @@ public:
     // holds the image-object lock).
     NsSDK::SDKErr CheckPropList(RSDK_HANDLE hCamera);
     NsSDK::SDKErr CheckPropListForDelObj(RSDK_HANDLE hCamera);
+    // The deletion pass run by the waiting command itself: the user events are collected into events instead,
+    // for the command to deliver once it has left the camera (a callback may call back into the SDK, or close
+    // the camera).
+    NsSDK::SDKErr CheckPropListForDelObj(RSDK_HANDLE hCamera, std::vector<long>& events);
+    // The same for a shooting pass run by the waiting command itself.
+    NsSDK::SDKErr CheckPropListForWait(RSDK_HANDLE hCamera, std::vector<long>& events);
+
+    // Runs pass on the calling thread at the polling interval until a pass gives waiter its event (0), a pass
+    // meets a lost camera (0: the wait is over), or timeoutMs has passed (SDKErr 26).
+    NsSDK::SDKErr WaitWithPasses(CToolWaitPTPEvent& waiter, long timeoutMs, const std::function<NsSDK::SDKErr()>& pass);
 
     // The polling thread, one at a time for both kinds. A stop ends the thread and waits for it.
     bool StartCheckPropList(RSDK_HANDLE hCamera);
@@ -86,7 +99,7 @@ private:
     using Pass = NsSDK::SDKErr (CCameraPropertyList::*)(RSDK_HANDLE);
     bool StartPolling(RSDK_HANDLE hCamera, Pass pass);
     bool StopPolling();
-    NsSDK::SDKErr Check(RSDK_HANDLE hCamera, bool forDeletion);
+    NsSDK::SDKErr Check(RSDK_HANDLE hCamera, bool forDeletion, std::vector<long>* events);
     static unsigned int ThreadCheckPropList(void* arg);
     static unsigned int ThreadCheckPropListForDelObj(void* arg);
     unsigned int PollingLoop(Pass pass);

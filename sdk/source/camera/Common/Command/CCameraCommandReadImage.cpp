@@ -18,11 +18,7 @@ SDKErr Reported(int r) {
 }
 
 constexpr SDKErr kInvalidObjectHandle = static_cast<SDKErr>(43);
-
-// Errors after which the session is gone or refused: nothing more can be read until the camera is back.
-bool IsCommunicationFailure(int r) {
-    return r == NsSDK::SDKErr_DEVICELOST || r == NsSDK::SDKErr_TRANSPORT_3 || r == NsSDK::SDKErr_TRANSPORT_FF;
-}
+constexpr SDKErr kIncompleteTransfer = static_cast<SDKErr>(41);
 
 class ImageLock {
 public:
@@ -105,6 +101,7 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
     _KTL_PTP_OBJECT_INFO info {};
     std::uint32_t head = 0;
     int busyTries = 0;
+    std::size_t passedOver = 0;
     for (;;) {
         head = data.GetTopImageObj();
         if (head == 0)
@@ -114,15 +111,25 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
         if (e == NsSDK::SDKErr_OK)
             break;
         if (e == NsSDK::SDKErr_PTP_BUSY) {
-            if (++busyTries >= BUSY_RETRY_MAX)
-                return e;  // still queued: the next call asks again
-            m_pPlatformDependent->GetToolUtility()->Wait(BUSY_RETRY_PAUSE_MS);
+            if (++busyTries < BUSY_RETRY_MAX) {
+                m_pPlatformDependent->GetToolUtility()->Wait(BUSY_RETRY_PAUSE_MS);
+                continue;
+            }
+            // A picture the camera stays busy with goes behind the others, so that they are not held up; it
+            // stays queued and comes round again. When every queued picture was busy the call ends.
+            if (++passedOver >= data.GetImageObjQueSize())
+                return e;
+            data.ImageObjMoveFrontToBack();
+            busyTries = 0;
             continue;
         }
-        // A lost connection says nothing about the object: it stays queued for when the camera is back.
-        if (IsCommunicationFailure(e))
+        // A lost or timed-out connection says nothing about the object: it stays queued for when the camera is
+        // back.
+        if (CCameraHandleData::IsLoss(e))
             return e;
+        // The object stays on the camera: the next refresh lists it again.
         data.ImageObjPopFront();
+        data.NoteUnlistedObjects();
         result = e;
         busyTries = 0;
     }
@@ -157,9 +164,13 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
     }
     if (preview)
         return NsSDK::SDKErr_OK;
-    // An image that arrived empty is not taken off the camera: it stays for another read.
-    if (size == 0)
-        return NsSDK::SDKErr_SEQUENCE;
+    // The transport reports a data phase shorter than the buffer as a success: the camera's copy is deleted only
+    // when every byte of the object arrived, else it stays for another read.
+    _KTL_PTP_OBJECT_INFO info {};
+    if (SDKErr e = CCommand::GetObjectInfo(ptp, head, info))
+        return Reported(e);
+    if (size == 0 || size != info.dwObjectCompressedSize)
+        return kIncompleteTransfer;
     return DeleteObject(ptp, data, head);
 }
 
@@ -206,13 +217,20 @@ SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
-    data->PropertyList().StartCheckPropListForDelObj(m_hCamera);
-    const int waited = m_pWaitPTPEvent->WaitPTPEvent(timeoutMs);
-    data->PropertyList().StopCheckPropListForDelObj();
+    // The passes run on this thread, which waits anyway, as the shooting waits do: a callback run from a thread
+    // of its own could call back into this camera and wait for this command, which waits for that thread. Their
+    // events reach the user once the command has left the camera.
+    CCameraPropertyList& list = data->PropertyList();
+    const SDKErr result = list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs,
+                                              [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); });
+    // The end of the wait is the end of the deletion polling, which ends the user callback; the events of the
+    // wait still go to the callback that was registered during it.
+    m_Events.TakeCallback(list);
+    list.StopCheckPropListForDelObj();
     data->m_pDeletionWaiter = nullptr;
     delete m_pWaitPTPEvent;
     m_pWaitPTPEvent = nullptr;
-    return waited == CToolWaitPTPEvent::WAIT_TIMEOUT ? NsSDK::SDKErr_TRANSPORT_4 : NsSDK::SDKErr_OK;
+    return result;
 }
 
 SDKErr CCameraCommandReadImage::CancelWaitPTPEvent() {

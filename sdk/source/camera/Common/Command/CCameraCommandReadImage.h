@@ -2,8 +2,10 @@
 // The image commands on the head of an open camera's image queue: its information, its preview, the image (then
 // deleted on the camera), its deletion, and the deletion of every object on the camera.
 #include <cstdint>
+#include <vector>
 
 #include "Framework/Command/CCommandReadImage.h"
+#include "camera/Common/CDeferredUserEvents.h"
 #include "sdk/RSDKCameraAPI.h"
 
 class CToolWaitPTPEvent;
@@ -35,6 +37,9 @@ public:
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;
+    // Gives the user callback the events of a deletion wait; called by the export once the command has run
+    // and left the camera's exclusion.
+    void DeliverEvents() { m_Events.Deliver(m_hCamera); }
 
     // The image kind of an object from its file name (4 for a handle with the top bit set).
     static long ImageKind(std::uint32_t handle, const char* fileName);
@@ -53,4 +58,5 @@ private:
     unsigned char* m_pData = nullptr;
     unsigned long m_lDataSize = 0;
     CToolWaitPTPEvent* m_pWaitPTPEvent = nullptr;
+    CDeferredUserEvents m_Events;
 };

@@ -25,6 +25,8 @@ CCameraCommandShoot::CCameraCommandShoot(int apiCode, RSDK_HANDLE hCamera, std::
     : CCommandShoot(apiCode, hCamera), m_llMode(StoredMode(apiCode, mode)) {}
 
 bool CCameraCommandShoot::IsBulbEndMode() const {
+    if (!m_bBulbEnd)
+        return false;
     if (!IsExtended()) {
         const std::int64_t low = m_llMode & 0xFF;
         return low == 8 || low == 12;
@@ -69,6 +71,12 @@ SDKErr CCameraCommandShoot::Exec_CancelS1(CSDKAPI&, CPTPCommand& ptp) {
     if (SDKErr e = SelectCaptureFunction(IsExtended() ? 1 : 4))
         return e;
     return ShootingExec(ptp, GetCmdTimeout());
+}
+
+SDKErr CCameraCommandShoot::ReleaseAfter(SDKErr e, CSDKAPI& instance, CPTPCommand& ptp) {
+    if (e != NsSDK::SDKErr_OK && !IsCommunicationLost(e))
+        Exec_CancelS1(instance, ptp);
+    return e;
 }
 
 SDKErr CCameraCommandShoot::IsBulbSpeed(bool& bulb) {

@@ -22,6 +22,8 @@ public:
     static constexpr NsSDK::SDKErr SDKErr_CAPTUREFAILED = static_cast<NsSDK::SDKErr>(10);
     static constexpr NsSDK::SDKErr SDKErr_HALFPRESS = static_cast<NsSDK::SDKErr>(11);
     static constexpr NsSDK::SDKErr SDKErr_NOCUSTOMWB = static_cast<NsSDK::SDKErr>(14);
+    // The camera still focused when the half press stopped waiting: the camera is busy, the link is sound.
+    static constexpr NsSDK::SDKErr SDKErr_AFSTILLRUNNING = static_cast<NsSDK::SDKErr>(20);
     static constexpr NsSDK::SDKErr SDKErr_BADMODE = NsSDK::SDKErr_UNKNOWNDEVICE;  // 22
 
     // For API code 0x1112 the modes 15, 16 and 32 are kept as 14, 6 and 5.
@@ -37,13 +39,17 @@ public:
 
     std::int64_t GetMode() const { return m_llMode; }
     bool IsExtended() const { return m_iApiCode != API_RELEASE; }
-    // The modes that end a bulb exposure: low byte 8 or 12 (0x1112), bits 0 to 15 equal to 3 (0x1116).
+    // Whether this is the end of a bulb exposure: the bulb-end command with its modes, low byte 8 or 12 (0x1112)
+    // or bits 0 to 15 equal to 3 (0x1116). A whole release or full press whose mode has the same low bits is not.
     bool IsBulbEndMode() const;
 
     NsSDK::SDKErr SelectCaptureFunction(std::uint32_t value);
     NsSDK::SDKErr ShootingExec(CPTPCommand& ptp, std::uint32_t timeoutMs);
     NsSDK::SDKErr GetGeneralError(NsSDK::SDKErr e);
     NsSDK::SDKErr Exec_CancelS1(CSDKAPI& instance, CPTPCommand& ptp);
+    // Lets the half press go after a failure, except after a camera that cannot be reached (no further traffic
+    // goes to it); e is returned.
+    NsSDK::SDKErr ReleaseAfter(NsSDK::SDKErr e, CSDKAPI& instance, CPTPCommand& ptp);
     NsSDK::SDKErr IsBulbSpeed(bool& bulb);
     NsSDK::SDKErr SetPriorityMode(unsigned short mode, NsSDK::SDKErr e) {
         (void)mode;
@@ -55,4 +61,5 @@ protected:
     NsSDK::SDKErr ReadUInt16(unsigned short code, long* value);
 
     std::int64_t m_llMode;
+    bool m_bBulbEnd = false;  // set by the bulb-end command
 };

@@ -115,9 +115,10 @@ SDKErr CCameraCommandShootS1::CheckAfStatus() {
             *m_pAfStatus = AF_RUNNING;
         if (focusMode == FOCUS_MODE_CONTINUOUS)
             return NsSDK::SDKErr_OK;
-        // A camera that keeps focusing is not asked for ever: the half press then ends as timed out.
+        // A camera that keeps focusing is not asked for ever. It still answers, so the end of the wait must not
+        // read as a lost link: a whole release or a bulb start then lets the half press go.
         if (Clock::now() >= deadline)
-            return NsSDK::SDKErr_TRANSPORT_4;
+            return SDKErr_AFSTILLRUNNING;
         m_pPlatformDependent->GetToolUtility()->Wait(AF_POLL_INTERVAL_MS);
     }
 }

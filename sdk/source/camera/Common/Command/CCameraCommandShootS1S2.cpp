@@ -8,12 +8,6 @@ SDKErr CCameraCommandShootS1S2::CheckParameter() {
     return CheckS2Parameter();
 }
 
-SDKErr CCameraCommandShootS1S2::ReleaseAfter(SDKErr e, CSDKAPI& instance, CPTPCommand& ptp) {
-    if (e != NsSDK::SDKErr_OK && e != NsSDK::SDKErr_TRANSPORT_3 && e != NsSDK::SDKErr_TRANSPORT_4)
-        Exec_CancelS1(instance, ptp);
-    return e;
-}
-
 SDKErr CCameraCommandShootS1S2::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
     if (SDKErr e = RefuseBulbSpeed())
         return e;

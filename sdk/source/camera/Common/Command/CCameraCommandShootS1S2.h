@@ -12,8 +12,4 @@ public:
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;
-
-protected:
-    // Lets the half press go after a failure, except after a lost or timed-out transport; e is returned.
-    NsSDK::SDKErr ReleaseAfter(NsSDK::SDKErr e, CSDKAPI& instance, CPTPCommand& ptp);
 };

@@ -40,6 +40,7 @@ SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
     ptp::ByteReader reader(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(size), kSize));
     const std::uint16_t count = reader.u16();
     SDKErr result = NsSDK::SDKErr_OK;
+    bool listed = false;
     for (std::uint16_t i = 0; i < count; ++i) {
         const std::uint16_t code = reader.u16();
         const auto value = static_cast<std::int32_t>(reader.u32());
@@ -50,13 +51,22 @@ SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
             data->AddPropData(code, value);
             continue;
         }
-        int added = 0;
-        std::vector<int> kinds;
-        result = data->AddImageObj(hCamera, &added, kinds, true);
-        if (data->m_pShootingWaiter != nullptr)
-            data->m_pShootingWaiter->ReceivePTPEvent(EVENT_OBJECT_ADDED);
+        listed = true;
+        result = ListObjects(*data, hCamera);
         if (result == NsSDK::SDKErr_TRANSPORT_3 || result == NsSDK::SDKErr_TRANSPORT_4)
             return result;
     }
+    // Objects an earlier refresh could not take are still on the camera, which will not announce them again.
+    if (!listed && data->MayHoldUnlistedObjects())
+        result = ListObjects(*data, hCamera);
+    return result;
+}
+
+SDKErr CCameraObjectListRefresh::ListObjects(CCameraHandleData& data, RSDK_HANDLE hCamera) {
+    int added = 0;
+    std::vector<int> kinds;
+    const SDKErr result = data.AddImageObj(hCamera, &added, kinds, true);
+    if (data.m_pShootingWaiter != nullptr)
+        data.m_pShootingWaiter->ReceivePTPEvent(EVENT_OBJECT_ADDED);
     return result;
 }

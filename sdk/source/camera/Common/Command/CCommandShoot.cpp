@@ -1,8 +1,5 @@
 #include "camera/Common/Command/CCommandShoot.h"
 
-#include <algorithm>
-#include <chrono>
-
 #include "Framework/CPlatformDependent.h"
 #include "camera/Common/CCameraHandleData.h"
 
@@ -10,10 +7,7 @@ using NsSDK::SDKErr;
 
 CCommandShoot::~CCommandShoot() { CancelWaitPTPEvent(); }
 
-bool CCommandShoot::IsCommunicationLost(SDKErr e) {
-    return e == NsSDK::SDKErr_TRANSPORT_3 || e == NsSDK::SDKErr_TRANSPORT_4 || e == NsSDK::SDKErr_DEVICELOST ||
-           e == NsSDK::SDKErr_TRANSPORT_FF;
-}
+bool CCommandShoot::IsCommunicationLost(SDKErr e) { return CCameraHandleData::IsLoss(e); }
 
 SDKErr CCommandShoot::PrepareWaitPTPEvent(unsigned short code) {
     return CCameraHandleData::CreateRegisteredWaiter(m_pPlatformDependent, m_hCamera, code,
@@ -28,27 +22,12 @@ SDKErr CCommandShoot::WaitPTPEvent(long timeoutMs) {
         return NsSDK::SDKErr_NOHANDLE;
     // The passes run on this thread, which waits anyway: a pass that finds the camera gone (whatever the
     // transport called it) ends the wait at once, and no pass can outlive the waiter it feeds.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0L));
     CCameraPropertyList& list = data->PropertyList();
-    SDKErr result = NsSDK::SDKErr_OK;
-    for (;;) {
-        if (IsCommunicationLost(list.CheckPropList(m_hCamera)))
-            break;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            result = NsSDK::SDKErr_TRANSPORT_4;
-            break;
-        }
-        const long pause = std::min<long>(static_cast<long>(list.GetPollingInterval()), static_cast<long>(left));
-        const int waited = m_pWaitPTPEvent->WaitPTPEvent(pause);
-        if (waited == CToolWaitPTPEvent::WAIT_SIGNALLED)
-            break;
-        if (waited != CToolWaitPTPEvent::WAIT_TIMEOUT) {
-            result = NsSDK::SDKErr_NOTFOUND;
-            break;
-        }
-    }
+    // The passes' events wait for the end of the command: a callback that closes the camera here would delete
+    // the handle object this wait still uses.
+    const SDKErr result = list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs,
+                                              [&] { return list.CheckPropListForWait(m_hCamera, m_Events.Events()); });
+    m_Events.TakeCallback(list);
     CancelWaitPTPEvent();
     return result;
 }
