@@ -283,3 +283,30 @@ TEST_F(LiveViewTest, DescriptionRefreshesPauseLiveViewAndTheZoomWhereTheModelNee
     camera.RefreshPropertyCache(0, true);
     EXPECT_TRUE(streamAndZoom().empty());
 }
+
+TEST_F(SessionFixture, LiveViewThroughTheBridgeDeliversFramesAndTakesTheZoomUntilItStops)
+{
+    constexpr std::uint16_t kLiveViewState = 0xD23C;
+    camsim::Simulator& sim = UsbCamera("Q-M2");
+    CKVCamera& camera = OpenConnected();
+    ASSERT_EQ(camera.StartLiveView(3000, false, 0), 0);
+    EXPECT_EQ(sim.property(kLiveViewState), 1);
+
+    std::vector<std::uint8_t> frame(1 << 20);
+    long size = 0;
+    ASSERT_TRUE(sessiontest::waitUntil(
+        [&] {
+            camera.GetLiveviewData();
+            size = static_cast<long>(frame.size());
+            return camera.GetLiveViewImage(frame.data(), &size) == 0;
+        },
+        10));
+    ASSERT_GT(size, 4);
+    EXPECT_EQ(frame[0], 0xFF);
+    EXPECT_EQ(frame[1], 0xD8);
+
+    ASSERT_EQ(camera.SetThroughImageZoomNotify(2, false, true, 1000, 0), 0);
+    EXPECT_EQ(sim.property(kZoomCode), 2);
+    ASSERT_EQ(camera.StopLiveView(3000, 0), 0);
+    EXPECT_EQ(sim.property(kLiveViewState), 0);
+}
