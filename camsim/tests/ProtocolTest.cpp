@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "LinkFixture.h"
+#include "camsim/ImageFactory.h"
 #include "testsupport/ScopedEnv.h"
 
 namespace camsim {
@@ -21,7 +22,7 @@ TEST_P(SimulatorLink, OpensSessionListsObjectsAndDownloadsThemByteExact) {
     EXPECT_EQ(info->model, "Q-T1");
     EXPECT_EQ(info->serialNumber, "SN-42");
     EXPECT_EQ(info->deviceVersion, "3.11");
-    for (std::uint16_t code : {op::InitiateCapture, op::GetPartialObject, vop::EchoStore, vop::ListedOnly})
+    for (std::uint16_t code : {op::InitiateCapture, op::GetPartialObject, vop::EchoStore, vop::LiveViewFrame})
         EXPECT_NE(std::count(info->operationsSupported.begin(), info->operationsSupported.end(), code), 0) << code;
     for (std::uint16_t code : {prop::ChangedList, prop::Status, prop::CameraMode, prop::ErrorDetail})
         EXPECT_NE(std::count(info->devicePropertiesSupported.begin(), info->devicePropertiesSupported.end(), code), 0);
@@ -303,6 +304,26 @@ TEST_P(SimulatorLink, UnplugClosesEverythingAndPlugListensAgain) {
     auto j = session();
     ASSERT_TRUE(j);
     EXPECT_EQ(u32s(j->transact(op::GetObjectHandles, {0xFFFFFFFF, 0, 0}).data).size(), 1u);
+}
+
+TEST_P(SimulatorLink, LiveViewFramesComeOnlyWhileLiveViewRuns) {
+    auto i = connect();
+    ASSERT_TRUE(i);
+    ASSERT_EQ(i->openSession(), rc::OK);
+    EXPECT_EQ(i->transact(vop::LiveViewFrame).code, rc::AccessDenied);
+    ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 1));
+    const auto first = i->transact(vop::LiveViewFrame);
+    ASSERT_EQ(first.code, rc::OK);
+    // A whole small JPEG, the same for the same frame number, another one for the next frame.
+    ASSERT_GT(first.data.size(), 4u);
+    EXPECT_EQ(first.data[0], 0xFF);
+    EXPECT_EQ(first.data[1], 0xD8);
+    EXPECT_EQ(first.data[first.data.size() - 2], 0xFF);
+    EXPECT_EQ(first.data.back(), 0xD9);
+    EXPECT_EQ(first.data, encodeJpeg(makePattern(1, kLiveViewWidth, kLiveViewHeight), 75));
+    EXPECT_NE(i->transact(vop::LiveViewFrame).data, first.data);
+    ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 0));
+    EXPECT_EQ(i->transact(vop::LiveViewFrame).code, rc::AccessDenied);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SimulatorLink, testing::Values(Link::PtpIp, Link::Usb), linkName);

@@ -8,16 +8,25 @@ CameraRegistry& CameraRegistry::instance()
     return registry;
 }
 
-void CameraRegistry::add(RSDK_HANDLE camera)
+void CameraRegistry::add(RSDK_HANDLE camera, void* sdk)
 {
     std::lock_guard lock(m_mutex);
     m_cameras[camera].clear();
+    m_sdks[camera] = sdk;
+}
+
+void* CameraRegistry::sdkOf(RSDK_HANDLE camera)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_sdks.find(camera);
+    return it == m_sdks.end() ? nullptr : it->second;
 }
 
 bool CameraRegistry::remove(RSDK_HANDLE camera)
 {
     std::lock_guard lock(m_mutex);
     m_cameras.erase(camera);
+    m_sdks.erase(camera);
     return m_cameras.empty();
 }
 

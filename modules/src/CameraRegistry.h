@@ -15,7 +15,10 @@ class CameraRegistry {
 public:
     static CameraRegistry& instance();
 
-    void add(RSDK_HANDLE camera);
+    // sdk: the SDK instance the camera is bound to, as RSDK_InitByRSDK gave it (may be NULL).
+    void add(RSDK_HANDLE camera, void* sdk);
+    // The camera's SDK instance; NULL for a camera not (or no longer) given.
+    void* sdkOf(RSDK_HANDLE camera);
     // Removes the camera; true when no camera is left.
     bool remove(RSDK_HANDLE camera);
     bool contains(RSDK_HANDLE camera);
@@ -26,6 +29,7 @@ public:
 private:
     std::mutex m_mutex;
     std::map<RSDK_HANDLE, std::map<std::uint16_t, long>> m_cameras;
+    std::map<RSDK_HANDLE, void*> m_sdks;
 };
 
 } // namespace ombrix::module

@@ -16,12 +16,13 @@ constexpr std::size_t kInfoSize = 256;
 
 } // namespace
 
-// The camera is open: remember it. Nothing here calls the SDK, which is still inside its open.
-MODULE_EXPORT long RSDK_InitByRSDK(RSDK_HANDLE hCamera, void* /*pSDK*/)
+// The camera is open: remember it with the SDK instance it is bound to, through which the module runs the
+// operations the SDK has no export for. Nothing here calls the SDK, which is still inside its open.
+MODULE_EXPORT long RSDK_InitByRSDK(RSDK_HANDLE hCamera, void* pSDK)
 {
     if (hCamera == nullptr)
         return -1;
-    om::CameraRegistry::instance().add(hCamera);
+    om::CameraRegistry::instance().add(hCamera, pSDK);
     return 0;
 }
 

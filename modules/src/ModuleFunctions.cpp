@@ -1,5 +1,6 @@
 // The functions that RSDK_APICode2APIInfo names: one export per served API code, each passing its code on to
 // the body of its shape.
+#include "LiveView.h"
 #include "ModuleExport.h"
 #include "PropertyCalls.h"
 
@@ -18,4 +19,11 @@ using namespace ombrix::module;
     MODULE_EXPORT long MDGetText##name(RSDK_HANDLE camera, long buffer) { return getText(api, camera, buffer); }
 #define MD_SET_TEXT(api, name) \
     MODULE_EXPORT long MDSetText##name(RSDK_HANDLE camera, long text) { return setText(api, camera, text); }
+#define MD_ACTION(api, name) \
+    MODULE_EXPORT long MDAction##name(RSDK_HANDLE camera) { return liveViewAction(api, camera); }
+#define MD_GET_FRAME(api, name)                                                    \
+    MODULE_EXPORT long MDGetFrame##name(RSDK_HANDLE camera, long size, long buffer) \
+    {                                                                              \
+        return readLiveViewFrame(camera, size, buffer);                            \
+    }
 #include "ServedCodes.def"

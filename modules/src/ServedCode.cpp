@@ -12,12 +12,16 @@ constexpr ServedCode kServed[] = {
 #define MD_CAP(api, name) {api, Shape::CapValues, "MDCap" #name},
 #define MD_GET_TEXT(api, name) {api, Shape::GetText, "MDGetText" #name},
 #define MD_SET_TEXT(api, name) {api, Shape::SetText, "MDSetText" #name},
+#define MD_ACTION(api, name) {api, Shape::Action, "MDAction" #name},
+#define MD_GET_FRAME(api, name) {api, Shape::GetFrame, "MDGetFrame" #name},
 #include "ServedCodes.def"
 #undef MD_GET
 #undef MD_SET
 #undef MD_CAP
 #undef MD_GET_TEXT
 #undef MD_SET_TEXT
+#undef MD_ACTION
+#undef MD_GET_FRAME
 };
 
 } // namespace
@@ -31,7 +35,15 @@ const ServedCode* findServedCode(long apiCode)
     return nullptr;
 }
 
-long argumentCount(Shape shape) { return shape == Shape::CapValues ? 2 : 1; }
+long argumentCount(Shape shape)
+{
+    switch (shape) {
+    case Shape::Action: return 0;
+    case Shape::CapValues:
+    case Shape::GetFrame: return 2;
+    default: return 1;
+    }
+}
 
 const char* parameterDescription(Shape shape)
 {
@@ -43,6 +55,8 @@ const char* parameterDescription(Shape shape)
     case Shape::CapValues: return "C**";
     case Shape::GetText: return "Gp";
     case Shape::SetText: return "Ss";
+    case Shape::Action: return "S";
+    case Shape::GetFrame: return "G*p";
     }
     return "";
 }

@@ -12,6 +12,8 @@ enum class Shape {
     CapValues,  // (long* count, long* list): two calls, a NULL list gives the count
     GetText,    // (char* buffer of 256 bytes)
     SetText,    // (const char* text)
+    Action,     // (): a camera action
+    GetFrame,   // (long* size, buffer): the room on entry, the bytes written on return
 };
 
 struct ServedCode {

@@ -45,6 +45,8 @@ TEST(ModuleBundles, ExportsExactlyItsEntryPointsAndFunctions) {
 #define MD_CAP(api, name) expected.insert("MDCap" #name);
 #define MD_GET_TEXT(api, name) expected.insert("MDGetText" #name);
 #define MD_SET_TEXT(api, name) expected.insert("MDSetText" #name);
+#define MD_ACTION(api, name) expected.insert("MDAction" #name);
+#define MD_GET_FRAME(api, name) expected.insert("MDGetFrame" #name);
 #include "ServedCodes.def"
     host::Bundle* bundle = host::Bundle::open(MODULES_APP_RESOURCES "/KV0000API.bundle");
     ASSERT_NE(bundle, nullptr);

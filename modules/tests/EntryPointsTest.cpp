@@ -98,7 +98,8 @@ TEST_F(EntryPointsTest, DescribesTheCodesItServes) {
     const Case cases[] = {
         {0x3328, "MDGetThroughImageZoom", 1, "G*"}, {0x3327, "MDSetThroughImageZoom", 1, "Sl"},
         {0x2181, "MDCapSharpness", 2, "C**"},       {0x4044, "MDGetTextUserComment", 1, "Gp"},
-        {0x4043, "MDSetTextUserComment", 1, "Ss"},
+        {0x4043, "MDSetTextUserComment", 1, "Ss"},  {0x3301, "MDActionLiveViewStart", 0, "S"},
+        {0x3335, "MDGetFrameLiveView", 2, "G*p"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,8 +129,8 @@ TEST_F(EntryPointsTest, DescribesTheCodesItServes) {
 }
 
 TEST_F(EntryPointsTest, RefusesCodesItDoesNotServeWithoutWriting) {
-    // 0x3301 needs no property; 0x1303 has its own export; -1 is the SDK's own version query.
-    for (long api : {0x3301L, 0x1303L, -1L, 0x9999L, 0L}) {
+    // 0x1022 needs no property (the close); 0x1303 has its own export; -1 is the SDK's own version query.
+    for (long api : {0x1022L, 0x1303L, -1L, 0x9999L, 0L}) {
         SCOPED_TRACE(api);
         char name[256], info[256];
         std::memset(name, 'n', sizeof name);

@@ -1,5 +1,6 @@
 // The module on the whole road: the SDK opens a simulated camera, loads the module RSDK.DAT names for its model,
-// and the generic calls read, set and describe a property of the camera through it.
+// and the generic calls read, set and describe a property of the camera through it, and run its live view.
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "camsim/ImageFactory.h"
 #include "camsim/Simulator.h"
+#include "camsim/VendorCodes.h"
 #include "host/Bundle.h"
 #include "sdk/RSDKTypes.h"
 #include "testsupport/ScopedEnv.h"
@@ -97,6 +100,30 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
 
     // A get code through the set call is refused by the SDK before the module runs.
     EXPECT_EQ(sdk.setProp(h, 0x2104, 1, &sharpness), -1);
+
+    // Live view: started and stopped as the camera's live-view state, its frames read with the vendor operation
+    // that the SDK has no export for, on the camera's own SDK instance.
+    std::vector<unsigned char> frame(1 << 20);
+    long size = static_cast<long>(frame.size());
+    EXPECT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), -1);  // not running: the camera refuses
+    ASSERT_EQ(sdk.setProp(h, 0x3301, 0L), 0);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState).value_or(-1), 1);
+    for (std::uint32_t number : {1u, 2u}) {
+        const auto expected =
+            camsim::encodeJpeg(camsim::makePattern(number, camsim::kLiveViewWidth, camsim::kLiveViewHeight), 75);
+        size = static_cast<long>(frame.size());
+        ASSERT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), 0);
+        ASSERT_EQ(size, static_cast<long>(expected.size()));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.begin())) << number;
+    }
+    long none = 0;
+    EXPECT_EQ(sdk.getProp(h, 0x3335, 2, &none, frame.data()), -1);  // no room
+    ASSERT_EQ(sdk.setProp(h, 0x3302, 0L), 0);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState).value_or(-1), 0);
+    ASSERT_EQ(sdk.setProp(h, 0x3334, 0L), 0);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState).value_or(-1), 2);
+    size = static_cast<long>(frame.size());
+    EXPECT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), 0);
 
     EXPECT_EQ(sdk.close(h), 0);
     EXPECT_EQ(sdk.exit(), 0);

@@ -307,3 +307,27 @@ TEST_F(HandleStateTest, CallbackThatClosesTheLostCameraEndsIt) {
     EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
     EXPECT_EQ(RSDK_Close(h), -1);
 }
+
+TEST_F(HandleStateTest, CustomWhiteBalanceWaitTellsTheLossOnceItHasLeftTheCamera) {
+    Open(&reenterOnEvent);
+    g_closeResult = 1;
+    const RSDK_HANDLE h = m_h;
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::WhiteBalance, 0x8008));
+    auto release = std::async(std::launch::async, [h] {
+        long shotOpt = 0, status = 0;
+        return RSDK_Release(h, 0x8000, &shotOpt, &status);
+    });
+    // Unplugged while the camera measures: the wait's own pass meets the loss. The callback closes the camera
+    // from the event 7, which must not happen while the wait still uses the handle object.
+    for (int i = 0; i < 500 && (m_camera->property(camsim::prop::ReleaseStatus).value_or(0) & 0x100) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_camera->unplug();
+    ASSERT_EQ(release.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(release.get(), -1);
+    m_h = nullptr;
+    EXPECT_EQ(g_closeResult.load(), 0);
+    // Told once: the wait's event is not given again for a camera the callback has closed.
+    EXPECT_EQ(events(), std::vector<long> {CCameraPropertyList::EVENT_LOST});
+    EXPECT_EQ(CHandleData::GetHandleData(h), nullptr);
+    EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
+}

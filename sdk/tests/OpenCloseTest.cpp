@@ -272,6 +272,40 @@ TEST_F(OpenCloseTest, PowerOffEndsTheCameraAndFreesItsInstance) {
     EXPECT_EQ(RSDK_Exit(), 0);
 }
 
+TEST_F(OpenCloseTest, ErrorNumberOfALostCameraIsReadSafelyWhileTheSdkClosesIt) {
+    camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
+    StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
+    RSDK_HANDLE h = nullptr;
+    ASSERT_EQ(RSDK_Open(0, &h, &countLoss, 0x5A), 0);
+    camera.unplug();
+    long value = 0;
+    // The reader runs from before the loss is met until the close thread has deleted the handle, as a session
+    // thread does that asks for the error of its last call: every answer is the handle's pair or, once the handle
+    // is gone, the process-wide one, and nothing is read from freed memory (the sanitizers see that).
+    const std::pair<long, long> processWide = LastError(nullptr);
+    const std::pair<long, long> lost {0x1513, 0x9001};
+    std::atomic<bool> started {false};
+    std::atomic<int> odd {0};
+    std::thread reader([&] {
+        started = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (CHandleData::GetHandleData(h) != nullptr && std::chrono::steady_clock::now() < until) {
+            long api = 0, number = 0;
+            const long r = RSDK_GetErrorNumber(h, &api, &number);
+            const std::pair<long, long> pair {api, number};
+            if (r != 0 || (pair != processWide && pair != lost))
+                ++odd;
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, kUInt16, &value), -1);
+    reader.join();
+    EXPECT_EQ(odd.load(), 0);
+    EXPECT_TRUE(waitFor([&] { return CHandleData::GetHandleData(h) == nullptr; }));
+    EXPECT_EQ(RSDK_Exit(), 0);
+}
+
 TEST_F(OpenCloseTest, UnpluggedCameraIsClosedByTheSdkAndOpensAgainOncePlugged) {
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     const int threadsBefore = sdktest::settled(sdktest::threadCount);

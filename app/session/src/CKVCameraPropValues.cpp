@@ -224,6 +224,8 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
 {
     if (!name || !blockBytes)
         return;
+    if (GetGeometryValue(value, StripOrderPrefix(name)))
+        return;  // a geometry request, answered from the model profile
     const Row* row = FindRowByHash<kRows>(HashPropName(StripOrderPrefix(name)));
     if (!row)
         return;  // neither a property of the block nor a request answered from it: the value stays as it is

@@ -17,11 +17,12 @@ constexpr std::size_t kCustomSlots = 7;              // custom setting slots 1 t
 constexpr std::size_t kSlotSettings = 23;            // values per custom setting slot
 constexpr std::uint16_t kBufferFrames = 999;         // frames the tether buffer holds unless told otherwise
 constexpr std::size_t kLiveViewFrames = 4;           // live-view objects kept; older ones are dropped
+constexpr unsigned kLiveViewWidth = 160, kLiveViewHeight = 120;  // the frames that operation 0x9018 gives
 
 namespace vop {
 constexpr std::uint16_t SendObjectInfo = 0x900C;  // firmware / RAW upload: object information
 constexpr std::uint16_t SendObjectData = 0x900D;  // firmware / RAW upload: the file
-constexpr std::uint16_t ListedOnly = 0x9018;      // listed in the device information, answers OK
+constexpr std::uint16_t LiveViewFrame = 0x9018;   // data in: the next live-view frame (a JPEG) while live view runs
 // A generic pair for testing transactions with data: EchoStore takes data to the camera and keeps it, EchoFetch
 // returns what was kept. Both answer with the operation's parameters as response parameters.
 constexpr std::uint16_t EchoStore = 0x9F01;
@@ -45,6 +46,7 @@ constexpr std::uint16_t BodyFirmware = 0xD153, LensFirmware = 0xD156;
 constexpr std::uint16_t PriorityMode = 0xD207;
 constexpr std::uint16_t MFAssistMode = 0xD026;       // UINT16
 constexpr std::uint16_t ThroughImageZoom = 0xD01B;   // UINT16
+constexpr std::uint16_t LiveViewState = 0xD23C;      // UINT16: 0 stopped, 1 running, 2 running in the local variant
 constexpr std::uint16_t ReleaseMode = 0xD208;        // UINT16
 constexpr std::uint16_t AfStatus = 0xD209;
 constexpr std::uint16_t CustomWbStatus = 0xD20A;

@@ -122,6 +122,8 @@ private:
     // The response of an injected failure for a read of the property, counting it; nullopt when none.
     std::optional<std::uint16_t> injectedReadFailure(std::uint16_t code);
     Reply propValue(std::uint16_t code);
+    // Operation 0x9018: a new frame while live view runs; refused while it is stopped.
+    Reply liveViewFrame();
     Reply setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox& out);
     Reply resetPropValue(std::uint16_t code, Outbox& out);
     Reply sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data);
@@ -189,6 +191,7 @@ private:
     std::uint16_t m_bufferFrames = kBufferFrames;
     bool m_rawHeld = false;  // a RAW uploaded for in-camera development
     std::uint32_t m_liveFrame = 0;
+    std::uint32_t m_liveViewFrame = 0;  // frames given by operation 0x9018
 
     struct PendingUpload {
         std::uint16_t format;

@@ -3,6 +3,7 @@
 
 #include "Camera.h"
 #include "Replies.h"
+#include "camsim/ImageFactory.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/ByteReader.h"
 #include "ptp/ByteWriter.h"
@@ -33,7 +34,7 @@ const std::vector<std::uint16_t> kOperations = {
     ptp::op::GetObject, ptp::op::GetThumb, ptp::op::DeleteObject, ptp::op::SendObjectInfo, ptp::op::SendObject,
     ptp::op::InitiateCapture, ptp::op::GetDevicePropDesc, ptp::op::GetDevicePropValue,
     ptp::op::SetDevicePropValue, ptp::op::ResetDevicePropValue, ptp::op::GetPartialObject, vop::SendObjectInfo,
-    vop::SendObjectData, vop::ListedOnly, vop::EchoStore, vop::EchoFetch};
+    vop::SendObjectData, vop::LiveViewFrame, vop::EchoStore, vop::EchoFetch};
 
 } // namespace
 
@@ -65,7 +66,7 @@ Reply Camera::dispatch(ConnectionId connection, const ptp::Transaction& op, std:
         return sendObjectInfo(op.code, hostData);
     case ptp::op::SendObject:
     case vop::SendObjectData: return sendObject(op.code, hostData, hostDataDropped);
-    case vop::ListedOnly: return ok();
+    case vop::LiveViewFrame: return liveViewFrame();
     case vop::EchoStore:
         if (hostDataDropped) return fail(rc::GeneralError);
         m_echo.assign(hostData.begin(), hostData.end());
@@ -215,6 +216,13 @@ Reply Camera::propDesc(std::uint16_t code) {
     const ptp::DevicePropDesc* d = m_props.find(code);
     if (!d) return fail(rc::DevicePropNotSupported);
     return withData(encoded(*d));
+}
+
+Reply Camera::liveViewFrame() {
+    const auto state = m_props.value(prop::LiveViewState);
+    if (!state || std::get<std::uint64_t>(*state) == 0) return fail(rc::AccessDenied);
+    // The same frame number always gives the same bytes: a small picture of the image generator's pattern.
+    return withData(encodeJpeg(makePattern(++m_liveViewFrame, kLiveViewWidth, kLiveViewHeight), 75));
 }
 
 Reply Camera::propValue(std::uint16_t code) {

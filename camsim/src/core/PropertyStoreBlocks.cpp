@@ -26,6 +26,7 @@ bool isAction(std::uint16_t code) {
     case prop::ReleaseMode:
     case prop::ReleaseModeEx:
     case prop::PowerOff:
+    case prop::LiveViewState:
     case prop::RawConvert:
     case prop::SdkCount:
     case prop::Status: return true;

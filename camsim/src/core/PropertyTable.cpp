@@ -168,6 +168,7 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(FocusMode, dt::UInt16, 0x8001, {1, 0x8001, 0x8002}));
     add(list(MFAssistMode, dt::UInt16, 1, {1, 2, 3, 4}));  // standard, focus peaking, split image, digital
     add(list(ThroughImageZoom, dt::UInt16, 1, {1, 2, 4, 8}));  // live-view magnification, 1 = none
+    add(list(LiveViewState, dt::UInt16, 0, {0, 1, 2}));
     // RAW conversion in the camera.
     add(plainInt(RawConvert, dt::UInt16, true, 0));
     add(text(IopCode, false, "IOP0001"));

@@ -49,7 +49,9 @@ long RSDK_StartBulb(RSDK_HANDLE hCamera, long mode, long* pAfStatus) {
 
 long RSDK_SetAutoWhiteBalance(RSDK_HANDLE hCamera, long* pStatus, int apiCode) {
     CCameraCommandSetAutoWhiteBalance command(apiCode, hCamera, pStatus);
-    return exportdispatch::Command(hCamera, command);
+    const long result = exportdispatch::Command(hCamera, command);
+    command.DeliverEvents();
+    return result;
 }
 
 long RSDK_CancelS1(RSDK_HANDLE hCamera, int apiCode) {

@@ -20,6 +20,7 @@
 // only).
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -255,6 +256,89 @@ public:
     bool IsCropModeOn();
     // ---- end of the property paths ----
 
+    // ---- Shooting, live view, geometry, AF settings and the settings blob ----
+    // Priority modes (shooting.cpp): 1 camera priority, 2 PC priority.
+    long GetAppCameraPriorityMode(signed char query, signed char store);
+    long SetAppCameraPriorityMode(long mode, long timeoutMs, long reserved, long refreshMode);
+    long SetTempPCPriorityMode(long refreshMode);
+    long SetTempCameraPriorityMode();
+    void ReSetAppCameraPriorityMode();
+    bool IsSeamlessPriorityKept(long refreshMode);
+    void SetForceMode();
+    void RefreshPropertyCache(long refreshMode, bool noRetry);
+    // Releases: -100 while another release holds the shooting ownership.
+    long Shoot(long releaseMode, long* status, bool noRetry, bool notify, long timeoutMs);
+    long Shoot(int* status, bool noRetry, bool notify, long timeoutMs);
+    long ShootEx(long releaseMode, long* status, bool noRetry, bool notify, long timeoutMs);
+    void ShootCancel();
+    void ShootExCancel();
+    long DummyShoot(int* status, long timeoutMs);
+    void UpdateShootMode(long releaseMode);
+    bool IsShootModeSet() const { return m_bShootModeSet != 0; }
+    void SetShootModeFlag(bool on) { m_bShootModeSet = on ? 1 : 0; }
+    bool IsAFAELock(bool afLockOnly);
+    bool IsBulbShoot();
+    bool IsContinuousDriveMode(bool viaMap);
+    bool IsFocusPointSelectable();
+    bool IsFunctionLocked();
+    long SetTempDriveModeForShoot(bool* changed, long* driveMode, bool viaMap);
+    long ResetTempDriveModeForShoot(long driveMode);
+    long SetTempFocusModeForShoot();
+    long ResetTempFocusModeForShoot();
+    bool UpdateCacheForShoot();
+
+    // Live view, zoom and the camera clock (liveview.cpp).
+    long SetThroughImageZoom(long zoom, long timeoutMs, int fn, bool noRetry);
+    long SetThroughImageZoomNotify(long zoom, bool stopLiveView, bool notify, long timeoutMs, int fn);
+    long StartLiveView(long timeoutMs, bool withMFAssist, int fn);
+    long StopLiveView(long timeoutMs, int fn);
+    long GetLiveViewImage(std::uint8_t* buffer, long* size);
+    long SetLiveViewImageSize(long size, bool* restartOk);
+    long ReceiveNotification(bool sleep);
+    long SetCameraDateTime(const struct tm* time);
+    bool SetLensZoomOperation(long op, long arg1, long arg2, bool retryWhileBusy);
+    long GetLensInfo(RSDK_LensInformation* info);
+    std::string GetLensVersion();
+    long GetPropCode4076(long a, long b, long c, long d);
+    long ReadCropAreaFrameInfo(CropAreaFrameInfoRecord* out);
+    bool ReadReleaseStatus(long* out);
+
+    // Focus-area and live-view geometry (geometry.cpp).
+    // Answers a geometry request named name into value; false when name is not a geometry request.
+    bool GetGeometryValue(DevicePropValue& value, const std::string& name);
+    // A new table owned by the caller (release it with delete[]).
+    PropValueKey* BuildNumberFocusPointKeyTable();
+    int GetValueKeyIndex(long apiCode, long code);
+    void UpdateFocusPosDesc();
+    void SetForceEqualZoom(bool on, bool kind1) { m_forceEqualZoom = !on ? 0 : (kind1 ? 1 : 2); }
+    bool IsForceEqualZoom() const { return m_forceEqualZoom != 0; }
+    bool IsForceEqualZoomKind1() const { return m_forceEqualZoom == 1; }
+
+    // AF settings (afsettings.cpp).
+    long BackupAFSettingsAll();
+    long CopyAFSettingsToAllModes();
+    long RestoreAFSettingsAll(bool notify);
+    long ApplyAFSettings(long timeoutMs);
+    long ApplyAFModeSettings(long timeoutMs);
+    bool ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten);
+    bool ResetAFSettings();
+    long SetFocusAreaOrdered(const FocusAreaRecord* area, bool withPause);
+    void SetAFModeOrdered(long afMode);
+    void SetFocusArea(FocusAreaRecord area);
+    void UpdateAFModeCache();
+    bool IsAFSettingsBackupFlag() const { return m_bAFSettingsBackup != 0; }
+    void SetAFSettingsBackupFlag(bool on) { m_bAFSettingsBackup = on ? 1 : 0; }
+    void CommitAFAreaState();
+
+    // The camera-settings blob and the image-information texts (settingsblob.cpp).
+    long GetBackupSettings(std::uint8_t* buffer, long* size, long timeoutMs);
+    long SetBackupSettings(const std::uint8_t* buffer, long size, long timeoutMs, long* error);
+    // -1 for an old-format blob of a model whose old blobs are refused, else 0; never reads outside the blob.
+    static long CheckSettingsFormat(const std::uint8_t* blob, long size);
+    void SetImageInfomation(const std::string& first, const std::string& second, const std::string& third);
+    void GetImageInfomation(std::string* first, std::string* second, std::string* third);
+    // ---- end of shooting, live view, geometry, AF settings and the settings blob ----
+
     // Fields the tether service and the panels read and write directly.
     // The image announced with event 102: filled by the tether service right before it raises the event and
     // cleared after the listeners ran; a listener that keeps it takes its own reference.
@@ -385,4 +469,16 @@ private:
     // half-written block; never held across a camera call.
     std::mutex m_csConditionBlock;
     // ---- end of the property paths (private) ----
+
+    // ---- Shooting, live view, geometry, AF settings and the settings blob (private) ----
+    // The owner's image poll after a still release: until an image was saved or failed, or 5 s passed.
+    void PollNewImageAfterRelease();
+    // One release attempt loop shared by the release forms: call() until it succeeds or the retry rules stop.
+    template <typename Attempt>
+    long ReleaseWithRetry(Attempt attempt, bool noRetry, long timeoutMs);
+    long WriteFocusModeWait(long mode);
+    long WriteLongProp(const char* name, long value, bool notify, long timeoutMs);
+    bool ReadLongProp(const char* name, long* out, bool fromCamera);
+    bool IsAFLockedNow();
+    // ---- end of shooting, live view, geometry, AF settings and the settings blob (private) ----
 };

@@ -12,6 +12,13 @@ public:
     virtual bool IsMovieModeOn() = 0;
     // The service's HEIF-transfer option.
     virtual bool IsHeifTransferOn() = 0;
+    // One new-image round of the service (its PollNewImage): the number of files saved (above 0), 0 when no
+    // image waited, -1 when reading or saving failed. An owner without an image poll saves nothing.
+    virtual long PollNewImage() { return 0; }
+    // The service's polling lock, which its image thread holds around each round; a release holds it so that
+    // the round waits.
+    virtual void EnterPollingLock() {}
+    virtual void LeavePollingLock() {}
 
 protected:
     ~CKVCameraOwner() = default;

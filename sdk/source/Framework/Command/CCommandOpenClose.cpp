@@ -239,8 +239,9 @@ void CCommandOpenClose::ReleaseFailedOpen(CSDKAPI& instance, CPTPCommand& ptp) {
             CSDKAPI::DetachHandle(&instance);
             RemoveSession();
         }
-        delete data;
-        if (m_phCamera != nullptr && *m_phCamera == reinterpret_cast<RSDK_HANDLE>(data))
+        const RSDK_HANDLE gone = data->AsHandle();
+        CHandleData::Delete(data);
+        if (m_phCamera != nullptr && *m_phCamera == gone)
             *m_phCamera = nullptr;
         m_hCamera = nullptr;
     }
@@ -298,7 +299,7 @@ SDKErr CCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp
     ptp.CloseSession(data->m_hSession, GetCmdTimeout());
     data->DisposeMutexHandle(m_pPlatformDependent);
     RemoveSession();
-    delete data;
+    CHandleData::Delete(data);
     m_hCamera = nullptr;
     return NsSDK::SDKErr_OK;
 }
@@ -309,7 +310,7 @@ bool CCommandOpenClose::DisposeCameraHandle(CPTPCommand& ptp, RSDK_HANDLE h, CPl
         throw NsSDK::SDKErr_NOHANDLE;
     ptp.DisposeKtlHandle(data->m_hSession);
     data->DisposeMutexHandle(platform);
-    delete data;
+    CHandleData::Delete(data);
     RemoveSession();
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include "Framework/Common/CHandleData.h"
 
-std::int32_t CGetErrorNumber::st_iApiCode = 0;
-std::int32_t CGetErrorNumber::st_iErrCode = 0;
+std::atomic<std::int32_t> CGetErrorNumber::st_iApiCode{0};
+std::atomic<std::int32_t> CGetErrorNumber::st_iErrCode{0};
 
 // Searched in row order; a number that is not listed is SDKErr 25.
 const CGetErrorNumber::KTLPTPErrAndSDKErr CGetErrorNumber::KTLPTPErrAndSDKErrTbl[48] = {
@@ -29,13 +29,12 @@ void CGetErrorNumber::SetErrorCode(RSDK_HANDLE h, int apiCode, NsSDK::SDKErr e) 
 
 void CGetErrorNumber::SetErrorNumber(RSDK_HANDLE h, int apiCode, int number) {
     // A handle that is no longer live records process-wide, like a call without a handle.
-    CHandleData* data = CHandleData::GetHandleData(h);
-    if (data == nullptr) {
-        st_iApiCode = apiCode;
-        st_iErrCode = number;
+    // The failed call may be one that never reached the camera's exclusion, and RSDK_GetErrorNumber takes none:
+    // the pair is written while the handle is held live.
+    if (CHandleData::WithHandleData(h, [&](CHandleData& data) { data.SetErrorNumber(apiCode, number); }))
         return;
-    }
-    data->SetErrorNumber(apiCode, number);
+    st_iApiCode = apiCode;
+    st_iErrCode = number;
 }
 
 int CGetErrorNumber::GetErrorNumber(RSDK_HANDLE h, long* apiCode, long* number) {
@@ -43,12 +42,15 @@ int CGetErrorNumber::GetErrorNumber(RSDK_HANDLE h, long* apiCode, long* number) 
         return -1;
     std::int32_t code = st_iApiCode;
     std::int32_t err = st_iErrCode;
-    if (CHandleData* data = CHandleData::GetHandleData(h)) {
-        if (data->m_iLastApiCode != 0 && data->m_iLastErrorNumber != 0) {
-            code = data->m_iLastApiCode;
-            err = data->m_iLastErrorNumber;
+    // Called from any thread without an exclusion, while the close thread of a lost camera may delete the handle.
+    CHandleData::WithHandleData(h, [&](CHandleData& data) {
+        const std::int32_t ownCode = data.m_iLastApiCode;
+        const std::int32_t ownErr = data.m_iLastErrorNumber;
+        if (ownCode != 0 && ownErr != 0) {
+            code = ownCode;
+            err = ownErr;
         }
-    }
+    });
     if (apiCode != nullptr)
         *apiCode = code;
     if (number != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 // Error numbers: the conversion of transport errors to SDK errors, of SDK errors to the numbers that
 // RSDK_GetErrorNumber reports, and the recorded pairs (per handle, and process-wide for calls without one).
+#include <atomic>
 #include <cstdint>
 
 #include "Framework/Common/CCommonAPI.h"
@@ -31,8 +32,8 @@ public:
     static int GetSdkErrorValue() { return -1; }
     static int SDKReturnValue(NsSDK::SDKErr e) { return e == NsSDK::SDKErr_OK ? 0 : -1; }
 
-    static std::int32_t st_iApiCode;
-    static std::int32_t st_iErrCode;
+    static std::atomic<std::int32_t> st_iApiCode;
+    static std::atomic<std::int32_t> st_iErrCode;
 
 protected:
     CPTPCommand* m_pPTPCommand = nullptr;

@@ -7,11 +7,6 @@
 
 namespace {
 
-std::mutex& liveLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 std::set<const CHandleData*>& liveHandles() {
     static std::set<const CHandleData*> handles;
     return handles;
@@ -19,22 +14,42 @@ std::set<const CHandleData*>& liveHandles() {
 
 } // namespace
 
+std::recursive_mutex& CHandleData::LiveLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+CHandleData* CHandleData::FindLive(RSDK_HANDLE h) {
+    auto* candidate = reinterpret_cast<CHandleData*>(h);
+    return liveHandles().count(candidate) != 0 ? candidate : nullptr;
+}
+
 CHandleData::CHandleData() {
-    std::lock_guard<std::mutex> lock(liveLock());
+    std::lock_guard<std::recursive_mutex> lock(LiveLock());
     liveHandles().insert(this);
 }
 
 CHandleData::~CHandleData() {
-    std::lock_guard<std::mutex> lock(liveLock());
+    std::lock_guard<std::recursive_mutex> lock(LiveLock());
     liveHandles().erase(this);
+}
+
+void CHandleData::Delete(CHandleData* data) {
+    if (data == nullptr)
+        return;
+    {
+        // Out of the list first: the derived parts are gone before the base destructor would take it out.
+        std::lock_guard<std::recursive_mutex> lock(LiveLock());
+        liveHandles().erase(data);
+    }
+    delete data;
 }
 
 CHandleData* CHandleData::GetHandleData(RSDK_HANDLE h) {
     if (h == nullptr)
         return nullptr;
-    auto* candidate = reinterpret_cast<CHandleData*>(h);
-    std::lock_guard<std::mutex> lock(liveLock());
-    return liveHandles().count(candidate) != 0 ? candidate : nullptr;
+    std::lock_guard<std::recursive_mutex> lock(LiveLock());
+    return FindLive(h);
 }
 
 void CHandleData::DisposeMutexHandle(CPlatformDependent* platform) {

@@ -1,9 +1,11 @@
 #pragma once
 // The base of a camera handle's object. RSDK_HANDLE points at it; the open command creates it and the close
-// command deletes it.
+// command deletes it (with Delete, never with a plain delete: see there).
 #include <semaphore.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "Framework/Common/SDKErr.h"
 #include "sdk/RSDKTypes.h"
@@ -28,10 +30,31 @@ public:
     // object tells its user and starts the close of the camera.
     virtual void OnDeviceLost(CSDKAPI& instance) {}
 
-    // The live handle object of h; NULL for NULL or for a handle that is not (or no longer) live.
+    // The live handle object of h; NULL for NULL or for a handle that is not (or no longer) live. The object may
+    // be deleted by a close once the list is left, so only code that the camera's close cannot overtake may keep
+    // it: code inside the exclusion of the camera's instance (the close takes the same one) and the threads that
+    // code starts and stops. Every other use goes through WithHandleData.
     static CHandleData* GetHandleData(RSDK_HANDLE h);
+    // Runs use(object) for the live handle object of h while the list of live handles is held, so that a close on
+    // another thread (the close thread of a lost camera) cannot delete the object meanwhile; false, with use not
+    // run, for a handle that is not live. The use must be short and must not call into the SDK.
+    template <class Use>
+    static bool WithHandleData(RSDK_HANDLE h, Use&& use) {
+        if (h == nullptr)
+            return false;
+        std::lock_guard<std::recursive_mutex> lock(LiveLock());
+        CHandleData* data = FindLive(h);
+        if (data == nullptr)
+            return false;
+        use(*data);
+        return true;
+    }
+    // Takes data out of the list of live handles, waiting for a WithHandleData use in progress, then deletes it.
+    static void Delete(CHandleData* data);
     RSDK_HANDLE AsHandle() { return reinterpret_cast<RSDK_HANDLE>(this); }
 
+    // The recorded pair is read by RSDK_GetErrorNumber on any thread: it is written and read through
+    // WithHandleData, so that the two halves go together.
     void SetErrorNumber(int apiCode, int errorNumber) {
         m_iLastApiCode = apiCode;
         m_iLastErrorNumber = errorNumber;
@@ -51,8 +74,13 @@ public:
     const void* m_hDevice = nullptr;
     sem_t* m_hSemaphore = nullptr;
     const void* m_hSession = nullptr;
-    std::int32_t m_iLastApiCode = 0;
-    std::int32_t m_iLastErrorNumber = 0;
-    NsSDK::SDKErr m_eLastSDKErr = NsSDK::SDKErr_OK;
+    std::atomic<std::int32_t> m_iLastApiCode{0};
+    std::atomic<std::int32_t> m_iLastErrorNumber{0};
+    std::atomic<NsSDK::SDKErr> m_eLastSDKErr{NsSDK::SDKErr_OK};
     CModelDependentSDK* m_pModelDependentSDK = nullptr;  // owned; released by the close of the camera
+
+private:
+    static std::recursive_mutex& LiveLock();
+    // The live object of h; the caller holds LiveLock.
+    static CHandleData* FindLive(RSDK_HANDLE h);
 };

@@ -105,7 +105,9 @@ public:
     int GetDevicePropertyDesc(const void* session, unsigned short code, KTL_PTP_DATA_TYPE& type,
                               KTL_PTP_PROP_GET_SET& getSet, GET_DEVICE_PROP_DATA values, unsigned int* count,
                               KTL_PTP_PROP_FORM_FLAG* form, void* step, unsigned int timeout);
-    int VendorExtensionOperation(const void* session, unsigned short opcode, KTL_PTP_DATA_DIR dir,
+    // Virtual so that a model-dependent module, handed the instance at its init, can run an operation the SDK
+    // has no export for without linking the SDK (the module's functions reach it through the object alone).
+    virtual int VendorExtensionOperation(const void* session, unsigned short opcode, KTL_PTP_DATA_DIR dir,
                                  unsigned int* params, int paramCount, unsigned char* data, int* dataSize,
                                  unsigned short* responseCode, unsigned int* responseParams, int* responseParamCount,
                                  unsigned int timeout);

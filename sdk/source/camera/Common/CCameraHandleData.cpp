@@ -45,7 +45,10 @@ void CCameraHandleData::OnDeviceLost(CSDKAPI&) {
 }
 
 CCameraHandleData* CCameraHandleData::GetCameraHandleData(RSDK_HANDLE hCamera) {
-    return dynamic_cast<CCameraHandleData*>(CHandleData::GetHandleData(hCamera));
+    // The cast reads the object: it runs while the handle is held live.
+    CCameraHandleData* data = nullptr;
+    CHandleData::WithHandleData(hCamera, [&](CHandleData& live) { data = dynamic_cast<CCameraHandleData*>(&live); });
+    return data;
 }
 
 SDKErr CCameraHandleData::ImageObjEnterCriticalSection() {

@@ -217,6 +217,10 @@ SDKErr CCameraPropertyList::CheckPropList(RSDK_HANDLE hCamera) { return Check(hC
 
 SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera) { return Check(hCamera, true, nullptr); }
 
+SDKErr CCameraPropertyList::CheckPropListForWait(RSDK_HANDLE hCamera, std::vector<long>& events) {
+    return Check(hCamera, false, &events);
+}
+
 SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera, std::vector<long>& events) {
     return Check(hCamera, true, &events);
 }

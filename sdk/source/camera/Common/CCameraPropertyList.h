@@ -64,6 +64,8 @@ public:
     // for the command to deliver once it has left the camera (a callback may call back into the SDK, or close
     // the camera).
     NsSDK::SDKErr CheckPropListForDelObj(RSDK_HANDLE hCamera, std::vector<long>& events);
+    // The same for a shooting pass run by the waiting command itself.
+    NsSDK::SDKErr CheckPropListForWait(RSDK_HANDLE hCamera, std::vector<long>& events);
 
     // Runs pass on the calling thread at the polling interval until a pass gives waiter its event (0), a pass
     // meets a lost camera (0: the wait is over), or timeoutMs has passed (SDKErr 26).

@@ -222,27 +222,15 @@ SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
     // events reach the user once the command has left the camera.
     CCameraPropertyList& list = data->PropertyList();
     const SDKErr result = list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs,
-                                              [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events); });
+                                              [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); });
     // The end of the wait is the end of the deletion polling, which ends the user callback; the events of the
     // wait still go to the callback that was registered during it.
-    m_EventCallback = list.GetUserEventCallback();
-    m_EventContext = list.GetUserEventContext();
+    m_Events.TakeCallback(list);
     list.StopCheckPropListForDelObj();
     data->m_pDeletionWaiter = nullptr;
     delete m_pWaitPTPEvent;
     m_pWaitPTPEvent = nullptr;
     return result;
-}
-
-void CCameraCommandReadImage::DeliverEvents() {
-    std::vector<long> events;
-    events.swap(m_Events);
-    for (long code : events) {
-        // A callback may close the camera: the events after that have no camera to be about.
-        if (m_EventCallback == nullptr || CCameraHandleData::GetCameraHandleData(m_hCamera) == nullptr)
-            break;
-        m_EventCallback(m_hCamera, code, m_EventContext);
-    }
 }
 
 SDKErr CCameraCommandReadImage::CancelWaitPTPEvent() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Framework/Command/CCommandReadImage.h"
+#include "camera/Common/CDeferredUserEvents.h"
 #include "sdk/RSDKCameraAPI.h"
 
 class CToolWaitPTPEvent;
@@ -38,7 +39,7 @@ public:
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;
     // Gives the user callback the events of a deletion wait; called by the export once the command has run
     // and left the camera's exclusion.
-    void DeliverEvents();
+    void DeliverEvents() { m_Events.Deliver(m_hCamera); }
 
     // The image kind of an object from its file name (4 for a handle with the top bit set).
     static long ImageKind(std::uint32_t handle, const char* fileName);
@@ -57,7 +58,5 @@ private:
     unsigned char* m_pData = nullptr;
     unsigned long m_lDataSize = 0;
     CToolWaitPTPEvent* m_pWaitPTPEvent = nullptr;
-    std::vector<long> m_Events;
-    RSDK_CALLBACK m_EventCallback = nullptr;
-    unsigned long m_EventContext = 0;
+    CDeferredUserEvents m_Events;
 };

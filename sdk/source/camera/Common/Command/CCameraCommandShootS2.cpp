@@ -70,5 +70,5 @@ SDKErr CCameraCommandShootS2::Exec_ShootS2(CSDKAPI& instance, CPTPCommand& ptp) 
     *m_pShotOpt = 1;
     // An object check of a refresh that ran during the capture may have recorded an error meanwhile.
     data = GetHandleData();
-    return data != nullptr ? data->m_eLastSDKErr : NsSDK::SDKErr_OK;
+    return data != nullptr ? data->m_eLastSDKErr.load() : NsSDK::SDKErr_OK;
 }

@@ -23,8 +23,11 @@ SDKErr CCommandShoot::WaitPTPEvent(long timeoutMs) {
     // The passes run on this thread, which waits anyway: a pass that finds the camera gone (whatever the
     // transport called it) ends the wait at once, and no pass can outlive the waiter it feeds.
     CCameraPropertyList& list = data->PropertyList();
-    const SDKErr result =
-        list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs, [&] { return list.CheckPropList(m_hCamera); });
+    // The passes' events wait for the end of the command: a callback that closes the camera here would delete
+    // the handle object this wait still uses.
+    const SDKErr result = list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs,
+                                              [&] { return list.CheckPropListForWait(m_hCamera, m_Events.Events()); });
+    m_Events.TakeCallback(list);
     CancelWaitPTPEvent();
     return result;
 }
