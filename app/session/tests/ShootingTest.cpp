@@ -20,7 +20,7 @@ constexpr int kTempPCBit = 21, kReleaseExBit = 31, kSeamlessBit = 64;
 // The tether service's image poll: each round reads one waiting picture with the session.
 class ImageOwner : public sessiontest::FakeOwner {
 public:
-    long PollNewImage() override
+    int PollNewImage() override
     {
         ++polls;
         if (answer)

@@ -14,7 +14,7 @@ public:
     virtual bool IsHeifTransferOn() = 0;
     // One new-image round of the service (its PollNewImage): the number of files saved (above 0), 0 when no
     // image waited, -1 when reading or saving failed. An owner without an image poll saves nothing.
-    virtual long PollNewImage() { return 0; }
+    virtual int PollNewImage() { return 0; }
     // The service's polling lock, which its image thread holds around each round; a release holds it so that
     // the round waits.
     virtual void EnterPollingLock() {}

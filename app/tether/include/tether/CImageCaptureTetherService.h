@@ -40,7 +40,10 @@ public:
 
     // One pass of image transfer: the number of shots saved, -1 when a save failed or the picture was skipped,
     // 0 when there was nothing to do. The caller holds m_csPollImage.
-    int PollNewImage();
+    int PollNewImage() override;
+    // A release holds the image thread's polling lock so that its round waits for the shot.
+    void EnterPollingLock() override { m_csPollImage.EnterCriticalSection(); }
+    void LeavePollingLock() override { m_csPollImage.LeaveCriticalSection(); }
     // The device check of the camera-event thread.
     void CheckDeviceRemoved();
     // One round of following the camera's settings (movie mode, watched values) and telling the listeners.
