@@ -241,3 +241,31 @@ TEST_F(SessionFixture, SwitchingTheConnectionWhilePredicatesRunDoesNotDeadlock)
     EXPECT_TRUE(camera.IsWifiConnected());
     camera.RemoveNotifyListener(1);
 }
+
+TEST_F(SessionFixture, SettingPredicatesFollowTheCachedCameraValues)
+{
+    constexpr std::uint16_t kPreAF = 0xD34B;  // 1 on, 2 off
+    camsim::Simulator& sim = UsbCamera("Q-M2");
+    CKVCamera& camera = OpenConnected();
+    std::vector<PropKeyRecord> watched;
+    watched.emplace_back("PreAFMode");
+    CKVCameraTestAccess::setWatched(camera, watched);
+    DevicePropValueMap refresh;
+    refresh["PreAFMode"].SetEmptyAlloc();
+    camera.GetDeviceProps(refresh, false);
+    EXPECT_TRUE(camera.IsPreAFOn());
+
+    ASSERT_TRUE(sim.setProperty(kPreAF, 2));
+    EXPECT_TRUE(camera.IsPreAFOn()) << "the predicate answers from the last refresh";
+    camera.GetDeviceProps(refresh, false);
+    EXPECT_FALSE(camera.IsPreAFOn());
+
+    // Without crop mode the through-image zoom reaches its limit at 160 % and passes it at 161 %.
+    EXPECT_FALSE(camera.IsThroughZoomAtLimit(159));
+    EXPECT_TRUE(camera.IsThroughZoomAtLimit(160));
+    EXPECT_FALSE(camera.IsThroughZoomOverLimit(160));
+    EXPECT_TRUE(camera.IsThroughZoomOverLimit(161));
+    // Without live view the focus area and point can always be moved.
+    EXPECT_TRUE(camera.IsFocusAreaChangeable());
+    EXPECT_TRUE(camera.IsFocusPointChangeable());
+}

@@ -197,6 +197,14 @@ public:
     long GetFocusGridColumns() { return 25; }
     long GetFocusGridRows();
     long GetAFModeIndex();
+    // Predicates on the camera's current settings, read through the property cache.
+    bool IsThroughZoomAtLimit(int zoomPercent);
+    bool IsThroughZoomOverLimit(int zoomPercent);
+    bool IsSportsFinderModeOn();
+    bool IsPreAFOn();
+    bool IsDriveModeAvailable();
+    bool IsFocusAreaChangeable();
+    bool IsFocusPointChangeable();
     bool IsShootCancelSupport(bool viaCache);
     double GetFirmwareVersionNumber();
     bool IsLiveViewRunning(long notify);
