@@ -1,5 +1,6 @@
 // The main interface and the live-view export as the host uses them, against a simulated camera through the real
-// SDK; the generic property codes the model modules do not serve come from the property server.
+// SDK and its model module; the indexed priority value, which the module does not serve, comes from the property
+// server.
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "BridgeCameraFixture.h"
 #include "PropServer.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 #include "ravel/IRavel_Property.h"
 
@@ -17,6 +19,13 @@ using bridgetest::PropServer;
 using bridgetest::g_propServer;
 
 constexpr std::uint16_t kPriority = 0xD207, kMFAssist = 0xD026, kReleaseModes = 0xD208, kThroughImageZoom = 0xD01B;
+constexpr std::uint16_t kLiveViewState = camsim::prop::LiveViewState;
+
+// The simulator's live-view frame of the given number.
+std::vector<std::uint8_t> liveViewFrame(std::uint32_t number)
+{
+    return camsim::encodeJpeg(camsim::makePattern(number, camsim::kLiveViewWidth, camsim::kLiveViewHeight), 75);
+}
 
 class MainInterfaceTest : public BridgeCameraFixture {
 protected:
@@ -79,10 +88,13 @@ TEST_F(MainInterfaceTest, LiveViewStartsAndStopsThroughTheCamera)
 {
     EXPECT_EQ(m_main->SetAppStartLiveView(0, RunningFunction{1}), 0);
     EXPECT_EQ(m_main->IsAppStartLiveView(), 1);
+    EXPECT_EQ(camera().property(kLiveViewState), 1);
     EXPECT_EQ(m_main->SetAppStopLiveView(RunningFunction{1}), 0);
     EXPECT_EQ(m_main->IsAppStartLiveView(), 0);
+    EXPECT_EQ(camera().property(kLiveViewState), 0);
     m_main->SetLiveviewLocalSupport(true);
     EXPECT_EQ(m_main->SetAppStartLiveView(0, RunningFunction{1}), 0);
+    EXPECT_EQ(camera().property(kLiveViewState), 2);  // the local variant
     EXPECT_EQ(m_server->setCodes(), (std::vector<long>{0x3301, 0x3302, 0x3334}));
 
     // Seamless live view: function 0 changes only the flags; a stop for shooting marks the restart.
@@ -121,29 +133,31 @@ TEST_F(MainInterfaceTest, LiveViewWithMFAssistSavesTheCamerasModeAndPutsItBack)
 
 TEST_F(MainInterfaceTest, LiveViewFramesFillTheDoubleBufferInArrivalOrder)
 {
-    for (std::uint8_t k = 1; k <= 3; ++k)
-        g_propServer.frames.push_back(std::vector<std::uint8_t>(600 + k, k));
+    // The camera refuses frames while live view is stopped.
+    EXPECT_EQ(m_getLiveviewData(&m_info), RAVEL_ERR_IMAGE);
+    EXPECT_EQ(m_events.count(NOTIFY_LIVEVIEW_FRAME), 0u);
+    EXPECT_EQ(m_main->SetAppStartLiveView(0, RunningFunction{1}), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(m_getLiveviewData(&m_info), RAVEL_OK);
     EXPECT_EQ(m_events.count(NOTIFY_LIVEVIEW_FRAME), 3u);
 
-    std::vector<std::uint8_t> buffer(1000);
-    long size = 500;
+    const auto first = liveViewFrame(1), third = liveViewFrame(3);
+    std::vector<std::uint8_t> buffer(first.size() + third.size());
+    long size = static_cast<long>(first.size()) - 1;
     EXPECT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), -2);
-    EXPECT_EQ(size, 601);  // the frame stays for a larger buffer
-    size = 1000;
+    EXPECT_EQ(size, static_cast<long>(first.size()));  // the frame stays for a larger buffer
+    size = static_cast<long>(buffer.size());
     ASSERT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), 0);
-    EXPECT_EQ(size, 601);
-    EXPECT_EQ(buffer[0], 1);
-    size = 1000;
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + size), first);
+    size = static_cast<long>(buffer.size());
     ASSERT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), 0);
-    EXPECT_EQ(size, 603) << "the third frame overwrote the second in the half not read next";
-    EXPECT_EQ(buffer[602], 3);
-    size = 1000;
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + size), third)
+        << "the third frame overwrote the second in the half not read next";
+    size = static_cast<long>(buffer.size());
     EXPECT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), -1);
-    EXPECT_EQ(size, 1000);
+    EXPECT_EQ(size, static_cast<long>(buffer.size()));
 
-    g_propServer.failFrames = true;
+    EXPECT_EQ(m_main->SetAppStopLiveView(RunningFunction{1}), 0);
     EXPECT_EQ(m_getLiveviewData(&m_info), RAVEL_ERR_IMAGE);
     EXPECT_EQ(m_events.count(NOTIFY_LIVEVIEW_FRAME), 3u);
     info()->boOpen = false;

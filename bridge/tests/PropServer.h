@@ -1,10 +1,10 @@
 #pragma once
-// Serves the generic property codes that the model modules cannot serve (live view start, stop and frames; the
-// indexed priority value), in the place of the SDK's generic functions in the session's table; every other code
-// goes on to the real SDK functions. Install it only while the session thread is held off the camera.
+// Serves the generic property codes that the model modules cannot serve (the indexed priority value), in the
+// place of the SDK's generic functions in the session's table; every other code goes on to the real SDK
+// functions, and the codes of the successful sets are recorded. Install it only while the session thread is held
+// off the camera.
 #include <array>
 #include <cstdarg>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,8 +18,6 @@ struct PropServerState {
     decltype(&::RSDK_SetProp) realSet = nullptr;
     std::vector<long> setCodes;      // the codes set through the server, in order
     long priorityValue = 7;          // the indexed value of 0x4219 / 0x4220 at index 1
-    std::vector<std::vector<std::uint8_t>> frames;  // live-view frames still to deliver
-    bool failFrames = false;
 };
 inline PropServerState g_propServer;
 
@@ -55,18 +53,6 @@ inline long servedGetProp(RSDK_HANDLE h, long api, long n, ...)
             *reinterpret_cast<long*>(w[1]) = g_propServer.priorityValue;
             return 0;
         }
-        if (api == 0x3335 && n == 2) {
-            if (g_propServer.failFrames || g_propServer.frames.empty())
-                return -1;
-            auto* size = reinterpret_cast<long*>(w[0]);
-            const auto& frame = g_propServer.frames.front();
-            if (static_cast<long>(frame.size()) > *size)
-                return -1;
-            std::memcpy(reinterpret_cast<void*>(w[1]), frame.data(), frame.size());
-            *size = static_cast<long>(frame.size());
-            g_propServer.frames.erase(g_propServer.frames.begin());
-            return 0;
-        }
     }
     return forwardProp(g_propServer.realGet, h, api, n, w.data());
 }
@@ -82,10 +68,6 @@ inline long servedSetProp(RSDK_HANDLE h, long api, long n, ...)
         if (api == 0x4219 && n == 2 && w[0] == 1) {
             g_propServer.setCodes.push_back(api);
             g_propServer.priorityValue = w[1];
-            return 0;
-        }
-        if ((api == 0x3301 || api == 0x3302 || api == 0x3334) && n == 0) {
-            g_propServer.setCodes.push_back(api);
             return 0;
         }
     }
@@ -105,8 +87,6 @@ public:
         g_propServer.realGet = sdkField(m_info, &CKorvSDK::RSDK_GetProp);
         g_propServer.realSet = sdkField(m_info, &CKorvSDK::RSDK_SetProp);
         g_propServer.setCodes.clear();
-        g_propServer.frames.clear();
-        g_propServer.failFrames = false;
         g_propServer.priorityValue = 7;
         sdkField(m_info, &CKorvSDK::RSDK_GetProp) = &servedGetProp;
         sdkField(m_info, &CKorvSDK::RSDK_SetProp) = &servedSetProp;

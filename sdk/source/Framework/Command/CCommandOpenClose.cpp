@@ -240,7 +240,7 @@ void CCommandOpenClose::ReleaseFailedOpen(CSDKAPI& instance, CPTPCommand& ptp) {
             RemoveSession();
         }
         const RSDK_HANDLE gone = data->AsHandle();
-        CHandleData::Delete(data);
+        delete data;
         if (m_phCamera != nullptr && *m_phCamera == gone)
             *m_phCamera = nullptr;
         m_hCamera = nullptr;
@@ -299,7 +299,7 @@ SDKErr CCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp
     ptp.CloseSession(data->m_hSession, GetCmdTimeout());
     data->DisposeMutexHandle(m_pPlatformDependent);
     RemoveSession();
-    CHandleData::Delete(data);
+    delete data;
     m_hCamera = nullptr;
     return NsSDK::SDKErr_OK;
 }
@@ -310,7 +310,7 @@ bool CCommandOpenClose::DisposeCameraHandle(CPTPCommand& ptp, RSDK_HANDLE h, CPl
         throw NsSDK::SDKErr_NOHANDLE;
     ptp.DisposeKtlHandle(data->m_hSession);
     data->DisposeMutexHandle(platform);
-    CHandleData::Delete(data);
+    delete data;
     RemoveSession();
     return true;
 }

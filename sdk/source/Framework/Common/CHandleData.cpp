@@ -14,8 +14,8 @@ std::set<const CHandleData*>& liveHandles() {
 
 } // namespace
 
-std::recursive_mutex& CHandleData::LiveLock() {
-    static std::recursive_mutex lock;
+std::mutex& CHandleData::LiveLock() {
+    static std::mutex lock;
     return lock;
 }
 
@@ -25,30 +25,19 @@ CHandleData* CHandleData::FindLive(RSDK_HANDLE h) {
 }
 
 CHandleData::CHandleData() {
-    std::lock_guard<std::recursive_mutex> lock(LiveLock());
+    std::lock_guard<std::mutex> lock(LiveLock());
     liveHandles().insert(this);
 }
 
 CHandleData::~CHandleData() {
-    std::lock_guard<std::recursive_mutex> lock(LiveLock());
+    std::lock_guard<std::mutex> lock(LiveLock());
     liveHandles().erase(this);
-}
-
-void CHandleData::Delete(CHandleData* data) {
-    if (data == nullptr)
-        return;
-    {
-        // Out of the list first: the derived parts are gone before the base destructor would take it out.
-        std::lock_guard<std::recursive_mutex> lock(LiveLock());
-        liveHandles().erase(data);
-    }
-    delete data;
 }
 
 CHandleData* CHandleData::GetHandleData(RSDK_HANDLE h) {
     if (h == nullptr)
         return nullptr;
-    std::lock_guard<std::recursive_mutex> lock(LiveLock());
+    std::lock_guard<std::mutex> lock(LiveLock());
     return FindLive(h);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The base of a camera handle's object. RSDK_HANDLE points at it; the open command creates it and the close
-// command deletes it (with Delete, never with a plain delete: see there).
+// command deletes it.
 #include <semaphore.h>
 
 #include <atomic>
@@ -19,7 +19,8 @@ class CHandleData {
 public:
     // Every handle object is entered in a process-wide list of live handles for as long as it exists, so that a
     // handle the caller keeps after its camera was closed (by the caller or by the SDK after a loss) is refused
-    // instead of read.
+    // instead of read. The base destructor takes it out under the list's lock, before its memory goes: a
+    // WithHandleData use in progress is waited for.
     CHandleData();
     virtual ~CHandleData();
     CHandleData(const CHandleData&) = delete;
@@ -42,15 +43,13 @@ public:
     static bool WithHandleData(RSDK_HANDLE h, Use&& use) {
         if (h == nullptr)
             return false;
-        std::lock_guard<std::recursive_mutex> lock(LiveLock());
+        std::lock_guard<std::mutex> lock(LiveLock());
         CHandleData* data = FindLive(h);
         if (data == nullptr)
             return false;
         use(*data);
         return true;
     }
-    // Takes data out of the list of live handles, waiting for a WithHandleData use in progress, then deletes it.
-    static void Delete(CHandleData* data);
     RSDK_HANDLE AsHandle() { return reinterpret_cast<RSDK_HANDLE>(this); }
 
     // The recorded pair is read by RSDK_GetErrorNumber on any thread: it is written and read through
@@ -80,7 +79,7 @@ public:
     CModelDependentSDK* m_pModelDependentSDK = nullptr;  // owned; released by the close of the camera
 
 private:
-    static std::recursive_mutex& LiveLock();
+    static std::mutex& LiveLock();
     // The live object of h; the caller holds LiveLock.
     static CHandleData* FindLive(RSDK_HANDLE h);
 };
