@@ -1,7 +1,6 @@
 // Following the connected camera: its identity (device check), movie mode and watched settings.
 #include <cstring>
 
-#include "SessionCalls.h"
 #include "platform/DebugLog.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "tether/MovieMode.h"
@@ -93,7 +92,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
     if (m_pCamera->IsAbortGetCameraCondition())
         return;
     std::uint8_t block[kCameraConditionBlockSize] = {};
-    const long read = sessioncalls::ReadCameraCondition(*m_pCamera, block, false, bAbortable != 0);
+    const long read = m_pCamera->ReadCameraCondition(block, false, bAbortable != 0);
     if (read != 0) {
         if (std::memcmp(block, m_CameraCondition, sizeof block) != 0)
             StoreCameraCondition(block);
@@ -104,7 +103,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
         const bool liveView = ravel->IsAppStartLiveView();
         if (liveView) {
             if (entry(block, kZoomResultOffset) == 0 && entry(block, kZoomOffset) != 1 && m_pCamera->m_forceEqualZoom != 0)
-                sessioncalls::SetThroughImageZoomNotify(*m_pCamera, 1, false, false, 0);
+                m_pCamera->SetThroughImageZoomNotify(1, false, false, 0, 0);
             if (entry(block, kMFAssistResultOffset) == 0 && entry(block, kMFAssistOffset) != 1)
                 ravel->SetMFAssistStandard();
         }
@@ -114,7 +113,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
             m_pCamera->m_bRetryLiveViewImageSize = 0;
             if (liveView) {
                 bool restarted = false;
-                if (sessioncalls::SetLiveViewImageSize(*m_pCamera, static_cast<long>(wanted), &restarted) == 0) {
+                if (m_pCamera->SetLiveViewImageSize(static_cast<long>(wanted), &restarted) == 0) {
                     if (restarted) {
                         setEntry(m_pCamera->m_cameraCondition, kLiveViewSizeOffset, wanted);
                         setEntry(block, kLiveViewSizeOffset, wanted);
@@ -150,5 +149,5 @@ void CImageCaptureTetherService::receiveNotification(bool isWait)
 {
     debugmsg("receiveNotification isWait=[%s] !", isWait ? "true" : "false");
     if (m_pCamera)
-        sessioncalls::ReceiveNotification(*m_pCamera, isWait);
+        m_pCamera->ReceiveNotification(isWait);
 }

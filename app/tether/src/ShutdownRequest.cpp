@@ -1,5 +1,4 @@
 // Putting the camera back into a plain state before the application lets it go.
-#include "SessionCalls.h"
 #include "platform/DebugLog.h"
 #include "tether/CImageCaptureTetherService.h"
 
@@ -25,24 +24,24 @@ void CImageCaptureTetherService::ShutdownRequest(void (*callback)(void*), void* 
             if (shootMode == kBulbShootModes[0] || shootMode == kBulbShootModes[1]) {
                 ravel->SetShootMode(static_cast<ShootMode>(0));
                 if (m_pCamera->IsReleaseExSupport())
-                    sessioncalls::ShootEx(*m_pCamera, kReleaseExEnd, true, true, kReleaseTimeout);
+                    m_pCamera->ShootEx(kReleaseExEnd, nullptr, true, true, kReleaseTimeout);
                 else
-                    sessioncalls::Shoot(*m_pCamera, kReleaseEnd, true, true, kReleaseTimeout);
+                    m_pCamera->Shoot(kReleaseEnd, nullptr, true, true, kReleaseTimeout);
             }
             bool liveViewStopped = false;
             if (ravel->IsAppStartLiveView())
-                liveViewStopped = sessioncalls::StopLiveView(*m_pCamera, 0, 1) == 0;
+                liveViewStopped = m_pCamera->StopLiveView(0, 1) == 0;
             const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
             long zoom = 1;
-            if (!m_pCamera->IsQM1() && sessioncalls::GetThroughImageZoom(*m_pCamera, &zoom) == 0 && zoom != 1) {
-                sessioncalls::SetThroughImageZoomNotify(*m_pCamera, 1, false, false, kZoomTimeout);
+            if (!m_pCamera->IsQM1() && m_pCamera->GetThroughImageZoom(&zoom) == 0 && zoom != 1) {
+                m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomTimeout, 0);
                 if (!seamless)
-                    sessioncalls::RestoreAFSettingsAll(*m_pCamera, false);
+                    m_pCamera->RestoreAFSettingsAll(false);
             }
             if (liveViewStopped)
                 ravel->RestoreMFAssistMode();
             if (!seamless)
-                sessioncalls::SetAppCameraPriorityMode(*m_pCamera, kCameraPriority);
+                m_pCamera->SetAppCameraPriorityMode(kCameraPriority, 0, 0, 0);
         }
         m_pCamera->LeaveCriticalSectionForBackup(kShutdownLock);
         debugmsg("%s LeaveCriticalSectionForBackup", "ShutdownRequest");

@@ -279,6 +279,7 @@ TEST_F(ServiceEndToEnd, MovieModeStopsFollowingTheSettingsUntilTheCameraLeavesIt
     Connect(camera);
     EventRecord events;
     m_service->Camera()->AddNotifyListener(43, &EventRecord::record, &events);
+    m_service->ClearCameraCondition();  // the next round reports every setting again
     ASSERT_TRUE(waitUntil([&] { return events.has(101); }));  // settings are followed
     events.take();
 
@@ -399,4 +400,26 @@ TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingEndsTheThreadsPromptly)
     m_service.reset();
     for (const auto& [name, bytes] : landedFiles(m_home.path()))
         EXPECT_EQ(name.find("KRVL"), std::string::npos) << name << " was left although no save succeeded";
+}
+
+TEST_F(ServiceEndToEnd, UnchangedSettingsRaiseNothingAndAWhiteBalanceChangeRaisesOneSettingsEvent)
+{
+    camsim::Simulator* camera = nullptr;
+    Connect(camera);
+    EventRecord events;
+    m_service->Camera()->AddNotifyListener(44, &EventRecord::record, &events);
+    m_service->ClearCameraCondition();
+    ASSERT_TRUE(waitUntil([&] { return events.has(101); }));
+    host::RunLoop::main().runFor(1.0);  // let the round that reported everything settle
+    events.take();
+
+    host::RunLoop::main().runFor(1.5);
+    EXPECT_FALSE(events.has(101)) << "identical condition blocks are not a change";
+
+    ASSERT_TRUE(camera->setProperty(camsim::prop::WhiteBalance, 4));
+    ASSERT_TRUE(waitUntil([&] { return events.has(101); }));
+    host::RunLoop::main().runFor(1.5);
+    const std::vector<long> after = events.take();
+    EXPECT_EQ(std::count(after.begin(), after.end(), 101L), 1);
+    m_service->Camera()->RemoveNotifyListener(44);
 }
