@@ -94,14 +94,7 @@ class BridgeHostFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("HOME", m_home.path()));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_DATA_HOME", m_home.path() + "/data"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_home.path() + "/config"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("TMPDIR", m_home.path()));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", std::nullopt));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VENDOR_ID", std::nullopt));
+        testsupport::isolateBridgeHostEnvironment(m_home.path(), m_env);
         m_bundle = host::Bundle::open(bridgeBundlePath());
         ASSERT_NE(m_bundle, nullptr);
         ASSERT_TRUE(m_bundle->load()) << m_bundle->lastError();

@@ -34,4 +34,16 @@ TempHome::TempHome()
     m_env.push_back(std::make_unique<ScopedEnv>("XDG_CACHE_HOME", home + "/.cache"));
 }
 
+void isolateBridgeHostEnvironment(const std::string& home, std::vector<std::unique_ptr<ScopedEnv>>& env)
+{
+    env.push_back(std::make_unique<ScopedEnv>("HOME", home));
+    env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", home + "/data"));
+    env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", home + "/config"));
+    env.push_back(std::make_unique<ScopedEnv>("TMPDIR", home));
+    env.push_back(std::make_unique<ScopedEnv>("KTLPTP_VIRTUAL", std::nullopt));
+    env.push_back(std::make_unique<ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
+    env.push_back(std::make_unique<ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
+    env.push_back(std::make_unique<ScopedEnv>("KTLPTP_VENDOR_ID", std::nullopt));
+}
+
 } // namespace testsupport

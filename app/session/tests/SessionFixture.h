@@ -153,14 +153,7 @@ class SessionFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("HOME", m_home.path()));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_DATA_HOME", m_home.path() + "/data"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_home.path() + "/config"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("TMPDIR", m_home.path()));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", std::nullopt));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VENDOR_ID", std::nullopt));
+        testsupport::isolateBridgeHostEnvironment(m_home.path(), m_env);
         // As the application does at start-up: the module path is the bridge bundle in its resources.
         SetModulePath(bridgeBundlePath().c_str());
     }

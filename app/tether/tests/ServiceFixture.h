@@ -65,13 +65,7 @@ class ServiceFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("HOME", m_home.path()));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_DATA_HOME", m_home.path() + "/data"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_home.path() + "/config"));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("TMPDIR", m_home.path()));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", std::nullopt));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
+        testsupport::isolateBridgeHostEnvironment(m_home.path(), m_env);
         mkdir(destination().c_str(), 0755);
         CImageCaptureTetherService::SetStartupAlert(&recordStartupAlert);
         s_startupAlerts = 0;
