@@ -11,6 +11,8 @@ long ReadCameraCondition(Camera& camera, std::uint8_t* block, bool useCache, boo
 {
     if constexpr (requires { camera.ReadCameraCondition(block, useCache, abortable, 0L); })
         return camera.ReadCameraCondition(block, useCache, abortable, 0L);
+    else if constexpr (requires { camera.ReadCameraCondition(block, useCache, abortable); })
+        return camera.ReadCameraCondition(block, useCache, abortable);
     else
         return -1;
 }

@@ -279,6 +279,7 @@ TEST_F(ServiceEndToEnd, MovieModeStopsFollowingTheSettingsUntilTheCameraLeavesIt
     Connect(camera);
     EventRecord events;
     m_service->Camera()->AddNotifyListener(43, &EventRecord::record, &events);
+    camera->setProperty(camsim::prop::FNumber, 560);
     ASSERT_TRUE(waitUntil([&] { return events.has(101); }));  // settings are followed
     events.take();
 
