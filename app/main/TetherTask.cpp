@@ -77,6 +77,14 @@ void TetherTask::terminateUI()
 {
     if (m_menuCamera)
         m_menuCamera->Detach();
+    // The menu goes before the service: its preferences window holds a settings interface of the bridge, and a
+    // save waiting for a folder is released by it. Its windows live on the main thread.
+    if (!m_statusMenuController)
+        return;
+    if (host::isMainThread())
+        m_statusMenuController.reset();
+    else
+        host::dispatch::sync(host::dispatch::mainQueue(), [this] { m_statusMenuController.reset(); });
 }
 
 int TetherTask::applicationShouldTerminate()

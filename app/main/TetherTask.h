@@ -39,8 +39,8 @@ public:
 
 private:
     void terminate();
-    // The menu's windows stay until the delegate goes (on the main thread); from here on their camera calls
-    // answer "no camera", so none reaches the session the service is about to delete.
+    // Closes the status menu and its windows (on the main thread) and cuts the windows' camera calls off the
+    // session the service is about to delete: from here on they answer "no camera".
     void terminateUI();
 
     std::recursive_mutex m_lock;

@@ -84,19 +84,17 @@ TEST_F(StatusMenuWiring, TheMenuFollowsTheCameraShowsItsValuesAnswersFolderReque
     ASSERT_EQ(session->m_pRavelProperty->ReadProperty(&settings), 0);
     EXPECT_STREQ(settings.ptchStorageSavePath, chosen.c_str());
 
-    // Exit from the menu takes the delegate's road: the service goes, the application is asked to end, and the
-    // windows (kept until the delegate goes) no longer reach the camera.
+    // Exit from the menu takes the delegate's road: the menu and then the service go, and the application is
+    // asked to end.
     menu->exitOmbrix();
     ASSERT_TRUE(tethertest::waitUntil([&] { return g_terminations == 1; }));
+    EXPECT_EQ(task.statusMenuController(), nullptr);
     EXPECT_EQ(task.tetherService(), nullptr);
     EXPECT_EQ(task.applicationShouldTerminate(), 1);
-    EXPECT_FALSE(menu->validateMenuItem(kTagShowWindow));
-    menu->onIconRefreshTimer();
-    tethertest::waitUntil([] { return false; }, 0.1);
     EXPECT_EQ(answers.pending(), 0u);
 }
 
-TEST_F(StatusMenuWiring, AnUnusableSaveFolderAsksForOneAtStartAndNoCameraLeavesTheMenuIdle)
+TEST_F(StatusMenuWiring, AnUnusableSaveFolderIsAskedForAtStartAndAShutdownOffTheMainThreadClosesTheMenu)
 {
     WriteSettings({{"StorageSavePath", m_home.file("missing")}});
     const std::string chosen = m_home.file("Chosen");
@@ -115,10 +113,13 @@ TEST_F(StatusMenuWiring, AnUnusableSaveFolderAsksForOneAtStartAndNoCameraLeavesT
     EXPECT_FALSE(menu->validateMenuItem(kTagBackup)) << "no camera, no settings to back up";
     EXPECT_TRUE(menu->validateMenuItem(kTagShowWindow));
 
-    // A shutdown from outside the menu (a signal) cuts the menu off the session before the service goes.
-    task.execShutdown();
-    EXPECT_EQ(g_terminations, 1);
-    EXPECT_FALSE(menu->validateMenuItem(kTagBackup));
+    // A shutdown from outside the menu (a signal) off the main thread: the menu goes on the main thread, then the
+    // service.
+    auto shutdown = std::async(std::launch::async, [&] { task.execShutdown(); });
+    ASSERT_TRUE(tethertest::waitUntil([&] { return g_terminations == 1; }));
+    shutdown.get();
+    EXPECT_EQ(task.statusMenuController(), nullptr);
+    EXPECT_EQ(task.tetherService(), nullptr);
 }
 
 } // namespace
