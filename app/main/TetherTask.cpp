@@ -8,6 +8,9 @@
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
 #include "tether/CImageCaptureTetherService.h"
+#include "ui/Controls.h"
+#include "ui/SessionAdapters.h"
+#include "ui/StatusMenuController.h"
 
 namespace {
 
@@ -28,12 +31,11 @@ void deleteService(CImageCaptureTetherService* service)
 
 } // namespace
 
-TetherTask::TetherTask(Terminator terminator, const char* bridgePath)
-    : m_terminator(terminator ? terminator : &quitApplication)
+TetherTask::TetherTask(Terminator terminator, const char* bridgePath, host::Bundle* appBundle)
+    : m_terminator(terminator ? terminator : &quitApplication), m_appBundle(appBundle ? appBundle : host::Bundle::main())
 {
     InitLogFile("/tmp/kvdbg/kv_tether_plugin.log");
-    host::Bundle* main = host::Bundle::main();
-    std::string bridge = main ? main->resource("Ravel.bundle").value_or(std::string()) : std::string();
+    std::string bridge = m_appBundle ? m_appBundle->resource("Ravel.bundle").value_or(std::string()) : std::string();
     if (bridgePath)
         bridge = bridgePath;
     SetModulePath(bridge.c_str());
@@ -42,17 +44,47 @@ TetherTask::TetherTask(Terminator terminator, const char* bridgePath)
 
 TetherTask::~TetherTask()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    if (_tetherService)
-        deleteService(_tetherService);
-    _tetherService = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (_tetherService) {
+            terminateUI();
+            deleteService(_tetherService);
+        }
+        _tetherService = nullptr;
+    }
+    m_statusMenuController.reset();
+    m_menuCamera.reset();
 }
 
 void TetherTask::applicationDidFinishLaunching()
 {
     CImageCaptureTetherService* service = tetherService();
-    if (!service || service->StartFailed() || !service->Camera() || !service->Camera()->m_bInitialized)
+    if (!service || service->StartFailed() || !service->Camera() || !service->Camera()->m_bInitialized) {
         execShutdown();
+        return;
+    }
+    if (!m_appBundle) {
+        host::log("no application bundle: the status menu has no resources and is not shown");
+        return;
+    }
+    RegisterOmbrixWidgetClasses();
+    m_menuCamera = std::make_unique<SessionStatusMenuCamera>(service->Camera());
+    m_statusMenuController =
+        std::make_unique<StatusMenuController>(*m_appBundle, m_menuCamera.get(), [this] { execShutdown(); });
+}
+
+void TetherTask::terminateUI()
+{
+    if (m_menuCamera)
+        m_menuCamera->Detach();
+    // The menu goes before the service: its preferences window holds a settings interface of the bridge, and a
+    // save waiting for a folder is released by it. Its windows live on the main thread.
+    if (!m_statusMenuController)
+        return;
+    if (host::isMainThread())
+        m_statusMenuController.reset();
+    else
+        host::dispatch::sync(host::dispatch::mainQueue(), [this] { m_statusMenuController.reset(); });
 }
 
 int TetherTask::applicationShouldTerminate()
@@ -73,6 +105,7 @@ void TetherTask::execShutdown()
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         if (_tetherService) {
+            terminateUI();
             deleteService(_tetherService);
             _tetherService = nullptr;
         }
