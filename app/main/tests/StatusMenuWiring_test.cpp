@@ -123,3 +123,32 @@ TEST_F(StatusMenuWiring, AnUnusableSaveFolderIsAskedForAtStartAndAShutdownOffThe
 }
 
 } // namespace
+
+TEST_F(StatusMenuWiring, ABackupFileRestoresTheCameraSettingsItWasTakenFrom)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera();
+    ASSERT_TRUE(camera.setProperty(camsim::prop::FNumber, 400));
+    host::ui::ScriptedAnswerer answers;
+    TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
+    task.applicationDidFinishLaunching();
+    StatusMenuController* menu = task.statusMenuController();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }));
+
+    const std::string file = m_home.file("settings.dat");
+    answers.push(host::ui::ModalAnswer::choose(file));
+    menu->selectOBBackup();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return std::filesystem::exists(file) && !menu->backupPanel(); }));
+    EXPECT_GT(std::filesystem::file_size(file), 0u);
+
+    ASSERT_TRUE(camera.setProperty(camsim::prop::FNumber, 560));
+    answers.push(host::ui::ModalAnswer::choose(file));
+    menu->selectOBRestore();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return camera.property(camsim::prop::FNumber) == 400; }))
+        << "aperture on the camera: " << camera.property(camsim::prop::FNumber).value_or(-1);
+    EXPECT_EQ(answers.pending(), 0u);
+    EXPECT_EQ(answers.shown().size(), 2u) << "no alert: both transfers succeeded";
+    menu->exitOmbrix();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return g_terminations == 1; }));
+}

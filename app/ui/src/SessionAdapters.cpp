@@ -1,6 +1,7 @@
 #include "ui/SessionAdapters.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -110,7 +111,11 @@ long SessionStatusMenuCamera::SetForceMode(bool notify, long timeoutMs)
     return static_cast<long>(props["ForceMode"].m_lResult);
 }
 
-long SessionStatusMenuCamera::SetAppCameraPriorityMode(long, long) { return -1; }
+long SessionStatusMenuCamera::SetAppCameraPriorityMode(long mode, long timeoutMs)
+{
+    std::shared_lock<std::shared_mutex> hold(m_lock);
+    return m_camera ? m_camera->SetAppCameraPriorityMode(mode, timeoutMs, 0, 0) : -1;
+}
 
 void SessionStatusMenuCamera::EnterCriticalSectionForBackup(int kind)
 {
@@ -126,21 +131,35 @@ void SessionStatusMenuCamera::LeaveCriticalSectionForBackup(int kind)
         m_camera->LeaveCriticalSectionForBackup(kind);
 }
 
-long SessionStatusMenuCamera::GetBackupSettings(std::uint8_t*, long* size, long)
+long SessionStatusMenuCamera::GetBackupSettings(std::uint8_t* buffer, long* size, long timeoutMs)
 {
-    if (size)
-        *size = 0;
-    return -1;
+    std::shared_lock<std::shared_mutex> hold(m_lock);
+    if (!m_camera) {
+        if (size)
+            *size = 0;
+        return -1;
+    }
+    return m_camera->GetBackupSettings(buffer, size, timeoutMs);
 }
 
-long SessionStatusMenuCamera::SetBackupSettings(const std::uint8_t*, long, long, long* error)
+long SessionStatusMenuCamera::SetBackupSettings(const std::uint8_t* blob, long size, long timeoutMs, long* error)
 {
-    if (error)
-        *error = 0;
-    return -1;
+    std::shared_lock<std::shared_mutex> hold(m_lock);
+    if (!m_camera) {
+        if (error)
+            *error = 0;
+        return -1;
+    }
+    return m_camera->SetBackupSettings(blob, size, timeoutMs, error);
 }
 
-long SessionStatusMenuCamera::CheckSettingsFormat(const std::uint8_t*, std::uint64_t) { return 0; }
+long SessionStatusMenuCamera::CheckSettingsFormat(const std::uint8_t* blob, std::uint64_t length)
+{
+    // A file longer than a blob can be is no settings file of a camera.
+    if (length > static_cast<std::uint64_t>(std::numeric_limits<long>::max()))
+        return 0;
+    return CKVCamera::CheckSettingsFormat(blob, static_cast<long>(length));
+}
 
 bool SessionStatusMenuCamera::DescribesProperty(const char* name)
 {

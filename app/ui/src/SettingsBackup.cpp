@@ -76,7 +76,7 @@ std::string RunSettingsRestore(SettingsTransferCamera& camera, const std::string
     if (file.error() != QFileDevice::NoError)
         return settingsbackup::kLoadError;
     const auto* blob = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    if (camera.CheckSettingsFormat(blob, static_cast<std::uint64_t>(bytes.size())) != settingsbackup::kFormatRecognised)
+    if (camera.CheckSettingsFormat(blob, static_cast<std::uint64_t>(bytes.size())) == settingsbackup::kFormatRefused)
         return settingsbackup::kFileError;
 
     camera.SetForceMode(true, kForceModeTimeoutMs);

@@ -17,7 +17,7 @@ std::vector<std::uint8_t> blob(const std::string& text)
 struct RecordingCamera : SettingsTransferCamera {
     std::vector<std::string> calls;
     std::vector<std::uint8_t> settings = blob("OMB\x01\x02\x03");
-    long getResult = 0, setResult = 0, setError = 0, check = settingsbackup::kFormatRecognised;
+    long getResult = 0, setResult = 0, setError = 0, check = 0;
     bool locked = false;
     std::vector<std::uint8_t> received;
 
@@ -91,17 +91,17 @@ TEST(SettingsBackup, EachFailureShowsItsAlertAndGivesThePriorityBack)
         long check, setResult, setError;
         const char* alert;
     };
-    const Case cases[] = {{0, 0, 0, settingsbackup::kFileError},
-                          {-1, -1, settingsbackup::kCameraRefusedBlob, settingsbackup::kFileError},
-                          {-1, -1, 0x2005, settingsbackup::kLoadError},
-                          {-1, 0, 0, ""}};
+    const Case cases[] = {{settingsbackup::kFormatRefused, 0, 0, settingsbackup::kFileError},
+                          {0, -1, settingsbackup::kCameraRefusedBlob, settingsbackup::kFileError},
+                          {0, -1, 0x2005, settingsbackup::kLoadError},
+                          {0, 0, 0, ""}};
     for (const Case& c : cases) {
         RecordingCamera camera;
         camera.check = c.check;
         camera.setResult = c.setResult;
         camera.setError = c.setError;
         EXPECT_EQ(RunSettingsRestore(camera, dir.file("good.dat")), c.alert) << c.check << " " << c.setError;
-        if (c.check == settingsbackup::kFormatRecognised)
+        if (c.check != settingsbackup::kFormatRefused)
             EXPECT_EQ(camera.calls.back(), "priority1");
         else
             EXPECT_EQ(camera.calls, std::vector<std::string>{"check"}) << "a refused file changes nothing";

@@ -62,7 +62,7 @@ struct MenuCamera : StatusMenuCamera {
         return 0;
     }
     long SetBackupSettings(const std::uint8_t*, long, long, long*) override { return 0; }
-    long CheckSettingsFormat(const std::uint8_t*, std::uint64_t) override { return -1; }
+    long CheckSettingsFormat(const std::uint8_t*, std::uint64_t) override { return 0; }
     bool DescribesProperty(const char* name) override { return std::strcmp(name, "ForceMode") == 0; }
     bool IsCameraConnect() override { return connected; }
     long GetOpenExCameraMode() override { return openMode; }

@@ -27,7 +27,7 @@ constexpr const char* kSaveError = "Setting_Detail_SetUp_Backup_Save_ErrorMessag
 constexpr const char* kLoadError = "Setting_Detail_SetUp_Backup_Load_ErrorMessage";
 constexpr const char* kFileError = "Setting_Detail_SetUp_Backup_File_ErrorMessage";
 constexpr long kCameraRefusedBlob = 8195;  // 0x2003
-constexpr long kFormatRecognised = -1;     // the format check's answer for a supported blob of this maker
+constexpr long kFormatRefused = -1;  // the format check's answer for a blob that must not be loaded
 }
 
 // Reads the settings under the camera session's backup lock (kind 7) with the camera in PC priority and writes
