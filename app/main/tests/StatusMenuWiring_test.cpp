@@ -7,6 +7,7 @@
 #include <future>
 
 #include <QLabel>
+#include <QProgressBar>
 
 #include "../../tether/tests/ServiceFixture.h"
 #include "TetherTask.h"
@@ -149,6 +150,33 @@ TEST_F(StatusMenuWiring, ABackupFileRestoresTheCameraSettingsItWasTakenFrom)
         << "aperture on the camera: " << camera.property(camsim::prop::FNumber).value_or(-1);
     EXPECT_EQ(answers.pending(), 0u);
     EXPECT_EQ(answers.shown().size(), 2u) << "no alert: both transfers succeeded";
+    menu->exitOmbrix();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return g_terminations == 1; }));
+}
+
+TEST_F(StatusMenuWiring, TheStatusWindowShowsACaptureAndTheCamerasBuffer)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera();
+    camera.setBufferFrames(20);
+    host::ui::ScriptedAnswerer answers;
+    TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
+    task.applicationDidFinishLaunching();
+    StatusMenuController* menu = task.statusMenuController();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }));
+    menu->showOmbrixUI();
+    Ombrix_CameraStatus* status = menu->cameraStatus();
+    ASSERT_NE(status, nullptr);
+    auto* bar = status->outlet<QProgressBar>("progressBufferStatus");
+    auto* captured = status->outlet<QLabel>("imgCaptured");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(captured, nullptr);
+
+    camera.shoot(camsim::ImageKind::Jpeg);
+    ASSERT_TRUE(tethertest::waitUntil([&] { return !captured->pixmap().isNull(); })) << "the capture's thumbnail";
+    EXPECT_EQ(bar->maximum(), 20);
+    ASSERT_TRUE(tethertest::waitUntil([&] { return captured->pixmap().isNull(); }, 5)) << "cleared after its delay";
     menu->exitOmbrix();
     ASSERT_TRUE(tethertest::waitUntil([&] { return g_terminations == 1; }));
 }
