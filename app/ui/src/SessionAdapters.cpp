@@ -12,86 +12,130 @@ namespace {
 std::uint64_t listenerId(void* id) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id)); }
 } // namespace
 
+// One call into the session: the camera while the view is attached, counted so that Detach waits for it.
+class SessionStatusMenuCamera::Call {
+public:
+    explicit Call(SessionStatusMenuCamera& owner) : m_owner(owner)
+    {
+        std::lock_guard<std::mutex> lock(owner.m_mutex);
+        if (owner.m_attached && owner.m_camera) {
+            m_camera = owner.m_camera;
+            ++owner.m_inFlight;
+        }
+    }
+    ~Call()
+    {
+        if (m_camera)
+            m_owner.finishCall();
+    }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    CKVCamera* camera() const { return m_camera; }
+
+private:
+    SessionStatusMenuCamera& m_owner;
+    CKVCamera* m_camera = nullptr;
+};
+
+void SessionStatusMenuCamera::finishCall()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (--m_inFlight == 0)
+        m_idle.notify_all();
+}
+
 void SessionStatusMenuCamera::Detach()
 {
-    std::unique_lock<std::shared_mutex> hold(m_lock);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_attached = false;
+    m_idle.wait(lock, [this] { return m_inFlight == 0; });
     m_camera = nullptr;
 }
 
 void SessionStatusMenuCamera::AddNotifyListener(void* id, NotifyProc proc, void* context)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (m_camera)
-        m_camera->AddNotifyListener(listenerId(id), proc, context);
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (camera)
+        camera->AddNotifyListener(listenerId(id), proc, context);
 }
 
 void SessionStatusMenuCamera::RemoveNotifyListener(void* id)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (m_camera)
-        m_camera->RemoveNotifyListener(listenerId(id));
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (camera)
+        camera->RemoveNotifyListener(listenerId(id));
 }
 
 long SessionStatusMenuCamera::GetDeviceInfo(RSDK_DeviceInformation* out)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera ? m_camera->GetDeviceInfo(out) : -1;
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera ? camera->GetDeviceInfo(out) : -1;
 }
 
 void SessionStatusMenuCamera::ReadCameraCondition()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera)
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera)
         return;
     auto block = std::make_unique<std::uint8_t[]>(kCameraConditionBlockSize);
-    m_camera->ReadCameraCondition(block.get(), false, false);
+    camera->ReadCameraCondition(block.get(), false, false);
 }
 
 long SessionStatusMenuCamera::GetDeviceProps(DevicePropValueMap& values)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera)
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera)
         return -1;
     // The tether service keeps the condition block fresh and tells the windows (event 101) when it changed.
-    m_camera->GetDeviceProps(values, true);
+    camera->GetDeviceProps(values, true);
     return 0;
 }
 
 std::vector<long> SessionStatusMenuCamera::GetSupportedColorTemperatures()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera)
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera)
         return {};
     long error = 0;
-    std::unique_ptr<DevicePropDesc> desc(m_camera->GetDevicePropDesc("WBColorTemp", &error, 0, false));
+    std::unique_ptr<DevicePropDesc> desc(camera->GetDevicePropDesc("WBColorTemp", &error, 0, false));
     return desc ? desc->m_vecValues : std::vector<long>{};
 }
 
 bool SessionStatusMenuCamera::IsExtendedPropertyModel()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera && m_camera->IsExtendedPropertyModel();
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera && camera->IsExtendedPropertyModel();
 }
 
 long SessionStatusMenuCamera::GetAutoWBType()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera ? m_camera->GetAutoWBType() : 1;
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera ? camera->GetAutoWBType() : 1;
 }
 
 void SessionStatusMenuCamera::GetBufferCapacity(long* current, long* maximum)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
     *current = 0, *maximum = 0;
-    if (m_camera)
-        m_camera->GetBufferCapacity(current, maximum);
+    if (camera)
+        camera->GetBufferCapacity(current, maximum);
 }
 
 std::vector<std::uint8_t> SessionStatusMenuCamera::AnnouncedThumbnail(bool* isPreview)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
     *isPreview = false;
-    CCameraData* image = m_camera ? m_camera->m_pAnnouncedImage : nullptr;
+    CCameraData* image = camera ? camera->m_pAnnouncedImage : nullptr;
     if (!image || !image->GetData())
         return {};
     *isPreview = image->isPreview != 0;
@@ -102,55 +146,76 @@ std::vector<std::uint8_t> SessionStatusMenuCamera::AnnouncedThumbnail(bool* isPr
 
 long SessionStatusMenuCamera::SetForceMode(bool notify, long timeoutMs)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera)
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera)
         return -1;
     DevicePropValueMap props;
     props["ForceMode"].SetLong(1);
-    m_camera->SetDeviceProp(props, notify, timeoutMs, false);
+    camera->SetDeviceProp(props, notify, timeoutMs, false);
     return static_cast<long>(props["ForceMode"].m_lResult);
 }
 
 long SessionStatusMenuCamera::SetAppCameraPriorityMode(long mode, long timeoutMs)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera ? m_camera->SetAppCameraPriorityMode(mode, timeoutMs, 0, 0) : -1;
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera ? camera->SetAppCameraPriorityMode(mode, timeoutMs, 0, 0) : -1;
 }
 
 void SessionStatusMenuCamera::EnterCriticalSectionForBackup(int kind)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (m_camera)
-        m_camera->EnterCriticalSectionForBackup(kind);
+    CKVCamera* camera = nullptr;
+    {
+        // The hold counts as a call in flight until it is let go, so that Detach waits for the backup to end.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_attached || !m_camera)
+            return;
+        camera = m_camera;
+        ++m_inFlight;
+        ++m_backupHolds[kind];
+    }
+    camera->EnterCriticalSectionForBackup(kind);
 }
 
 void SessionStatusMenuCamera::LeaveCriticalSectionForBackup(int kind)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (m_camera)
-        m_camera->LeaveCriticalSectionForBackup(kind);
+    CKVCamera* camera = nullptr;
+    {
+        // Also after Detach began: a hold taken through this view is always let go.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto held = m_backupHolds.find(kind);
+        if (held == m_backupHolds.end() || held->second == 0)
+            return;
+        --held->second;
+        camera = m_camera;
+    }
+    camera->LeaveCriticalSectionForBackup(kind);
+    finishCall();
 }
 
 long SessionStatusMenuCamera::GetBackupSettings(std::uint8_t* buffer, long* size, long timeoutMs)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera) {
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera) {
         if (size)
             *size = 0;
         return -1;
     }
-    return m_camera->GetBackupSettings(buffer, size, timeoutMs);
+    return camera->GetBackupSettings(buffer, size, timeoutMs);
 }
 
 long SessionStatusMenuCamera::SetBackupSettings(const std::uint8_t* blob, long size, long timeoutMs, long* error)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera) {
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera) {
         if (error)
             *error = 0;
         return -1;
     }
-    return m_camera->SetBackupSettings(blob, size, timeoutMs, error);
+    return camera->SetBackupSettings(blob, size, timeoutMs, error);
 }
 
 long SessionStatusMenuCamera::CheckSettingsFormat(const std::uint8_t* blob, std::uint64_t length)
@@ -163,59 +228,67 @@ long SessionStatusMenuCamera::CheckSettingsFormat(const std::uint8_t* blob, std:
 
 bool SessionStatusMenuCamera::DescribesProperty(const char* name)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera)
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera)
         return false;
     long error = 0;
-    std::unique_ptr<DevicePropDesc> desc(m_camera->GetDevicePropDesc(name, &error, 5000, false));
+    std::unique_ptr<DevicePropDesc> desc(camera->GetDevicePropDesc(name, &error, 5000, false));
     return desc != nullptr;
 }
 
 bool SessionStatusMenuCamera::IsCameraConnect()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera && m_camera->IsCameraConnect();
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera && camera->IsCameraConnect();
 }
 
 long SessionStatusMenuCamera::GetOpenExCameraMode()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera && m_camera->m_pRavel ? m_camera->m_pRavel->GetOpenExCameraMode() : 0;
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera && camera->m_pRavel ? camera->m_pRavel->GetOpenExCameraMode() : 0;
 }
 
 bool SessionStatusMenuCamera::IsQM1()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera && m_camera->IsQM1();
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera && camera->IsQM1();
 }
 
 bool SessionStatusMenuCamera::IsBackupSettingsSupport()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera && m_camera->IsBackupSettingsSupport();
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera && camera->IsBackupSettingsSupport();
 }
 
 void SessionStatusMenuCamera::SetMonitorProperties(const std::vector<std::string>& names)
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera)
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera)
         return;
     PropKeyList list;
     for (const std::string& name : names)
         AddMonitorProperty(list, name.c_str(), false);
-    m_camera->SetMonitorProperties(list);
+    camera->SetMonitorProperties(list);
 }
 
 IRavel_Property* SessionStatusMenuCamera::SessionSettings()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    return m_camera ? m_camera->m_pRavelProperty : nullptr;
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    return camera ? camera->m_pRavelProperty : nullptr;
 }
 
 IRavel_Property* SessionStatusMenuCamera::CreateSettingsInterface()
 {
-    std::shared_lock<std::shared_mutex> hold(m_lock);
-    if (!m_camera)
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if (!camera)
         return nullptr;
     IRavel_Property* settings = nullptr;
     if (CKVCamera::CreateInterface(RAVEL_IF_PROPERTY, reinterpret_cast<void**>(&settings)) != 0)

@@ -1,8 +1,11 @@
 #pragma once
 // The windows' view of the camera session over the application's one CKVCamera. Every call goes to the session
 // while it is attached; Detach (the application's shutdown, before the tether service takes the session down)
-// waits for the calls in flight and from then on every call answers as if no camera were there.
-#include <shared_mutex>
+// waits for the calls in flight (a settings backup's hold of the camera counts as one until it is let go) and from
+// then on every call answers as if no camera were there.
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 #include "ui/StatusMenuController.h"
 
@@ -26,8 +29,7 @@ public:
     long GetAutoWBType() override;
     void GetBufferCapacity(long* current, long* maximum) override;
     std::vector<std::uint8_t> AnnouncedThumbnail(bool* isPreview) override;
-    // SettingsTransferCamera. The session has no priority-mode or settings-blob calls yet: those answer -1 (and
-    // the format check "not recognised"), which the backup and restore report as a failed transfer.
+    // SettingsTransferCamera
     long SetForceMode(bool notify, long timeoutMs) override;
     long SetAppCameraPriorityMode(long mode, long timeoutMs) override;
     void EnterCriticalSectionForBackup(int kind) override;
@@ -46,6 +48,14 @@ public:
     IRavel_Property* CreateSettingsInterface() override;
 
 private:
-    std::shared_mutex m_lock;  // shared by the calls, exclusive for Detach
+    class Call;
+    void finishCall();
+    // Guards the fields below and is never held across a call into the session: the session's own locks (a backup
+    // holds one across several calls) then never meet it in another order.
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    bool m_attached = true;
+    int m_inFlight = 0;
+    std::map<int, int> m_backupHolds;  // by lock kind: holds taken through this view and not yet let go
     CKVCamera* m_camera;
 };
