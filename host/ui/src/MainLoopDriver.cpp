@@ -36,13 +36,19 @@ void MainLoopDriver::wake()
 {
     // Any thread, with the host loop's lock held: only post (Qt's queue has its own lock and calls nothing back).
     // One wake event at a time is enough, since servicing drains everything that is due.
-    if (!m_wakePosted.exchange(true))
-        QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+    // The event is also published through m_wakeEvent: Qt hands it over to the main thread through locks of its
+    // own that the thread sanitizer cannot see, and the main thread knows its wake event by that pointer.
+    if (!m_wakePosted.exchange(true)) {
+        auto* wakeEvent = new QEvent(kWakeEvent);
+        m_wakeEvent.store(wakeEvent, std::memory_order_release);
+        QCoreApplication::postEvent(this, wakeEvent);
+    }
 }
 
 bool MainLoopDriver::event(QEvent* event)
 {
-    if (event->type() == kWakeEvent) {
+    QEvent* expected = event;
+    if (m_wakeEvent.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel)) {
         m_wakePosted = false;
         service();
         return true;
