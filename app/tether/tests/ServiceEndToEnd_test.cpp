@@ -398,7 +398,7 @@ TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingEndsTheThreadsPromptly)
     EXPECT_TRUE(m_service->Shutdown());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     m_service.reset();
-    for (const auto& [name, bytes] : landedFiles(m_home.path()))
+    for (const auto& [name, bytes] : landedFiles(m_home.path(), true))
         EXPECT_EQ(name.find("KRVL"), std::string::npos) << name << " was left although no save succeeded";
 }
 

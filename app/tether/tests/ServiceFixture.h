@@ -44,18 +44,28 @@ bool waitUntil(Done done, double seconds = 20)
     return true;
 }
 
-// The files below a folder (relative paths, dot-names and temporary names left out) with their bytes.
-inline std::map<std::string, std::vector<std::uint8_t>> landedFiles(const std::string& folder)
+// The files below a folder under their final names (relative paths, dot-names left out) with their bytes; with
+// includeTemporary also those still being written.
+inline std::map<std::string, std::vector<std::uint8_t>> landedFiles(const std::string& folder,
+                                                                  bool includeTemporary = false)
 {
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!it->is_regular_file() || name.front() == '.')
+        // A file still being written has a temporary extension of underscores (".___", ".____" for HEIF) and may
+        // be gone a moment later.
+        const std::size_t dot = name.rfind('.');
+        const bool temporary = dot != std::string::npos && name.size() - dot > 3 &&
+                               name.find_first_not_of('_', dot + 1) == std::string::npos;
+        std::error_code gone;
+        if ((temporary && !includeTemporary) || name.front() == '.' || !it->is_regular_file(gone))
             continue;
-        const std::string relative = std::filesystem::relative(it->path(), folder).string();
+        const std::string relative = it->path().lexically_relative(folder).string();
         std::ifstream in(it->path(), std::ios::binary);
+        if (!in)
+            continue;
         files[relative] = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
     return files;
