@@ -466,16 +466,8 @@ short TIFF_YCCReader::readYCC(Image_YCC*& out)
     out = nullptr;
     if (m_width == 0)
         return kWrongState;
-    Image_YCC* image = nullptr;
-    if (short rc = newImage(image, m_height))
-        return rc;
     m_rowsDelivered = 0;
-    if (short rc = readChunkyYCC(*image)) {
-        delete image;
-        return rc;
-    }
-    out = image;
-    return kOK;
+    return readNewImage(out, m_height);
 }
 
 short TIFF_YCCReader::readYCCLines(Image_YCC*& out, std::uint32_t maxLines)
@@ -488,8 +480,13 @@ short TIFF_YCCReader::readYCCLines(Image_YCC*& out, std::uint32_t maxLines)
     const std::uint32_t n = std::min(m_height - m_rowsDelivered, maxLines / m_v * m_v);
     if (n == 0)
         return kWrongState;
+    return readNewImage(out, n);
+}
+
+short TIFF_YCCReader::readNewImage(Image_YCC*& out, std::uint32_t lines)
+{
     Image_YCC* image = nullptr;
-    if (short rc = newImage(image, n))
+    if (short rc = newImage(image, lines))
         return rc;
     if (short rc = readChunkyYCC(*image)) {
         delete image;

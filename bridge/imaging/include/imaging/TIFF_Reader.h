@@ -102,6 +102,8 @@ public:
 
 private:
     short newImage(Image_YCC*& out, std::uint32_t lines) const;
+    // The next `lines` rows into a new image, which the caller owns; nothing on failure.
+    short readNewImage(Image_YCC*& out, std::uint32_t lines);
 
     Image_Rational m_coefficients[3];
     std::uint16_t m_positioning;
