@@ -199,6 +199,38 @@ TEST_P(SimulatorLink, TypedPropertiesOfEveryTypeAndForm) {
     EXPECT_EQ(sim->command("get 0x5010"), "-67");
 }
 
+TEST_P(SimulatorLink, IndexedAndArrayPropertiesCarryEachValueOnItsOwn) {
+    auto i = session();
+    ASSERT_TRUE(i);
+    Bytes two{2, 0}, three{3, 0}, nine{9, 0};
+    // A second parameter names one index; the property's own value (index 0) stays apart.
+    EXPECT_EQ(i->transact(op::SetDevicePropValue, {prop::TestIndexed, 3}, &two).code, rc::OK);
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::TestIndexed, 3}).data, two);
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::TestIndexed, 2}).data, (Bytes{1, 0}));
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::TestIndexed}).data, (Bytes{1, 0}));
+    EXPECT_EQ(i->transact(op::SetDevicePropValue, {prop::TestIndexed, 0}, &three).code, rc::OK);
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::TestIndexed, 3}).data, two);
+    // Each index keeps the property's form; an index it does not have is refused, also on plain properties.
+    EXPECT_EQ(i->transact(op::SetDevicePropValue, {prop::TestIndexed, 1}, &nine).code, rc::InvalidDevicePropValue);
+    EXPECT_EQ(i->transact(op::SetDevicePropValue, {prop::TestIndexed, 5}, &two).code, rc::InvalidParameter);
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::TestIndexed, 5}).code, rc::InvalidParameter);
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::Status, 1}).code, rc::InvalidParameter);
+    EXPECT_EQ(sim->command("get 0xDFFA[3]"), "2");
+    EXPECT_EQ(sim->command("set 0xDFFA[4] 3"), "ok");
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::TestIndexed, 4}).data, three);
+    EXPECT_EQ(sim->command("get 0xDFFA[9]"), "error: unknown property");
+    // An array travels as a count and its elements, and the simulator writes it as a list.
+    ptp::ByteWriter w;
+    ASSERT_TRUE(ptp::writeValue(w, ptp::dt::Array | ptp::dt::Int32, ptp::PropValue{std::vector<std::int64_t>{7, -8}}));
+    Bytes list = w.take();
+    EXPECT_EQ(i->transact(op::SetDevicePropValue, {prop::TestArray}, &list).code, rc::OK);
+    EXPECT_EQ(sim->command("get 0xDFFB"), "7,-8");
+    EXPECT_EQ(sim->command("set 0xDFFB 4,5,-6"), "ok");
+    EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::TestArray}).data,
+              (Bytes{3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 0xFA, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(sim->command("set 0xDFFB 4,x"), "error: not a number: x");
+}
+
 TEST_P(SimulatorLink, VendorEchoCarriesDataBothWays) {
     auto i = session();
     ASSERT_TRUE(i);

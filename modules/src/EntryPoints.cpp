@@ -44,9 +44,9 @@ MODULE_EXPORT long RSDK_APICode2APIInfo(long lAPICode, char* pAPIName, long* plA
     if (pAPIName != nullptr)
         std::snprintf(pAPIName, kInfoSize, "%s", served->function);
     if (plAPIParam != nullptr)
-        *plAPIParam = om::argumentCount(served->shape);
+        *plAPIParam = served->argumentCount;
     if (pParamInfo != nullptr)
-        std::snprintf(pParamInfo, kInfoSize, "%s", om::parameterDescription(served->shape));
+        std::snprintf(pParamInfo, kInfoSize, "%s", served->parameterDescription);
     return 0;
 }
 

@@ -37,7 +37,6 @@ std::optional<Target> targetOf(long apiCode, RSDK_HANDLE camera)
     return Target{*property, sdk};
 }
 
-// The camera's integer data type for the property, from its description (asked once per camera and property).
 std::optional<long> integerDataType(const Target& target, RSDK_HANDLE camera)
 {
     auto& registry = CameraRegistry::instance();
@@ -52,6 +51,20 @@ std::optional<long> integerDataType(const Target& target, RSDK_HANDLE camera)
 }
 
 } // namespace
+
+std::optional<std::uint16_t> propertyOfCall(long apiCode, RSDK_HANDLE camera)
+{
+    const auto target = targetOf(apiCode, camera);
+    return target ? std::optional<std::uint16_t>(target->property) : std::nullopt;
+}
+
+std::optional<long> describedIntegerType(RSDK_HANDLE camera, std::uint16_t property)
+{
+    const SdkPropertyFunctions* sdk = SdkPropertyExports::instance().functions();
+    if (camera == nullptr || sdk == nullptr || !CameraRegistry::instance().contains(camera))
+        return std::nullopt;
+    return integerDataType(Target{property, sdk}, camera);
+}
 
 long getValue(long apiCode, RSDK_HANDLE camera, long valueOut)
 {

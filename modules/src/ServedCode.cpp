@@ -1,19 +1,39 @@
 #include "ServedCode.h"
 
+#include "ModuleVariants.h"
 #include "PropApiCnv.h"
 
 namespace ombrix::module {
 
 namespace {
 
+constexpr long countOf(const char* description)
+{
+    long n = 0;
+    while (description[n + 1] != '\0')
+        ++n;
+    return n;
+}
+
+// A handled call's description must name as many arguments as its function takes: a mismatch stops the build.
+consteval long checkedCount(const char* description, long count)
+{
+    if (countOf(description) != count)
+        throw "the description names another number of arguments";
+    return count;
+}
+
+#define MD_ROW(api, shape, function, description) {api, shape, function, countOf(description), description},
 constexpr ServedCode kServed[] = {
-#define MD_GET(api, name) {api, Shape::GetValue, "MDGet" #name},
-#define MD_SET(api, name) {api, Shape::SetValue, "MDSet" #name},
-#define MD_CAP(api, name) {api, Shape::CapValues, "MDCap" #name},
-#define MD_GET_TEXT(api, name) {api, Shape::GetText, "MDGetText" #name},
-#define MD_SET_TEXT(api, name) {api, Shape::SetText, "MDSetText" #name},
-#define MD_ACTION(api, name) {api, Shape::Action, "MDAction" #name},
-#define MD_GET_FRAME(api, name) {api, Shape::GetFrame, "MDGetFrame" #name},
+#define MD_GET(api, name) MD_ROW(api, Shape::GetValue, "MDGet" #name, "G*")
+#define MD_SET(api, name) MD_ROW(api, Shape::SetValue, "MDSet" #name, "Sl")
+#define MD_CAP(api, name) MD_ROW(api, Shape::CapValues, "MDCap" #name, "C**")
+#define MD_GET_TEXT(api, name) MD_ROW(api, Shape::GetText, "MDGetText" #name, "Gp")
+#define MD_SET_TEXT(api, name) MD_ROW(api, Shape::SetText, "MDSetText" #name, "Ss")
+#define MD_ACTION(api, name) MD_ROW(api, Shape::Action, "MDAction" #name, "S")
+#define MD_GET_FRAME(api, name) MD_ROW(api, Shape::GetFrame, "MDGetFrame" #name, "G*p")
+#define MD_CALL(api, function, count, description, handler) \
+    {api, Shape::Call, #function, checkedCount(description, count), description},
 #include "ServedCodes.def"
 #undef MD_GET
 #undef MD_SET
@@ -22,43 +42,19 @@ constexpr ServedCode kServed[] = {
 #undef MD_SET_TEXT
 #undef MD_ACTION
 #undef MD_GET_FRAME
+#undef MD_CALL
 };
+#undef MD_ROW
 
 } // namespace
 
 const ServedCode* findServedCode(long apiCode)
 {
     for (const auto& served : kServed) {
-        if (served.apiCode == apiCode)
+        if (served.apiCode == apiCode && servedByThisModule(served.function))
             return &served;
     }
     return nullptr;
-}
-
-long argumentCount(Shape shape)
-{
-    switch (shape) {
-    case Shape::Action: return 0;
-    case Shape::CapValues:
-    case Shape::GetFrame: return 2;
-    default: return 1;
-    }
-}
-
-const char* parameterDescription(Shape shape)
-{
-    // After the kind letter, one letter per argument: '*' a long output, 'l' a long value, 'p' a 256-byte
-    // buffer, 's' a text.
-    switch (shape) {
-    case Shape::GetValue: return "G*";
-    case Shape::SetValue: return "Sl";
-    case Shape::CapValues: return "C**";
-    case Shape::GetText: return "Gp";
-    case Shape::SetText: return "Ss";
-    case Shape::Action: return "S";
-    case Shape::GetFrame: return "G*p";
-    }
-    return "";
 }
 
 std::optional<long> getCodeOfProperty(std::uint16_t property)

@@ -14,19 +14,22 @@ enum class Shape {
     SetText,    // (const char* text)
     Action,     // (): a camera action
     GetFrame,   // (long* size, buffer): the room on entry, the bytes written on return
+    Call,       // any other: its own argument count and description, served by a handler of its own
 };
 
 struct ServedCode {
     long apiCode;
     Shape shape;
     const char* function;
+    long argumentCount;
+    // After the kind letter, one letter per argument: '*' a long output, 'l' a long value, 'p' a buffer, 's' a
+    // text.
+    const char* parameterDescription;
 };
 
+// The code as this module serves it: where several functions serve one code with different argument counts
+// (models differ in what they report), the one this module's models take.
 const ServedCode* findServedCode(long apiCode);
-
-// Argument count and parameter description of a shape.
-long argumentCount(Shape shape);
-const char* parameterDescription(Shape shape);
 
 // The get code that reads a property, for reporting its changes; nullopt when the module reads it with none.
 std::optional<long> getCodeOfProperty(std::uint16_t property);

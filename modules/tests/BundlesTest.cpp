@@ -47,6 +47,7 @@ TEST(ModuleBundles, ExportsExactlyItsEntryPointsAndFunctions) {
 #define MD_SET_TEXT(api, name) expected.insert("MDSetText" #name);
 #define MD_ACTION(api, name) expected.insert("MDAction" #name);
 #define MD_GET_FRAME(api, name) expected.insert("MDGetFrame" #name);
+#define MD_CALL(api, function, count, description, handler) expected.insert(#function);
 #include "ServedCodes.def"
     host::Bundle* bundle = host::Bundle::open(MODULES_APP_RESOURCES "/KV0000API.bundle");
     ASSERT_NE(bundle, nullptr);

@@ -1,5 +1,6 @@
 // The module on the whole road: the SDK opens a simulated camera, loads the module RSDK.DAT names for its model,
-// and the generic calls read, set and describe a property of the camera through it, and run its live view.
+// and the generic calls read, set and describe a property of the camera through it, run its live view and
+// reach the values of an indexed property.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -124,6 +125,19 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(camera.property(camsim::prop::LiveViewState).value_or(-1), 2);
     size = static_cast<long>(frame.size());
     EXPECT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), 0);
+
+    // An indexed value: the index travels to the camera as the property operations' second parameter.
+    long value = 0;
+    ASSERT_EQ(sdk.getProp(h, 0x4220, 2, 1L, &value), 0);
+    EXPECT_EQ(value, 7);
+    ASSERT_EQ(sdk.setProp(h, 0x4219, 2, 1L, 2L), 0);
+    EXPECT_EQ(camera.propertyText(camsim::prop::PriorityValue, 1), "2");
+    EXPECT_EQ(camera.propertyText(camsim::prop::PriorityValue, 0), "7");
+    ASSERT_EQ(sdk.getProp(h, 0x4220, 2, 1L, &value), 0);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(sdk.setProp(h, 0x4219, 2, 1L, 0x10000L), -1);  // does not fit the camera's UINT16
+    EXPECT_EQ(sdk.getProp(h, 0x4220, 2, 3L, &value), -1);    // an index the camera does not have
+    EXPECT_EQ(sdk.getProp(h, 0x4220, 1, &value), -1);        // the SDK holds the call to its argument count
 
     EXPECT_EQ(sdk.close(h), 0);
     EXPECT_EQ(sdk.exit(), 0);

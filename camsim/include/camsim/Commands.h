@@ -17,6 +17,7 @@ struct Command {
     Kind kind = Kind::None;                // None: an empty line
     std::optional<ImageKind> imageKind;    // shoot [KIND]
     std::uint16_t property = 0;            // set / get
+    std::uint32_t index = 0;               // set / get PROP[INDEX]: one value of an indexed property
     std::string value;                     // set: the rest of the line (a number or a text)
     std::uint16_t operation = 0, response = 0;
     int count = 1;                         // fail: how many times (0 clears the injection)

@@ -75,6 +75,10 @@ public:
     bool setStringProperty(std::uint16_t code, const std::string& value);
     std::optional<std::int64_t> property(std::uint16_t code) const;
     std::optional<std::string> stringProperty(std::uint16_t code) const;
+    // Any property as the set and get commands write it (integers, texts, lists as 1,2,3), at an index of an
+    // indexed property (0: its own value).
+    bool setPropertyText(std::uint16_t code, const std::string& text, std::uint32_t index = 0);
+    std::optional<std::string> propertyText(std::uint16_t code, std::uint32_t index = 0) const;
     // count 0 clears an injection.
     void failNext(std::uint16_t operation, std::uint16_t response, int count = 1);
     // The next count reads of one property (GetDevicePropDesc or GetDevicePropValue) answer response.

@@ -44,6 +44,7 @@ constexpr std::uint16_t CameraMode = 0xD16E;         // UINT16
 constexpr std::uint16_t PowerOff = 0xD17B;           // UINT16
 constexpr std::uint16_t BodyFirmware = 0xD153, LensFirmware = 0xD156;
 constexpr std::uint16_t PriorityMode = 0xD207;
+constexpr std::uint16_t PriorityValue = 0xD33F;      // UINT16 per index 1-2: the value computer priority adjusts
 constexpr std::uint16_t MFAssistMode = 0xD026;       // UINT16
 constexpr std::uint16_t ThroughImageZoom = 0xD01B;   // UINT16
 constexpr std::uint16_t LiveViewState = 0xD23C;      // UINT16: 0 stopped, 1 running, 2 running in the local variant
@@ -76,6 +77,8 @@ constexpr std::uint16_t PropertyList = 0xD235;       // raw: selected properties
 constexpr std::uint16_t TestInt8 = 0xDFF1, TestUInt8 = 0xDFF2, TestInt16 = 0xDFF3, TestInt32 = 0xDFF4,
     TestUInt32 = 0xDFF5, TestInt64 = 0xDFF6, TestUInt64 = 0xDFF7, TestStringRange = 0xDFF8,
     TestUInt16Range = 0xDFF9;
+constexpr std::uint16_t TestIndexed = 0xDFFA;        // UINT16 with a value per index 1-4
+constexpr std::uint16_t TestArray = 0xDFFB;          // AINT32
 } // namespace prop
 
 } // namespace camsim

@@ -238,9 +238,9 @@ std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
     return handles;
 }
 
-bool Camera::setPropertyText(std::uint16_t code, const std::string& text, std::string* error) {
+bool Camera::setPropertyText(std::uint16_t code, const std::string& text, std::string* error, std::uint32_t index) {
     std::lock_guard lock(m_mutex);
-    return m_props.setLocalText(code, text, error);
+    return m_props.setLocalText(code, text, error, index);
 }
 
 bool Camera::setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error) {
@@ -248,9 +248,9 @@ bool Camera::setPropertyValue(std::uint16_t code, const ptp::PropValue& value, s
     return m_props.setLocal(code, value, error);
 }
 
-std::optional<ptp::PropValue> Camera::property(std::uint16_t code) const {
+std::optional<ptp::PropValue> Camera::property(std::uint16_t code, std::uint32_t index) const {
     std::lock_guard lock(m_mutex);
-    return m_props.value(code);
+    return m_props.value(code, index);
 }
 
 void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count) {

@@ -68,9 +68,9 @@ public:
     void setBufferFrames(std::uint16_t frames);
     // Called on the camera's own thread when the host has powered it off (the links should close).
     void setPowerOffHandler(std::function<void()> handler);
-    bool setPropertyText(std::uint16_t code, const std::string& text, std::string* error);
+    bool setPropertyText(std::uint16_t code, const std::string& text, std::string* error, std::uint32_t index = 0);
     bool setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error);
-    std::optional<ptp::PropValue> property(std::uint16_t code) const;
+    std::optional<ptp::PropValue> property(std::uint16_t code, std::uint32_t index = 0) const;
     void failNext(std::uint16_t operation, std::uint16_t response, int count);
     // The next data phase to the host is cut to that many bytes, the operation still answered as it was.
     void shortenNextData(std::uint64_t bytes);
@@ -121,10 +121,10 @@ private:
     Reply propDesc(std::uint16_t code);
     // The response of an injected failure for a read of the property, counting it; nullopt when none.
     std::optional<std::uint16_t> injectedReadFailure(std::uint16_t code);
-    Reply propValue(std::uint16_t code);
+    Reply propValue(std::uint16_t code, std::uint32_t index);
     // Operation 0x9018: a new frame while live view runs; refused while it is stopped.
     Reply liveViewFrame();
-    Reply setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox& out);
+    Reply setPropValue(std::uint16_t code, std::uint32_t index, std::span<const std::uint8_t> data, Outbox& out);
     Reply resetPropValue(std::uint16_t code, Outbox& out);
     Reply sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data);
     Reply sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped);

@@ -55,10 +55,11 @@ Reply Camera::dispatch(ConnectionId connection, const ptp::Transaction& op, std:
     case ptp::op::DeleteObject: return deleteObject(param(op, 0), out);
     case ptp::op::InitiateCapture: return initiateCapture(out);
     case ptp::op::GetDevicePropDesc: return propDesc(static_cast<std::uint16_t>(param(op, 0)));
-    case ptp::op::GetDevicePropValue: return propValue(static_cast<std::uint16_t>(param(op, 0)));
+    // A second parameter names one value of an indexed property.
+    case ptp::op::GetDevicePropValue: return propValue(static_cast<std::uint16_t>(param(op, 0)), param(op, 1));
     case ptp::op::SetDevicePropValue:
         if (hostDataDropped) return fail(rc::InvalidDevicePropFormat);
-        return setPropValue(static_cast<std::uint16_t>(param(op, 0)), hostData, out);
+        return setPropValue(static_cast<std::uint16_t>(param(op, 0)), param(op, 1), hostData, out);
     case ptp::op::ResetDevicePropValue: return resetPropValue(static_cast<std::uint16_t>(param(op, 0)), out);
     case ptp::op::SendObjectInfo:
     case vop::SendObjectInfo:
@@ -225,10 +226,11 @@ Reply Camera::liveViewFrame() {
     return withData(encodeJpeg(makePattern(++m_liveViewFrame, kLiveViewWidth, kLiveViewHeight), 75));
 }
 
-Reply Camera::propValue(std::uint16_t code) {
-    if (code == prop::ChangedList) return withData(m_props.drainChanged());
+Reply Camera::propValue(std::uint16_t code, std::uint32_t index) {
+    if (code == prop::ChangedList && index == 0) return withData(m_props.drainChanged());
     if (auto failure = injectedReadFailure(code)) return fail(*failure);
-    auto v = m_props.encodedValue(code);
+    if (!m_props.hasIndex(code, index)) return fail(m_props.find(code) ? rc::InvalidParameter : rc::DevicePropNotSupported);
+    auto v = m_props.encodedValue(code, index);
     if (!v) return fail(rc::DevicePropNotSupported);
     return withData(std::move(*v));
 }
@@ -241,14 +243,15 @@ std::optional<std::uint16_t> Camera::injectedReadFailure(std::uint16_t code) {
     return response;
 }
 
-Reply Camera::setPropValue(std::uint16_t code, std::span<const std::uint8_t> data, Outbox&) {
+Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<const std::uint8_t> data, Outbox&) {
     // Writes that start something are refused before the value changes when the camera cannot start it.
     if (code == prop::RawConvert) {
         if (!m_rawHeld) return fail(rc::GeneralError);  // nothing uploaded to develop
         if (m_converting) return fail(rc::DeviceBusy);
     }
-    const std::uint16_t result = m_props.setFromHost(code, data);
+    const std::uint16_t result = m_props.setFromHost(code, data, index);
     if (result != rc::OK) return fail(result);
+    if (index != 0) return ok();
     const std::uint32_t written = PropertyStore::isRaw(code) ? 0 : changedWord(*m_props.value(code));
     switch (code) {
     case prop::ReleaseMode:

@@ -43,6 +43,23 @@ bool code16(const std::string& text, const char* what, std::uint16_t* out, std::
     return true;
 }
 
+// PROP or PROP[INDEX].
+bool propertyRef(const std::string& text, Command* c, std::string* error) {
+    const auto open = text.find('[');
+    if (open == std::string::npos) return code16(text, "property", &c->property, error);
+    if (text.back() != ']') {
+        *error = "bad property: " + text;
+        return false;
+    }
+    auto index = parseNumber(text.substr(open + 1, text.size() - open - 2), 0xFFFFFFFF);
+    if (!index) {
+        *error = "bad index: " + text;
+        return false;
+    }
+    c->index = static_cast<std::uint32_t>(*index);
+    return code16(text.substr(0, open), "property", &c->property, error);
+}
+
 } // namespace
 
 ImageKind parseImageKind(const std::string& text, bool* ok) {
@@ -115,10 +132,10 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
             return std::nullopt;
         c.kind = verb == "wb-result" ? Command::Kind::WbResult : Command::Kind::BufferFrames;
     } else if (verb == "get") {
-        if (!arity(1, 1) || !code16(args[0], "property", &c.property, error)) return std::nullopt;
+        if (!arity(1, 1) || !propertyRef(args[0], &c, error)) return std::nullopt;
         c.kind = Command::Kind::Get;
     } else if (verb == "set") {
-        if (args.empty() || !code16(args[0], "property", &c.property, error)) {
+        if (args.empty() || !propertyRef(args[0], &c, error)) {
             if (args.empty()) *error = "wrong number of arguments for set";
             return std::nullopt;
         }
@@ -233,7 +250,8 @@ const char* usageText() {
            "  shoot [KIND]            take a picture (none when the buffer is full)\n"
            "  live-view               add a live-view frame (handle with the top bit set)\n"
            "  unplug | plug           close the links / listen again (also after a power-off)\n"
-           "  set PROP VALUE          change a property as the camera itself would\n"
+           "  set PROP VALUE          change a property as the camera itself would (PROP[INDEX]: one value\n"
+           "                          of an indexed property; lists as 1,2,3)\n"
            "  get PROP                print a property's value\n"
            "  fail OPCODE RESPONSE [COUNT]  answer the next COUNT operations with RESPONSE (0 clears)\n"
            "  drop-after BYTES        cut the connection in the middle of the next data phase\n"

@@ -20,8 +20,21 @@ namespace dt = ptp::dt;
 
 unsigned width(std::uint16_t t) { return isIntegerType(t) ? 1u << ((t - 1) / 2) : 0; }
 
+bool fitsType(std::uint16_t type, const PropValue& v);
+
+// An array fits when each of its elements fits the element type.
+bool fitsArray(std::uint16_t type, const PropValue& v) {
+    auto* elements = std::get_if<std::vector<std::int64_t>>(&v);
+    if (!elements) return false;
+    const auto element = static_cast<std::uint16_t>(type & ~dt::Array);
+    return std::all_of(elements->begin(), elements->end(),
+                       [&](std::int64_t e) { return fitsType(element, typedNumber(element, e)) &&
+                                                    (isSignedType(element) || e >= 0); });
+}
+
 bool fitsType(std::uint16_t type, const PropValue& v) {
     if (type == dt::Str) return std::holds_alternative<std::string>(v);
+    if ((type & dt::Array) && isIntegerType(static_cast<std::uint16_t>(type & ~dt::Array))) return fitsArray(type, v);
     if (!isIntegerType(type)) return false;
     const unsigned bits = width(type) * 8;
     if (isSignedType(type)) {
@@ -103,6 +116,23 @@ PropertyStore::PropertyStore() {
     m_slots.reset(factory);
     m_rawBlock = defaultRawBlock();
     for (const auto& [code, d] : m_props) m_listed.push_back(code);
+    for (const auto& [code, highest] : indexedProperties())
+        m_indexed[code].assign(highest, m_props.at(code).factoryDefault);
+}
+
+bool PropertyStore::hasIndex(std::uint16_t code, std::uint32_t index) const {
+    if (index == 0) return true;
+    auto it = m_indexed.find(code);
+    return it != m_indexed.end() && index <= it->second.size();
+}
+
+bool PropertyStore::assignIndexed(std::uint16_t code, std::uint32_t index, const PropValue& v) {
+    if (index == 0) return assign(m_props[code], v);
+    PropValue& slot = m_indexed[code][index - 1];
+    if (slot == v) return false;
+    slot = v;
+    noteChanged(code, changedWord(v));
+    return true;
 }
 
 void PropertyStore::add(DevicePropDesc d) { m_props[d.propertyCode] = std::move(d); }
@@ -157,17 +187,19 @@ void PropertyStore::loadSlot(std::uint64_t number) {
     for (const auto& [code, v] : m_slots.slot(number)) assign(m_props[code], v);
 }
 
-std::uint16_t PropertyStore::setFromHost(std::uint16_t code, std::span<const std::uint8_t> data) {
-    if (isRaw(code)) return setRawFromHost(code, data);
+std::uint16_t PropertyStore::setFromHost(std::uint16_t code, std::span<const std::uint8_t> data,
+                                         std::uint32_t index) {
+    if (isRaw(code)) return index == 0 ? setRawFromHost(code, data) : ptp::rc::InvalidParameter;
     auto it = m_props.find(code);
     if (it == m_props.end()) return ptp::rc::DevicePropNotSupported;
+    if (!hasIndex(code, index)) return ptp::rc::InvalidParameter;
     DevicePropDesc& d = it->second;
     if (!d.getSet) return ptp::rc::AccessDenied;
     ptp::ByteReader r(data);
     auto v = ptp::readValue(r, d.dataType);
     if (!v || r.remaining() != 0) return ptp::rc::InvalidDevicePropFormat;
     if (!allowed(d, *v)) return ptp::rc::InvalidDevicePropValue;
-    assign(d, *v);
+    assignIndexed(code, index, *v);
     return ptp::rc::OK;
 }
 
@@ -182,58 +214,91 @@ bool PropertyStore::setEnumeration(std::uint16_t code, const std::vector<std::in
     return true;
 }
 
-bool PropertyStore::setLocal(std::uint16_t code, const PropValue& value, std::string* error) {
+bool PropertyStore::setLocal(std::uint16_t code, const PropValue& value, std::string* error, std::uint32_t index) {
     auto it = m_props.find(code);
     if (it == m_props.end()) {
         if (error) *error = isRaw(code) ? "raw property" : "unknown property";
+        return false;
+    }
+    if (!hasIndex(code, index)) {
+        if (error) *error = "no such index";
         return false;
     }
     if (!fitsType(it->second.dataType, value)) {
         if (error) *error = "value does not fit the property's type";
         return false;
     }
-    assign(it->second, value);
+    assignIndexed(code, index, value);
     return true;
 }
 
-bool PropertyStore::setLocalText(std::uint16_t code, const std::string& text, std::string* error) {
-    const DevicePropDesc* d = find(code);
-    if (!d) return setLocal(code, text, error);  // gives the reason
-    if (d->dataType == dt::Str) return setLocal(code, text, error);
+namespace {
+
+// One integer of the type, in decimal or 0x hex; nullopt with a reason.
+std::optional<PropValue> parseInteger(std::uint16_t type, const std::string& text, std::string* error) {
     errno = 0;
     char* end = nullptr;
     PropValue v;
-    if (isSignedType(d->dataType)) {
+    if (isSignedType(type)) {
         long long s = std::strtoll(text.c_str(), &end, 0);
         v = static_cast<std::int64_t>(s);
     } else {
         if (!text.empty() && text[0] == '-') {
             if (error) *error = "negative value for an unsigned property";
-            return false;
+            return std::nullopt;
         }
         unsigned long long u = std::strtoull(text.c_str(), &end, 0);
         v = static_cast<std::uint64_t>(u);
     }
     if (text.empty() || errno == ERANGE || !end || *end != '\0') {
         if (error) *error = "not a number: " + text;
-        return false;
+        return std::nullopt;
     }
-    return setLocal(code, v, error);
+    return v;
 }
 
-std::optional<PropValue> PropertyStore::value(std::uint16_t code) const {
-    const DevicePropDesc* d = find(code);
-    if (!d) return std::nullopt;
-    return d->current;
+std::int64_t asInt64(const PropValue& v) {
+    if (auto* s = std::get_if<std::int64_t>(&v)) return *s;
+    return static_cast<std::int64_t>(std::get<std::uint64_t>(v));
 }
 
-std::optional<std::vector<std::uint8_t>> PropertyStore::encodedValue(std::uint16_t code) const {
-    if (code == prop::RawBlock) return m_rawBlock;
-    if (code == prop::PropertyList) return propertyListValue();
+} // namespace
+
+bool PropertyStore::setLocalText(std::uint16_t code, const std::string& text, std::string* error,
+                                 std::uint32_t index) {
     const DevicePropDesc* d = find(code);
-    if (!d) return std::nullopt;
+    if (!d || d->dataType == dt::Str) return setLocal(code, text, error, index);  // unknown: gives the reason
+    if (d->dataType & dt::Array) {
+        const auto element = static_cast<std::uint16_t>(d->dataType & ~dt::Array);
+        std::vector<std::int64_t> elements;
+        std::size_t at = 0;
+        while (!text.empty() && at <= text.size()) {
+            const std::size_t comma = std::min(text.find(',', at), text.size());
+            auto v = parseInteger(element, text.substr(at, comma - at), error);
+            if (!v) return false;
+            elements.push_back(asInt64(*v));
+            at = comma + 1;
+        }
+        return setLocal(code, elements, error, index);
+    }
+    auto v = parseInteger(d->dataType, text, error);
+    return v && setLocal(code, *v, error, index);
+}
+
+std::optional<PropValue> PropertyStore::value(std::uint16_t code, std::uint32_t index) const {
+    const DevicePropDesc* d = find(code);
+    if (!d || !hasIndex(code, index)) return std::nullopt;
+    return index == 0 ? d->current : m_indexed.at(code)[index - 1];
+}
+
+std::optional<std::vector<std::uint8_t>> PropertyStore::encodedValue(std::uint16_t code, std::uint32_t index) const {
+    if (index == 0 && code == prop::RawBlock) return m_rawBlock;
+    if (index == 0 && code == prop::PropertyList) return propertyListValue();
+    const DevicePropDesc* d = find(code);
+    const auto v = value(code, index);
+    if (!d || !v) return std::nullopt;
     ptp::ByteWriter w;
-    if (!ptp::writeValue(w, d->dataType, d->current)) return std::nullopt;
+    if (!ptp::writeValue(w, d->dataType, *v)) return std::nullopt;
     return w.take();
 }
 
@@ -259,7 +324,9 @@ std::string PropertyStore::formatValue(const PropValue& v) {
     if (auto* s = std::get_if<std::int64_t>(&v)) return std::to_string(*s);
     if (auto* u = std::get_if<std::uint64_t>(&v)) return std::to_string(*u);
     if (auto* t = std::get_if<std::string>(&v)) return *t;
-    return "";
+    std::string out;
+    for (std::int64_t e : std::get<std::vector<std::int64_t>>(v)) out += (out.empty() ? "" : ",") + std::to_string(e);
+    return out;
 }
 
 } // namespace camsim

@@ -23,22 +23,30 @@ public:
     std::vector<std::uint16_t> codes() const;  // every property the device information lists
     static bool isRaw(std::uint16_t code);     // carried as plain bytes, without a description
 
+    // Index: the second parameter of GetDevicePropValue and SetDevicePropValue, which names one of the values of
+    // an indexed property (PropertyTable's indexedProperties); 0 is the property's own value. An index the
+    // property does not have is refused (InvalidParameter from the host, false locally, nullopt on reading).
+
     // A SetDevicePropValue from the host: the value must be of the property's type with nothing left over, the
     // property writable and the value allowed by its form (or, for the release modes, a function the camera
     // knows). Raw properties take their own layouts. Returns the PTP response code.
-    std::uint16_t setFromHost(std::uint16_t code, std::span<const std::uint8_t> data);
+    std::uint16_t setFromHost(std::uint16_t code, std::span<const std::uint8_t> data, std::uint32_t index = 0);
     // A change made on the camera itself (the simulator's set command, or the camera's own state): only the
     // type is checked, so that read-only properties such as the status can be driven. False with a reason.
-    bool setLocal(std::uint16_t code, const ptp::PropValue& value, std::string* error = nullptr);
-    // Parses text for the property's type: integers in decimal or 0x hex (negative for signed types); strings as
-    // they stand.
-    bool setLocalText(std::uint16_t code, const std::string& text, std::string* error = nullptr);
-    std::optional<ptp::PropValue> value(std::uint16_t code) const;
+    bool setLocal(std::uint16_t code, const ptp::PropValue& value, std::string* error = nullptr,
+                  std::uint32_t index = 0);
+    // Parses text for the property's type: integers in decimal or 0x hex (negative for signed types); arrays as
+    // such integers separated by commas; strings as they stand.
+    bool setLocalText(std::uint16_t code, const std::string& text, std::string* error = nullptr,
+                      std::uint32_t index = 0);
+    std::optional<ptp::PropValue> value(std::uint16_t code, std::uint32_t index = 0) const;
     // Replaces the values an enumerated integer property offers (the camera's own choice, such as the release
     // modes of another body). False when the property is unknown, not an enumeration or a value does not fit.
     bool setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values);
     // The value as GetDevicePropValue carries it (raw properties included; not the changed list).
-    std::optional<std::vector<std::uint8_t>> encodedValue(std::uint16_t code) const;
+    std::optional<std::vector<std::uint8_t>> encodedValue(std::uint16_t code, std::uint32_t index = 0) const;
+    // Whether the property has that index (every property has index 0).
+    bool hasIndex(std::uint16_t code, std::uint32_t index) const;
 
     // Puts a code on the changed list (coalescing repeats; the latest value wins).
     void noteChanged(std::uint16_t code, std::uint32_t value);
@@ -62,6 +70,7 @@ public:
 private:
     void add(ptp::DevicePropDesc d);
     bool assign(ptp::DevicePropDesc& d, const ptp::PropValue& v);
+    bool assignIndexed(std::uint16_t code, std::uint32_t index, const ptp::PropValue& v);
     void followUp(std::uint16_t code, const ptp::PropValue& v);
     bool allowed(const ptp::DevicePropDesc& d, const ptp::PropValue& v) const;
     std::uint16_t setRawFromHost(std::uint16_t code, std::span<const std::uint8_t> data);
@@ -70,6 +79,8 @@ private:
     static std::vector<std::uint8_t> defaultRawBlock();
 
     std::map<std::uint16_t, ptp::DevicePropDesc> m_props;
+    // The values of the indexed properties at indexes 1 and up, by code.
+    std::map<std::uint16_t, std::vector<ptp::PropValue>> m_indexed;
     // Properties whose writable values are not their description's form.
     std::map<std::uint16_t, std::function<bool(const ptp::PropValue&)>> m_accepts;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> m_changed;

@@ -96,6 +96,14 @@ PropValue typedNumber(std::uint16_t type, std::int64_t v) {
     return static_cast<std::uint64_t>(v);
 }
 
+const std::vector<std::pair<std::uint16_t, std::uint32_t>>& indexedProperties() {
+    static const std::vector<std::pair<std::uint16_t, std::uint32_t>> table = {
+        {prop::PriorityValue, 2},
+        {prop::TestIndexed, 4},
+    };
+    return table;
+}
+
 const std::array<std::pair<std::uint16_t, std::uint16_t>, 23>& slotSettings() {
     static const auto table = [] {
         std::array<std::pair<std::uint16_t, std::uint16_t>, 23> t{};
@@ -209,6 +217,7 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(0xD352, dt::UInt16, 1, {1, 2, 3}));                     // date display format
     add(list(0xD174, dt::UInt16, 1, {1, 2}));                        // live-view image size
     add(text(0xD100, true, ""));                                     // user comment
+    add(plainInt(PriorityValue, dt::UInt16, true, 7));
     // One property of each remaining integer type and form.
     add(range(TestInt8, dt::Int8, -5, -100, 100, 5));
     add(list(TestUInt8, dt::UInt8, 200, {0, 100, 200, 255}));
@@ -226,6 +235,8 @@ std::vector<DevicePropDesc> cameraProperties() {
         add(d);
     }
     add(range(TestUInt16Range, dt::UInt16, 50, 0, 100, 10));
+    add(list(TestIndexed, dt::UInt16, 1, {1, 2, 3}));
+    add(plain(TestArray, dt::Array | dt::Int32, true, std::vector<std::int64_t>{1, -2, 3}));
     return p;
 }
 

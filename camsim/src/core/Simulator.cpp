@@ -144,10 +144,10 @@ std::string Simulator::command(const std::string& line) {
         if (!m_impl->listen(&why)) return "error: " + why;
         return "ok";
     case Command::Kind::Set:
-        if (!m_impl->camera.setPropertyText(c->property, c->value, &why)) return "error: " + why;
+        if (!m_impl->camera.setPropertyText(c->property, c->value, &why, c->index)) return "error: " + why;
         return "ok";
     case Command::Kind::Get: {
-        auto v = m_impl->camera.property(c->property);
+        auto v = m_impl->camera.property(c->property, c->index);
         if (!v) return "error: unknown property";
         return PropertyStore::formatValue(*v);
     }
@@ -190,6 +190,15 @@ std::optional<std::int64_t> Simulator::property(std::uint16_t code) const {
     if (auto* s = std::get_if<std::int64_t>(&*v)) return *s;
     if (auto* u = std::get_if<std::uint64_t>(&*v)) return static_cast<std::int64_t>(*u);
     return std::nullopt;
+}
+bool Simulator::setPropertyText(std::uint16_t code, const std::string& text, std::uint32_t index) {
+    std::string why;
+    return m_impl->camera.setPropertyText(code, text, &why, index);
+}
+std::optional<std::string> Simulator::propertyText(std::uint16_t code, std::uint32_t index) const {
+    auto v = m_impl->camera.property(code, index);
+    if (!v) return std::nullopt;
+    return PropertyStore::formatValue(*v);
 }
 std::optional<std::string> Simulator::stringProperty(std::uint16_t code) const {
     auto v = m_impl->camera.property(code);

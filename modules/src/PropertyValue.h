@@ -1,0 +1,33 @@
+#pragma once
+// One camera property value read or written as PTP carries it (GetDevicePropValue and SetDevicePropValue on the
+// camera's session), for the values the SDK's generic calls cannot carry: arrays, and the values of an indexed
+// property, which the camera names by a second parameter (index 0 is the property's own value). The module
+// knows each such property's data type; a value of another type or with bytes left over is refused.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ptp/Datasets.h"
+#include "sdk/RSDKTypes.h"
+
+namespace ombrix::module {
+
+std::optional<ptp::PropValue> readProperty(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType,
+                                           std::uint32_t index = 0);
+bool writeProperty(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType, const ptp::PropValue& value,
+                   std::uint32_t index = 0);
+
+// The typed forms of the above: an integer of any integer type, an integer array, a text.
+std::optional<std::int64_t> readInteger(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType,
+                                        std::uint32_t index = 0);
+bool writeInteger(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType, std::int64_t value,
+                  std::uint32_t index = 0);
+std::optional<std::vector<std::int64_t>> readArray(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType,
+                                                   std::uint32_t index = 0);
+bool writeArray(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType, const std::vector<std::int64_t>& values,
+                std::uint32_t index = 0);
+std::optional<std::string> readText(RSDK_HANDLE camera, std::uint16_t code, std::uint32_t index = 0);
+bool writeText(RSDK_HANDLE camera, std::uint16_t code, const std::string& text, std::uint32_t index = 0);
+
+} // namespace ombrix::module
