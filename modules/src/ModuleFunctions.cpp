@@ -1,9 +1,16 @@
 // The functions that RSDK_APICode2APIInfo names: one export per served API code, each passing its code on to
 // the body of its shape.
+#include "CapabilityCalls.h"
+#include "ClockCalls.h"
+#include "CopyrightCalls.h"
+#include "FocusSlotCalls.h"
 #include "IndexedCalls.h"
 #include "LiveView.h"
 #include "ModuleExport.h"
 #include "PropertyCalls.h"
+#include "RecordCalls.h"
+#include "StatusCalls.h"
+#include "ValuePairCalls.h"
 
 using namespace ombrix::module;
 

@@ -1,5 +1,7 @@
 #include "PropertyTable.h"
 
+#include "PropertyGroups.h"
+
 #include <string>
 
 #include "camsim/VendorCodes.h"
@@ -97,10 +99,11 @@ PropValue typedNumber(std::uint16_t type, std::int64_t v) {
 }
 
 const std::vector<std::pair<std::uint16_t, std::uint32_t>>& indexedProperties() {
-    static const std::vector<std::pair<std::uint16_t, std::uint32_t>> table = {
-        {prop::PriorityValue, 2},
-        {prop::TestIndexed, 4},
-    };
+    static const std::vector<std::pair<std::uint16_t, std::uint32_t>> table = [] {
+        std::vector<std::pair<std::uint16_t, std::uint32_t>> t = {{prop::PriorityValue, 2}, {prop::TestIndexed, 4}};
+        for (const PropertyGroup& group : propertyGroups()) t.insert(t.end(), group.indexed.begin(), group.indexed.end());
+        return t;
+    }();
     return table;
 }
 
@@ -237,6 +240,8 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(range(TestUInt16Range, dt::UInt16, 50, 0, 100, 10));
     add(list(TestIndexed, dt::UInt16, 1, {1, 2, 3}));
     add(plain(TestArray, dt::Array | dt::Int32, true, std::vector<std::int64_t>{1, -2, 3}));
+    for (PropertyGroup& group : propertyGroups())
+        for (DevicePropDesc& d : group.properties) add(std::move(d));
     return p;
 }
 

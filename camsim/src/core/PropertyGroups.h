@@ -1,0 +1,27 @@
+#pragma once
+// Groups of the camera's properties beside the main table: each its descriptions and its indexed properties.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "ptp/Datasets.h"
+
+namespace camsim {
+
+struct PropertyGroup {
+    std::vector<ptp::DevicePropDesc> properties;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> indexed;  // code and highest index
+};
+
+PropertyGroup copyrightProperties();  // the copyright texts
+PropertyGroup statusProperties();  // battery and media cards
+PropertyGroup focusSlotProperties();  // AF mode and focus area per AF-setting slot
+PropertyGroup valuePairProperties();  // settings read and written as several values
+PropertyGroup recordProperties();  // settings carried as records and texts
+PropertyGroup capabilityProperties();  // capability calls
+PropertyGroup clockProperties();  // the camera clock and the lens zoom operation
+
+// Every group, in the order above.
+std::vector<PropertyGroup> propertyGroups();
+
+} // namespace camsim

@@ -1,0 +1,5 @@
+#include "CapabilityCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module

@@ -1,0 +1,5 @@
+#include "ClockCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module

@@ -1,0 +1,5 @@
+#include "CopyrightCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module

@@ -1,0 +1,5 @@
+#include "FocusSlotCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module

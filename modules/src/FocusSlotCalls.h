@@ -1,0 +1,7 @@
+#pragma once
+// The handlers of the calls for AF mode and focus area per AF-setting slot.
+#include "ModuleCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module

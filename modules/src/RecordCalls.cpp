@@ -1,0 +1,5 @@
+#include "RecordCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module

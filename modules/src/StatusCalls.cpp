@@ -1,0 +1,5 @@
+#include "StatusCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module

@@ -1,0 +1,5 @@
+#include "ValuePairCalls.h"
+
+namespace ombrix::module {
+
+} // namespace ombrix::module
