@@ -2,82 +2,21 @@
 // and the generic calls read, set and describe a property of the camera through it, run its live view and
 // reach the values of an indexed property.
 #include <algorithm>
-#include <memory>
-#include <optional>
-#include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "ModuleSdkFixture.h"
 #include "camsim/ImageFactory.h"
-#include "camsim/Simulator.h"
 #include "camsim/VendorCodes.h"
-#include "host/Bundle.h"
-#include "sdk/RSDKTypes.h"
-#include "testsupport/ScopedEnv.h"
-#include "testsupport/TempDir.h"
 
 namespace {
 
-struct Sdk {
-    long (*init)(void*);
-    long (*exit)();
-    long (*detect)(long, char*, char*, long*);
-    long (*openEx)(char*, RSDK_HANDLE*, long*, void*);
-    long (*close)(RSDK_HANDLE);
-    long (*capProp)(RSDK_HANDLE, long, long, ...);
-    long (*setProp)(RSDK_HANDLE, long, long, ...);
-    long (*getProp)(RSDK_HANDLE, long, long, ...);
-};
-
-template <typename T>
-void bind(host::Bundle& bundle, T& f, const char* name, bool& complete)
-{
-    f = reinterpret_cast<T>(bundle.symbol(name));
-    complete = complete && f != nullptr;
-}
-
 TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
-    host::Bundle* bundle = host::Bundle::open(MODULES_APP_RESOURCES "/QVLMAPI.bundle");
-    ASSERT_NE(bundle, nullptr);
-    ASSERT_TRUE(bundle->load()) << bundle->lastError();
-    Sdk sdk{};
-    bool complete = true;
-    bind(*bundle, sdk.init, "RSDK_Init", complete);
-    bind(*bundle, sdk.exit, "RSDK_Exit", complete);
-    bind(*bundle, sdk.detect, "RSDK_Detect", complete);
-    bind(*bundle, sdk.openEx, "RSDK_OpenEx", complete);
-    bind(*bundle, sdk.close, "RSDK_Close", complete);
-    bind(*bundle, sdk.capProp, "RSDK_CapProp", complete);
-    bind(*bundle, sdk.setProp, "RSDK_SetProp", complete);
-    bind(*bundle, sdk.getProp, "RSDK_GetProp", complete);
-    const bool generic = bundle->symbol("RSDK_GetPropertyCaps") != nullptr;
-    if (!complete || !generic) {
-        bundle->unload();
-        bundle->release();
-        GTEST_SKIP() << "the SDK does not open cameras or serve the generic property calls yet";
-    }
-
-    testsupport::TempDir dir;
-    camsim::Options options;
-    options.model = "Q-M1";
-    options.usbSocket = dir.file("usb.sock");
-    camsim::Simulator camera(options);
-    ASSERT_TRUE(camera.start()) << camera.error();
-    testsupport::ScopedEnv usb("KTLPTP_VIRTUAL", *options.usbSocket);
-    testsupport::ScopedEnv hosts("KTLPTPIP_HOSTS", std::nullopt);
-    testsupport::ScopedEnv vendor("KTLPTP_VENDOR_ID", std::nullopt);
-
-    ASSERT_EQ(sdk.init(bundle), 0);
-    long count = 0;
-    ASSERT_EQ(sdk.detect(0x01, nullptr, nullptr, &count), 0);
-    ASSERT_EQ(count, 1);
-    RSDK_HANDLE h = nullptr;
-    long mode = 0;
-    char device[] = "IDEX:0";
-    char module[256] = {};
-    ASSERT_EQ(sdk.openEx(device, &h, &mode, module), 0);
-    EXPECT_STREQ(module, "QM1");  // RSDK.DAT's module for the model
+    moduletest::OpenCamera open("Q-M1");
+    ASSERT_TRUE(open.ok());
+    EXPECT_EQ(open.module(), "QM1");  // RSDK.DAT's module for the model
+    auto& sdk = open.sdk;
+    auto& camera = open.camera();
+    RSDK_HANDLE h = open.handle;
 
     // Sharpness (0x5015): read with 0x2104, set with 0x2103, described with 0x2181.
     long sharpness = 99;
@@ -139,10 +78,6 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(sdk.getProp(h, 0x4220, 2, 3L, &value), -1);    // an index the camera does not have
     EXPECT_EQ(sdk.getProp(h, 0x4220, 1, &value), -1);        // the SDK holds the call to its argument count
 
-    EXPECT_EQ(sdk.close(h), 0);
-    EXPECT_EQ(sdk.exit(), 0);
-    bundle->unload();
-    bundle->release();
 }
 
 } // namespace
