@@ -107,6 +107,16 @@ TEST_F(SessionFixture, DescriptionsOnAVLMBodyComeFromItsProfile)
     camera.GetDevicePropDescs(fromCache, true, false, true);
     EXPECT_EQ(fromCache["ImageQuality"], nullptr) << "an entry the cache lacks stays as it was";
     EXPECT_EQ(fromCache.size(), 1u);
+
+    // The exposure-bias description is rebuilt into the cache, replacing the one before, and copied out of it.
+    Watch(camera, {"ExposureBias"});
+    camera.UpdateExposureBiasDesc();
+    camera.UpdateExposureBiasDesc();
+    fromCache["ExposureBias"] = nullptr;
+    camera.GetDevicePropDescs(fromCache, true, false, true);
+    ASSERT_TRUE(fromCache["ExposureBias"]);
+    EXPECT_FALSE(fromCache["ExposureBias"]->m_vecValues.empty());
+    EXPECT_NE(fromCache["ExposureBias"], camera.m_descCache["ExposureBias"]) << "a copy, not the cache's own";
 }
 
 TEST_F(SessionFixture, DirectReadsAskTheCameraAndPatchTheBlockOnlyWhenAsked)
