@@ -21,6 +21,10 @@ namespace {
 
 constexpr long kDescRetryPauseMs = 10;
 constexpr long kErrorRefused = 0x1016;
+// The live-view stop, start and zoom steps around a single description.
+constexpr long kLiveViewStopBudgetMs = 10000;
+// The zoom steps around a refresh of several descriptions.
+constexpr long kRefreshZoomBudgetMs = 5000;
 
 // The key builders write the tables' text column; descriptions are built on several threads.
 std::mutex g_keyTableLock;
@@ -477,10 +481,45 @@ void CKVCamera::GetDevicePropDescToMap(const char* name, DevicePropDescMap& desc
     entry = desc;
 }
 
+// Built before the cache lock is taken: the connection handler takes that lock on the bridge's thread, which
+// holds the bridge's own locks while it raises the event.
 void CKVCamera::UpdateExposureBiasDesc()
 {
+    long error = 0;
+    std::unique_ptr<DevicePropDesc> desc(GetDevicePropDesc("ExposureBias", &error, 0, true));
     SectionGuard lock(m_csDescCache);
-    GetDevicePropDescToMap("ExposureBias", m_descCache, nullptr, 0, true);
+    DevicePropDesc*& entry = m_descCache["ExposureBias"];
+    delete entry;
+    entry = desc.release();
+}
+
+// One description with live view stopped and the through-image zoom at 1 on models whose live view cannot
+// stay on while the camera answers, both put back afterwards. No session lock is held here: every step calls
+// the bridge.
+long CKVCamera::GetDevicePropDescWithLiveViewStop(const char* name, DevicePropDescMap& descs)
+{
+    const bool seamless = IsLiveviewSeamlessSupport();
+    const bool running = m_pRavel && m_pRavel->IsAppStartLiveView();
+    if (running && !seamless)
+        StopLiveView(kLiveViewStopBudgetMs, 0);
+    const long zoom = static_cast<long>(m_throughImageZoom);
+    const bool zoomChanged = zoom != 1 && !seamless && SetThroughImageZoom(1, kLiveViewStopBudgetMs, 0, false) == 0;
+    long error = 0;
+    GetDevicePropDescToMap(name, descs, &error, 0, false);
+    if (zoomChanged)
+        SetThroughImageZoom(zoom, kLiveViewStopBudgetMs, 0, false);
+    if (running && !seamless && StartLiveView(kLiveViewStopBudgetMs, false, 0) != 0)
+        StopLiveView(0, 0);
+    return error;
+}
+
+// The camera fills two groups of four values of the record's range block.
+bool CKVCamera::GetFocusSizeCapability(DevicePropDesc* record)
+{
+    IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
+    if (!record || !sdk)
+        return false;
+    return sdk->RVL_CapProp(0x2235, 3, 0L, PropArg(&record->m_range[0]), PropArg(&record->m_range[4])) == 0;
 }
 
 void CKVCamera::GetDevicePropDescsFromCache(DevicePropDescMap& descs)
@@ -547,7 +586,7 @@ void CKVCamera::FetchDevicePropDescs(DevicePropDescMap& descs, bool force, bool 
         long read = 1;
         if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0 && read != 1) {
             zoom = read;
-            SetWriteThroughImageZoom(1, 5000);
+            SetThroughImageZoom(1, kRefreshZoomBudgetMs, 0, noRetry);
         }
     }
     for (auto& [name, entry] : descs) {
@@ -557,7 +596,7 @@ void CKVCamera::FetchDevicePropDescs(DevicePropDescMap& descs, bool force, bool 
         entry = desc;
     }
     if (zoom != 1)
-        SetWriteThroughImageZoom(zoom, 5000);
+        SetThroughImageZoom(zoom, kRefreshZoomBudgetMs, 0, noRetry);
     if (running && sdk && (!seamless || force))
         sdk->RVL_SetProp(0x3301, 0);
 }
@@ -667,6 +706,42 @@ void CKVCamera::GetSetUpPropDescs(DevicePropDescMap& descs)
     Store(descs, "FrameGuideMode", EveryRowOf(FrameGuideModeKeyTable));
     AddPropDescToMap(descs, "PerformanceSettings");
     AddPropDescToMap(descs, "LensZoomSpeed");
+}
+
+void CKVCamera::GetFocusPropDescs(DevicePropDescMap& descs)
+{
+    EnterNullEntries(descs, {"FocusMode", "AFMode", "NumberFocusPoint", "FaceEyeDetectionSetting",
+                             "FaceDetectionSetting", "SubjectDetectionSetting", "FocusSizeSingle", "FocusSizeZone",
+                             "FocusLimiterMode"});
+    const bool extended = IsExtendedPropertyModel();
+    const bool qm1 = IsQM1();
+    // Extended models with temporary computer priority list their focus modes when the entry is fetched.
+    if (!IsTempPCPriorityModeSupport())
+        Store(descs, "FocusMode", SortedDescOfTable<FocusMode2OrderLess>(FocusModeKeyTable2));
+    else if (!extended)
+        Store(descs, "FocusMode", SortedDescOfTable<FocusMode3OrderLess>(FocusModeKeyTable3));
+    // The first model's early firmware knows only single-point and multi AF.
+    if (qm1 && GetFirmwareVersionNumber() <= 3.11)
+        Store(descs, "AFMode", SortedDescOfTable<AFMode2OrderLess>(AFModeKeyTable2));
+    else if (!extended)
+        Store(descs, "AFMode", SortedDescOfTable<AFMode3OrderLess>(AFModeKeyTable3));
+    if (qm1) {
+        Store(descs, "FaceDetectionSetting", EveryRowOf(FaceDetectionKeyTable));
+    } else if (extended) {
+        AddPropDescToMap(descs, "NumberFocusPoint");
+        Store(descs, "FaceEyeDetectionSetting", nullptr);
+        Store(descs, "FaceDetectionSetting", nullptr);
+    } else {
+        const std::unique_ptr<PropValueKey[]> points(BuildNumberFocusPointKeyTable());
+        Store(descs, "NumberFocusPoint", EveryRowOf(points.get()));
+        Store(descs, "FaceEyeDetectionSetting", EveryRowOf(FaceEyeDetectionKeyTable));
+        Store(descs, "FaceDetectionSetting", EveryRowOf(FaceDetectionKeyTable));
+    }
+    AddPropDescToMap(descs, "SubjectDetectionSetting");
+    long error = 0;
+    GetDevicePropDescToMap("FocusSizeSingle", descs, &error, 0, true);
+    GetDevicePropDescToMap("FocusSizeZone", descs, &error, 0, true);
+    AddPropDescToMap(descs, "FocusLimiterMode");
 }
 
 void CKVCamera::GetBatteryPropDescs(DevicePropDescMap& descs)

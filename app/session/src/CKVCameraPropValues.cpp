@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -313,9 +314,9 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
     case Rule::NumberFocusPoint: {
         const std::int64_t v = I64At(block, row->value);
         value.AssignLong(static_cast<long>(v));
-        // The model's own focus-point table belongs to the focus-area geometry, which is not part of the
-        // session yet; the general table names the same codes.
-        SetKey(value, FocusPointKeyTable, v);
+        // Only the grids the connected model offers have a key.
+        const std::unique_ptr<PropValueKey[]> points(BuildNumberFocusPointKeyTable());
+        SetKey(value, points.get(), v);
         break;
     }
     case Rule::Performance: {

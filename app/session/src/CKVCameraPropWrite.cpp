@@ -23,7 +23,6 @@ using Block = CameraConditionBlock;
 
 constexpr long kSkipped = LONG_MIN;  // the entry has no write: its result stays as it is
 constexpr long kBusyPauseMs = 10;    // between busy attempts, so that a busy camera is not flooded
-constexpr long kZoomBusyPauseMs = 200;
 
 enum class Write {
     AEMode, Mode, Aperture, ShutterSpeed, Sensitivity, ExposureBias, WBMode, WBColorTemp, MeteringMode,
@@ -169,36 +168,6 @@ bool CKVCamera::ForceModeForWrite(const DevicePropValueMap& props)
     if (IsLiveviewSeamlessSupport())
         return false;
     return m_pRavelRSDKAPI->RVL_SetForceMode(1) == 0;
-}
-
-// The live-view zoom around a write: set with busy retries; the bridge follows the zoom on models whose live
-// view stops for a setting change.
-long CKVCamera::SetWriteThroughImageZoom(long zoom, long timeoutMs)
-{
-    IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
-    if (!sdk)
-        return -1;
-    const auto start = std::chrono::steady_clock::now();
-    bool retried = false;
-    for (;;) {
-        const long result = sdk->RVL_SetProp(0x3327, 1, zoom);
-        if (result == 0) {
-            m_throughImageZoom = zoom;
-            if (m_pRavel && !IsLiveviewSeamlessSupport())
-                m_pRavel->SetThroughImageZoom(zoom);
-            return 0;
-        }
-        long apiCode = 0, error = 0;
-        if (sdk->RVL_GetErrorNumber(&apiCode, &error) != 0 || !m_pRavel || !m_pRavel->IsRetryWithErrorCode(error, retried))
-            return result;
-        if (m_pRavel->IsRetryBySetForceModeShoot(error)) {
-            retried = true;
-            continue;
-        }
-        if (ElapsedMs(start) >= timeoutMs)
-            return result;
-        Sleep(kZoomBusyPauseMs);
-    }
 }
 
 // One entry's write: the SDK call's result (the block patched on success), or kSkipped when the entry has no
@@ -479,14 +448,14 @@ void CKVCamera::SetDeviceProp(DevicePropValueMap& props, bool notify, long timeo
         long read = 1;
         if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0 && read != 1) {
             zoom = read;
-            SetWriteThroughImageZoom(1, timeoutMs);
+            SetThroughImageZoom(1, timeoutMs, 0, false);
         }
     }
 
     WriteProps(props, timeoutMs, updateModeCache, WriteVariant::General);
 
     if (!qm1 && zoom != 1 && zoomRestore)
-        SetWriteThroughImageZoom(zoom, timeoutMs);
+        SetThroughImageZoom(zoom, timeoutMs, 0, false);
     if (paused) {
         m_pRavel->SetAppLiveViewMode(true, restart);
         if (!seamless && sdk)

@@ -60,6 +60,7 @@ TEST_F(SessionFixture, EachLongPropertyTakesItsValueKeyAndResultFromTheBlock)
     b.sportsFinderModeResult = 0;
     b.performanceSettings = {3, 0};
     b.noiseReducation = {-1, -1};
+    b.numberFocusPoint = {2, 0};
 
     const struct {
         const char* name;
@@ -83,6 +84,7 @@ TEST_F(SessionFixture, EachLongPropertyTakesItsValueKeyAndResultFromTheBlock)
         {"CropMode", {2, "", 0}},                                     // one value, another table
         {"PerformanceSettings", {3, "KVCamera_Performance_Boost_LowLight", 0}},
         {"NoiseReducation", {-1, "", -1}},                            // never read: -1 with no key
+        {"NumberFocusPoint", {2, "", 0}},                             // no camera: no grid is offered
     };
     for (const auto& c : cases) {
         DevicePropValue v;
@@ -180,6 +182,7 @@ TEST_F(SessionFixture, ModelDependentKeysAndIndexesFollowTheConnectedCamera)
 {
     BlockFixture f;
     f.b.meteringMode = {2, 0};
+    f.b.numberFocusPoint = {2, 0};
     f.b.condition.lWBColorTemp = 5500;
     f.b.condition.lWBColorTempResult = 0;
     for (int i = 0; i < 5; ++i) {
@@ -191,11 +194,12 @@ TEST_F(SessionFixture, ModelDependentKeysAndIndexesFollowTheConnectedCamera)
         const char* meteringKey;
         const char* colorTempKey;
         std::int64_t areaForParameter3;
+        const char* focusPointKey;  // grid 2 (25X13) is named only where the model offers it
     };
     const Case cases[] = {
-        {"Q-M1", "", "", 3},                                   // three-row metering table
-        {"Q-M2", "KVCamera_MeteringMode_WEIGHTED", "", 1},     // focus area always index 1
-        {"Q-M4", "KVCamera_MeteringMode_WEIGHTED", "5500K", 3},  // kelvin keys
+        {"Q-M1", "", "", 3, ""},                                   // three-row metering table
+        {"Q-M2", "KVCamera_MeteringMode_WEIGHTED", "", 1, "KVCamera_FocusPoint_25X13"},  // focus area index 1
+        {"Q-M4", "KVCamera_MeteringMode_WEIGHTED", "5500K", 3, ""},  // kelvin keys; 13X9 and 25X17 grids
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -204,6 +208,9 @@ TEST_F(SessionFixture, ModelDependentKeysAndIndexesFollowTheConnectedCamera)
         EXPECT_EQ(Read(camera, f, "MeteringMode").m_strKey, c.meteringKey);
         EXPECT_EQ(Read(camera, f, "WBColorTemp").m_strKey, c.colorTempKey);
         EXPECT_EQ(Read(camera, f, "FocusArea", {3}).GetFocusArea()->value[0], c.areaForParameter3);
+        const DevicePropValue points = Read(camera, f, "NumberFocusPoint");
+        EXPECT_EQ(points.GetLong(), 2);
+        EXPECT_EQ(points.m_strKey, c.focusPointKey);
         delete m_camera;
         m_camera = nullptr;
         m_cameras.clear();

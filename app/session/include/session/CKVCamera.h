@@ -252,15 +252,21 @@ public:
     DevicePropDesc* GetDevicePropDesc(const char* name, long* error, long timeoutMs, bool noRetry);
     void GetDevicePropDescToMap(const char* name, DevicePropDescMap& descs, long* error, long timeoutMs,
                                 bool noRetry);
+    // With live view stopped and the zoom at 1 where the model needs it; the SDK's error number, 0 when none.
+    long GetDevicePropDescWithLiveViewStop(const char* name, DevicePropDescMap& descs);
     void GetDevicePropDescs(DevicePropDescMap& descs, bool fromCache, bool force, bool noRetry);
     void UpdateExposureBiasDesc();
     void GetImageQualityPropDescs(DevicePropDescMap& descs);
+    void GetFocusPropDescs(DevicePropDescMap& descs);
     void GetShootingPropDescs(DevicePropDescMap& descs);
     void GetSetUpPropDescs(DevicePropDescMap& descs);
     void GetBatteryPropDescs(DevicePropDescMap& descs);
     static const PropValueKey* GetFaceEyeDetectionKeyTable();
     static const PropValueKey* GetFaceDetectionKeyTable();
     static void GetFixedAEModeList(std::vector<long>& codes, std::vector<std::string>& keys);
+    // The camera's focus-size capability into two groups of four values of record's range block (m_range[0..3]
+    // and m_range[4..7]); false for a null record or a failed call.
+    bool GetFocusSizeCapability(DevicePropDesc* record);
     bool IsCropModeOn();
     // ---- end of the property paths ----
 
@@ -467,7 +473,6 @@ private:
     void CopyConditionBlock(std::uint8_t* out);
     void StoreConditionBlock(const std::uint8_t* in);
     void PatchConditionBlock(std::size_t offset, const void* data, std::size_t size);
-    long SetWriteThroughImageZoom(long zoom, long timeoutMs);
     std::unique_ptr<DevicePropDesc> BuildPropDesc(const char* name, std::uint64_t hash);
     std::unique_ptr<DevicePropDesc> ProfileDesc(const char* profileName);
     void GetDevicePropDescsFromCache(DevicePropDescMap& descs);
