@@ -1,12 +1,3 @@
-// How the camera carries these settings:
-//   guide grid       AUINT8[112] at index 1 and 2, one half each
-//   crop frame       AUINT8[64]
-//   limiter          AUINT8[48] positions; the ranges property AUINT8[56]: the lower position as a signed 64-bit
-//                    little-endian word, then the 48 bytes of the ranges
-//   custom WB        AUINT8[32] at index 1 to 5 for the white-balance modes 0x8008 to 0x800C
-//   file-name prefix text at index 1 (sRGB) and 2 (Adobe RGB)
-//   folder name      text of the DCF folder name: the folder number in three digits, then the suffix
-//   file numbering   AUINT32[4], the four values of the call in its order
 #include "RecordCalls.h"
 
 #include <charconv>
@@ -24,6 +15,16 @@
 namespace ombrix::module {
 
 namespace {
+
+// How the camera carries these settings:
+//   guide grid       AUINT8[112] at index 1 and 2, one half each
+//   crop frame       AUINT8[64]
+//   limiter          AUINT8[48] positions; the ranges property AUINT8[56]: the lower position as a signed 64-bit
+//                    little-endian word, then the 48 bytes of the ranges
+//   custom WB        AUINT8[32] at index 1 to 5 for the white-balance modes 0x8008 to 0x800C
+//   file-name prefix text at index 1 (sRGB) and 2 (Adobe RGB)
+//   folder name      text of the DCF folder name: the folder number in three digits, then the suffix
+//   file numbering   AUINT32[4], the four values of the call in its order
 
 constexpr std::size_t kGuideGridHalfSize = 112, kCropAreaFrameSize = 64, kFocusLimiterAreaSize = 48,
                       kLowerPositionSize = 8, kCustomWhiteBalanceSize = 32;
