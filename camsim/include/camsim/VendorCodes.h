@@ -79,6 +79,15 @@ constexpr std::uint16_t TestInt8 = 0xDFF1, TestUInt8 = 0xDFF2, TestInt16 = 0xDFF
     TestUInt16Range = 0xDFF9;
 constexpr std::uint16_t TestIndexed = 0xDFFA;        // UINT16 with a value per index 1-4
 constexpr std::uint16_t TestArray = 0xDFFB;          // AINT32
+// Settings carried as records and texts.
+constexpr std::uint16_t FrameGuideGrid = 0xD375;     // AUINT8[112] per index 1-2: the halves of the grid record
+constexpr std::uint16_t CropAreaFrame = 0xD17E;      // AUINT8[64], read-only
+constexpr std::uint16_t FocusLimiterPositions = 0xD226;  // AUINT8[48], read-only
+constexpr std::uint16_t FocusLimiterRanges = 0xD227;     // AUINT8[56], read-only: i64 lower position, the ranges
+constexpr std::uint16_t CustomWhiteBalance = 0xD18B; // AUINT8[32] per index 1-5: custom white balances 1-5
+constexpr std::uint16_t FileNamePrefix = 0xD365;     // string per index 1 (sRGB) and 2 (Adobe RGB), 4 characters
+constexpr std::uint16_t FolderName = 0xD180;         // string: folder number 100-999, then a 5-character suffix
+constexpr std::uint16_t FileNumbering = 0xD181;      // AUINT32[4], read-only
 } // namespace prop
 
 } // namespace camsim

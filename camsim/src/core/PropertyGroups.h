@@ -1,6 +1,7 @@
 #pragma once
 // Groups of the camera's properties beside the main table: each its descriptions and its indexed properties.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace camsim {
 struct PropertyGroup {
     std::vector<ptp::DevicePropDesc> properties;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> indexed;  // code and highest index
+    // The values a host may write where a description's form cannot say which (a record's length, a text's
+    // characters): each in place of the form's check for its property, at every index.
+    std::vector<std::pair<std::uint16_t, std::function<bool(const ptp::PropValue&)>>> accepts;
 };
 
 PropertyGroup copyrightProperties();  // the copyright texts
