@@ -79,6 +79,12 @@ constexpr std::uint16_t TestInt8 = 0xDFF1, TestUInt8 = 0xDFF2, TestInt16 = 0xDFF
     TestUInt16Range = 0xDFF9;
 constexpr std::uint16_t TestIndexed = 0xDFFA;        // UINT16 with a value per index 1-4
 constexpr std::uint16_t TestArray = 0xDFFB;          // AINT32
+// Battery and media cards (the battery itself is Battery and BatteryRatios above).
+constexpr std::uint16_t MediaCapacity = 0xD20D;      // AUINT32 of four per card slot 1-3; index 0 the only card
+constexpr std::uint16_t MediaStatus = 0xD211;        // UINT16 per card slot 1-3; index 0 the only card
+// AF mode and focus area per AF-setting slot (index 0 the current setting, 1-4 the slots).
+constexpr std::uint16_t AFMode = 0x501C;             // UINT16
+constexpr std::uint16_t FocusArea = 0xD347;          // AINT32 of three: x, y, focus-size code
 } // namespace prop
 
 } // namespace camsim
