@@ -17,9 +17,33 @@ struct Variant {
     std::vector<const char*> modules;
 };
 
+// The models' profiles decide the forms the session calls: the first Q body reports one card, one AF setting and
+// two battery values; the bodies whose profile reads the eight-value battery report are those of QV2 (Q-M5,
+// Q-N20, Q-V2), QV2R, VLM90A and the VLM 90 (VLM90 where the data file is missing; with it the body, whose name
+// holds a blank, shares TetherVLM with the other VLM bodies, which read six). Every other body, the fallbacks
+// included, has card slots and AF-setting slots and reads six battery values.
 const std::vector<Variant>& variants()
 {
-    static const std::vector<Variant> table = {};
+    static const std::vector<const char*> oneSlotBodies = {"QM1"};
+    static const std::vector<const char*> eightBatteryValues = {"QV2", "QV2R", "VLM90A", "VLM90"};
+    static const std::vector<const char*> twoOrEight = [] {
+        std::vector<const char*> list = oneSlotBodies;
+        list.insert(list.end(), eightBatteryValues.begin(), eightBatteryValues.end());
+        return list;
+    }();
+    static const std::vector<Variant> table = {
+        {"MDGetBattery2", false, oneSlotBodies},
+        {"MDGetBattery6", true, twoOrEight},
+        {"MDGetBattery8", false, eightBatteryValues},
+        {"MDGetMediaCapacity", false, oneSlotBodies},
+        {"MDGetSlotMediaCapacity", true, oneSlotBodies},
+        {"MDGetMediaStatus", false, oneSlotBodies},
+        {"MDGetSlotMediaStatus", true, oneSlotBodies},
+        {"MDGetAFMode", false, oneSlotBodies},
+        {"MDGetSlotAFMode", true, oneSlotBodies},
+        {"MDSetAFMode", false, oneSlotBodies},
+        {"MDSetSlotAFMode", true, oneSlotBodies},
+    };
     return table;
 }
 

@@ -1,9 +1,11 @@
-// AF settings backup, restore and copy on a connected simulator whose AF slot calls (which the model modules do
-// not serve) are answered by a scripted camera state.
+// AF settings backup, restore and copy: on a connected simulator whose AF slot calls are answered by a scripted
+// camera state (for what the simulator cannot be made to report, such as an AF lock), and on the simulator's own
+// AF modes and focus areas per slot through the real modules.
 #include "FilledConditionBlock.h"
 #include "RecordingRsdkApi.h"
 #include "SessionFixture.h"
 #include "TestProfile.h"
+#include "camsim/VendorCodes.h"
 
 using sessiontest::SessionFixture;
 
@@ -258,4 +260,104 @@ TEST_F(AFSettingsTest, ResetOnTheFirstModelSetsSingleAFWithoutTheGrid)
     EXPECT_TRUE(camera.ResetAFSettings());
     EXPECT_EQ(AFCalls(*m_sdk), std::vector<std::string>{"set 2203 8001"}) << "no grid write";
     EXPECT_EQ(m_state.modes[1], kSingle);
+}
+
+namespace {
+
+namespace prop = camsim::prop;
+
+// The simulator's AF mode and focus area of each slot as "mode x,y,size" texts, slots 0 to 4.
+std::vector<std::string> CameraSlots(camsim::Simulator& sim)
+{
+    std::vector<std::string> slots;
+    for (std::uint32_t slot = 0; slot <= 4; ++slot)
+        slots.push_back(sim.propertyText(prop::AFMode, slot).value_or("?") + " " +
+                        sim.propertyText(prop::FocusArea, slot).value_or("?"));
+    return slots;
+}
+
+void SetCameraSlot(camsim::Simulator& sim, std::uint32_t slot, long mode, const char* area)
+{
+    ASSERT_TRUE(sim.setPropertyText(prop::AFMode, std::to_string(mode), slot));
+    ASSERT_TRUE(sim.setPropertyText(prop::FocusArea, area, slot));
+}
+
+std::string Slot(long mode, const char* area) { return std::to_string(mode) + " " + area; }
+
+} // namespace
+
+TEST_F(SessionFixture, TheCamerasSlotsComeBackAfterThePanelsSingleAFAndOneArea)
+{
+    camsim::Simulator& sim = UsbCamera("Q-M3");
+    CKVCamera& camera = OpenConnected();
+    ASSERT_TRUE(camera.IsAFSettingsPerFocusMode());
+    // The grids this body offers; the small one, so that no zone area is stored halved.
+    ASSERT_TRUE(sim.setPropertyValues(0xD025, {camera.GetNumberFocusPointSmall(), camera.GetNumberFocusPointLarge()}));
+    ASSERT_TRUE(sim.setProperty(0xD025, camera.GetNumberFocusPointSmall()));
+    SetCameraSlot(sim, 0, kZone, "2,2,1");
+    SetCameraSlot(sim, 1, kSingle, "-4,3,2");
+    SetCameraSlot(sim, 2, kZone, "6,-2,3");
+    SetCameraSlot(sim, 4, kWide, "1,1,4");
+    const std::vector<std::string> before = CameraSlots(sim);
+
+    ASSERT_EQ(camera.BackupAFSettingsAll(), 0);
+    EXPECT_EQ(CameraSlots(sim), before) << "the wide-tracking slot is back after its area was read";
+    EXPECT_EQ(camera.m_afModeBySlot[4], kWide);
+    EXPECT_EQ(camera.m_afAreaBySlot[2].value[0], 6);
+    EXPECT_EQ(camera.m_afMode, kZone) << "slot 0 is the current pair";
+
+    // What a panel does while it works: single-point AF and one area in every slot, the large grid.
+    camera.SetAFModeOrdered(kSingle);
+    const FocusAreaRecord panelArea{{0, 0, 1}};
+    ASSERT_EQ(camera.SetFocusAreaOrdered(&panelArea, false), 0);
+    ASSERT_TRUE(sim.setProperty(0xD025, camera.GetNumberFocusPointLarge()));
+    for (std::uint32_t slot : {1u, 2u, 4u})
+        EXPECT_EQ(CameraSlots(sim)[slot], Slot(kSingle, "0,0,1"));
+
+    EXPECT_EQ(camera.RestoreAFSettingsAll(false), 0);
+    const std::vector<std::string> after = CameraSlots(sim);
+    for (std::uint32_t slot : {1u, 2u, 4u})
+        EXPECT_EQ(after[slot], before[slot]) << "slot " << slot;
+    EXPECT_EQ(sim.property(0xD025).value_or(0), camera.GetNumberFocusPointSmall());
+}
+
+TEST_F(SessionFixture, TheCurrentAFSettingIsCopiedToEverySlotAndInManualFocusOnlyTheArea)
+{
+    camsim::Simulator& sim = UsbCamera("VLM 40A");
+    CKVCamera& camera = OpenConnected();
+    ASSERT_TRUE(camera.IsAFSettingsPerFocusMode());
+    for (bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "manual focus" : "AF");
+        ASSERT_TRUE(sim.setProperty(prop::FocusMode, manual ? 1 : 0x8002));
+        for (std::uint32_t slot : {1u, 2u, 3u, 4u})
+            SetCameraSlot(sim, slot, kSingle, "0,0,1");
+        SetCameraSlot(sim, 0, kZone, "-5,7,3");
+        EXPECT_EQ(camera.CopyAFSettingsToAllModes(), 0);
+        const std::vector<std::string> slots = CameraSlots(sim);
+        for (std::uint32_t slot : {0u, 1u, 2u, 4u})
+            EXPECT_EQ(slots[slot], Slot(manual && slot != 0 ? kSingle : kZone, "-5,7,3")) << "slot " << slot;
+        EXPECT_EQ(slots[3], Slot(kSingle, "0,0,1")) << "slot 3 is no AF-setting slot";
+    }
+}
+
+TEST_F(SessionFixture, TheFirstBodysOnePairIsBackedUpAndRestored)
+{
+    camsim::Simulator& sim = UsbCamera("Q-M1");
+    CKVCamera& camera = OpenConnected();
+    ASSERT_FALSE(camera.IsAFSettingsPerFocusMode());
+    const auto index = static_cast<std::uint32_t>(camera.GetAFModeIndex());
+    ASSERT_TRUE(sim.setProperty(prop::AFMode, kZone));
+    ASSERT_TRUE(sim.setPropertyText(prop::FocusArea, "3,-3,2", index));
+    ASSERT_EQ(camera.BackupAFSettingsAll(), 0);
+    EXPECT_EQ(camera.m_afMode, kZone);
+    EXPECT_EQ(camera.m_afFocusArea.value[0], 3);
+
+    ASSERT_TRUE(camera.ResetAFSettings());
+    EXPECT_EQ(sim.property(prop::AFMode).value_or(0), kSingle);
+    camera.SetFocusArea(FocusAreaRecord{{0, 0, 1}});
+    EXPECT_EQ(sim.propertyText(prop::FocusArea, index), "0,0,1");
+
+    ASSERT_EQ(camera.RestoreAFSettingsAll(false), 0);
+    EXPECT_EQ(sim.property(prop::AFMode).value_or(0), kZone);
+    EXPECT_EQ(sim.propertyText(prop::FocusArea, index), "3,-3,2");
 }

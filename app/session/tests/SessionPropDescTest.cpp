@@ -150,9 +150,15 @@ TEST_F(SessionFixture, DirectReadsAskTheCameraAndPatchTheBlockOnlyWhenAsked)
     camera.GetCachedDeviceProp(shutter, "ShutterSpeed");
     EXPECT_EQ(shutter["ShutterSpeed"].GetLong(), 250000);
 
-    // A focus area outside the slots, and names without a direct read.
+    // A focus area outside the slots, and names without a direct read. This body, without AF settings per
+    // focus mode, has its one area at index 1 whatever the request names; a body with slots has no slot 5.
+    ASSERT_TRUE(sim.setPropertyText(0xD347, "4,-2,1", 1));
     DevicePropValue area;
     area.m_vecParams = {5};
+    camera.GetDeviceProp("FocusArea", &area, false);
+    EXPECT_EQ(area.m_lResult, 0);
+    EXPECT_EQ(area.GetFocusArea()->value[0], 4);
+    CKVCameraTestAccess::replaceProfile(camera, new TestProfile({0}));
     camera.GetDeviceProp("FocusArea", &area, false);
     EXPECT_EQ(area.m_lResult, -1);
     DevicePropValue other;

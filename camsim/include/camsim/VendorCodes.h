@@ -88,6 +88,12 @@ constexpr std::uint16_t CustomWhiteBalance = 0xD18B; // AUINT8[32] per index 1-5
 constexpr std::uint16_t FileNamePrefix = 0xD365;     // string per index 1 (sRGB) and 2 (Adobe RGB), 4 characters
 constexpr std::uint16_t FolderName = 0xD180;         // string: folder number 100-999, then a 5-character suffix
 constexpr std::uint16_t FileNumbering = 0xD181;      // AUINT32[4], read-only
+// Battery and media cards (the battery itself is Battery and BatteryRatios above).
+constexpr std::uint16_t MediaCapacity = 0xD20D;      // AUINT32 of four per card slot 1-3; index 0 the only card
+constexpr std::uint16_t MediaStatus = 0xD211;        // UINT16 per card slot 1-3; index 0 the only card
+// AF mode and focus area per AF-setting slot (index 0 the current setting, 1-4 the slots).
+constexpr std::uint16_t AFMode = 0x501C;             // UINT16
+constexpr std::uint16_t FocusArea = 0xD347;          // AINT32 of three: x, y, focus-size code
 } // namespace prop
 
 } // namespace camsim

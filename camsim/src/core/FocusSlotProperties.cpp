@@ -1,10 +1,45 @@
-// The camera's properties for AF mode and focus area per AF-setting slot.
+// The camera's properties for AF mode and focus area per AF-setting slot. Index 0, the property's own value, is
+// the setting in use; indexes 1 to 4 are the slots a body that keeps AF settings per focus mode holds.
+// - 0x501C AF mode: a UINT16 per index: 2 multi, 0x8001 single point, 0x8002 zone, 0x8003 wide/tracking.
+// - 0xD347 focus area: an AINT32 of three per index: x and y from the picture centre in focus-area units, and the
+//   focus-size code.
 #include "PropertyGroups.h"
+
+#include "PropertyTable.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
 
 namespace camsim {
 
+namespace {
+
+constexpr std::uint32_t kHighestSlot = 4;
+
+ptp::DevicePropDesc afMode() {
+    ptp::DevicePropDesc d;
+    d.propertyCode = prop::AFMode;
+    d.dataType = ptp::dt::UInt16;
+    d.getSet = 1;
+    d.factoryDefault = d.current = typedNumber(d.dataType, 0x8001);
+    d.minimum = d.maximum = d.step = typedNumber(d.dataType, 0);
+    d.form = ptp::DevicePropDesc::Enumeration;
+    for (std::int64_t v : {2, 0x8001, 0x8002, 0x8003}) d.enumeration.push_back(typedNumber(d.dataType, v));
+    return d;
+}
+
+ptp::DevicePropDesc focusArea() {
+    ptp::DevicePropDesc d;
+    d.propertyCode = prop::FocusArea;
+    d.dataType = ptp::dt::Array | ptp::dt::Int32;
+    d.getSet = 1;
+    d.factoryDefault = d.current = std::vector<std::int64_t>{0, 0, 3};
+    return d;
+}
+
+} // namespace
+
 PropertyGroup focusSlotProperties() {
-    return {};
+    return {{afMode(), focusArea()}, {{prop::AFMode, kHighestSlot}, {prop::FocusArea, kHighestSlot}}};
 }
 
 } // namespace camsim

@@ -1,10 +1,48 @@
 // The camera's properties for battery and media cards.
+//
+// The battery is the pair of the main table (0xD36A levels, 0xD36B ratios text). The cards:
+// - 0xD20D media capacity: an AUINT32 of four values per card slot 1-3 (remaining pictures, remaining movie
+//   seconds, free and total megabytes); index 0, the property's own value, is the card of a one-slot body.
+// - 0xD211 media status: a UINT16 per card slot 1-3 (index 0 again the one-slot body's card): 0 no card, 1, 2
+//   and 4 a card ready to record, 3 and 9 a card that cannot record.
+// Both are the camera's own report: the host cannot write them.
 #include "PropertyGroups.h"
+
+#include "PropertyTable.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
 
 namespace camsim {
 
+namespace {
+
+constexpr std::uint32_t kCardSlots = 3;
+
+ptp::DevicePropDesc mediaCapacity() {
+    ptp::DevicePropDesc d;
+    d.propertyCode = prop::MediaCapacity;
+    d.dataType = ptp::dt::Array | ptp::dt::UInt32;
+    d.getSet = 0;
+    d.factoryDefault = d.current = std::vector<std::int64_t>{1480, 5400, 30210, 61024};
+    return d;
+}
+
+ptp::DevicePropDesc mediaStatus() {
+    ptp::DevicePropDesc d;
+    d.propertyCode = prop::MediaStatus;
+    d.dataType = ptp::dt::UInt16;
+    d.getSet = 0;
+    d.factoryDefault = d.current = typedNumber(d.dataType, 1);
+    d.minimum = d.maximum = d.step = typedNumber(d.dataType, 0);
+    d.form = ptp::DevicePropDesc::Enumeration;
+    for (std::int64_t v : {0, 1, 2, 3, 4, 9}) d.enumeration.push_back(typedNumber(d.dataType, v));
+    return d;
+}
+
+} // namespace
+
 PropertyGroup statusProperties() {
-    return {};
+    return {{mediaCapacity(), mediaStatus()}, {{prop::MediaCapacity, kCardSlots}, {prop::MediaStatus, kCardSlots}}};
 }
 
 } // namespace camsim
