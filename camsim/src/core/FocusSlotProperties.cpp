@@ -39,7 +39,7 @@ ptp::DevicePropDesc focusArea() {
 } // namespace
 
 PropertyGroup focusSlotProperties() {
-    return {{afMode(), focusArea()}, {{prop::AFMode, kHighestSlot}, {prop::FocusArea, kHighestSlot}}};
+    return {{afMode(), focusArea()}, {{prop::AFMode, kHighestSlot}, {prop::FocusArea, kHighestSlot}}, {}};
 }
 
 } // namespace camsim

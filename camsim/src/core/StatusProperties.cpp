@@ -42,7 +42,7 @@ ptp::DevicePropDesc mediaStatus() {
 } // namespace
 
 PropertyGroup statusProperties() {
-    return {{mediaCapacity(), mediaStatus()}, {{prop::MediaCapacity, kCardSlots}, {prop::MediaStatus, kCardSlots}}};
+    return {{mediaCapacity(), mediaStatus()}, {{prop::MediaCapacity, kCardSlots}, {prop::MediaStatus, kCardSlots}}, {}};
 }
 
 } // namespace camsim
