@@ -19,7 +19,9 @@ struct Variant {
 
 const std::vector<Variant>& variants()
 {
-    static const std::vector<Variant> table = {};
+    static const std::vector<Variant> table = {
+        {"MDSetFormatMemoryCard", true, {"QM1"}}, {"MDSetFormatMemoryCardNoSlot", false, {"QM1"}},  // card format
+    };
     return table;
 }
 
