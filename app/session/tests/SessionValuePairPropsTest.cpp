@@ -134,13 +134,15 @@ TEST_F(SessionValuePairProps, EachWriteReachesTheCamera)
         props["FocusLimiterPos"].SetFocusLimiterPos(&limiter);
         props["CropMode"].SetLong(1);
         props["FormatMemoryCard"].SetLong(2);
+        props["ResetSetting"].SetLong(1);
         camera.SetDeviceProp(props, false, 5000, true);
 
         for (const auto& [name, value] : props)
             EXPECT_EQ(value.m_lResult, 0) << name;
         ExpectHeld(sim, {{prop::WhiteBalanceShiftRed, 0, "4"}, {prop::WhiteBalanceShiftBlue, 0, "-5"},
                          {prop::MonochromeColor, 0, "-60"}, {prop::MonochromeColor, 1, "80"},
-                         {prop::FocusLimiterPos, 0, "1,3"}, {prop::CropMode, 0, "1"}, {prop::CardCommand, 2, "1"}});
+                         {prop::FocusLimiterPos, 0, "1,3"}, {prop::CropMode, 0, "1"}, {prop::CardCommand, 2, "1"},
+                         {prop::CardCommand, 0, "1"}});
         Close();
     }
 }
@@ -156,12 +158,12 @@ TEST_F(SessionValuePairProps, TheFirstQSeriesBodyFormatsItsCardWithoutNamingIt)
     ExpectHeld(sim, {{prop::CardCommand, 1, "1"}});
 }
 
-TEST_F(SessionValuePairProps, TheTuneAndMonochromeDescriptionsComeFromTheCamerasCapabilityCalls)
+TEST_F(SessionValuePairProps, TheTuneMonochromeAndCropDescriptionsComeFromTheCamerasCapabilityCalls)
 {
     UsbCamera("Q-M5");
     CKVCamera& camera = OpenConnected();
     ASSERT_TRUE(camera.IsExtendedPropertyModel());
-    Watch(camera, {"WBMode", "WBTune", "ColorMonochrome"});
+    Watch(camera, {"WBMode", "WBTune", "ColorMonochrome", "CropMode"});
     DevicePropValueMap read;
     read["WBMode"].SetEmptyAlloc();
     camera.GetDeviceProps(read, false);
@@ -179,6 +181,13 @@ TEST_F(SessionValuePairProps, TheTuneAndMonochromeDescriptionsComeFromTheCameras
         grid.push_back(v);
     EXPECT_EQ(mono->m_pLists2->list1, grid);
     EXPECT_EQ(mono->m_pLists2->list2, grid);
+
+    std::unique_ptr<DevicePropDesc> crop(camera.GetDevicePropDesc("CropMode", &error, 0, true));
+    ASSERT_TRUE(crop) << error;
+    // In the key table's order; the sports finder has no crop key.
+    EXPECT_EQ(crop->m_vecValues, (std::vector<long>{0, 1, 0x8001, 2}));
+    EXPECT_EQ(crop->m_vecKeys, (std::vector<std::string>{"KVCamera_CropMode_Off", "KVCamera_CropMode_35mm",
+                                                         "KVCamera_CropMode_Auto", ""}));
 }
 
 // The three custom sizes come from three calls that name no slot: each reads the first size.
