@@ -43,6 +43,8 @@ const std::vector<Variant>& variants()
         {"MDGetSlotAFMode", true, oneSlotBodies},
         {"MDSetAFMode", false, oneSlotBodies},
         {"MDSetSlotAFMode", true, oneSlotBodies},
+        {"MDSetFormatMemoryCard", true, oneSlotBodies},
+        {"MDSetFormatMemoryCardNoSlot", false, oneSlotBodies},
     };
     return table;
 }

@@ -94,6 +94,15 @@ constexpr std::uint16_t MediaStatus = 0xD211;        // UINT16 per card slot 1-3
 // AF mode and focus area per AF-setting slot (index 0 the current setting, 1-4 the slots).
 constexpr std::uint16_t AFMode = 0x501C;             // UINT16
 constexpr std::uint16_t FocusArea = 0xD347;          // AINT32 of three: x, y, focus-size code
+// ValuePair: settings read and written as several values (encodings in ValuePairProperties.cpp).
+constexpr std::uint16_t WhiteBalanceShiftRed = 0xD00B, WhiteBalanceShiftBlue = 0xD00C;  // INT16 per WB mode
+constexpr std::uint16_t MonochromeColor = 0xD031;       // INT16: warm/cool, index 1 magenta/green
+constexpr std::uint16_t CropMode = 0xD16F;              // UINT16 mode, index 1 the crop state word
+constexpr std::uint16_t CardCommand = 0xD17F;           // UINT16: settings reset, index 1-3 card format
+constexpr std::uint16_t FocusAreaCustom = 0xD1C2;       // AUINT16 {width, height} per custom AF mode 0-2
+constexpr std::uint16_t CommandDialStatus = 0xD033;     // AUINT16 of four words
+constexpr std::uint16_t FunctionCategoryLock = 0xD36F;  // AUINT32 of two masks
+constexpr std::uint16_t FocusLimiterPos = 0xD225;       // AUINT16 {operation, limiter mode}
 } // namespace prop
 
 } // namespace camsim
