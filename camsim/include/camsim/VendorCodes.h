@@ -79,6 +79,8 @@ constexpr std::uint16_t TestInt8 = 0xDFF1, TestUInt8 = 0xDFF2, TestInt16 = 0xDFF
     TestUInt16Range = 0xDFF9;
 constexpr std::uint16_t TestIndexed = 0xDFFA;        // UINT16 with a value per index 1-4
 constexpr std::uint16_t TestArray = 0xDFFB;          // AINT32
+// Copyright texts.
+constexpr std::uint16_t Copyright = 0xD215;          // string per index 1-2: the first and second copyright text
 } // namespace prop
 
 } // namespace camsim
