@@ -1,12 +1,12 @@
 // The main interface and the live-view export as the host uses them, against a simulated camera through the real
-// SDK and its model module; the indexed priority value, which the module does not serve, comes from the property
-// server.
+// SDK and its model module.
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "BridgeCameraFixture.h"
-#include "PropServer.h"
+#include "SetPropRecorder.h"
 #include "camsim/ImageFactory.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -15,11 +15,12 @@
 namespace {
 
 using bridgetest::BridgeCameraFixture;
-using bridgetest::PropServer;
-using bridgetest::g_propServer;
+using bridgetest::SetPropRecorder;
 
 constexpr std::uint16_t kPriority = 0xD207, kMFAssist = 0xD026, kReleaseModes = 0xD208, kThroughImageZoom = 0xD01B;
 constexpr std::uint16_t kLiveViewState = camsim::prop::LiveViewState;
+constexpr std::uint16_t kPriorityValue = camsim::prop::PriorityValue;
+constexpr long kPriorityValueSet = 0x4219;
 
 // The simulator's live-view frame of the given number.
 std::vector<std::uint8_t> liveViewFrame(std::uint32_t number)
@@ -35,34 +36,52 @@ protected:
         if (HasFatalFailure())
             return;
         holdSession();
-        m_server = std::make_unique<PropServer>(info());
+        m_sets = std::make_unique<SetPropRecorder>(info());
     }
     void TearDown() override
     {
-        m_server.reset();
+        m_sets.reset();
         BridgeCameraFixture::TearDown();
     }
-    std::unique_ptr<PropServer> m_server;
+    // The camera's indexed value that computer priority adjusts, at an index.
+    std::string priorityValue(std::uint32_t index) { return camera().propertyText(kPriorityValue, index).value_or("?"); }
+    std::unique_ptr<SetPropRecorder> m_sets;
 };
 
 TEST_F(MainInterfaceTest, ComputerPriorityAdjustsTheIndexedValueAndCameraPriorityPutsItBack)
 {
-    EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 1000, true), 0);
-    EXPECT_EQ(camera().property(kPriority), 2);
-    EXPECT_EQ(m_main->GetAppCameraPriorityMode(0, 0), 2);
-    EXPECT_EQ(g_propServer.priorityValue, 2);
-    EXPECT_EQ(info()->lSavedPriorityValue, 7);
+    // 6 and 7 become 2 while the computer has priority and come back with the camera's; the other index stays.
+    for (const char* value : {"6", "7"}) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(camera().setPropertyText(kPriorityValue, value, 1));
+        EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 1000, true), 0);
+        EXPECT_EQ(camera().property(kPriority), 2);
+        EXPECT_EQ(m_main->GetAppCameraPriorityMode(0, 0), 2);
+        EXPECT_EQ(priorityValue(1), "2");
+        EXPECT_EQ(info()->lSavedPriorityValue, std::stol(value));
 
+        EXPECT_EQ(m_main->SetAppCameraPriorityMode(1, 1000, true), 0);
+        EXPECT_EQ(camera().property(kPriority), 1);
+        EXPECT_EQ(priorityValue(1), value);
+        EXPECT_EQ(priorityValue(2), "7");
+        EXPECT_EQ(priorityValue(0), "7");
+    }
+    EXPECT_EQ(m_sets->codes(), (std::vector<long>(4, kPriorityValueSet)))
+        << "two adjusting writes for each value, besides the mode's own sets";
+
+    // A value other than 6 or 7 is left alone, and without adjust nothing but the mode changes.
+    ASSERT_TRUE(camera().setPropertyText(kPriorityValue, "3", 1));
+    EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 1000, true), 0);
+    EXPECT_EQ(priorityValue(1), "3");
+    EXPECT_EQ(info()->lSavedPriorityValue, 3);
     EXPECT_EQ(m_main->SetAppCameraPriorityMode(1, 1000, true), 0);
-    EXPECT_EQ(camera().property(kPriority), 1);
-    EXPECT_EQ(g_propServer.priorityValue, 7);
-
-    // Without adjust nothing but the mode changes; a value other than 6 or 7 is left alone.
-    g_propServer.priorityValue = 3;
-    EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 1000, true), 0);
-    EXPECT_EQ(g_propServer.priorityValue, 3);
+    EXPECT_EQ(priorityValue(1), "3");
+    ASSERT_TRUE(camera().setPropertyText(kPriorityValue, "7", 1));
+    EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 1000, false), 0);
     EXPECT_EQ(m_main->SetAppCameraPriorityMode(1, 1000, false), 0);
-    EXPECT_EQ(m_server->setCodes(), (std::vector<long>{0x4219, 0x4219})) << "only the two adjusting writes";
+    EXPECT_EQ(priorityValue(1), "7");
+    EXPECT_EQ(camera().property(kPriority), 1);
+    EXPECT_EQ(m_sets->codes().size(), 4u) << "no adjusting write since";
 
     // The camera changed on its own: a query that stores takes the camera's mode.
     camera().setProperty(kPriority, 2);
@@ -72,16 +91,32 @@ TEST_F(MainInterfaceTest, ComputerPriorityAdjustsTheIndexedValueAndCameraPriorit
     EXPECT_EQ(m_main->GetAppCameraPriorityMode(0, 0), 1);
 }
 
+TEST_F(MainInterfaceTest, AnIndexedValueTheCameraDoesNotGiveLeavesCameraPriorityWithoutAWrite)
+{
+    // The read of the value fails: the mode changes, nothing is adjusted, and camera priority writes nothing back.
+    camera().failPropertyRead(kPriorityValue, ptp::rc::GeneralError, 1);
+    EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 1000, true), 0);
+    EXPECT_EQ(camera().property(kPriority), 2);
+    EXPECT_EQ(priorityValue(1), "7");
+    EXPECT_EQ(m_main->SetAppCameraPriorityMode(1, 1000, true), 0);
+    EXPECT_EQ(priorityValue(1), "7");
+    EXPECT_TRUE(m_sets->codes().empty());
+}
+
 TEST_F(MainInterfaceTest, PriorityChangeRetriesABusyCameraWithinItsTimeOut)
 {
     camera().failNext(ptp::op::SetDevicePropValue, ptp::rc::DeviceBusy, 2);
-    EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 3000, false), 0);
+    EXPECT_EQ(m_main->SetAppCameraPriorityMode(2, 3000, true), 0);
     EXPECT_EQ(camera().property(kPriority), 2);
+    EXPECT_EQ(priorityValue(1), "2") << "the value is adjusted once the mode is set";
 
     camera().failNext(ptp::op::SetDevicePropValue, ptp::rc::DeviceBusy, 1000);
-    EXPECT_NE(m_main->SetAppCameraPriorityMode(1, 200, false), 0);
+    EXPECT_NE(m_main->SetAppCameraPriorityMode(1, 200, true), 0);
     camera().failNext(ptp::op::SetDevicePropValue, 0, 0);
     EXPECT_EQ(m_main->GetAppCameraPriorityMode(0, 0), 2);
+    EXPECT_EQ(priorityValue(1), "2") << "a mode change that failed puts nothing back";
+    EXPECT_EQ(m_main->SetAppCameraPriorityMode(1, 1000, true), 0);
+    EXPECT_EQ(priorityValue(1), "7");
 }
 
 TEST_F(MainInterfaceTest, LiveViewStartsAndStopsThroughTheCamera)
@@ -95,7 +130,7 @@ TEST_F(MainInterfaceTest, LiveViewStartsAndStopsThroughTheCamera)
     m_main->SetLiveviewLocalSupport(true);
     EXPECT_EQ(m_main->SetAppStartLiveView(0, RunningFunction{1}), 0);
     EXPECT_EQ(camera().property(kLiveViewState), 2);  // the local variant
-    EXPECT_EQ(m_server->setCodes(), (std::vector<long>{0x3301, 0x3302, 0x3334}));
+    EXPECT_EQ(m_sets->codes(), (std::vector<long>{0x3301, 0x3302, 0x3334}));
 
     // Seamless live view: function 0 changes only the flags; a stop for shooting marks the restart.
     m_main->SetLiveviewSeamlessSupport(true);
@@ -103,7 +138,7 @@ TEST_F(MainInterfaceTest, LiveViewStartsAndStopsThroughTheCamera)
     EXPECT_EQ(m_main->IsAppStartLiveView(), 0);
     EXPECT_EQ(m_main->SetAppStartLiveView(0, RunningFunction{0}), 0);
     EXPECT_EQ(m_main->IsAppStartLiveView(), 1);
-    EXPECT_EQ(m_server->setCodes().size(), 3u);
+    EXPECT_EQ(m_sets->codes().size(), 3u);
     EXPECT_EQ(m_main->SetAppStopLiveView(RunningFunction{3}), 0);
     EXPECT_TRUE(info()->boRestartLiveviewForShooting);
 
@@ -172,13 +207,13 @@ TEST_F(MainInterfaceTest, AShotStopsLiveViewAndTakesBackTheZoomThenTheTransferRe
     camera().setProperty(kThroughImageZoom, 4);
     m_main->SetThroughImageZoom(4);
     EXPECT_EQ(m_shoot(&m_info), RAVEL_OK);
-    EXPECT_EQ(m_server->setCodes(), (std::vector<long>{0x3301, 0x3302, 0x3327}));
+    EXPECT_EQ(m_sets->codes(), (std::vector<long>{0x3301, 0x3302, 0x3327}));
     EXPECT_EQ(camera().property(kThroughImageZoom), 1);
     EXPECT_EQ(m_main->IsAppReStartLiveView(), 1);
 
     // The picture's transfer starts live view again and gives the camera its priority back.
     ASSERT_FALSE(readPicture().empty());
-    EXPECT_EQ(m_server->setCodes().back(), 0x3301);
+    EXPECT_EQ(m_sets->codes().back(), 0x3301);
     EXPECT_EQ(m_main->IsAppReStartLiveView(), 0);
     EXPECT_EQ(camera().property(kPriority), 1);
 
@@ -439,6 +474,57 @@ TEST_F(MainInterfaceTest, FlagSlotsStoreIntoTheSession)
     EXPECT_EQ(std::strlen(c1), 255u);
     EXPECT_STREQ(c2, "");
     EXPECT_EQ(std::strlen(comment), 255u);
+}
+
+// The camera's copyright texts and user comment, which the session thread reads once as it opens the camera.
+class ConnectionTextsTest : public bridgetest::BridgeHostFixture {
+protected:
+    static constexpr std::uint16_t kCopyright = camsim::prop::Copyright, kUserComment = 0xD100;
+
+    // Opens the camera through the bridge and gives the texts the main interface then holds.
+    void connectAndRead(std::string* first, std::string* second, std::string* comment)
+    {
+        ASSERT_EQ(InitBridge(), RAVEL_OK);
+        ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED)) << "the camera was not opened";
+        void* object = nullptr;
+        ASSERT_EQ(m_api.CreateIF(m_info, RAVEL_IF_MAIN, &object), RAVEL_OK);
+        auto* main = static_cast<IRavel*>(object);
+        char c1[256] = {}, c2[257] = {}, text[256] = {};
+        main->GetImageInfomation(c1, c2, text);
+        main->release();
+        *first = c1;
+        *second = c2;
+        *comment = text;
+    }
+};
+
+TEST_F(ConnectionTextsTest, TheCameraTextsAreReadThroughTheModuleAtConnection)
+{
+    camsim::Simulator& camera = UsbCamera("Q-M3");
+    const std::string longest(254, 'C');
+    ASSERT_TRUE(camera.setPropertyText(kCopyright, "Ada Quill", 1));
+    ASSERT_TRUE(camera.setPropertyText(kCopyright, longest, 2));
+    ASSERT_TRUE(camera.setPropertyText(kUserComment, "studio tether", 0));
+    std::string first, second, comment;
+    connectAndRead(&first, &second, &comment);
+    EXPECT_EQ(first, "Ada Quill");
+    EXPECT_EQ(second, longest);
+    EXPECT_EQ(comment, "studio tether");
+}
+
+TEST_F(ConnectionTextsTest, ACameraThatRefusesItsCopyrightIsOpenedWithoutTheTexts)
+{
+    camsim::Simulator& camera = UsbCamera("Q-M3");
+    ASSERT_TRUE(camera.setPropertyText(kCopyright, "Ada Quill", 1));
+    ASSERT_TRUE(camera.setPropertyText(kUserComment, "studio tether", 0));
+    camera.failPropertyRead(kCopyright, ptp::rc::GeneralError, 1000);
+    std::string first = "?", second = "?", comment = "?";
+    connectAndRead(&first, &second, &comment);
+    camera.failPropertyRead(kCopyright, 0, 0);
+    EXPECT_TRUE(connected());
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(second, "");
+    EXPECT_EQ(comment, "") << "the comment is read only after the copyright";
 }
 
 } // namespace

@@ -103,6 +103,8 @@ constexpr std::uint16_t FocusAreaCustom = 0xD1C2;       // AUINT16 {width, heigh
 constexpr std::uint16_t CommandDialStatus = 0xD033;     // AUINT16 of four words
 constexpr std::uint16_t FunctionCategoryLock = 0xD36F;  // AUINT32 of two masks
 constexpr std::uint16_t FocusLimiterPos = 0xD225;       // AUINT16 {operation, limiter mode}
+// Copyright texts.
+constexpr std::uint16_t Copyright = 0xD215;          // string per index 1-2: the first and second copyright text
 } // namespace prop
 
 } // namespace camsim
