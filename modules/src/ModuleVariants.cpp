@@ -19,9 +19,8 @@ struct Variant {
 
 // The models' profiles decide the forms the session calls: the first Q body reports one card, one AF setting and
 // two battery values; the bodies whose profile reads the eight-value battery report are those of QV2 (Q-M5,
-// Q-N20, Q-V2), QV2R, VLM90A and the VLM 90 (VLM90 where the data file is missing; with it the body, whose name
-// holds a blank, shares TetherVLM with the other VLM bodies, which read six). Every other body, the fallbacks
-// included, has card slots and AF-setting slots and reads six battery values.
+// Q-N20, Q-V2), QV2R, VLM90A and VLM90 (the VLM 90). Every other body, the fallbacks included, has card slots and
+// AF-setting slots and reads six battery values.
 const std::vector<Variant>& variants()
 {
     static const std::vector<const char*> oneSlotBodies = {"QM1"};

@@ -155,7 +155,7 @@ TEST(StatusCalls, EachBundleServesOneFormOfTheCodesModelsTakeDifferently) {
         {"QM1", 2},     {"QV2", 8},    {"QV2R", 8},   {"VLM90A", 8},   {"VLM90", 8},    {"QM2", 6},
         {"QM3", 6},     {"QM4", 6},    {"QN10", 6},   {"QV1", 6},      {"QAr2", 6},     {"QAr3", 6},
         {"Q70C", 6},    {"Q-M2", 6},   {"Q-M3", 6},   {"VLM40A", 6},   {"VLM40B", 6},   {"TetherVLM", 6},
-        {"TetherQ", 6}, {"Webcam", 6}, {"KV0000", 6},
+        {"TetherQ", 6}, {"Webcam", 6}, {"KV0000", 6}, {"VLM40AII", 6},
     };
     for (const auto& b : bundles) {
         SCOPED_TRACE(b.module);

@@ -41,19 +41,25 @@ struct ModelCase {
     std::optional<std::int64_t> firmware;  // the body firmware word, where a later firmware has another profile
 };
 
-// The model keys of RSDK.DAT's table, a VLM body whose name only the fallback serves, and the first body with
-// the firmware whose profile keeps AF settings per focus mode.
+// The model keys of RSDK.DAT's table and the first body with the firmware whose profile keeps AF settings per
+// focus mode.
 std::vector<ModelCase> Models()
 {
     std::vector<ModelCase> models;
     std::ifstream table(std::string(OMBRIX_TEST_SOURCE_DIR) + "/tools/rsdkdat/ModelModules.txt");
     for (std::string line; std::getline(table, line);) {
+        // The key is every word but the last, which names the module.
         std::istringstream fields(line);
-        std::string key;
-        if (fields >> key && key[0] != '#')
-            models.push_back({key, std::nullopt});
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;)
+            words.push_back(word);
+        if (words.size() < 2 || words[0][0] == '#')
+            continue;
+        std::string key = words[0];
+        for (std::size_t i = 1; i + 1 < words.size(); ++i)
+            key += " " + words[i];
+        models.push_back({key, std::nullopt});
     }
-    models.push_back({"VLM 40A", std::nullopt});
     models.push_back({"Q-M2", 0x0200});
     return models;
 }

@@ -60,15 +60,22 @@ std::vector<ModelModule> parseModelModuleTable(std::string_view text)
         const auto words = splitBlanks(line);
         if (words.empty() || words.front().front() == '#')
             continue;
-        if (words.size() != 2)
+        if (words.size() < 2)
             fail(lineNumber, "expected a key and a module name");
         for (const auto word : words) {
             if (!isPlainName(word))
                 fail(lineNumber, "\"" + std::string(word) + "\" is not a plain name (letters, digits, - and _)");
         }
-        if (!keys.emplace(words[0]).second)
-            fail(lineNumber, "key \"" + std::string(words[0]) + "\" given twice");
-        rows.push_back({std::string(words[0]), std::string(words[1])});
+        // The module is the last word; the key is the words before it, as the camera names the model (a model
+        // name may hold single blanks: "VLM 90").
+        std::string key(words.front());
+        for (std::size_t i = 1; i + 1 < words.size(); ++i)
+            key.append(" ").append(words[i]);
+        if (key.size() > kMaxNameLength)
+            fail(lineNumber, "key \"" + key + "\" is too long");
+        if (!keys.emplace(key).second)
+            fail(lineNumber, "key \"" + key + "\" given twice");
+        rows.push_back({key, std::string(words.back())});
     }
     return rows;
 }

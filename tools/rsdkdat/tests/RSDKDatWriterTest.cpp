@@ -65,7 +65,6 @@ TEST(RSDKDatWriter, BuiltFileHoldsTheModelTable) {
 TEST(RSDKDatWriter, ToolRefusesTablesThatAreNotPlainNames) {
     const char* tables[] = {
         "Q-M1 ../../tmp/x\n",  // a path
-        "VLM 40A VLM40A\n",    // a blank inside a key gives three names
         "Q-M1\n",              // no module
         "Q,M1 QM1\n",          // the field separator of the text form
         "Q-M1 QM1\nQ-M1 QM2\n", // a key twice
@@ -80,6 +79,16 @@ TEST(RSDKDatWriter, ToolRefusesTablesThatAreNotPlainNames) {
         EXPECT_FALSE(exists(dir.file("RSDK.DAT.tmp")));
     }
     EXPECT_NE(runWriter("/nonexistent/table.txt", "/nonexistent/RSDK.DAT"), 0);
+}
+
+TEST(RSDKDatWriter, AKeyMayHoldTheBlanksOfAModelName) {
+    const auto rows = rsdkdat::parseModelModuleTable("VLM 90\tVLM90\nQ 70 C  Q70C\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].key, "VLM 90");
+    EXPECT_EQ(rows[0].module, "VLM90");
+    EXPECT_EQ(rows[1].key, "Q 70 C");
+    EXPECT_THROW(rsdkdat::parseModelModuleTable("VLM 90 VLM90\nVLM  90 VLM91\n"), rsdkdat::TableError)
+        << "the same key however the blanks are written";
 }
 
 TEST(RSDKDatWriter, NameLengthLimit) {
