@@ -14,15 +14,12 @@ namespace {
 
 // The camera holds the two texts as the text values of its copyright property at index 1 and index 2.
 constexpr std::uint32_t kTextIndexes[2] = {1, 2};
-// The most UTF-16 units a PTP text carries besides its terminator.
-constexpr std::size_t kMaxTextUnits = 254;
-
 // Whether the camera can hold the text and the callers' 256-byte buffers can take it back: a text either cannot
 // carry is refused, so that no cut text is ever stored as the whole one.
 bool holdable(const char* text)
 {
     const std::size_t length = strnlen(text, kTextSize);
-    return length < kTextSize && ptp::utf8ToUtf16(std::string(text, length)).size() <= kMaxTextUnits;
+    return length < kTextSize && carriedWhole(std::string(text, length));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "CameraRegistry.h"
 #include "PropApiCnv.h"
+#include "PropertyValue.h"
 #include "SdkPropertyExports.h"
 
 namespace ombrix::module {
@@ -161,9 +162,9 @@ long setText(long apiCode, RSDK_HANDLE camera, long textIn)
     const auto target = targetOf(apiCode, camera);
     if (in == nullptr || !target)
         return -1;
-    // A text the camera's 256-byte fields cannot hold with its terminator is refused, not cut.
+    // A text the camera's 256-byte fields or a PTP text cannot hold with its terminator is refused, not cut.
     const std::size_t length = strnlen(in, kTextSize);
-    if (length == kTextSize)
+    if (length == kTextSize || !carriedWhole(std::string(in, length)))
         return -1;
     char text[kTextSize] = {};
     std::memcpy(text, in, length);

@@ -128,8 +128,16 @@ std::optional<std::string> readText(RSDK_HANDLE camera, std::uint16_t code, std:
     return std::nullopt;
 }
 
+bool carriedWhole(const std::string& text)
+{
+    constexpr std::size_t kMaxTextUnits = 254;
+    return ptp::utf8ToUtf16(text).size() <= kMaxTextUnits;
+}
+
 bool writeText(RSDK_HANDLE camera, std::uint16_t code, const std::string& text, std::uint32_t index)
 {
+    if (!carriedWhole(text))
+        return false;
     return writeProperty(camera, code, ptp::dt::Str, ptp::PropValue{text}, index);
 }
 

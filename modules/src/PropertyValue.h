@@ -27,6 +27,9 @@ std::optional<std::vector<std::int64_t>> readArray(RSDK_HANDLE camera, std::uint
                                                    std::uint32_t index = 0);
 bool writeArray(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType, const std::vector<std::int64_t>& values,
                 std::uint32_t index = 0);
+// Whether a PTP text carries the text whole (at most 254 UTF-16 units besides its terminator): a text it cannot
+// carry is refused by writeText, so that no cut text is ever stored as the whole one.
+bool carriedWhole(const std::string& text);
 std::optional<std::string> readText(RSDK_HANDLE camera, std::uint16_t code, std::uint32_t index = 0);
 bool writeText(RSDK_HANDLE camera, std::uint16_t code, const std::string& text, std::uint32_t index = 0);
 

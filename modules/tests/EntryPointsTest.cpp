@@ -232,13 +232,14 @@ TEST_F(EntryPointsTest, TextsStayWithinTheirBuffers) {
     EXPECT_EQ(buffer[256], '#');
     EXPECT_EQ(call(0x4044, 0), -1);
 
-    const std::string longest(255, 'c');
+    // A PTP text carries 254 characters besides its terminator: a longer one is refused, not cut on the way.
+    const std::string longest(254, 'c');
     ASSERT_EQ(call(0x4043, word(longest.c_str())), 0);
     EXPECT_EQ(std::string(text(0xD100)), longest);
     EXPECT_EQ(lastCall().dataType, kText);
     const long before = calls();
-    const std::string tooLong(256, 'c');
-    EXPECT_EQ(call(0x4043, word(tooLong.c_str())), -1);
+    for (const std::string& tooLong : {std::string(255, 'c'), std::string(256, 'c')})
+        EXPECT_EQ(call(0x4043, word(tooLong.c_str())), -1) << tooLong.size();
     EXPECT_EQ(call(0x4043, 0), -1);
     EXPECT_EQ(calls(), before);
 }
