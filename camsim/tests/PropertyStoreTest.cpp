@@ -89,6 +89,32 @@ std::vector<std::pair<std::uint16_t, std::uint32_t>> entries(const Bytes& list) 
     return out;
 }
 
+TEST(PropertyStore, EachWhiteBalanceModeKeepsItsOwnTune) {
+    using ptp::PropValue;
+    PropertyStore s;
+    // Daylight (2, the first mode listed) is in effect with a red shift of 3; shade (6, the third) keeps -5.
+    ASSERT_TRUE(s.setLocal(prop::WhiteBalanceShiftRed, std::int64_t{3}));
+    ASSERT_TRUE(s.setLocal(prop::WhiteBalanceShiftRed, std::int64_t{-5}, nullptr, 3));
+    ASSERT_TRUE(s.setLocal(prop::WhiteBalance, std::uint64_t{6}));
+    EXPECT_EQ(s.value(prop::WhiteBalanceShiftRed), PropValue{std::int64_t{-5}});
+    EXPECT_EQ(s.value(prop::WhiteBalanceShiftRed, 1), PropValue{std::int64_t{3}}) << "daylight keeps its tune";
+    EXPECT_EQ(s.value(prop::WhiteBalanceShiftBlue), PropValue{std::int64_t{0}});
+    ASSERT_TRUE(s.setLocal(prop::WhiteBalance, std::uint64_t{2}));
+    EXPECT_EQ(s.value(prop::WhiteBalanceShiftRed), PropValue{std::int64_t{3}});
+    EXPECT_EQ(s.value(prop::WhiteBalanceShiftRed, 3), PropValue{std::int64_t{-5}});
+}
+
+TEST(PropertyStore, TheCropStateFollowsTheCropMode) {
+    using ptp::PropValue;
+    PropertyStore s;
+    ASSERT_TRUE(s.setLocal(prop::CropMode, std::uint64_t{0x10}, nullptr, 1));  // a state bit of the camera's own
+    for (std::uint64_t mode : {1u, 2u, 0x8001u})
+        EXPECT_EQ(s.setFromHost(prop::CropMode, le(mode, 2)), ptp::rc::OK);
+    EXPECT_EQ(s.value(prop::CropMode, 1), PropValue{std::uint64_t{0x11}});
+    EXPECT_EQ(s.setFromHost(prop::CropMode, le(0, 2)), ptp::rc::OK);
+    EXPECT_EQ(s.value(prop::CropMode, 1), PropValue{std::uint64_t{0x10}});
+}
+
 TEST(PropertyStore, ChangedListDrainsCoalescesAndCarriesAtMost200) {
     PropertyStore s;
     EXPECT_EQ(s.drainChanged(), (Bytes{0, 0}));

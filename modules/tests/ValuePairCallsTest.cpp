@@ -80,7 +80,7 @@ TEST(ValuePairCalls, WritesReachTheCamera) {
         std::vector<Held> expected;
     } cases[] = {
         {"monochrome colour", 0x216A, {40, -30}, {{prop::MonochromeColor, 0, "40"}, {prop::MonochromeColor, 1, "-30"}}},
-        {"crop mode", 0x2267, {1}, {{prop::CropMode, 0, "1"}, {prop::CropMode, 1, "0"}}},
+        {"crop mode", 0x2267, {1}, {{prop::CropMode, 0, "1"}, {prop::CropMode, 1, "1"}}},  // the picture is cropped
         {"sports finder", 0x2267, {2}, {{prop::CropMode, 0, "2"}}},
         {"focus-limiter position", 0x226A, {2, 3}, {{prop::FocusLimiterPos, 0, "2,3"}}},
         {"format of the second card", 0x4064, {2},
@@ -163,9 +163,13 @@ TEST(ValuePairCalls, TheWhiteBalanceTuneIsKeptPerModeAndTheModeInEffectShowsInTh
     ASSERT_TRUE(camera.setProperty(prop::WhiteBalanceShiftRed, 7));  // changed on the camera
     ASSERT_EQ(sdk.getProp(h, 0x2305, 3, 2L, &red, &blue), 0);
     EXPECT_EQ(std::make_pair(red, blue), std::make_pair(7L, -4L));
+    // A change of mode brings the new mode's tune into effect; the mode left keeps its own.
     ASSERT_TRUE(camera.setProperty(prop::WhiteBalance, kCloudy));
     ASSERT_EQ(sdk.getProp(h, 0x2305, 3, kCloudy, &red, &blue), 0);
-    EXPECT_EQ(std::make_pair(red, blue), std::make_pair(7L, -4L)) << "the mode in effect reads the shift applied";
+    EXPECT_EQ(std::make_pair(red, blue), std::make_pair(-2L, 5L)) << "the mode in effect reads the shift applied";
+    EXPECT_EQ(camera.propertyText(prop::WhiteBalanceShiftRed, 0), "-2");
+    ASSERT_EQ(sdk.getProp(h, 0x2305, 3, 2L, &red, &blue), 0);
+    EXPECT_EQ(std::make_pair(red, blue), std::make_pair(7L, -4L));
     EXPECT_EQ(sdk.getProp(h, 0x2305, 3, 0x1234L, &red, &blue), -1);
 
     // The limits: red minimum, blue minimum, red maximum, blue maximum.

@@ -121,6 +121,7 @@ PropertyStore::PropertyStore() {
     for (const auto& [code, d] : m_props) m_listed.push_back(code);
     for (const auto& [code, highest] : indexedProperties())
         m_indexed[code].assign(highest, m_props.at(code).factoryDefault);
+    m_tuneMode = m_props.at(prop::WhiteBalance).current;
 }
 
 bool PropertyStore::hasIndex(std::uint16_t code, std::uint32_t index) const {
@@ -176,12 +177,36 @@ void PropertyStore::followUp(std::uint16_t code, const PropValue& v) {
     if (CustomSlots::isSlotProperty(code)) {
         const std::uint64_t selected = std::get<std::uint64_t>(m_props[prop::SlotSelect].current);
         if (CustomSlots::validSlot(selected)) m_slots.store(selected, code, v);
+    } else if (code == prop::WhiteBalance) {
+        changeWhiteBalanceTune(v);
+    } else if (code == prop::CropMode && hasIndex(code, 1)) {
+        // Any crop mode crops the picture: bit 0 of the crop state word follows the mode.
+        const std::uint64_t state = std::get<std::uint64_t>(m_indexed[code][0]);
+        const bool cropped = std::get<std::uint64_t>(v) != 0;
+        assignIndexed(code, 1, PropValue{cropped ? state | 1u : state & ~std::uint64_t{1}});
     } else if (code == prop::SlotSelect) {
         loadSlot(std::get<std::uint64_t>(v));
     } else if (code == prop::LensZoomSelect) {
         const std::uint64_t zoom = std::get<std::uint64_t>(v);
         assign(m_props[prop::LensFNumbers], fNumbersAt(zoom));
         assign(m_props[prop::LensFocalLengths], focalLengthsAt(zoom));
+    }
+}
+
+// The white-balance shift in effect is the tune of the mode in effect: the mode left keeps it at its index, and
+// the tune kept for the new mode comes into effect.
+void PropertyStore::changeWhiteBalanceTune(const PropValue& mode) {
+    const auto& modes = m_props[prop::WhiteBalance].enumeration;
+    auto indexOf = [&](const PropValue& m) -> std::uint32_t {
+        const auto it = std::find(modes.begin(), modes.end(), m);
+        return it == modes.end() ? 0 : static_cast<std::uint32_t>(it - modes.begin()) + 1;
+    };
+    const std::uint32_t left = indexOf(m_tuneMode), entered = indexOf(mode);
+    m_tuneMode = mode;
+    for (std::uint16_t shift : {prop::WhiteBalanceShiftRed, prop::WhiteBalanceShiftBlue}) {
+        if (!hasIndex(shift, left) || !hasIndex(shift, entered)) continue;
+        if (left != 0) m_indexed[shift][left - 1] = m_props[shift].current;
+        if (entered != 0) assign(m_props[shift], m_indexed[shift][entered - 1]);
     }
 }
 

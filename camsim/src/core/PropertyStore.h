@@ -72,6 +72,7 @@ private:
     bool assign(ptp::DevicePropDesc& d, const ptp::PropValue& v);
     bool assignIndexed(std::uint16_t code, std::uint32_t index, const ptp::PropValue& v);
     void followUp(std::uint16_t code, const ptp::PropValue& v);
+    void changeWhiteBalanceTune(const ptp::PropValue& mode);
     bool allowed(const ptp::DevicePropDesc& d, const ptp::PropValue& v) const;
     std::uint16_t setRawFromHost(std::uint16_t code, std::span<const std::uint8_t> data);
     std::vector<std::uint8_t> propertyListValue() const;
@@ -87,6 +88,7 @@ private:
     std::vector<std::uint8_t> m_rawBlock;
     std::vector<std::uint16_t> m_listed;  // the property list's selection, in the host's order
     CustomSlots m_slots;
+    ptp::PropValue m_tuneMode;  // the white-balance mode whose tune the shift in effect is
 };
 
 // Low 32 bits of an integer value (two's complement for negative ones); 0 for strings.
