@@ -79,6 +79,10 @@ constexpr std::uint16_t TestInt8 = 0xDFF1, TestUInt8 = 0xDFF2, TestInt16 = 0xDFF
     TestUInt16Range = 0xDFF9;
 constexpr std::uint16_t TestIndexed = 0xDFFA;        // UINT16 with a value per index 1-4
 constexpr std::uint16_t TestArray = 0xDFFB;          // AINT32
+// The camera clock and the lens zoom.
+constexpr std::uint16_t DateTime = 0x5011;           // string "YYYYMMDDThhmmss"
+constexpr std::uint16_t LensZoomOperations = 0xD1B8; // AUINT16, read-only: the operations and drive directions
+constexpr std::uint16_t LensZoomOperation = 0xD1B9;  // AINT32 {operation, direction, speed}: the last one sent
 } // namespace prop
 
 } // namespace camsim

@@ -1,6 +1,7 @@
 #pragma once
 // Groups of the camera's properties beside the main table: each its descriptions and its indexed properties.
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -8,9 +9,13 @@
 
 namespace camsim {
 
+// Whether a value the host writes is one the camera takes, for a property whose description's form cannot say it.
+using ValueCheck = std::function<bool(const ptp::PropValue&)>;
+
 struct PropertyGroup {
     std::vector<ptp::DevicePropDesc> properties;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> indexed;  // code and highest index
+    std::vector<std::pair<std::uint16_t, ValueCheck>> checks;       // decide instead of the form
 };
 
 PropertyGroup copyrightProperties();  // the copyright texts

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "PropertyGroups.h"
 #include "PropertyTable.h"
 #include "ReleaseFunction.h"
 #include "camsim/VendorCodes.h"
@@ -110,6 +111,8 @@ PropertyStore::PropertyStore() {
     };
     m_accepts[prop::ReleaseMode] = releaseCheck(false);
     m_accepts[prop::ReleaseModeEx] = releaseCheck(true);
+    for (PropertyGroup& group : propertyGroups())
+        for (auto& [code, check] : group.checks) m_accepts[code] = std::move(check);
     CustomSlots::Values factory;
     for (const auto& [code, d] : m_props)
         if (CustomSlots::isSlotProperty(code)) factory[code] = d.factoryDefault;
