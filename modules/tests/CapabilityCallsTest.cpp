@@ -21,11 +21,11 @@ TEST(CapabilityCalls, TheAFModesOfASlotAreListedInTwoCalls)
     for (long slot : {0L, 1L, 2L, 4L}) {
         long count = 0;
         ASSERT_EQ(sdk.capProp(h, 0x2234, 3, slot, &count, static_cast<long*>(nullptr)), 0) << slot;
-        EXPECT_EQ(count, 3) << slot;
-        std::vector<long> list(4, kUntouched);
+        EXPECT_EQ(count, 4) << slot;
+        std::vector<long> list(5, kUntouched);
         ASSERT_EQ(sdk.capProp(h, 0x2234, 3, slot, &count, list.data()), 0) << slot;
-        EXPECT_EQ(count, 3);
-        EXPECT_EQ(list, (std::vector<long>{0x8001, 0x8002, 0x8003, kUntouched})) << slot;
+        EXPECT_EQ(count, 4);
+        EXPECT_EQ(list, (std::vector<long>{2, 0x8001, 0x8002, 0x8003, kUntouched})) << slot;
     }
 
     // Less room than values: only the room is written, and the count says how much.
@@ -33,7 +33,7 @@ TEST(CapabilityCalls, TheAFModesOfASlotAreListedInTwoCalls)
     long room = 2;
     ASSERT_EQ(sdk.capProp(h, 0x2234, 3, 1L, &room, list.data()), 0);
     EXPECT_EQ(room, 2);
-    EXPECT_EQ(list, (std::vector<long>{0x8001, 0x8002, kUntouched}));
+    EXPECT_EQ(list, (std::vector<long>{2, 0x8001, kUntouched}));
 
     // The list follows the camera's.
     ASSERT_TRUE(open.camera().setPropertyValues(kAfMode, {0x8001, 0x8003}));

@@ -48,6 +48,8 @@ TEST_P(SessionCapabilityTest, AFModesAndLensZoomOperationsAreTheCamerasListsOnTh
         EXPECT_FALSE(Desc(camera, "CapLensZoomOperation"));
         return;
     }
+    // The AF modes of a body that lists its capabilities (multi-point AF is the older bodies').
+    ASSERT_TRUE(sim.setPropertyValues(kAfMode, {0x8001, 0x8002, 0x8003}));
     auto afModes = Desc(camera, "AFMode");
     ASSERT_TRUE(afModes);
     EXPECT_EQ(afModes->m_vecValues, (std::vector<long>{0x8001, 0x8002, 0x8003}));

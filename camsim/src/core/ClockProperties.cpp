@@ -61,8 +61,8 @@ PropertyGroup clockProperties() {
     group.properties.push_back(writable(prop::DateTime, dt::Str, std::string("20250101T090000")));
     group.properties.push_back(
         writable(prop::LensZoomOperation, dt::Array | dt::Int32, std::vector<std::int64_t>{2, 0, 10}));
-    group.checks.emplace_back(prop::DateTime, isClockText);
-    group.checks.emplace_back(prop::LensZoomOperation, isZoomOperation);
+    group.accepts.emplace_back(prop::DateTime, isClockText);
+    group.accepts.emplace_back(prop::LensZoomOperation, isZoomOperation);
     return group;
 }
 

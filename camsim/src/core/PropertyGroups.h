@@ -9,13 +9,12 @@
 
 namespace camsim {
 
-// Whether a value the host writes is one the camera takes, for a property whose description's form cannot say it.
-using ValueCheck = std::function<bool(const ptp::PropValue&)>;
-
 struct PropertyGroup {
     std::vector<ptp::DevicePropDesc> properties;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> indexed;  // code and highest index
-    std::vector<std::pair<std::uint16_t, ValueCheck>> checks;       // decide instead of the form
+    // The values a host may write where a description's form cannot say which (a record's length, a text's
+    // characters): each in place of the form's check for its property, at every index.
+    std::vector<std::pair<std::uint16_t, std::function<bool(const ptp::PropValue&)>>> accepts;
 };
 
 PropertyGroup copyrightProperties();  // the copyright texts

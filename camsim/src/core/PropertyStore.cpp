@@ -112,7 +112,7 @@ PropertyStore::PropertyStore() {
     m_accepts[prop::ReleaseMode] = releaseCheck(false);
     m_accepts[prop::ReleaseModeEx] = releaseCheck(true);
     for (PropertyGroup& group : propertyGroups())
-        for (auto& [code, check] : group.checks) m_accepts[code] = std::move(check);
+        for (auto& [code, accept] : group.accepts) m_accepts[code] = std::move(accept);
     CustomSlots::Values factory;
     for (const auto& [code, d] : m_props)
         if (CustomSlots::isSlotProperty(code)) factory[code] = d.factoryDefault;
