@@ -31,7 +31,8 @@ std::optional<ptp::DevicePropDesc> readDescription(RSDK_HANDLE camera, std::uint
     if (cameraOperation(camera, ptp::op::GetDevicePropDesc, {property}, DataPhase::In, data.data(), &size) != 0 ||
         size < 0 || size > kDescriptionRoom)
         return std::nullopt;
-    auto description = ptp::DevicePropDesc::decode(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(size)));
+    auto description =
+        ptp::DevicePropDesc::decode(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(size)));
     if (!description || description->propertyCode != property)
         return std::nullopt;
     return description;
@@ -68,7 +69,10 @@ void giveList(long* count, long* list, const std::vector<std::int64_t>& values)
     *count = written;
 }
 
-bool soundListArguments(const long* count, const long* list) { return count != nullptr && (list == nullptr || *count >= 0); }
+bool soundListArguments(const long* count, const long* list)
+{
+    return count != nullptr && (list == nullptr || *count >= 0);
+}
 
 // Two lists carried in one array, each as its count followed by its values, with nothing after the second.
 std::optional<std::array<std::vector<std::int64_t>, 2>> twoLists(const std::vector<std::int64_t>& runs)
@@ -78,9 +82,9 @@ std::optional<std::array<std::vector<std::int64_t>, 2>> twoLists(const std::vect
     for (auto& list : lists) {
         if (at >= runs.size() || runs[at] < 0 || static_cast<std::size_t>(runs[at]) > runs.size() - at - 1)
             return std::nullopt;
-        const auto n = static_cast<std::size_t>(runs[at]);
-        list.assign(runs.begin() + static_cast<std::ptrdiff_t>(at + 1), runs.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
-        at += 1 + n;
+        const auto first = runs.begin() + static_cast<std::ptrdiff_t>(at + 1);
+        list.assign(first, first + static_cast<std::ptrdiff_t>(runs[at]));
+        at += 1 + list.size();
     }
     if (at != runs.size())
         return std::nullopt;

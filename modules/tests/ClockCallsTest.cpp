@@ -88,8 +88,8 @@ TEST(ClockCalls, TheCameraTakesOnlyARealDateInPtpsForm)
     auto setText = reinterpret_cast<SetPropertyValue>(bundle->symbol("RSDK_SetPropertyValue"));
     ASSERT_NE(setText, nullptr);
     const std::string before = cameraClock(open);
-    for (const char* text : {"20241305T060708", "20230229T000000", "20240305 060708", "20240305T0607", "20240305T060708Z",
-                             "2024030aT060708"}) {
+    for (const char* text : {"20241305T060708", "20230229T000000", "20240305 060708", "20240305T0607",
+                             "20240305T060708Z", "2024030aT060708"}) {
         std::vector<char> value(256, '\0');
         std::copy(text, text + std::char_traits<char>::length(text), value.begin());
         EXPECT_EQ(setText(open.handle, camsim::prop::DateTime, 0xFFFF, value.data()), -1) << text;

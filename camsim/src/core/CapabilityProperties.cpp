@@ -44,7 +44,8 @@ DevicePropDesc afModes() {
     d.factoryDefault = d.current = std::uint64_t{0x8001};
     d.minimum = d.maximum = d.step = std::uint64_t{0};
     d.form = DevicePropDesc::Enumeration;
-    for (std::uint64_t mode : {2, 0x8001, 0x8002, 0x8003}) d.enumeration.emplace_back(mode);  // multi, single, zone, wide
+    // Multi-point, single point, zone, wide/tracking.
+    for (std::uint64_t mode : {2, 0x8001, 0x8002, 0x8003}) d.enumeration.emplace_back(mode);
     return d;
 }
 
