@@ -14,7 +14,7 @@ struct PropertyGroup {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> indexed;  // code and highest index
     // The values a host may write where a description's form cannot say which (a record's length, a text's
     // characters): each in place of the form's check for its property, at every index.
-    std::vector<std::pair<std::uint16_t, std::function<bool(const ptp::PropValue&)>>> accepts;
+    std::vector<std::pair<std::uint16_t, std::function<bool(const ptp::PropValue&)>>> accepts = {};
 };
 
 PropertyGroup copyrightProperties();  // the copyright texts
