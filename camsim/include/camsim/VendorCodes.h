@@ -105,6 +105,10 @@ constexpr std::uint16_t FunctionCategoryLock = 0xD36F;  // AUINT32 of two masks
 constexpr std::uint16_t FocusLimiterPos = 0xD225;       // AUINT16 {operation, limiter mode}
 // Copyright texts.
 constexpr std::uint16_t Copyright = 0xD215;          // string per index 1-2: the first and second copyright text
+// The camera clock and the lens zoom.
+constexpr std::uint16_t DateTime = 0x5011;           // string "YYYYMMDDThhmmss"
+constexpr std::uint16_t LensZoomOperations = 0xD1B8; // AUINT16, read-only: the operations and drive directions
+constexpr std::uint16_t LensZoomOperation = 0xD1B9;  // AINT32 {operation, direction, speed}: the last one sent
 } // namespace prop
 
 } // namespace camsim

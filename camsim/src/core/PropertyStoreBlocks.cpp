@@ -19,13 +19,15 @@ constexpr std::size_t kRawBlockValues = 28;
 // The most property codes one write of the property list may select: every property the camera has, with room.
 constexpr std::size_t kMaxListed = 1024;
 
-// Writable properties that trigger camera actions rather than hold settings: the blob leaves them out, and so
-// does a restore.
+// Writable properties that trigger camera actions, and the clock, rather than hold settings: the blob leaves them
+// out, and so does a restore.
 bool isAction(std::uint16_t code) {
     switch (code) {
     case prop::ReleaseMode:
     case prop::ReleaseModeEx:
     case prop::PowerOff:
+    case prop::DateTime:
+    case prop::LensZoomOperation:
     case prop::LiveViewState:
     case prop::RawConvert:
     case prop::SdkCount:
