@@ -1,5 +1,5 @@
-// Descriptions built from the camera's capability calls against the real stack: the focus position's range on a
-// Q Series and a VLM body, and the AF modes and lens zoom operations that only the body listing its capabilities
+// Descriptions built from the camera's capability calls against the real stack: the focus position's range and
+// the focus-size capability on a Q Series and a VLM body, and the AF modes and lens zoom operations that only the body listing its capabilities
 // gives.
 #include <memory>
 #include <string>
@@ -37,6 +37,17 @@ TEST_P(SessionCapabilityTest, TheFocusPositionRangeIsTheCamerasAndTheFocusModeIs
     EXPECT_EQ(std::vector<std::int64_t>(range->m_range, range->m_range + 8),
               (std::vector<std::int64_t>{64, 65536, 0, 1000, 0, 0, 1, 0}));
     EXPECT_EQ(sim.property(kFocusMode), 0x8001) << "the range is read in manual focus, then AF-S is put back";
+}
+
+TEST_P(SessionCapabilityTest, TheFocusSizeCapabilityIsTheCamerasSmallestAndLargestArea)
+{
+    UsbCamera(GetParam());
+    CKVCamera& camera = OpenConnected();
+    DevicePropDesc record;
+    ASSERT_TRUE(camera.GetFocusSizeCapability(&record));
+    // x, y and the focus size of the smallest area, then of the largest; the fourth value of each group is room.
+    EXPECT_EQ(std::vector<std::int64_t>(record.m_range, record.m_range + 8),
+              (std::vector<std::int64_t>{-12, -8, 1, 0, 12, 8, 6, 0}));
 }
 
 TEST_P(SessionCapabilityTest, AFModesAndLensZoomOperationsAreTheCamerasListsOnTheBodyThatListsThem)
