@@ -60,10 +60,6 @@ TEST_F(SessionFixture, CopyrightTextsAreReadAndWrittenOnAQSeriesAndAVLMCamera)
         EXPECT_EQ(sim.propertyText(kCopyright, 1), "Bo Lens");
         EXPECT_EQ(sim.propertyText(kCopyright, 2), "Lens & Light Studio");
 
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        m_usbSockets.clear();
-        CKVCamera::ReleaseSDK();
+        CloseCamera();
     }
 }

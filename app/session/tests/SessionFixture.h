@@ -160,12 +160,19 @@ protected:
 
     void TearDown() override
     {
+        CloseCamera();
+        m_env.clear();
+    }
+
+    // Ends the session and the cameras, so that another model can be opened in the same test. The cameras go
+    // before the bundles are unloaded, so that no transport thread still reads from one.
+    void CloseCamera()
+    {
         delete m_camera;
         m_camera = nullptr;
-        // The cameras go before the bundles are unloaded, so that no transport thread still reads from one.
         m_cameras.clear();
+        m_usbSockets.clear();
         CKVCamera::ReleaseSDK();
-        m_env.clear();
     }
 
     std::string settingsFolder() const { return m_home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }

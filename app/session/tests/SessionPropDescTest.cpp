@@ -229,11 +229,7 @@ TEST_F(SessionFixture, GroupReadersBuildNowOnProfileModelsAndLeaveEntriesToTheFe
         camera.GetSetUpPropDescs(setUp);
         ASSERT_TRUE(setUp["FrameGuideMode"]);
         EXPECT_EQ(setUp["FrameGuideMode"]->m_vecKeys.front(), "KVCamera_FrameGuideMode_GRID_9");
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        m_usbSockets.clear();
-        CKVCamera::ReleaseSDK();
+        CloseCamera();
     }
 }
 

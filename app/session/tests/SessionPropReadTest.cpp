@@ -84,11 +84,7 @@ TEST_F(SessionFixture, WatchedPropertiesReadAsTypedValuesOnAQSeriesAndAVLMCamera
         // The exposure part comes from the bridge's condition export on every read.
         EXPECT_EQ(props["Aperture"].m_lResult, 0);
         EXPECT_EQ(props["Aperture"].m_strKey, "2.8");
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        m_usbSockets.clear();
-        CKVCamera::ReleaseSDK();
+        CloseCamera();
     }
 }
 

@@ -211,10 +211,6 @@ TEST_F(SessionFixture, ModelDependentKeysAndIndexesFollowTheConnectedCamera)
         const DevicePropValue points = Read(camera, f, "NumberFocusPoint");
         EXPECT_EQ(points.GetLong(), 2);
         EXPECT_EQ(points.m_strKey, c.focusPointKey);
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        m_usbSockets.clear();
-        CKVCamera::ReleaseSDK();
+        CloseCamera();
     }
 }

@@ -47,17 +47,7 @@ const struct {
     bool sportsFinder;
 } kModels[] = {{"Q-M3", true}, {"VLM 40A", false}};
 
-class SessionRecordProps : public SessionFixture {
-protected:
-    void Reconnect()
-    {
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        m_usbSockets.clear();
-        CKVCamera::ReleaseSDK();
-    }
-};
+class SessionRecordProps : public SessionFixture {};
 
 } // namespace
 
@@ -143,7 +133,7 @@ TEST_F(SessionRecordProps, WatchedRecordsAndTextsReadAsTypedValuesAfterTheCamera
             EXPECT_EQ(v.m_lResult, 0) << name;
             EXPECT_EQ(bytesOf(v.GetCustomWBMode(), 32), customWhiteBalance(10 * k, -5, k)) << name;
         }
-        Reconnect();
+        CloseCamera();
     }
 }
 
@@ -204,7 +194,7 @@ TEST_F(SessionRecordProps, WritesReachTheCameraAndARefusedOneKeepsTheCameraAsItW
         EXPECT_EQ(bytesOf(cached["FrameGuideGridInfo"].GetFrameGuideGridInfo()->half[1], 112), bytePattern(112, 12));
         EXPECT_EQ(cached["FoldernameSuffix"].GetFolderName()->number, 222);
         EXPECT_STREQ(cached["sRGBFilenamePrefix"].GetString(), "ABCD");
-        Reconnect();
+        CloseCamera();
     }
 }
 

@@ -81,17 +81,7 @@ std::string CaseName(const ::testing::TestParamInfo<ModelCase>& info)
 class EveryModel : public SessionFixture, public ::testing::WithParamInterface<ModelCase> {};
 
 // One camera after another in a test.
-class StatusProps : public SessionFixture {
-protected:
-    void CloseCamera()
-    {
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        m_usbSockets.clear();
-        CKVCamera::ReleaseSDK();
-    }
-};
+class StatusProps : public SessionFixture {};
 
 } // namespace
 

@@ -43,18 +43,7 @@ void ExpectHeld(camsim::Simulator& sim, const std::vector<Held>& values)
 
 } // namespace
 
-class SessionValuePairProps : public SessionFixture {
-protected:
-    // Ends the session and the camera, so that the next model can be opened in the same test.
-    void Close()
-    {
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        m_usbSockets.clear();
-        CKVCamera::ReleaseSDK();
-    }
-};
+class SessionValuePairProps : public SessionFixture {};
 
 TEST_F(SessionValuePairProps, EachPropertyReadsAsItsTypedValueAfterAChangeOnTheCamera)
 {
@@ -110,7 +99,7 @@ TEST_F(SessionValuePairProps, EachPropertyReadsAsItsTypedValueAfterAChangeOnTheC
         EXPECT_EQ(props["FunctionCategoryLock1"].GetLong(), 1);
         EXPECT_EQ(props["FunctionCategoryLock2"].GetLong(), 6);
 
-        Close();
+        CloseCamera();
     }
 }
 
@@ -143,7 +132,7 @@ TEST_F(SessionValuePairProps, EachWriteReachesTheCamera)
                          {prop::MonochromeColor, 0, "-60"}, {prop::MonochromeColor, 1, "80"},
                          {prop::FocusLimiterPos, 0, "1,3"}, {prop::CropMode, 0, "1"}, {prop::CardCommand, 2, "1"},
                          {prop::CardCommand, 0, "1"}});
-        Close();
+        CloseCamera();
     }
 }
 
