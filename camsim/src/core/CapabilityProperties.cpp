@@ -7,6 +7,8 @@
 // The AF modes and the focus area's range, which the other capability calls read, are described with the
 // AF-setting slots' properties.
 #include "PropertyGroups.h"
+
+#include "PropertyDescriptions.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -18,11 +20,7 @@ namespace dt = ptp::dt;
 using ptp::DevicePropDesc;
 
 DevicePropDesc lensZoomOperations() {
-    DevicePropDesc d;
-    d.propertyCode = prop::LensZoomOperations;
-    d.dataType = dt::Array | dt::UInt16;
-    d.factoryDefault = d.current = std::vector<std::int64_t>{2, 1, 2, 2, 0, 1};
-    return d;
+    return array(prop::LensZoomOperations, dt::UInt16, false, {2, 1, 2, 2, 0, 1});
 }
 
 } // namespace

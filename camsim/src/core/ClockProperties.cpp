@@ -6,10 +6,12 @@
 // The lens zoom operation (0xD1B9) is an INT32 array of the three values the host sends, {operation, direction,
 // speed} (operation 1 drives the zoom, 2 stops it); the camera keeps the last one it took, so that it shows what
 // arrived, and refuses an array of another length or an operation it does not know.
+#include "PropertyGroups.h"
+
 #include <cctype>
 #include <string>
 
-#include "PropertyGroups.h"
+#include "PropertyDescriptions.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -44,23 +46,13 @@ bool isZoomOperation(const ptp::PropValue& value) {
     return values && values->size() == 3 && ((*values)[0] == 1 || (*values)[0] == 2);
 }
 
-ptp::DevicePropDesc writable(std::uint16_t code, std::uint16_t type, ptp::PropValue value) {
-    ptp::DevicePropDesc d;
-    d.propertyCode = code;
-    d.dataType = type;
-    d.getSet = 1;
-    d.factoryDefault = value;
-    d.current = std::move(value);
-    return d;
-}
-
 } // namespace
 
 PropertyGroup clockProperties() {
     PropertyGroup group;
-    group.properties.push_back(writable(prop::DateTime, dt::Str, std::string("20250101T090000")));
+    group.properties.push_back(plain(prop::DateTime, dt::Str, true, std::string("20250101T090000")));
     group.properties.push_back(
-        writable(prop::LensZoomOperation, dt::Array | dt::Int32, std::vector<std::int64_t>{2, 0, 10}));
+        plain(prop::LensZoomOperation, dt::Array | dt::Int32, true, std::vector<std::int64_t>{2, 0, 10}));
     group.accepts.emplace_back(prop::DateTime, isClockText);
     group.accepts.emplace_back(prop::LensZoomOperation, isZoomOperation);
     return group;

@@ -7,6 +7,7 @@
 //   write is held to three values only, as which focus sizes are valid depends on the AF mode.
 #include "PropertyGroups.h"
 
+#include "PropertyDescriptions.h"
 #include "PropertyTable.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -18,23 +19,11 @@ namespace {
 constexpr std::uint32_t kHighestSlot = 4;
 
 ptp::DevicePropDesc afMode() {
-    ptp::DevicePropDesc d;
-    d.propertyCode = prop::AFMode;
-    d.dataType = ptp::dt::UInt16;
-    d.getSet = 1;
-    d.factoryDefault = d.current = typedNumber(d.dataType, 0x8001);
-    d.minimum = d.maximum = d.step = typedNumber(d.dataType, 0);
-    d.form = ptp::DevicePropDesc::Enumeration;
-    for (std::int64_t v : {2, 0x8001, 0x8002, 0x8003}) d.enumeration.push_back(typedNumber(d.dataType, v));
-    return d;
+    return list(prop::AFMode, ptp::dt::UInt16, 0x8001, {2, 0x8001, 0x8002, 0x8003});
 }
 
 ptp::DevicePropDesc focusArea() {
-    ptp::DevicePropDesc d;
-    d.propertyCode = prop::FocusArea;
-    d.dataType = ptp::dt::Array | ptp::dt::Int32;
-    d.getSet = 1;
-    d.factoryDefault = d.current = std::vector<std::int64_t>{0, 0, 3};
+    ptp::DevicePropDesc d = array(prop::FocusArea, ptp::dt::Int32, true, {0, 0, 3});
     d.form = ptp::DevicePropDesc::Range;
     d.minimum = std::vector<std::int64_t>{-12, -8, 1};
     d.maximum = std::vector<std::int64_t>{12, 8, 6};

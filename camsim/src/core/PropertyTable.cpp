@@ -1,5 +1,6 @@
 #include "PropertyTable.h"
 
+#include "PropertyDescriptions.h"
 #include "PropertyGroups.h"
 
 #include <string>
@@ -13,48 +14,6 @@ namespace {
 using ptp::DevicePropDesc;
 using ptp::PropValue;
 namespace dt = ptp::dt;
-
-DevicePropDesc plain(std::uint16_t code, std::uint16_t type, bool writable, PropValue def) {
-    DevicePropDesc d;
-    d.propertyCode = code;
-    d.dataType = type;
-    d.getSet = writable ? 1 : 0;
-    d.factoryDefault = def;
-    d.current = def;
-    d.minimum = d.maximum = d.step = type == dt::Str ? PropValue{std::string()} : typedNumber(type, 0);
-    return d;
-}
-DevicePropDesc plainInt(std::uint16_t code, std::uint16_t type, bool writable, std::int64_t def) {
-    return plain(code, type, writable, typedNumber(type, def));
-}
-DevicePropDesc text(std::uint16_t code, bool writable, const char* def) {
-    return plain(code, dt::Str, writable, std::string(def));
-}
-DevicePropDesc range(std::uint16_t code, std::uint16_t type, std::int64_t def, std::int64_t min, std::int64_t max,
-                     std::int64_t step) {
-    DevicePropDesc d = plainInt(code, type, true, def);
-    d.form = DevicePropDesc::Range;
-    d.minimum = typedNumber(type, min);
-    d.maximum = typedNumber(type, max);
-    d.step = typedNumber(type, step);
-    return d;
-}
-DevicePropDesc list(std::uint16_t code, std::uint16_t type, std::int64_t def, std::initializer_list<std::int64_t> values) {
-    DevicePropDesc d = plainInt(code, type, true, def);
-    d.form = DevicePropDesc::Enumeration;
-    for (auto v : values) d.enumeration.push_back(typedNumber(type, v));
-    return d;
-}
-DevicePropDesc strings(std::uint16_t code, std::string def, std::initializer_list<const char*> values) {
-    DevicePropDesc d = plain(code, dt::Str, true, def);
-    d.form = DevicePropDesc::Enumeration;
-    for (auto v : values) d.enumeration.emplace_back(std::string(v));
-    return d;
-}
-DevicePropDesc readOnly(DevicePropDesc d) {
-    d.getSet = 0;
-    return d;
-}
 
 const std::initializer_list<std::int64_t> kWhiteBalances = {2, 4, 6, 0x8001, 0x8002, 0x8007, 0x8008, 0x8009,
                                                             0x800A, 0x800B, 0x800C};

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "PropertyDescriptions.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -37,17 +38,6 @@ constexpr std::size_t kFrameGuideHalfSize = 112, kCropAreaFrameSize = 64, kFocus
                       kCustomWhiteBalanceSize = 32;
 constexpr std::size_t kFileNamePrefixLength = 4, kFolderSuffixLength = 5;
 
-DevicePropDesc plainValue(std::uint16_t code, std::uint16_t type, bool writable, PropValue value) {
-    DevicePropDesc d;
-    d.propertyCode = code;
-    d.dataType = type;
-    d.getSet = writable ? 1 : 0;
-    d.factoryDefault = value;
-    d.current = std::move(value);
-    if (type == dt::Str) d.minimum = d.maximum = d.step = std::string();
-    return d;
-}
-
 // A record of size bytes, its little-endian 64-bit words given from the start (the rest zero).
 std::vector<std::int64_t> recordBytes(std::size_t size, std::initializer_list<std::int64_t> words) {
     std::vector<std::int64_t> bytes(size, 0);
@@ -61,7 +51,7 @@ std::vector<std::int64_t> recordBytes(std::size_t size, std::initializer_list<st
 }
 
 DevicePropDesc record(std::uint16_t code, bool writable, std::vector<std::int64_t> bytes) {
-    return plainValue(code, dt::Array | dt::UInt8, writable, std::move(bytes));
+    return array(code, dt::UInt8, writable, std::move(bytes));
 }
 
 std::function<bool(const PropValue&)> recordOfSize(std::size_t size) {
@@ -110,9 +100,9 @@ PropertyGroup recordProperties() {
         record(FocusLimiterPositions, false, recordBytes(kFocusLimiterAreaSize, {})),
         record(FocusLimiterRanges, false, recordBytes(8 + kFocusLimiterAreaSize, {})),
         record(CustomWhiteBalance, true, recordBytes(kCustomWhiteBalanceSize, {0, 0, 3, 0})),
-        plainValue(FileNamePrefix, dt::Str, true, std::string("KRVX")),
-        plainValue(FolderName, dt::Str, true, std::string("100KRVLX")),
-        plainValue(FileNumbering, dt::Array | dt::UInt32, false, std::vector<std::int64_t>{1, 1, 1, 0}),
+        plain(FileNamePrefix, dt::Str, true, std::string("KRVX")),
+        plain(FolderName, dt::Str, true, std::string("100KRVLX")),
+        plain(FileNumbering, dt::Array | dt::UInt32, false, std::vector<std::int64_t>{1, 1, 1, 0}),
     };
     g.indexed = {{FrameGuideGrid, 2}, {CustomWhiteBalance, 5}, {FileNamePrefix, 2}};
     g.accepts.emplace_back(FrameGuideGrid, recordOfSize(kFrameGuideHalfSize));

@@ -8,6 +8,7 @@
 // Both are the camera's own report: the host cannot write them.
 #include "PropertyGroups.h"
 
+#include "PropertyDescriptions.h"
 #include "PropertyTable.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -19,24 +20,11 @@ namespace {
 constexpr std::uint32_t kCardSlots = 3;
 
 ptp::DevicePropDesc mediaCapacity() {
-    ptp::DevicePropDesc d;
-    d.propertyCode = prop::MediaCapacity;
-    d.dataType = ptp::dt::Array | ptp::dt::UInt32;
-    d.getSet = 0;
-    d.factoryDefault = d.current = std::vector<std::int64_t>{1480, 5400, 30210, 61024};
-    return d;
+    return array(prop::MediaCapacity, ptp::dt::UInt32, false, {1480, 5400, 30210, 61024});
 }
 
 ptp::DevicePropDesc mediaStatus() {
-    ptp::DevicePropDesc d;
-    d.propertyCode = prop::MediaStatus;
-    d.dataType = ptp::dt::UInt16;
-    d.getSet = 0;
-    d.factoryDefault = d.current = typedNumber(d.dataType, 1);
-    d.minimum = d.maximum = d.step = typedNumber(d.dataType, 0);
-    d.form = ptp::DevicePropDesc::Enumeration;
-    for (std::int64_t v : {0, 1, 2, 3, 4, 9}) d.enumeration.push_back(typedNumber(d.dataType, v));
-    return d;
+    return readOnly(list(prop::MediaStatus, ptp::dt::UInt16, 1, {0, 1, 2, 3, 4, 9}));
 }
 
 } // namespace

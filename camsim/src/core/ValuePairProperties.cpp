@@ -23,6 +23,7 @@
 
 #include <initializer_list>
 
+#include "PropertyDescriptions.h"
 #include "PropertyTable.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -37,35 +38,13 @@ namespace dt = ptp::dt;
 constexpr std::uint32_t kWhiteBalanceModes = 11;
 constexpr std::uint32_t kCardSlots = 3;
 
-DevicePropDesc listed(std::uint16_t code, std::int64_t def, std::initializer_list<std::int64_t> values) {
-    DevicePropDesc d;
-    d.propertyCode = code;
-    d.dataType = dt::UInt16;
-    d.getSet = 1;
-    d.factoryDefault = d.current = typedNumber(dt::UInt16, def);
-    d.minimum = d.maximum = d.step = typedNumber(dt::UInt16, 0);
-    d.form = DevicePropDesc::Enumeration;
-    for (auto v : values) d.enumeration.push_back(typedNumber(dt::UInt16, v));
-    return d;
-}
-
-DevicePropDesc array(std::uint16_t code, std::uint16_t element, bool writable, std::vector<std::int64_t> def) {
-    DevicePropDesc d;
-    d.propertyCode = code;
-    d.dataType = static_cast<std::uint16_t>(dt::Array | element);
-    d.getSet = writable ? 1 : 0;
-    d.factoryDefault = d.current = def;
-    d.minimum = d.maximum = d.step = std::vector<std::int64_t>{};
-    return d;
-}
-
 } // namespace
 
 PropertyGroup valuePairProperties() {
     PropertyGroup group;
     group.properties = {
-        listed(prop::CropMode, 0, {0, 1, 2, 0x8001}),
-        listed(prop::CardCommand, 0, {0, 1, 2}),
+        list(prop::CropMode, dt::UInt16, 0, {0, 1, 2, 0x8001}),
+        list(prop::CardCommand, dt::UInt16, 0, {0, 1, 2}),
         array(prop::FocusAreaCustom, dt::UInt16, false, {3, 3}),
         array(prop::CommandDialStatus, dt::UInt16, false, {0, 0, 0, 0}),
         array(prop::FunctionCategoryLock, dt::UInt32, false, {0, 0}),
