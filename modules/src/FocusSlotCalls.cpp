@@ -18,16 +18,13 @@ static_assert(sizeof(FocusArea) == 24);
 
 constexpr std::uint16_t kAreaType = ptp::dt::Array | ptp::dt::Int32;
 
-// A slot the camera can be asked for: it travels as a 32-bit parameter.
-bool validIndex(long index) { return index >= 0 && index <= 0xFFFFFFFFL; }
-
 } // namespace
 
 long getFocusArea(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
     auto* out = args.pointer<FocusArea>(1);
     const auto property = propertyOfCall(apiCode, camera);
-    if (out == nullptr || !property || !validIndex(args.value(0)))
+    if (out == nullptr || !property || !args.isIndex(0))
         return -1;
     const auto values = readArray(camera, *property, kAreaType, static_cast<std::uint32_t>(args.value(0)));
     if (!values || values->size() != 3)
@@ -41,7 +38,7 @@ long setFocusArea(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
     const auto* in = args.pointer<const FocusArea>(1);
     const auto property = propertyOfCall(apiCode, camera);
-    if (in == nullptr || !property || !validIndex(args.value(0)))
+    if (in == nullptr || !property || !args.isIndex(0))
         return -1;
     const std::vector<std::int64_t> values(in->value, in->value + 3);
     return writeArray(camera, *property, kAreaType, values, static_cast<std::uint32_t>(args.value(0))) ? 0 : -1;

@@ -5,18 +5,11 @@
 
 namespace ombrix::module {
 
-namespace {
-
-// An index the camera can be asked for: it travels as a 32-bit parameter.
-bool validIndex(long index) { return index >= 0 && index <= 0xFFFFFFFFL; }
-
-} // namespace
-
 long getIndexedValue(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
     long* out = args.pointer<long>(1);
     const auto property = propertyOfCall(apiCode, camera);
-    if (out == nullptr || !property || !validIndex(args.value(0)))
+    if (out == nullptr || !property || !args.isIndex(0))
         return -1;
     const auto type = describedIntegerType(camera, *property);
     if (!type)
@@ -32,7 +25,7 @@ long getIndexedValue(long apiCode, RSDK_HANDLE camera, CallArgs args)
 long setIndexedValue(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
     const auto property = propertyOfCall(apiCode, camera);
-    if (!property || !validIndex(args.value(0)))
+    if (!property || !args.isIndex(0))
         return -1;
     const auto type = describedIntegerType(camera, *property);
     if (!type)

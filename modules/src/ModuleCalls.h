@@ -14,6 +14,8 @@ struct CallArgs {
     long count;
 
     long value(long i) const { return i < count ? words[i] : 0; }
+    // Argument i as an index the camera can be asked for: it travels as a 32-bit parameter.
+    bool isIndex(long i) const { return value(i) >= 0 && value(i) <= 0xFFFFFFFFL; }
     template <typename T>
     T* pointer(long i) const
     {
