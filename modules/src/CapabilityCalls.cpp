@@ -4,12 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "PropertyCalls.h"
 #include "PropertyValue.h"
-#include "VendorOperation.h"
 #include "ptp/Codes.h"
 #include "ptp/Datasets.h"
 
@@ -17,56 +15,18 @@ namespace ombrix::module {
 
 namespace {
 
-// Room for one description: the properties read here describe a few values.
-constexpr int kDescriptionRoom = 4096;
 // The focus area's values: x, y and the focus size.
 constexpr std::size_t kFocusAreaValues = 3;
 constexpr long kFocusRangeBytes = 64;
 
-// The camera's own description of a property, for the forms the SDK's generic call does not carry (arrays).
-std::optional<ptp::DevicePropDesc> readDescription(RSDK_HANDLE camera, std::uint16_t property)
-{
-    std::vector<std::uint8_t> data(kDescriptionRoom);
-    int size = kDescriptionRoom;
-    if (cameraOperation(camera, ptp::op::GetDevicePropDesc, {property}, DataPhase::In, data.data(), &size) != 0 ||
-        size < 0 || size > kDescriptionRoom)
-        return std::nullopt;
-    auto description =
-        ptp::DevicePropDesc::decode(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(size)));
-    if (!description || description->propertyCode != property)
-        return std::nullopt;
-    return description;
-}
-
-std::optional<std::int64_t> integerOf(const ptp::PropValue& value)
-{
-    if (const auto* s = std::get_if<std::int64_t>(&value))
-        return *s;
-    if (const auto* u = std::get_if<std::uint64_t>(&value))
-        return static_cast<std::int64_t>(*u);
-    return std::nullopt;
-}
-
 // Whether the camera has the index of the property: 0, its own value, always; another when the camera gives the
 // value there (it refuses an index it does not have).
-bool cameraHasIndex(RSDK_HANDLE camera, std::uint16_t property, std::uint16_t dataType, long index)
+bool cameraHasIndex(RSDK_HANDLE camera, std::uint16_t property, std::uint16_t dataType, CallArgs args, long i)
 {
-    if (index < 0 || index > 0xFFFFFFFFL)
+    if (!args.isIndex(i))
         return false;
-    return index == 0 || readProperty(camera, property, dataType, static_cast<std::uint32_t>(index)).has_value();
-}
-
-// One list of a two-call answer, once its count's place and room are known to be sound.
-void giveList(long* count, long* list, const std::vector<std::int64_t>& values)
-{
-    const long total = static_cast<long>(values.size());
-    if (list == nullptr) {
-        *count = total;
-        return;
-    }
-    const long written = std::min(*count, total);
-    std::copy_n(values.begin(), written, list);
-    *count = written;
+    const auto index = static_cast<std::uint32_t>(args.value(i));
+    return index == 0 || readProperty(camera, property, dataType, index).has_value();
 }
 
 bool soundListArguments(const long* count, const long* list)
@@ -100,7 +60,7 @@ long capAFModesOfSlot(long apiCode, RSDK_HANDLE camera, CallArgs args)
     if (args.pointer<long>(1) == nullptr || !property)
         return -1;
     const auto type = describedIntegerType(camera, *property);
-    if (!type || !cameraHasIndex(camera, *property, static_cast<std::uint16_t>(*type), args.value(0)))
+    if (!type || !cameraHasIndex(camera, *property, static_cast<std::uint16_t>(*type), args, 0))
         return -1;
     return capValues(apiCode, camera, args.value(1), args.value(2));
 }
@@ -121,7 +81,7 @@ long capFocusAreaRange(long apiCode, RSDK_HANDLE camera, CallArgs args)
     const auto* maximum = std::get_if<std::vector<std::int64_t>>(&description->maximum);
     if (minimum == nullptr || maximum == nullptr || minimum->size() != kFocusAreaValues ||
         maximum->size() != kFocusAreaValues ||
-        !cameraHasIndex(camera, *property, description->dataType, args.value(0)))
+        !cameraHasIndex(camera, *property, description->dataType, args, 0))
         return -1;
     std::copy(minimum->begin(), minimum->end(), least);
     std::copy(maximum->begin(), maximum->end(), most);

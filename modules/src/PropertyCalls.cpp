@@ -1,5 +1,6 @@
 #include "PropertyCalls.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -67,6 +68,85 @@ std::optional<long> describedIntegerType(RSDK_HANDLE camera, std::uint16_t prope
     return integerDataType(Target{property, sdk}, camera);
 }
 
+std::optional<long> readDescribedInteger(RSDK_HANDLE camera, std::uint16_t property, std::uint32_t index)
+{
+    const auto type = describedIntegerType(camera, property);
+    if (!type)
+        return std::nullopt;
+    const auto value = readInteger(camera, property, static_cast<std::uint16_t>(*type), index);
+    return value ? std::optional<long>(static_cast<long>(*value)) : std::nullopt;
+}
+
+bool writeDescribedInteger(RSDK_HANDLE camera, std::uint16_t property, long value, std::uint32_t index)
+{
+    const auto type = describedIntegerType(camera, property);
+    return type && writeInteger(camera, property, static_cast<std::uint16_t>(*type), value, index);
+}
+
+bool OfferedValues::allows(long v) const
+{
+    if (form == 2)
+        return std::find(values.begin(), values.end(), v) != values.end();
+    if (form == 1)
+        return v >= minimum && v <= maximum && (step <= 0 || (v - minimum) % step == 0);
+    return true;
+}
+
+std::optional<std::vector<std::int64_t>> OfferedValues::list() const
+{
+    if (form == 2)
+        return std::vector<std::int64_t>(values.begin(), values.end());
+    if (form != 1)
+        return std::vector<std::int64_t>{};
+    if (maximum < minimum)
+        return std::nullopt;
+    const std::int64_t span = step > 0 ? (std::int64_t{maximum} - minimum) / step + 1 : (maximum == minimum ? 1 : 2);
+    if (span > kMaxValues)
+        return std::nullopt;
+    const std::int64_t by = step > 0 ? step : std::int64_t{maximum} - minimum;
+    std::vector<std::int64_t> out;
+    for (std::int64_t i = 0; i < span; ++i)
+        out.push_back(minimum + by * i);
+    return out;
+}
+
+std::optional<OfferedValues> offeredValues(RSDK_HANDLE camera, std::uint16_t property)
+{
+    const SdkPropertyFunctions* sdk = SdkPropertyExports::instance().functions();
+    if (camera == nullptr || sdk == nullptr || !CameraRegistry::instance().contains(camera))
+        return std::nullopt;
+    // Read into an area of the module's own, so that only a caller's capacity is ever written.
+    std::vector<long> values(kMaxValues, 0);
+    long type = 0, form = 0, n = kMaxValues;
+    if (sdk->getPropertyCaps(camera, property, &type, &form, &n, values.data()) != 0 || type == kTextDataType)
+        return std::nullopt;
+    CameraRegistry::instance().setDataType(camera, property, type);
+    OfferedValues out;
+    out.form = form;
+    if (form == 2) {
+        values.resize(static_cast<std::size_t>(std::clamp(n, 0L, kMaxValues)));
+        out.values = std::move(values);
+    } else if (form == 1) {
+        out.minimum = values[0];
+        out.maximum = values[1];
+        out.step = n;
+    }
+    return out;
+}
+
+void giveList(long* count, long* list, const std::vector<std::int64_t>& values)
+{
+    const long total = static_cast<long>(values.size());
+    if (list == nullptr) {
+        *count = total;
+        return;
+    }
+    const long written = std::min(*count, total);
+    for (long i = 0; i < written; ++i)
+        list[i] = static_cast<long>(values[static_cast<std::size_t>(i)]);
+    *count = written;
+}
+
 long getValue(long apiCode, RSDK_HANDLE camera, long valueOut)
 {
     long* out = pointerArgument<long>(valueOut);
@@ -101,44 +181,11 @@ long capValues(long apiCode, RSDK_HANDLE camera, long countInOut, long listOut)
     const auto target = targetOf(apiCode, camera);
     if (count == nullptr || (list != nullptr && *count < 0) || !target)
         return -1;
-
-    // Read into an area of the module's own, so that only the caller's capacity is ever written.
-    std::vector<long> values(kMaxValues, 0);
-    long type = 0, form = 0, n = kMaxValues;
-    if (target->sdk->getPropertyCaps(camera, target->property, &type, &form, &n, values.data()) != 0 ||
-        type == kTextDataType)
+    const auto offered = offeredValues(camera, target->property);
+    const auto values = offered ? offered->list() : std::nullopt;
+    if (!values)
         return -1;
-    CameraRegistry::instance().setDataType(camera, target->property, type);
-
-    // The list: an enumeration as the camera gives it, a range spelled out from its minimum by its step.
-    long total = 0;
-    std::int64_t minimum = 0, step = 0;
-    switch (form) {
-    case 2: total = n < 0 ? 0 : (n > kMaxValues ? kMaxValues : n); break;
-    case 1: {
-        minimum = values[0];
-        const std::int64_t maximum = values[1];
-        step = n;
-        if (maximum < minimum)
-            return -1;
-        const std::int64_t span = step > 0 ? (maximum - minimum) / step + 1 : (maximum == minimum ? 1 : 2);
-        if (span > kMaxValues)
-            return -1;
-        if (step <= 0)
-            step = maximum - minimum;
-        total = static_cast<long>(span);
-        break;
-    }
-    default: total = 0; break;
-    }
-    if (list == nullptr) {
-        *count = total;
-        return 0;
-    }
-    const long written = *count < total ? *count : total;
-    for (long i = 0; i < written; ++i)
-        list[i] = form == 1 ? static_cast<long>(minimum + step * i) : values[i];
-    *count = written;
+    giveList(count, list, *values);
     return 0;
 }
 

@@ -11,7 +11,8 @@ namespace ombrix::module {
 
 namespace {
 
-// Room for one value: the largest the module reads is a text of 255 characters (511 bytes) or a short array.
+// Room for one value or description: the largest the module reads is a text of 255 characters (511 bytes), a
+// short array or the description of one.
 constexpr int kValueRoom = 4096;
 
 bool isSigned(std::uint16_t type)
@@ -76,17 +77,34 @@ bool writeProperty(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataTyp
     return propertyOperation(camera, ptp::op::SetDevicePropValue, code, index, DataPhase::Out, data.data(), &size) == 0;
 }
 
+std::optional<ptp::DevicePropDesc> readDescription(RSDK_HANDLE camera, std::uint16_t code)
+{
+    std::vector<std::uint8_t> data(kValueRoom);
+    int size = kValueRoom;
+    if (cameraOperation(camera, ptp::op::GetDevicePropDesc, {code}, DataPhase::In, data.data(), &size) != 0 ||
+        size < 0 || size > kValueRoom)
+        return std::nullopt;
+    auto description =
+        ptp::DevicePropDesc::decode(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(size)));
+    if (!description || description->propertyCode != code)
+        return std::nullopt;
+    return description;
+}
+
+std::optional<std::int64_t> integerOf(const ptp::PropValue& value)
+{
+    if (const auto* s = std::get_if<std::int64_t>(&value))
+        return *s;
+    if (const auto* u = std::get_if<std::uint64_t>(&value))
+        return static_cast<std::int64_t>(*u);
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> readInteger(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType,
                                         std::uint32_t index)
 {
-    auto value = readProperty(camera, code, dataType, index);
-    if (!value)
-        return std::nullopt;
-    if (auto* s = std::get_if<std::int64_t>(&*value))
-        return *s;
-    if (auto* u = std::get_if<std::uint64_t>(&*value))
-        return static_cast<std::int64_t>(*u);
-    return std::nullopt;
+    const auto value = readProperty(camera, code, dataType, index);
+    return value ? integerOf(*value) : std::nullopt;
 }
 
 bool writeInteger(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType, std::int64_t value,

@@ -13,6 +13,11 @@
 
 namespace ombrix::module {
 
+// The camera's own description of a property, for the forms the SDK's generic calls do not carry (arrays).
+std::optional<ptp::DevicePropDesc> readDescription(RSDK_HANDLE camera, std::uint16_t code);
+// An integer value of either signedness; nullopt for a text or an array.
+std::optional<std::int64_t> integerOf(const ptp::PropValue& value);
+
 std::optional<ptp::PropValue> readProperty(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType,
                                            std::uint32_t index = 0);
 bool writeProperty(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType, const ptp::PropValue& value,

@@ -6,7 +6,6 @@
 
 #include "PropertyCalls.h"
 #include "PropertyValue.h"
-#include "SdkPropertyExports.h"
 #include "ptp/Codes.h"
 
 namespace ombrix::module {
@@ -38,59 +37,6 @@ const ArrayProperty* arrayProperty(std::uint16_t code)
     return nullptr;
 }
 
-// What the camera's description of a property offers: an enumeration's values, or a range's ends.
-struct Offered {
-    long form = 0;  // 1 range, 2 enumeration
-    std::vector<long> values;
-    long minimum = 0, maximum = 0, step = 0;
-
-    bool allows(long v) const
-    {
-        if (form == 2)
-            return std::find(values.begin(), values.end(), v) != values.end();
-        if (form == 1)
-            return v >= minimum && v <= maximum && (step <= 0 || (v - minimum) % step == 0);
-        return true;
-    }
-};
-
-std::optional<Offered> offered(RSDK_HANDLE camera, std::uint16_t property)
-{
-    const SdkPropertyFunctions* sdk = SdkPropertyExports::instance().functions();
-    if (sdk == nullptr)
-        return std::nullopt;
-    std::vector<long> values(kMaxValues, 0);
-    long type = 0, form = 0, n = kMaxValues;
-    if (sdk->getPropertyCaps(camera, property, &type, &form, &n, values.data()) != 0 || type == kTextDataType)
-        return std::nullopt;
-    Offered out;
-    out.form = form;
-    if (form == 2) {
-        values.resize(static_cast<std::size_t>(std::clamp(n, 0L, kMaxValues)));
-        out.values = std::move(values);
-    } else if (form == 1) {
-        out.minimum = values[0];
-        out.maximum = values[1];
-        out.step = n;
-    }
-    return out;
-}
-
-std::optional<long> readScalar(RSDK_HANDLE camera, std::uint16_t property, std::uint32_t index)
-{
-    const auto type = describedIntegerType(camera, property);
-    if (!type)
-        return std::nullopt;
-    const auto value = readInteger(camera, property, static_cast<std::uint16_t>(*type), index);
-    return value ? std::optional<long>(static_cast<long>(*value)) : std::nullopt;
-}
-
-bool writeScalar(RSDK_HANDLE camera, std::uint16_t property, long value, std::uint32_t index)
-{
-    const auto type = describedIntegerType(camera, property);
-    return type && writeInteger(camera, property, static_cast<std::uint16_t>(*type), value, index);
-}
-
 // One value of the camera: a property at an index.
 struct Place {
     std::uint16_t property;
@@ -100,8 +46,8 @@ struct Place {
 // Both values into the call's outputs `out` and `out + 1`; neither is written unless both read.
 long readBoth(RSDK_HANDLE camera, Place a, Place b, CallArgs args, long out)
 {
-    const auto first = readScalar(camera, a.property, a.index);
-    const auto second = readScalar(camera, b.property, b.index);
+    const auto first = readDescribedInteger(camera, a.property, a.index);
+    const auto second = readDescribedInteger(camera, b.property, b.index);
     if (!first || !second)
         return -1;
     *args.pointer<long>(out) = *first;
@@ -111,7 +57,7 @@ long readBoth(RSDK_HANDLE camera, Place a, Place b, CallArgs args, long out)
 
 bool writeBoth(RSDK_HANDLE camera, Place a, long first, Place b, long second)
 {
-    return writeScalar(camera, a.property, first, a.index) && writeScalar(camera, b.property, second, b.index);
+    return writeDescribedInteger(camera, a.property, first, a.index) && writeDescribedInteger(camera, b.property, second, b.index);
 }
 
 bool allOutputs(CallArgs args, long first, long count)
@@ -139,7 +85,7 @@ std::optional<TuneProperties> tuneProperties(long apiCode, RSDK_HANDLE camera)
 // nullopt for a mode the camera does not list.
 std::optional<std::uint32_t> placeOfMode(RSDK_HANDLE camera, long mode)
 {
-    const auto modes = offered(camera, kWhiteBalanceMode);
+    const auto modes = offeredValues(camera, kWhiteBalanceMode);
     if (!modes || modes->form != 2)
         return std::nullopt;
     const auto at = std::find(modes->values.begin(), modes->values.end(), mode);
@@ -150,7 +96,7 @@ std::optional<std::uint32_t> placeOfMode(RSDK_HANDLE camera, long mode)
 
 bool isModeInEffect(RSDK_HANDLE camera, long mode)
 {
-    const auto current = readScalar(camera, kWhiteBalanceMode, 0);
+    const auto current = readDescribedInteger(camera, kWhiteBalanceMode, 0);
     return current && *current == mode;
 }
 
@@ -177,8 +123,8 @@ long setWhiteBalanceTune(long apiCode, RSDK_HANDLE camera, CallArgs args)
         return -1;
     const long mode = args.value(0), red = args.value(1), blue = args.value(2);
     const auto place = placeOfMode(camera, mode);
-    const auto redRange = offered(camera, tune->red);
-    const auto blueRange = offered(camera, tune->blue);
+    const auto redRange = offeredValues(camera, tune->red);
+    const auto blueRange = offeredValues(camera, tune->blue);
     if (!place || !redRange || !blueRange || !redRange->allows(red) || !blueRange->allows(blue))
         return -1;
     if (!writeBoth(camera, {tune->red, *place}, red, {tune->blue, *place}, blue))
@@ -194,8 +140,8 @@ long capWhiteBalanceTune(long apiCode, RSDK_HANDLE camera, CallArgs args)
     const auto tune = tuneProperties(apiCode, camera);
     if (!tune || !allOutputs(args, 1, 4) || !placeOfMode(camera, args.value(0)))
         return -1;
-    const auto red = offered(camera, tune->red);
-    const auto blue = offered(camera, tune->blue);
+    const auto red = offeredValues(camera, tune->red);
+    const auto blue = offeredValues(camera, tune->blue);
     if (!red || !blue || red->form != 1 || blue->form != 1)
         return -1;
     *args.pointer<long>(1) = red->minimum;
@@ -218,7 +164,7 @@ long setValuePair(long apiCode, RSDK_HANDLE camera, CallArgs args)
     const auto property = propertyOfCall(apiCode, camera);
     if (!property)
         return -1;
-    const auto values = offered(camera, *property);
+    const auto values = offeredValues(camera, *property);
     if (!values || !values->allows(args.value(0)) || !values->allows(args.value(1)))
         return -1;
     return writeBoth(camera, {*property, 0}, args.value(0), {*property, 1}, args.value(1)) ? 0 : -1;
@@ -262,7 +208,7 @@ long formatCard(long apiCode, RSDK_HANDLE camera, CallArgs args)
     const long slot = args.value(0);
     if (!property || slot < 1 || slot > static_cast<long>(kCardSlots))
         return -1;
-    return writeScalar(camera, *property, 1, static_cast<std::uint32_t>(slot)) ? 0 : -1;
+    return writeDescribedInteger(camera, *property, 1, static_cast<std::uint32_t>(slot)) ? 0 : -1;
 }
 
 long formatOnlyCard(long apiCode, RSDK_HANDLE camera, CallArgs /*args*/)
