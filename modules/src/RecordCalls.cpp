@@ -24,7 +24,8 @@ namespace {
 //   custom WB        AUINT8[32] at index 1 to 5 for the white-balance modes 0x8008 to 0x800C
 //   file-name prefix text at index 1 (sRGB) and 2 (Adobe RGB)
 //   folder name      text of the DCF folder name: the folder number in three digits, then the suffix
-//   file numbering   AUINT32[4], the four values of the call in its order
+//   file numbering   AUINT32[4], the four values of the call in its order (read as the array words of
+//                    ValuePairCalls)
 
 constexpr std::size_t kGuideGridHalfSize = 112, kCropAreaFrameSize = 64, kFocusLimiterAreaSize = 48,
                       kLowerPositionSize = 8, kCustomWhiteBalanceSize = 32;
@@ -33,7 +34,6 @@ constexpr std::size_t kPrefixBufferSize = 8, kSuffixBufferSize = 6;
 // The folder name's number: three digits before the suffix.
 constexpr std::size_t kFolderNumberDigits = 3;
 constexpr long kHighestFolderNumber = 999;
-constexpr std::size_t kNumberingValues = 4;
 constexpr long kFirstCustomWhiteBalanceMode = 0x8008, kLastCustomWhiteBalanceMode = 0x800C;
 
 constexpr std::uint16_t kByteRecord = ptp::dt::Array | ptp::dt::UInt8;
@@ -231,25 +231,6 @@ long setFolderNameSuffix(long apiCode, RSDK_HANDLE camera, CallArgs args)
     std::string name = std::to_string(number);
     name.insert(0, kFolderNumberDigits - name.size(), '0');
     return writeText(camera, *property, name + *suffix) ? 0 : -1;
-}
-
-long getFileNumbering(long apiCode, RSDK_HANDLE camera, CallArgs args)
-{
-    long* out[kNumberingValues] = {};
-    for (std::size_t i = 0; i < kNumberingValues; ++i) {
-        out[i] = args.pointer<long>(static_cast<long>(i));
-        if (out[i] == nullptr)
-            return -1;
-    }
-    const auto property = propertyOfCall(apiCode, camera);
-    if (!property)
-        return -1;
-    const auto values = readArray(camera, *property, ptp::dt::Array | ptp::dt::UInt32);
-    if (!values || values->size() != kNumberingValues)
-        return -1;
-    for (std::size_t i = 0; i < kNumberingValues; ++i)
-        *out[i] = static_cast<long>((*values)[i]);
-    return 0;
 }
 
 } // namespace ombrix::module

@@ -25,7 +25,5 @@ long setFileNamePrefix(long apiCode, RSDK_HANDLE camera, CallArgs args);
 // (1, a 6-byte buffer for the suffix, always terminated / the suffix, long* number / the number; 0 keeps it)
 long getFolderNameSuffix(long apiCode, RSDK_HANDLE camera, CallArgs args);
 long setFolderNameSuffix(long apiCode, RSDK_HANDLE camera, CallArgs args);
-// (long* numbering, long* next file number, long* folders on the card, long* pictures in the folder)
-long getFileNumbering(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
 } // namespace ombrix::module

@@ -27,6 +27,7 @@ constexpr ArrayProperty kArrays[] = {
     {0xD36F, ptp::dt::Array | ptp::dt::UInt32, 2},  // function-category locks
     {0xD225, ptp::dt::Array | ptp::dt::UInt16, 2},  // focus-limiter position
     {0xD1C2, ptp::dt::Array | ptp::dt::UInt16, 2},  // custom focus-area size
+    {0xD181, ptp::dt::Array | ptp::dt::UInt32, 4},  // file numbering
 };
 
 const ArrayProperty* arrayProperty(std::uint16_t code)
