@@ -50,9 +50,8 @@ bool isZoomOperation(const ptp::PropValue& value) {
 
 PropertyGroup clockProperties() {
     PropertyGroup group;
-    group.properties.push_back(plain(prop::DateTime, dt::Str, true, std::string("20250101T090000")));
-    group.properties.push_back(
-        plain(prop::LensZoomOperation, dt::Array | dt::Int32, true, std::vector<std::int64_t>{2, 0, 10}));
+    group.properties.push_back(text(prop::DateTime, true, "20250101T090000"));
+    group.properties.push_back(array(prop::LensZoomOperation, dt::Int32, true, {2, 0, 10}));
     group.accepts.emplace_back(prop::DateTime, isClockText);
     group.accepts.emplace_back(prop::LensZoomOperation, isZoomOperation);
     return group;

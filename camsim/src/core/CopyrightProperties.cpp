@@ -1,10 +1,8 @@
 // The camera's properties for the copyright texts.
 #include "PropertyGroups.h"
 
-#include <string>
-
+#include "PropertyDescriptions.h"
 #include "camsim/VendorCodes.h"
-#include "ptp/Codes.h"
 
 namespace camsim {
 
@@ -13,13 +11,7 @@ namespace camsim {
 // camera nobody has set up yet. A text longer than PTP's 254 characters never reaches the camera whole, so the
 // host refuses it before sending.
 PropertyGroup copyrightProperties() {
-    ptp::DevicePropDesc texts;
-    texts.propertyCode = prop::Copyright;
-    texts.dataType = ptp::dt::Str;
-    texts.getSet = 1;
-    texts.factoryDefault = texts.current = std::string();
-    texts.minimum = texts.maximum = texts.step = std::string();
-    return {{texts}, {{prop::Copyright, 2}}};
+    return {{text(prop::Copyright, true, "")}, {{prop::Copyright, 2}}};
 }
 
 } // namespace camsim

@@ -100,9 +100,9 @@ PropertyGroup recordProperties() {
         record(FocusLimiterPositions, false, recordBytes(kFocusLimiterAreaSize, {})),
         record(FocusLimiterRanges, false, recordBytes(8 + kFocusLimiterAreaSize, {})),
         record(CustomWhiteBalance, true, recordBytes(kCustomWhiteBalanceSize, {0, 0, 3, 0})),
-        plain(FileNamePrefix, dt::Str, true, std::string("KRVX")),
-        plain(FolderName, dt::Str, true, std::string("100KRVLX")),
-        plain(FileNumbering, dt::Array | dt::UInt32, false, std::vector<std::int64_t>{1, 1, 1, 0}),
+        text(FileNamePrefix, true, "KRVX"),
+        text(FolderName, true, "100KRVLX"),
+        array(FileNumbering, dt::UInt32, false, {1, 1, 1, 0}),
     };
     g.indexed = {{FrameGuideGrid, 2}, {CustomWhiteBalance, 5}, {FileNamePrefix, 2}};
     g.accepts.emplace_back(FrameGuideGrid, recordOfSize(kFrameGuideHalfSize));
