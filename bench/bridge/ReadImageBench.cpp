@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "../BenchCamera.h"
 #include "api/RavelInfo.h"
 #include "camsim/Simulator.h"
 #include "host/Bundle.h"
 #include "host/PropertyList.h"
 #include "ravel/RavelAPI.h"
-#include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -56,17 +56,11 @@ bool run(bool usb, const Bridge& api, Result& result)
     testsupport::ScopedEnv homeFolder("HOME", home.path());
     testsupport::ScopedEnv dataFolder("XDG_DATA_HOME", home.path() + "/data");
     testsupport::ScopedEnv tempFolder("TMPDIR", home.path());
-    camsim::Options options;
-    options.kind = camsim::ImageKind::Raw;
-    options.imageBytes = kImageBytes;
-    const std::string endpoint = usb ? home.file("bench.sock") : testsupport::uniqueLoopbackAddress();
-    (usb ? options.usbSocket : options.ptpipAddress) = endpoint;
-    camsim::Simulator sim(options);
-    if (!sim.start())
+    const bench::BenchCamera simulated = bench::startRawCamera(usb, home, kImageBytes);
+    if (!simulated.sim)
         return fail("simulator start");
-    setenv("KTLPTP_VIRTUAL", usb ? endpoint.c_str() : "", 1);
-    setenv("KTLPTPIP_HOSTS", "", 1);
-    setenv("KTLPTPIP_KIND", "ethernet", 1);
+    camsim::Simulator& sim = *simulated.sim;
+    const std::string& endpoint = simulated.endpoint;
     const std::string folder = home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS";
     std::filesystem::create_directories(folder);
     host::plist::Dictionary settings = {{"TransferJPEG", true}, {"TransferRAW", true}, {"CardJPEG", true},

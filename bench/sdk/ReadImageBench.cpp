@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "../BenchCamera.h"
 #include "Framework/CSDKAPI.h"
 #include "Framework/Common/CHandleData.h"
 #include "camsim/Simulator.h"
 #include "host/Bundle.h"
 #include "sdk/RSDKAPI.h"
-#include "testsupport/Loopback.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -39,17 +39,11 @@ bool fail(const char* what) {
 
 bool run(bool usb, host::Bundle* bundle, Result& result) {
     testsupport::TempDir dir;
-    camsim::Options options;
-    options.kind = camsim::ImageKind::Raw;
-    options.imageBytes = kImageBytes;
-    const std::string endpoint = usb ? dir.file("bench.sock") : testsupport::uniqueLoopbackAddress();
-    (usb ? options.usbSocket : options.ptpipAddress) = endpoint;
-    camsim::Simulator sim(options);
-    if (!sim.start())
+    const bench::BenchCamera camera = bench::startRawCamera(usb, dir, kImageBytes);
+    if (!camera.sim)
         return fail("simulator start");
-    setenv("KTLPTP_VIRTUAL", usb ? endpoint.c_str() : "", 1);
-    setenv("KTLPTPIP_HOSTS", "", 1);
-    setenv("KTLPTPIP_KIND", "ethernet", 1);
+    camsim::Simulator& sim = *camera.sim;
+    const std::string& endpoint = camera.endpoint;
     if (RSDK_Init(bundle) != 0)
         return fail("RSDK_Init");
     long n = 0;
