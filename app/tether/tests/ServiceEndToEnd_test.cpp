@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <thread>
 
 #include "../../files/tests/FileSizeLimit.h"
@@ -66,6 +67,14 @@ protected:
         ASSERT_TRUE(WaitConnected());
     }
 
+    // Where the service keeps the pictures it could not save before it stopped.
+    std::string RecoveryFolder()
+    {
+        char folder[4096] = {};
+        m_service->Camera()->m_pRavel->GetDefaultFolder(folder, 0);
+        return RecoveredPicturesFolder(folder);
+    }
+
     static long answerFolder(RSDK_HANDLE, long code, void* context)
     {
         auto* answer = static_cast<FolderAnswer*>(context);
@@ -79,6 +88,8 @@ protected:
 
 TEST_F(ServiceEndToEnd, AMixLandsByteExactUnderTheCamerasOwnNames)
 {
+    // A partial file of a killed run is removed at start, so that it does not take the first picture's name.
+    testsupport::writeFile(destination() + "/KRVL0001.___", "partial");
     camsim::Simulator* camera = nullptr;
     Connect(camera);
     camera->shoot(camsim::ImageKind::Jpeg);
@@ -383,7 +394,7 @@ TEST_F(ServiceEndToEnd, EachSavedFileIsAnnouncedAfterItsSaveWithTheRawsEmbeddedJ
     EXPECT_LT(thumbnail.size, rawSize);
 }
 
-TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingEndsTheThreadsPromptly)
+TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingKeepsThePictureAndEndsTheThreadsPromptly)
 {
     camsim::Simulator* camera = nullptr;
     Connect(camera);
@@ -393,13 +404,71 @@ TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingEndsTheThreadsPromptly)
     std::filesystem::remove_all(destination());
     camera->shoot(camsim::ImageKind::Jpeg);
     ASSERT_TRUE(waitUntil([&] { return answer.asked.load() >= 2; }));  // asked again after each retry
+    ASSERT_TRUE(waitUntil([&] { return camera->objectHandles().empty(); })) << "the camera keeps the picture";
     m_service->Camera()->RemoveNotifyListener(42);
+    const std::string recovered = RecoveryFolder();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(m_service->Shutdown());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     m_service.reset();
-    for (const auto& [name, bytes] : landedFiles(m_home.path(), true))
-        EXPECT_EQ(name.find("KRVL"), std::string::npos) << name << " was left although no save succeeded";
+    // The camera deleted it once its bytes arrived: the copy kept in the recovery folder is the only one.
+    const Files kept = landedFiles(recovered);
+    EXPECT_EQ(namesOf(kept), std::vector<std::string>{"KRVL0001.JPG"});
+    expectSameBytes(kept, Shots());
+    for (const auto& [name, bytes] : landedFiles(m_home.path(), true)) {
+        if (name.find("Recovered/") == std::string::npos) {
+            EXPECT_EQ(name.find("KRVL"), std::string::npos) << name << " was left although no save succeeded";
+        }
+    }
+}
+
+// A folder panel nobody answers: the retries go on, and once the folder is there again saving resumes and the
+// request is withdrawn.
+TEST_F(ServiceEndToEnd, ADestinationMadeAgainWhileTheRequestIsOpenResumesAtOnceWithNothingLost)
+{
+    camsim::Simulator* camera = nullptr;
+    Connect(camera);
+    struct Unanswered {
+        std::mutex lock;
+        std::condition_variable withdrawn;
+        int asked = 0;
+        bool released = false;
+        static long listen(RSDK_HANDLE, long code, void* context)
+        {
+            auto* self = static_cast<Unanswered*>(context);
+            std::unique_lock<std::mutex> hold(self->lock);
+            if (code == SAVE_EVENT_ASK_FOLDER) {
+                ++self->asked;
+                self->withdrawn.wait(hold, [self] { return self->released; });
+            } else if (code == SAVE_EVENT_FOLDER_REQUEST_WITHDRAWN) {
+                self->released = true;
+                self->withdrawn.notify_all();
+            }
+            return 0;
+        }
+        int askedCount()
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            return asked;
+        }
+    } panel;
+    m_service->Camera()->AddNotifyListener(42, &Unanswered::listen, &panel);
+    std::filesystem::remove_all(destination());
+    camera->shoot(camsim::ImageKind::Jpeg);
+    ASSERT_TRUE(waitUntil([&] { return panel.askedCount() == 1; }));
+    camera->shoot(camsim::ImageKind::RawJpeg);  // waits on the camera meanwhile
+    host::RunLoop::main().runFor(1.2);            // retries, and no second request
+    EXPECT_EQ(panel.askedCount(), 1);
+
+    mkdir(destination().c_str(), 0755);
+    const auto madeAgain = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return !landedFiles(destination()).empty(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - madeAgain, std::chrono::seconds(2));
+    const Files files = WaitForFiles(3, destination());
+    m_service->Camera()->RemoveNotifyListener(42);
+    EXPECT_TRUE(panel.released) << "the request was not withdrawn";
+    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"KRVL0001.JPG", "KRVL0002.JPG", "KRVL0002.RQX"}));
+    expectSameBytes(files, Shots());
 }
 
 TEST_F(ServiceEndToEnd, UnchangedSettingsRaiseNothingAndAWhiteBalanceChangeRaisesOneSettingsEvent)

@@ -95,6 +95,9 @@ private:
     long SendSaveEvent(long code) override;
     bool IsStopping() override;
     bool WaitForStop(unsigned long milliseconds) override;
+    std::string RecoveryFolder() override;
+    // Removes the partial files an earlier run left in the save folder and the recovery folder, and logs them.
+    void RemoveStaleTemporaryFiles();
 
     CKVCamera* m_pCamera = nullptr;
     IRavel_Property* m_pPropertyIF = nullptr;
