@@ -451,6 +451,11 @@ TEST_F(ServiceEndToEnd, ADestinationMadeAgainWhileTheRequestIsOpenResumesAtOnceW
             std::lock_guard<std::mutex> hold(lock);
             return asked;
         }
+        bool wasWithdrawn()
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            return released;
+        }
     } panel;
     m_service->Camera()->AddNotifyListener(42, &Unanswered::listen, &panel);
     std::filesystem::remove_all(destination());
@@ -466,7 +471,7 @@ TEST_F(ServiceEndToEnd, ADestinationMadeAgainWhileTheRequestIsOpenResumesAtOnceW
     EXPECT_LT(std::chrono::steady_clock::now() - madeAgain, std::chrono::seconds(2));
     const Files files = WaitForFiles(3, destination());
     m_service->Camera()->RemoveNotifyListener(42);
-    EXPECT_TRUE(panel.released) << "the request was not withdrawn";
+    EXPECT_TRUE(panel.wasWithdrawn()) << "the request was not withdrawn";
     EXPECT_EQ(namesOf(files), (std::vector<std::string>{"KRVL0001.JPG", "KRVL0002.JPG", "KRVL0002.RQX"}));
     expectSameBytes(files, Shots());
 }
