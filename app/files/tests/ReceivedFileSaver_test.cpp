@@ -60,11 +60,6 @@ public:
         m_changed.notify_all();
         return answer;
     }
-    bool IsStopping() override
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_stopping;
-    }
     bool WaitForStop(unsigned long milliseconds) override
     {
         if (onWait)

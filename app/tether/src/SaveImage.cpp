@@ -91,11 +91,6 @@ long CImageCaptureTetherService::SendSaveEvent(long code)
     return m_pCamera ? m_pCamera->SendCallbackMessage(code) : 0;
 }
 
-bool CImageCaptureTetherService::IsStopping()
-{
-    return WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0;
-}
-
 bool CImageCaptureTetherService::WaitForStop(unsigned long milliseconds)
 {
     return WaitForSingleObject(m_hStopEvent, milliseconds) == WAIT_OBJECT_0;

@@ -190,7 +190,8 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         menu->cameraConnect();
         return 0;
     case kEventAskFolder: {
-        // The saving thread waits here for the user's answer; on the main thread that wait could never end.
+        // The folder request waits here for the user's answer (the saves retry meanwhile); on the main thread that
+        // wait could never end.
         if (onMainThread()) {
             debugmsg("StatusMenuCallback: folder request on the main thread refused");
             return 0;

@@ -52,8 +52,6 @@ public:
     // Raises the event to the listeners and returns what the raise answers; 110 returns once the user answered.
     // Called from the saving threads and from the folder request's own thread.
     virtual long SendSaveEvent(long code) = 0;
-    // Whether the service is stopping, without waiting.
-    virtual bool IsStopping() = 0;
     // Waits up to milliseconds; true when the service began stopping meanwhile.
     virtual bool WaitForStop(unsigned long milliseconds) = 0;
     // The recovery folder, created when missing; empty when there is none.

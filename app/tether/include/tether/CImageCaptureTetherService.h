@@ -94,7 +94,6 @@ private:
     std::string NumberingFolder(const SaveSettings& settings) override;
     void EnsureDefaultFolder() override;
     long SendSaveEvent(long code) override;
-    bool IsStopping() override;
     bool WaitForStop(unsigned long milliseconds) override;
     std::string RecoveryFolder() override;
     // Removes the partial files an earlier run left in the save folder and the recovery folder, and logs them.

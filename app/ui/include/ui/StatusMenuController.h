@@ -88,7 +88,7 @@ public:
     // Asks for a save folder. With a waiter, *result becomes 1 once the user chose a usable folder, else 0, and
     // done() runs when the panel closed. Any thread; the panel runs on the main thread.
     void selectSaveFolder(std::function<void(long result)> done);
-    // The saving thread no longer needs an answer: every waiter sees 0, and a panel opened only for the requests
+    // The saves no longer need an answer: every waiter sees 0, and a panel opened only for the requests
     // closes. Any thread.
     void withdrawFolderRequests();
     static long StatusMenuCallback(RSDK_HANDLE camera, long code, void* context);
