@@ -422,12 +422,12 @@ TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingKeepsThePictureAndEndsTheT
     }
 }
 
-// A folder panel nobody answers: the retries go on, and once the folder is there again saving resumes and the
-// request is withdrawn.
-TEST_F(ServiceEndToEnd, ADestinationMadeAgainWhileTheRequestIsOpenResumesAtOnceWithNothingLost)
+// A folder panel nobody answers: the retries go on, and once the folder takes files again saving resumes and the
+// request is withdrawn. Each way of spoiling the save folder, with its repair.
+TEST_F(ServiceEndToEnd, AFolderRepairedWhileTheRequestIsOpenResumesSavingAtOnceWithNothingLost)
 {
     camsim::Simulator* camera = nullptr;
-    Connect(camera);
+    Connect(camera, 1 << 20);
     struct Unanswered {
         std::mutex lock;
         std::condition_variable withdrawn;
@@ -456,24 +456,57 @@ TEST_F(ServiceEndToEnd, ADestinationMadeAgainWhileTheRequestIsOpenResumesAtOnceW
             std::lock_guard<std::mutex> hold(lock);
             return released;
         }
+        void reset()
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            asked = 0;
+            released = false;
+        }
     } panel;
     m_service->Camera()->AddNotifyListener(42, &Unanswered::listen, &panel);
-    std::filesystem::remove_all(destination());
-    camera->shoot(camsim::ImageKind::Jpeg);
-    ASSERT_TRUE(waitUntil([&] { return panel.askedCount() == 1; }));
-    camera->shoot(camsim::ImageKind::RawJpeg);  // waits on the camera meanwhile
-    host::RunLoop::main().runFor(1.2);            // retries, and no second request
-    EXPECT_EQ(panel.askedCount(), 1);
 
-    mkdir(destination().c_str(), 0755);
-    const auto madeAgain = std::chrono::steady_clock::now();
-    ASSERT_TRUE(waitUntil([&] { return !landedFiles(destination()).empty(); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - madeAgain, std::chrono::seconds(2));
-    const Files files = WaitForFiles(3, destination());
+    std::optional<ScopedFileSizeLimit> full;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> spoil, repair;
+    } cases[] = {
+        {"deleted", [](const std::string& f) { std::filesystem::remove_all(f); },
+         [](const std::string& f) { mkdir(f.c_str(), 0755); }},
+        {"replaced by a file",
+         [](const std::string& f) {
+             std::filesystem::remove_all(f);
+             testsupport::writeFile(f, "a file");
+         },
+         [](const std::string& f) {
+             unlink(f.c_str());
+             mkdir(f.c_str(), 0755);
+         }},
+        {"full", [&](const std::string&) { full.emplace(64 << 10); }, [&](const std::string&) { full.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = m_home.file(std::string("save-") + c.what);
+        mkdir(folder.c_str(), 0755);
+        WriteSettings({{"StorageSavePath", folder}});
+        c.spoil(folder);
+        panel.reset();
+        camera->shoot(camsim::ImageKind::Jpeg);
+        ASSERT_TRUE(waitUntil([&] { return panel.askedCount() == 1; }));
+        camera->shoot(camsim::ImageKind::Jpeg);  // waits on the camera meanwhile
+        host::RunLoop::main().runFor(1.2);         // retries, and no second request
+        EXPECT_EQ(panel.askedCount(), 1);
+
+        c.repair(folder);
+        const auto repaired = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] { return !landedFiles(folder).empty(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - repaired, std::chrono::seconds(2));
+        const Files files = WaitForFiles(2, folder);
+        EXPECT_TRUE(panel.wasWithdrawn()) << "the request was not withdrawn";
+        const auto shots = Shots();
+        ASSERT_GE(shots.size(), 2u);
+        expectSameBytes(files, {shots.end() - 2, shots.end()});
+    }
     m_service->Camera()->RemoveNotifyListener(42);
-    EXPECT_TRUE(panel.wasWithdrawn()) << "the request was not withdrawn";
-    EXPECT_EQ(namesOf(files), (std::vector<std::string>{"KRVL0001.JPG", "KRVL0002.JPG", "KRVL0002.RQX"}));
-    expectSameBytes(files, Shots());
 }
 
 TEST_F(ServiceEndToEnd, UnchangedSettingsRaiseNothingAndAWhiteBalanceChangeRaisesOneSettingsEvent)
