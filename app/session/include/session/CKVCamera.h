@@ -224,6 +224,11 @@ public:
     // out (kCameraConditionBlockSize bytes) receives the block in every case.
     int ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll);
     void ClearCameraConditionCache();
+    // Entering movie mode: the cached block filled with 0xFF bytes (nothing counts as read) and the description
+    // cache emptied, each under its lock.
+    void InvalidateConditionCache();
+    // The live-view image size of the cached block, under its lock.
+    void SetCachedLiveViewImageSize(std::int64_t size);
     void GetCachedDeviceProp(DevicePropValueMap& props, const char* name);
     void UpdatePropCache(const char* name, DevicePropValue* value);
     // Fills value for the property name (an order prefix is ignored) from a private copy of the block.
