@@ -89,8 +89,8 @@ long ExecuteModelDependentAPI(RSDK_HANDLE hCamera, int apiCode, long lAPICode, l
     const std::uint32_t recordedBefore = errorsRecorded(hCamera);
     const long result = call(f, hCamera, words, lAPIParam);
     // A module that refuses a call itself (a value it does not take) records no error number; the caller would
-    // read an older one as this call's, a busy answer of long ago among them.
-    if (result != 0 && errorsRecorded(hCamera) == recordedBefore)
+    // read an older one as this call's, a busy answer of long ago among them. (A positive result is a value.)
+    if (result < 0 && errorsRecorded(hCamera) == recordedBefore)
         fail(apiCode, hCamera, NsSDK::SDKErr_INVALIDPARAM);
     return result;
 }
