@@ -1,6 +1,6 @@
 // The ReadImage export: the host's image thread collects each picture taken on the camera in two calls, the
-// first describing (or skipping) the head of the SDK's image queue, the second transferring it with the camera's
-// names. Both then keep the camera's priority mode and, after a shot, its live view as the host wants them.
+// first describing the head of the SDK's image queue (or deleting it unread, or passing it over), the second
+// transferring it with the camera's names. Both then keep the camera's priority mode and, after a shot, its live view as the host wants them.
 #include <algorithm>
 #include <cstring>
 
