@@ -220,11 +220,12 @@ plist::Dictionary settingsKeys(const std::string& path, const plist::Dictionary&
     LastGoodSettings& last = g_lastGoodSettings;
     if (last.path != path)
         last = LastGoodSettings{path, newFileKeys, false};
-    if (auto keys = readSettingsDictionary(path)) {
+    std::string why;
+    if (auto keys = readSettingsDictionary(path, &why)) {
         last.keys = std::move(*keys);
         last.unreadableLogged = false;
     } else if (!last.unreadableLogged) {
-        debugmsg("read[%s] unreadable: the last settings read stay in force", path.c_str());
+        debugmsg("read[%s] error[%s]: the last settings read stay in force", path.c_str(), why.c_str());
         last.unreadableLogged = true;
     }
     return last.keys;
@@ -255,16 +256,20 @@ std::string ShortcutDefaultFilePath()
     return fallback.substr(0, fallback.rfind('/')) + "/ShortcutDefault.plist";
 }
 
-std::optional<plist::Dictionary> readSettingsDictionary(const std::string& path)
+std::optional<plist::Dictionary> readSettingsDictionary(const std::string& path, std::string* why)
 {
     auto result = plist::readFile(path);
     if (auto* error = std::get_if<plist::ParseError>(&result)) {
-        debugmsg("read[%s] error[%s]", path.c_str(), error->message.c_str());
+        if (why)
+            *why = error->message;
         return std::nullopt;
     }
     const plist::Dictionary* dictionary = std::get<plist::Value>(result).dictionary();
-    if (!dictionary)
+    if (!dictionary) {
+        if (why)
+            *why = "not a dictionary";
         return std::nullopt;
+    }
     return *dictionary;
 }
 
