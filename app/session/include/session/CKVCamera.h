@@ -447,7 +447,8 @@ private:
     static HMODULE m_hRavelModule;
     static ExportTable m_exports;
     static _RAVEL_INFO* m_hRavel;
-    static CKVCamera* m_pInstance;
+    // The live session; the bridge's callback ignores any other context (a session its late events outlived).
+    static std::atomic<CKVCamera*> m_pInstance;
     // The bridge's Exit gave up waiting for its session thread: its code may still run, so it stays loaded.
     static bool m_bBridgeStillRunning;
 
@@ -458,6 +459,9 @@ private:
     RavelCriticalSection m_csShootingOwnership;
     RavelCriticalSection m_csDescCache;
     CKVCameraDependent* m_pCameraDependent = nullptr;
+    // The model and body firmware texts of the camera the profile was made for; under m_csCameraDependent.
+    std::string m_profileModel;
+    std::string m_profileFirmware;
     RavelCriticalSection m_csCameraDependent;
     SessionLock m_csNumbered[4];
     SessionLock m_csNumberedGate;
