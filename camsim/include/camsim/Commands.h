@@ -12,7 +12,7 @@ namespace camsim {
 struct Command {
     enum class Kind {
         None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, LiveView, AfResult, WbResult, FirmwareResult,
-        BufferFrames, ShortData, ShootEvery, Stall, Quit
+        BufferFrames, ShortData, ShootEvery, Stall, UsbStall, UsbTimeout, Quit
     };
     Kind kind = Kind::None;                // None: an empty line
     std::optional<ImageKind> imageKind;    // shoot [KIND]
@@ -21,7 +21,8 @@ struct Command {
     std::string value;                     // set: the rest of the line (a number or a text)
     std::uint16_t operation = 0, response = 0;
     int count = 1;                         // fail: how many times (0 clears the injection)
-    std::uint64_t bytes = 0;               // drop-after, short-data; stall: milliseconds
+    std::uint64_t bytes = 0;               // drop-after, short-data, usb-stall, usb-timeout; stall: milliseconds
+    std::uint32_t milliseconds = 0;        // usb-timeout (0: until the host cancels)
     double seconds = 0;                    // shoot-every (0 stops)
     AfOutcome afOutcome = AfOutcome::Success;  // af-result success|failure|no-move
     std::uint16_t number = 0;              // wb-result STATUS, buffer-frames N
