@@ -319,6 +319,7 @@ TEST(LibUsbStandin, AStallGivesTheTransactionUpUntilTheHostClearsIt) {
     EXPECT_EQ(code, ptp::rc::TransactionCancelled);
     EXPECT_EQ(halted, std::vector<std::uint32_t>{kIn});
     ASSERT_EQ(libusb_clear_halt(host.handle(), kIn), 0);
+    ASSERT_EQ(host.cancel(1), 0) << "a host may cancel what the device gave up already";
     EXPECT_EQ(host.status().first, ptp::rc::OK);
 
     // The rest of the data and its response are gone: the next transaction is answered in step.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -135,8 +136,13 @@ protected:
         m_cameras.push_back(std::make_unique<camsim::Simulator>(options));
         EXPECT_TRUE(m_cameras.back()->start()) << m_cameras.back()->error();
         camsim::Simulator* camera = m_cameras.back().get();
-        // The bytes of every picture as the camera holds it when it is added, for byte-exact checks.
+        // The bytes of every picture as the camera holds it when it is added, for byte-exact checks, and every
+        // line the camera printed.
         camera->setEventSink([this, camera](const std::string& line) {
+            {
+                std::lock_guard<std::mutex> hold(m_shotsLock);
+                m_eventLines.push_back(line);
+            }
             unsigned handle = 0;
             char name[64] = {};
             if (std::sscanf(line.c_str(), "object-added %u %63s", &handle, name) != 2 || (handle & 0x80000000u))
@@ -166,6 +172,13 @@ protected:
         return waitUntil([&] { return m_service && m_service->Devices().IsConnected(); });
     }
 
+    // How often the cameras printed that event line ("session-open", ...).
+    std::size_t EventCount(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_shotsLock);
+        return static_cast<std::size_t>(std::count(m_eventLines.begin(), m_eventLines.end(), line));
+    }
+
     std::vector<std::vector<std::uint8_t>> Shots()
     {
         std::lock_guard<std::mutex> hold(m_shotsLock);
@@ -190,6 +203,7 @@ protected:
     std::unique_ptr<CImageCaptureTetherService> m_service;
     std::mutex m_shotsLock;
     std::vector<std::vector<std::uint8_t>> m_shots;
+    std::vector<std::string> m_eventLines;
 };
 
 inline int ServiceFixture::s_startupAlerts = 0;

@@ -100,11 +100,13 @@ public:
     // The next operation of that code is answered that many milliseconds late (a host may time out first).
     void stallNext(std::uint16_t operation, unsigned milliseconds);
     // Through a USB device stand-in only (the virtual USB link has no pipes): the next data phase to the host
-    // halts its bulk-in pipe after about afterBytes bytes (the device gives the transaction up; the host clears the
+    // that is longer than afterBytes halts its bulk-in pipe after about afterBytes bytes (the device gives the transaction up; the host clears the
     // halt), or sends nothing after them for that many milliseconds (0: until the host cancels the transaction),
     // so that the transfer waiting for them times out.
     void stallUsbData(std::uint64_t afterBytes);
     void pauseUsbData(std::uint64_t afterBytes, unsigned milliseconds);
+    // Whether a stall or pause is still waiting for its data phase.
+    bool usbFaultArmed() const;
     // Takes a picture every that many seconds while started, from now on; 0 stops the periodic shooting.
     void shootEvery(double seconds);
     // The value of maker-note tag 0x1100 in the pictures taken from now on (default 0).

@@ -227,6 +227,7 @@ void Simulator::stallUsbData(std::uint64_t afterBytes) {
 void Simulator::pauseUsbData(std::uint64_t afterBytes, unsigned milliseconds) {
     m_impl->usbFaults.arm({ptp::vusb::Fault::Pause, afterBytes, milliseconds});
 }
+bool Simulator::usbFaultArmed() const { return m_impl->usbFaults.armed(); }
 void Simulator::shootEvery(double seconds) {
     {
         std::lock_guard lock(m_impl->timerMutex);

@@ -1,7 +1,8 @@
 #pragma once
-// usb-stall and usb-timeout: how the next data phase to the host goes wrong on the bulk-in pipe of a USB device
-// stand-in, which learns it from a fault record sent just before that data phase. Connections of the virtual USB
-// link itself carry no USB pipes: they leave the fault armed.
+// usb-stall and usb-timeout: how the next data phase to the host that is longer than the fault's byte count goes
+// wrong on the bulk-in pipe of a USB device stand-in, which learns it from a fault record sent just before that
+// data phase. Shorter data phases (the host's property reads meanwhile) and the connections of the virtual USB
+// link itself, which carry no USB pipes, leave the fault armed.
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -16,10 +17,17 @@ public:
         std::lock_guard lock(m_mutex);
         m_armed = record;
     }
-    // The armed fault for the data phase about to start on a stand-in's connection, disarming it.
-    std::optional<ptp::vusb::FaultRecord> take() {
+    // The armed fault for a data phase of that many bytes about to start on a stand-in's connection, disarming it.
+    std::optional<ptp::vusb::FaultRecord> take(std::uint64_t dataBytes) {
         std::lock_guard lock(m_mutex);
+        if (!m_armed || m_armed->afterBytes >= dataBytes)
+            return std::nullopt;
         return std::exchange(m_armed, std::nullopt);
+    }
+
+    bool armed() {
+        std::lock_guard lock(m_mutex);
+        return m_armed.has_value();
     }
 
 private:

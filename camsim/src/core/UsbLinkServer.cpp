@@ -142,7 +142,7 @@ void UsbLinkServer::serve(int fd) {
             std::optional<std::uint64_t> limit = m_drop.take();
             bool ok = true;
             if (usbDevice) {
-                if (std::optional<ptp::vusb::FaultRecord> fault = m_faults.take())
+                if (std::optional<ptp::vusb::FaultRecord> fault = m_faults.take(total))
                     ok = net::writeAll(fd, ptp::vusb::encodeFault(*fault));
             }
             ok = ok && net::writeAll(fd, buf);

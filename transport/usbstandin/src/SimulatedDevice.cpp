@@ -200,10 +200,12 @@ SimulatedDevice::Unit SimulatedDevice::readUnit(const Deadline& deadline, bool w
         return Unit::Event;
     }
     if (m_dropTransaction && *m_dropTransaction == transactionId) {
-        if (data)
+        if (data) {
             m_skip = length - ptp::kContainerHeaderSize;
-        else
+        } else {
             m_dropTransaction.reset();
+            m_answered = transactionId;  // over: a cancel of it has nothing left to drop
+        }
         return Unit::Dropped;
     }
     m_stash.assign(m_head, m_head + (data ? ptp::kContainerHeaderSize : length));
