@@ -3,7 +3,10 @@
 // and model modules beside it, against camera simulators in this process on the virtual USB link or PTP/IP on a
 // loopback address of this process. HOME, the XDG folders and the temporary folder point into a temporary folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +30,8 @@
 #include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+
+extern char** environ;
 
 namespace tethertest {
 
@@ -70,6 +75,19 @@ inline std::map<std::string, std::vector<std::uint8_t>> landedFiles(const std::s
         files[relative] = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
     return files;
+}
+
+// Every file landed is one the camera shot, and every shot landed once.
+inline void expectSameBytes(const std::map<std::string, std::vector<std::uint8_t>>& files,
+                            std::vector<std::vector<std::uint8_t>> shots)
+{
+    std::vector<std::vector<std::uint8_t>> landed;
+    for (const auto& [name, bytes] : files)
+        landed.push_back(bytes);
+    std::sort(landed.begin(), landed.end());
+    std::sort(shots.begin(), shots.end());
+    EXPECT_EQ(landed.size(), shots.size());
+    EXPECT_TRUE(landed == shots) << "the saved bytes differ from the camera's pictures";
 }
 
 class ServiceFixture : public ::testing::Test {
@@ -179,6 +197,31 @@ protected:
         return static_cast<std::size_t>(std::count(m_eventLines.begin(), m_eventLines.end(), line));
     }
 
+    // The application binary itself, started offscreen with the fixture's environment; true once it holds a
+    // session with the camera.
+    bool LaunchApplication(const camsim::Simulator& camera)
+    {
+        testsupport::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+        std::string app = std::string(OMBRIX_TEST_APP_DIR) + "/Contents/MacOS/Ombrix";
+        char* argv[] = {app.data(), nullptr};
+        if (posix_spawn(&m_application, app.c_str(), nullptr, nullptr, argv, environ) != 0)
+            return false;
+        return waitUntil([&] { return camera.sessionOpen(); });
+    }
+    // SIGTERM ends the application in order, with status 0.
+    void ExpectApplicationEndsOnSigterm()
+    {
+        ASSERT_EQ(kill(m_application, SIGTERM), 0);
+        int status = -1;
+        bool ended = waitUntil([&] { return waitpid(m_application, &status, WNOHANG) == m_application; }, 40);
+        if (!ended) {
+            kill(m_application, SIGKILL);
+            waitpid(m_application, &status, 0);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
     std::vector<std::vector<std::uint8_t>> Shots()
     {
         std::lock_guard<std::mutex> hold(m_shotsLock);
@@ -204,6 +247,7 @@ protected:
     std::mutex m_shotsLock;
     std::vector<std::vector<std::uint8_t>> m_shots;
     std::vector<std::string> m_eventLines;
+    pid_t m_application = -1;
 };
 
 inline int ServiceFixture::s_startupAlerts = 0;

@@ -2,10 +2,6 @@
 // libusb stand-in, which this test binary loads in place of the system's libusb (and the application it starts
 // finds through LD_LIBRARY_PATH). Pictures land byte-exact through unplugging, a halted pipe and a pause in the
 // middle of a transfer; with two cameras present, the one the settings name is opened.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <functional>
 #include <set>
 #include <thread>
@@ -15,8 +11,6 @@
 
 using tethertest::ServiceFixture;
 using tethertest::waitUntil;
-
-extern char** environ;
 
 namespace {
 
@@ -79,12 +73,19 @@ protected:
     {
         const auto files = WaitForFiles(n, destination());
         EXPECT_EQ(files.size(), n);
-        std::vector<std::vector<std::uint8_t>> landed, shots = Shots();
-        for (const auto& [name, bytes] : files)
-            landed.push_back(bytes);
-        std::sort(landed.begin(), landed.end());
-        std::sort(shots.begin(), shots.end());
-        EXPECT_TRUE(landed == shots) << "the saved bytes differ from the camera's pictures";
+        tethertest::expectSameBytes(files, Shots());
+    }
+
+    // The next case starts with no service, camera or picture.
+    void StartAfresh()
+    {
+        StopService();
+        std::filesystem::remove_all(destination());
+        mkdir(destination().c_str(), 0755);
+        m_cameras.clear();
+        m_shots.clear();
+        m_eventLines.clear();
+        m_standinSockets.clear();
     }
 
     std::vector<std::string> m_standinSockets;
@@ -96,13 +97,8 @@ TEST_F(UsbEndToEnd, TheApplicationTethersTwentyRawJpegPairsOfFiveMegabytes)
     WriteSettings();
     camsim::Simulator& camera = StandinCamera(5u << 20);
     KeepDigests(camera);
-    testsupport::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
     testsupport::ScopedEnv library("LD_LIBRARY_PATH", std::string(USB_STANDIN_DIR));
-    std::string app = std::string(OMBRIX_TEST_APP_DIR) + "/Contents/MacOS/Ombrix";
-    char* argv[] = {app.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, app.c_str(), nullptr, nullptr, argv, environ), 0);
-    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+    ASSERT_TRUE(LaunchApplication(camera));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     constexpr std::size_t kPairs = 20;
     for (std::size_t i = 0; i < kPairs; ++i)
@@ -117,15 +113,7 @@ TEST_F(UsbEndToEnd, TheApplicationTethersTwentyRawJpegPairsOfFiveMegabytes)
         EXPECT_EQ(m_digests.size(), 2 * kPairs);
         EXPECT_TRUE(landed == m_digests) << "the saved bytes differ from the camera's pictures";
     }
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = -1;
-    bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 40);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectApplicationEndsOnSigterm();
 }
 
 TEST_F(UsbEndToEnd, AnUnplugAndAReplugReconnectWithinTwoPassesAndLoseNothing)
@@ -171,13 +159,7 @@ TEST_F(UsbEndToEnd, AHaltedPipeOrAPauseInTheMiddleOfATransferEndsInThePictureRea
         EXPECT_TRUE(files.begin()->second == Shots().at(0));
         EXPECT_FALSE(camera.usbFaultArmed()) << "the picture's transfer met the fault";
         EXPECT_EQ(EventCount("session-open"), c.sessions);
-        StopService();
-        std::filesystem::remove_all(destination());
-        mkdir(destination().c_str(), 0755);
-        m_cameras.clear();
-        m_shots.clear();
-        m_eventLines.clear();
-        m_standinSockets.clear();
+        StartAfresh();
     }
 }
 
@@ -216,11 +198,6 @@ TEST_F(UsbEndToEnd, WithTwoCamerasPresentTheOneTheSettingsNameIsOpened)
         EXPECT_FALSE(unnamed.sessionOpen());
         named.shoot(camsim::ImageKind::Jpeg);
         ExpectLandedOnce(1);
-        StopService();
-        std::filesystem::remove_all(destination());
-        mkdir(destination().c_str(), 0755);
-        m_cameras.clear();
-        m_shots.clear();
-        m_standinSockets.clear();
+        StartAfresh();
     }
 }

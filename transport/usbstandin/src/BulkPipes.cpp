@@ -35,6 +35,11 @@ void SimulatedDevice::abandonContainer() {
     m_fault.reset();
 }
 
+int SimulatedDevice::pipeState(const bool& halted) {
+    std::lock_guard lock(m_mutex);
+    return m_gone ? LIBUSB_ERROR_NO_DEVICE : halted ? LIBUSB_ERROR_PIPE : 0;
+}
+
 int SimulatedDevice::halt(bool& pipe) {
     std::lock_guard lock(m_mutex);
     pipe = true;
@@ -46,13 +51,8 @@ int SimulatedDevice::bulkIn(std::uint8_t* data, int length, int& transferred, un
     if (length < 0)
         return LIBUSB_ERROR_INVALID_PARAM;
     std::lock_guard in(m_inMutex);
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_gone)
-            return LIBUSB_ERROR_NO_DEVICE;
-        if (m_haltIn)
-            return LIBUSB_ERROR_PIPE;
-    }
+    if (int rc = pipeState(m_haltIn))
+        return rc;
     const Deadline deadline = Deadline::afterMs(timeoutMs);
     takeStream();
     struct Give {
@@ -173,13 +173,8 @@ int SimulatedDevice::bulkOut(const std::uint8_t* data, int length, int& transfer
     if (length < 0)
         return LIBUSB_ERROR_INVALID_PARAM;
     std::lock_guard out(m_outMutex);
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_gone)
-            return LIBUSB_ERROR_NO_DEVICE;
-        if (m_haltOut)
-            return LIBUSB_ERROR_PIPE;
-    }
+    if (int rc = pipeState(m_haltOut))
+        return rc;
     const std::uint64_t size = static_cast<std::uint64_t>(length);
     if (size == 0) {
         m_outZlpDue = false;  // the zero-length packet that ends a container of whole packets

@@ -84,6 +84,8 @@ private:
     int cancel(const std::uint8_t* data, std::uint16_t length);
     int reset();
     int halt(bool& pipe);
+    // NO_DEVICE once gone, PIPE while the pipe is halted, else 0.
+    int pipeState(const bool& halted);
     void lose();
 
     const std::string m_path;
