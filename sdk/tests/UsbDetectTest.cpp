@@ -5,11 +5,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
-#include <regex>
 #include <set>
 
 #include "SessionFixture.h"
@@ -28,9 +29,56 @@ struct Part {
 };
 using Rule = std::vector<Part>;
 
+// One KEY{ATTR}OP"VALUE" of a rule from pos (blanks around it allowed), and the comma after it unless the line
+// ends; false for anything else.
+bool readPart(const std::string& line, std::size_t& pos, Part& part) {
+    auto blanks = [&] {
+        while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
+            ++pos;
+    };
+    auto take = [&](auto allowed) {
+        const std::size_t from = pos;
+        while (pos < line.size() && allowed(line[pos]))
+            ++pos;
+        return line.substr(from, pos - from);
+    };
+    blanks();
+    part.key = take([](char ch) { return (ch >= 'A' && ch <= 'Z') || ch == '_'; });
+    if (part.key.empty())
+        return false;
+    if (pos < line.size() && line[pos] == '{') {
+        ++pos;
+        const std::string attribute = take([](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+        if (attribute.empty() || pos >= line.size() || line[pos++] != '}')
+            return false;
+        part.key += "{" + attribute + "}";
+    }
+    blanks();
+    part.op.clear();
+    for (const char* op : {"==", "!=", "+=", "-=", ":=", "="})
+        if (line.compare(pos, std::strlen(op), op) == 0) {
+            part.op = op;
+            pos += part.op.size();
+            break;
+        }
+    blanks();
+    if (part.op.empty() || pos >= line.size() || line[pos++] != '"')
+        return false;
+    const std::size_t close = line.find('"', pos);
+    if (close == std::string::npos)
+        return false;
+    part.value = line.substr(pos, close - pos);
+    pos = close + 1;
+    blanks();
+    if (pos < line.size() && line[pos] != ',')
+        return false;
+    if (pos < line.size())
+        ++pos;
+    return true;
+}
+
 // The rules of a file as udev reads them; empty with a reason for anything it would refuse.
 std::vector<Rule> parseRules(const std::string& text, std::string* error) {
-    static const std::regex part(R"re(^\s*([A-Z_]+(\{[A-Za-z0-9_]+\})?)\s*(==|!=|\+=|-=|:=|=)\s*"([^"]*)"\s*(,|$))re");
     static const std::set<std::string> keys = {"ACTION", "SUBSYSTEM", "SUBSYSTEMS", "KERNEL", "ENV",
                                                "ATTR",   "ATTRS",     "TAG",        "MODE",   "GROUP"};
     std::vector<Rule> rules;
@@ -42,20 +90,17 @@ std::vector<Rule> parseRules(const std::string& text, std::string* error) {
         if (first == std::string::npos || line[first] == '#')
             continue;
         Rule rule;
-        std::string rest = line.substr(first);
-        std::smatch m;
-        while (!rest.empty() && std::regex_search(rest, m, part)) {
-            const std::string key = m[1].str();
-            if (!keys.count(key.substr(0, key.find('{')))) {
-                *error = "line " + std::to_string(number) + ": unknown key " + key;
+        for (std::size_t pos = first; pos < line.size();) {
+            Part part;
+            if (!readPart(line, pos, part)) {
+                *error = "line " + std::to_string(number) + ": cannot read \"" + line.substr(pos) + "\"";
                 return {};
             }
-            rule.push_back({key, m[3].str(), m[4].str()});
-            rest = m.suffix().str();
-        }
-        if (!rest.empty() || rule.empty()) {
-            *error = "line " + std::to_string(number) + ": cannot read \"" + rest + "\"";
-            return {};
+            if (!keys.count(part.key.substr(0, part.key.find('{')))) {
+                *error = "line " + std::to_string(number) + ": unknown key " + part.key;
+                return {};
+            }
+            rule.push_back(part);
         }
         rules.push_back(rule);
     }

@@ -103,7 +103,7 @@ void freeConfigDescriptor(libusb_config_descriptor* config) {
 int stringDescriptor(const ptp::vusb::Identity& identity, std::uint8_t index, unsigned char* data, int length) {
     std::u16string text;
     if (index == 0) {
-        text = u"\u0409";  // English (United States)
+        text.assign(1, char16_t{0x0409});  // English (United States)
     } else if (std::optional<std::string> s = stringOf(identity, index)) {
         text = units(*s);
     } else {
