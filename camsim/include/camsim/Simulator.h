@@ -51,8 +51,8 @@ public:
 
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
     // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES",
-    // "stall OPCODE MS", "usb-stall BYTES", "usb-timeout BYTES [MS]", "shoot-every SECONDS", "live-view", "af-result success|failure|no-move",
-    // "wb-result STATUS", "firmware-result done|fail", "buffer-frames N", "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
+    // "stall OPCODE MS", "usb-stall BYTES", "usb-timeout BYTES [MS]", "shoot-every SECONDS", "live-view",
+    // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N", "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
     // "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
@@ -100,9 +100,9 @@ public:
     // The next operation of that code is answered that many milliseconds late (a host may time out first).
     void stallNext(std::uint16_t operation, unsigned milliseconds);
     // Through a USB device stand-in only (the virtual USB link has no pipes): the next data phase to the host
-    // that is longer than afterBytes halts its bulk-in pipe after about afterBytes bytes (the device gives the transaction up; the host clears the
-    // halt), or sends nothing after them for that many milliseconds (0: until the host cancels the transaction),
-    // so that the transfer waiting for them times out.
+    // that is longer than afterBytes halts its bulk-in pipe after about afterBytes bytes (the device gives the
+    // transaction up; the host clears the halt), or sends nothing after them for that many milliseconds (0: until
+    // the host cancels the transaction), so that the transfer waiting for them times out.
     void stallUsbData(std::uint64_t afterBytes);
     void pauseUsbData(std::uint64_t afterBytes, unsigned milliseconds);
     // Whether a stall or pause is still waiting for its data phase.

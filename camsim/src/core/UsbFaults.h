@@ -25,13 +25,13 @@ public:
         return std::exchange(m_armed, std::nullopt);
     }
 
-    bool armed() {
+    bool armed() const {
         std::lock_guard lock(m_mutex);
         return m_armed.has_value();
     }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::optional<ptp::vusb::FaultRecord> m_armed;
 };
 

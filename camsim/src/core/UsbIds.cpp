@@ -1,7 +1,5 @@
 #include "camsim/UsbIds.h"
 
-#include <iterator>
-
 #include "camsim/VendorCodes.h"
 
 namespace camsim {

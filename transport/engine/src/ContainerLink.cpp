@@ -37,7 +37,7 @@ void ContainerLink::shutdown() {
 
 int ContainerLink::fail(int err) {
     if (m_inTransaction && !m_broken && err != KTL_ERR_DEVICE_LOST)
-        m_channel->abandon(m_transactionId, err);
+        m_channel->abandon(m_transactionId);
     m_inTransaction = false;
     m_broken = true;
     m_channel->shutdown();

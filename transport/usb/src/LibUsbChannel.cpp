@@ -181,7 +181,7 @@ bool LibUsbChannel::waitIdle() {
     return false;
 }
 
-void LibUsbChannel::abandon(std::uint32_t transactionId, int) {
+void LibUsbChannel::abandon(std::uint32_t transactionId) {
     // The device stops what it still sends or waits for of the transaction (one that halted its pipes has done
     // so already) and clears its halts; then the reset ends its session, which goes with this link, so that the
     // next open starts one afresh. Each step is bounded; a device that left gives up the rest at once.

@@ -37,7 +37,7 @@ public:
     int write(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
               const Deadline& deadline) override;
     void setEventHandler(EventHandler handler) override;
-    void abandon(std::uint32_t transactionId, int err) override;
+    void abandon(std::uint32_t transactionId) override;
     void shutdown() override { m_stop = true; }
 
 private:

@@ -95,8 +95,8 @@ private:
     std::mutex m_outMutex;  // one bulk-out transfer at a time; guards the out framing
     std::mutex m_mutex;     // everything below but the stream state
     std::condition_variable m_changed;
-    int m_fd;
-    int m_wake;
+    int m_fd;    // the camera's virtual USB link; a device reset replaces it
+    int m_wake;  // wakes the interrupt pipe out of its read
     bool m_gone = false;
     bool m_reading = false;      // a pipe holds the socket's read side
     int m_streamWanted = 0;      // bulk-in transfers and requests waiting for it
@@ -116,14 +116,14 @@ private:
     std::uint64_t m_skip = 0;                    // socket bytes of a given-up container still to drop
     std::optional<std::uint32_t> m_dropTransaction;  // its data and response are dropped as they come
     bool m_zlpPending = false;
-    std::optional<std::uint32_t> m_answered;  // the transaction whose response the host read last
+    std::optional<std::uint32_t> m_answered;  // the last transaction that ended (its response read or dropped)
     std::optional<ptp::vusb::FaultRecord> m_armedFault;
     std::optional<ActiveFault> m_fault;
 
     // Out framing, under m_outMutex.
     std::uint64_t m_outLeft = 0;
     std::uint64_t m_outLength = 0;
-    std::uint32_t m_outTransaction = 0;
+    std::uint32_t m_outTransaction = 0;  // of the last command
     bool m_outZlpDue = false;
 };
 
