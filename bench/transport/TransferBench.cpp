@@ -1,7 +1,9 @@
 // Reads one 50 MB object through KTL_PTP_GetObject over each link from an in-process simulator, and copies the
 // same bytes over a plain socket of the same kind (TCP on loopback; a Unix socket) as fast as a plain copy goes,
 // in the same run. Prints the throughput ratio module / plain copy for each link: how close the module comes to
-// the link (the goal is at least 0.9).
+// the link (the goal is at least 0.9). The same object over USB through libusb (the libusb stand-in, which this
+// benchmark loads in place of the system's libusb, carrying the virtual link's bytes in 512-byte packets) is
+// measured against the virtual USB link: the goal is at least 0.95.
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <iterator>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -42,29 +45,43 @@ T bind(void* module, const char* name) {
     return reinterpret_cast<T>(p);
 }
 
-// Best time of kRounds reads of the newest object through the module's exports; 0 on failure.
-double moduleTime(bool usb, std::vector<std::uint8_t>& expected) {
+enum class Link { VirtualUsb, LibUsb, PtpIp };
+
+const char* serialOf(Link link) {
+    return link == Link::VirtualUsb ? "VIRTUAL" : link == Link::LibUsb ? "LIBUSB" : "PTPIP";
+}
+
+// Best times of kRounds reads of a new object through the module's exports over each link, the links' rounds
+// taken in turn so that they meet the same load of the machine (all links of one module); empty on failure.
+std::vector<double> moduleTimes(const std::vector<Link>& links, std::vector<std::uint8_t>& expected) {
+    const bool usb = links.front() != Link::PtpIp;
     testsupport::TempDir dir;
-    camsim::Options o;
-    o.imageBytes = kObjectBytes;
-    std::string endpoint = usb ? dir.file("bench.sock") : testsupport::uniqueLoopbackAddress();
-    if (usb)
-        o.usbSocket = endpoint;
-    else
-        o.ptpipAddress = endpoint;
-    camsim::Simulator sim(o);
-    if (!sim.start()) {
-        std::fprintf(stderr, "simulator: %s\n", sim.error().c_str());
-        return 0;
+    std::vector<std::unique_ptr<camsim::Simulator>> sims;
+    unsetenv("KTLPTP_VIRTUAL");
+    unsetenv("USB_STANDIN_DEVICES");
+    unsetenv("KTLPTPIP_HOSTS");
+    for (Link link : links) {
+        camsim::Options o;
+        o.imageBytes = kObjectBytes;
+        o.serial = serialOf(link);
+        std::string endpoint = usb ? dir.file(std::string(serialOf(link)) + ".sock") : testsupport::uniqueLoopbackAddress();
+        (usb ? o.usbSocket : o.ptpipAddress) = endpoint;
+        sims.push_back(std::make_unique<camsim::Simulator>(o));
+        if (!sims.back()->start()) {
+            std::fprintf(stderr, "simulator: %s\n", sims.back()->error().c_str());
+            return {};
+        }
+        setenv(link == Link::VirtualUsb ? "KTLPTP_VIRTUAL" : link == Link::LibUsb ? "USB_STANDIN_DEVICES" : "KTLPTPIP_HOSTS",
+               endpoint.c_str(), 1);
     }
-    setenv(usb ? "KTLPTP_VIRTUAL" : "KTLPTPIP_HOSTS", endpoint.c_str(), 1);
     std::string path = std::string(KTL_BENCH_RESOURCES_DIR) + (usb ? "/KTLPTP.dylib" : "/KTLPTPIP.dylib");
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         std::fprintf(stderr, "%s\n", dlerror());
-        return 0;
+        return {};
     }
     auto enumDevice = bind<KTL_EnumDevice_t>(module, "KTL_EnumDevice");
+    auto deviceInfo = bind<KTL_GetDeviceInfo_t>(module, "KTL_GetDeviceInfo");
     auto open = bind<KTL_Open_t>(module, "KTL_Open");
     auto openSession = bind<KTL_PTP_OpenSession_t>(module, "KTL_PTP_OpenSession");
     auto getObject = bind<KTL_PTP_GetObject_t>(module, "KTL_PTP_GetObject");
@@ -77,27 +94,47 @@ double moduleTime(bool usb, std::vector<std::uint8_t>& expected) {
     p.dwUsbVendorID = KORVALUX_VENDOR_ID;
     p.dwNetworkInterface = usb ? 0 : KTL_NETWORK_BY_DETECTION;
     const void* devices[4];
-    if (enumDevice(&p, sizeof p, devices, 4, 3000) != 1)
-        return 0;
-    const void* session = open(devices[0]);
-    if (!session || openSession(session, 5000) != 0)
-        return 0;
-    auto handles = sim.shoot();
-    auto data = sim.objectData(handles.at(0));
-    expected = *data;
-    std::vector<std::uint8_t> buffer(expected.size());
-    double best = 1e9;
-    for (int i = 0; i < kRounds; ++i) {
-        unsigned size = static_cast<unsigned>(buffer.size());
-        auto start = Clock::now();
-        if (getObject(session, handles[0], buffer.data(), &size, 60000) != 0 || size != expected.size())
-            return 0;
-        best = std::min(best, seconds(Clock::now() - start));
+    const int found = enumDevice(&p, sizeof p, devices, 4, 3000);
+    if (found != static_cast<int>(links.size()))
+        return {};
+    struct Reader {
+        const void* session = nullptr;
+        std::uint32_t handle = 0;
+        double best = 1e9;
+    };
+    std::vector<Reader> readers(links.size());
+    std::vector<std::uint8_t> buffer(kObjectBytes + (1 << 20));
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        for (int d = 0; d < found && !readers[i].session; ++d) {
+            std::vector<std::uint8_t> record(4096);
+            auto* info = reinterpret_cast<_KTL_DEVICEINFO*>(record.data());
+            std::string serial;
+            if (deviceInfo(devices[d], info, 3000) == 0)
+                for (int k = 0; k < 256 && info->wszUsbSerialNumber[k]; ++k)
+                    serial.push_back(static_cast<char>(info->wszUsbSerialNumber[k]));
+            if (!usb || serial == serialOf(links[i]))
+                readers[i].session = open(devices[d]);
+        }
+        if (!readers[i].session || openSession(readers[i].session, 5000) != 0)
+            return {};
+        readers[i].handle = sims[i]->shoot().at(0);
+        expected = *sims[i]->objectData(readers[i].handle);
     }
-    if (buffer != expected)
-        return 0;
-    closeSession(session, 5000);
-    close(session);
+    for (int round = 0; round < kRounds; ++round)
+        for (Reader& r : readers) {
+            unsigned size = static_cast<unsigned>(buffer.size());
+            auto start = Clock::now();
+            if (getObject(r.session, r.handle, buffer.data(), &size, 60000) != 0 || size != expected.size() ||
+                !std::equal(expected.begin(), expected.end(), buffer.begin()))
+                return {};
+            r.best = std::min(r.best, seconds(Clock::now() - start));
+        }
+    std::vector<double> best;
+    for (Reader& r : readers) {
+        closeSession(r.session, 5000);
+        close(r.session);
+        best.push_back(r.best);
+    }
     return best;
 }
 
@@ -210,8 +247,8 @@ int main() {
     int status = 0;
     for (bool usb : {true, false}) {
         std::vector<std::uint8_t> bytes;
-        double viaModule = moduleTime(usb, bytes);
-        if (viaModule <= 0) {
+        std::vector<double> viaModule = moduleTimes({usb ? Link::VirtualUsb : Link::PtpIp}, bytes);
+        if (viaModule.empty()) {
             std::printf("%s: transfer through the module failed\n", usb ? "virtual USB" : "PTP/IP");
             status = 1;
             continue;
@@ -224,8 +261,17 @@ int main() {
         }
         double mb = static_cast<double>(bytes.size()) / (1 << 20);
         std::printf("%-12s %6.1f MB  module %7.1f MB/s  plain %s %7.1f MB/s  ratio %.2f\n",
-                    usb ? "virtual USB" : "PTP/IP", mb, mb / viaModule, usb ? "unix" : "tcp ", mb / plain,
-                    plain / viaModule);
+                    usb ? "virtual USB" : "PTP/IP", mb, mb / viaModule[0], usb ? "unix" : "tcp ", mb / plain,
+                    plain / viaModule[0]);
     }
+    std::vector<std::uint8_t> bytes;
+    std::vector<double> both = moduleTimes({Link::VirtualUsb, Link::LibUsb}, bytes);
+    if (both.size() != 2) {
+        std::printf("USB (libusb): transfer through the module failed\n");
+        return 1;
+    }
+    double mb = static_cast<double>(bytes.size()) / (1 << 20);
+    std::printf("%-12s %6.1f MB  module %7.1f MB/s  virtual USB %7.1f MB/s  ratio %.2f\n", "USB (libusb)", mb,
+                mb / both[1], mb / both[0], both[0] / both[1]);
     return status;
 }

@@ -46,6 +46,13 @@ TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
         {"stall 0x1008 500", true, K::Stall},
         {"stall 0x1008", false, K::None},
         {"stall 0x1008 -5", false, K::None},
+        {"usb-stall 4096", true, K::UsbStall},
+        {"usb-stall", false, K::None},
+        {"usb-stall 4096 100", false, K::None},
+        {"usb-timeout 4096", true, K::UsbTimeout},
+        {"usb-timeout 4096 750", true, K::UsbTimeout},
+        {"usb-timeout 4096 soon", false, K::None},
+        {"usb-timeout", false, K::None},
         {"shoot-every 0", true, K::ShootEvery},
         {"shoot-every 2.5", true, K::ShootEvery},
         {"shoot-every -1", false, K::None},
@@ -108,6 +115,11 @@ TEST(CommandParser, CarriesArguments) {
     EXPECT_EQ(parseCommand("fail 0x1009 0x2002", &error)->count, 1);
     EXPECT_EQ(parseCommand("drop-after 0x100", &error)->bytes, 256u);
     EXPECT_EQ(parseCommand("short-data 4096", &error)->bytes, 4096u);
+    auto pause = parseCommand("usb-timeout 0x1000 750", &error);
+    ASSERT_TRUE(pause);
+    EXPECT_EQ(pause->bytes, 4096u);
+    EXPECT_EQ(pause->milliseconds, 750u);
+    EXPECT_EQ(parseCommand("usb-timeout 10", &error)->milliseconds, 0u);
     EXPECT_DOUBLE_EQ(parseCommand("shoot-every 0.25", &error)->seconds, 0.25);
     EXPECT_EQ(parseCommand("af-result failure", &error)->afOutcome, AfOutcome::Failure);
     EXPECT_EQ(parseCommand("af-result no-move", &error)->afOutcome, AfOutcome::LensDidNotMove);

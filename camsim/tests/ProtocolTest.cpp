@@ -3,6 +3,7 @@
 
 #include "LinkFixture.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/UsbIds.h"
 #include "testsupport/ScopedEnv.h"
 
 namespace camsim {
@@ -408,11 +409,28 @@ TEST(UsbIdentity, AnnouncesVendorModelAndSerial) {
         auto i = test::connectUsb(*o.usbSocket, &error, &id);
         ASSERT_TRUE(i) << error;
         EXPECT_EQ(id.vendorId, vendor ? 0x1234 : kKorvaluxVendorId);
-        EXPECT_EQ(id.productId, kProductId);
+        EXPECT_EQ(id.productId, usbProductId("Q-M2"));
         EXPECT_EQ(id.manufacturer, "KORVALUX");
         EXPECT_EQ(id.product, "Q-M2");
         EXPECT_EQ(id.serial, "ABC123");
     }
+}
+
+TEST(UsbIdentity, EachBodyHasItsOwnProductAndOptionsStandInForAnotherDevice) {
+    EXPECT_NE(usbProductId("Q-M2"), usbProductId("VLM 90"));
+    EXPECT_EQ(usbProductId("Q-X9"), kProductId) << "a body no table lists";
+    testsupport::TempDir dir;
+    Options o;
+    o.usbSocket = dir.file("id.sock");
+    o.usbVendorId = 0x1234;
+    o.usbProductId = 0x7777;
+    Simulator sim(o);
+    ASSERT_TRUE(sim.start()) << sim.error();
+    std::string error;
+    ptp::vusb::Identity id;
+    ASSERT_TRUE(test::connectUsb(*o.usbSocket, &error, &id)) << error;
+    EXPECT_EQ(id.vendorId, 0x1234);
+    EXPECT_EQ(id.productId, 0x7777);
 }
 
 TEST(PtpIpListener, RefusesAddressesOutsideLoopbackAndBusyAddresses) {

@@ -25,6 +25,7 @@ protected:
         m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
         m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
         m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VENDOR_ID", std::nullopt));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("USB_STANDIN_DEVICES", std::nullopt));
     }
     void TearDown() override {
         m_cameras.clear();

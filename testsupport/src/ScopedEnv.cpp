@@ -44,6 +44,7 @@ void isolateBridgeHostEnvironment(const std::string& home, std::vector<std::uniq
     env.push_back(std::make_unique<ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
     env.push_back(std::make_unique<ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
     env.push_back(std::make_unique<ScopedEnv>("KTLPTP_VENDOR_ID", std::nullopt));
+    env.push_back(std::make_unique<ScopedEnv>("USB_STANDIN_DEVICES", std::nullopt));  // the libusb stand-in's cameras
 }
 
 } // namespace testsupport

@@ -21,7 +21,7 @@ CameraRig::CameraRig(LinkKind kind, const std::string& model, const std::string&
     o.model = model;
     o.serial = serial;
     o.imageBytes = imageBytes;
-    if (kind == LinkKind::Usb)
+    if (overUsb(kind))
         o.usbSocket = m_endpoint = m_dir.file("camera.sock");
     else
         o.ptpipAddress = m_endpoint = testsupport::uniqueLoopbackAddress();
@@ -30,9 +30,20 @@ CameraRig::CameraRig(LinkKind kind, const std::string& model, const std::string&
         throw std::runtime_error("simulator: " + m_sim->error());
 }
 
+namespace {
+std::optional<std::string> listed(const std::vector<std::string>& endpoints, char sep) {
+    return endpoints.empty() ? std::nullopt : std::optional(join(endpoints, sep));
+}
+} // namespace
+
 DiscoveryEnv::DiscoveryEnv(const std::vector<std::string>& usbSockets, const std::vector<std::string>& ipHosts)
-    : m_usb("KTLPTP_VIRTUAL", usbSockets.empty() ? std::nullopt : std::optional(join(usbSockets, ':'))),
-      m_ip("KTLPTPIP_HOSTS", ipHosts.empty() ? std::nullopt : std::optional(join(ipHosts, ','))) {}
+    : m_usb("KTLPTP_VIRTUAL", listed(usbSockets, ':')), m_standin(kStandinDevices, std::nullopt),
+      m_ip("KTLPTPIP_HOSTS", listed(ipHosts, ',')) {}
+
+DiscoveryEnv::DiscoveryEnv(const std::vector<std::string>& endpoints, LinkKind kind)
+    : m_usb("KTLPTP_VIRTUAL", kind == LinkKind::Usb ? listed(endpoints, ':') : std::nullopt),
+      m_standin(kStandinDevices, kind == LinkKind::LibUsb ? listed(endpoints, ':') : std::nullopt),
+      m_ip("KTLPTPIP_HOSTS", kind == LinkKind::Ip ? listed(endpoints, ',') : std::nullopt) {}
 
 _KTL_ENUM_PARAM enumParam(LinkKind kind, const char* model, char* address) {
     _KTL_ENUM_PARAM p;
@@ -59,10 +70,7 @@ std::vector<const void*> enumerate(const KtlModule& m, LinkKind kind, bool* ok, 
 
 SessionRig::SessionRig(LinkKind kind, std::uint64_t imageBytes)
     : m(loadModule(kind)), m_camera(kind, "Q-M3", "SN000001", imageBytes) {
-    if (kind == LinkKind::Usb)
-        m_env = std::make_unique<DiscoveryEnv>(std::vector<std::string>{m_camera.endpoint()});
-    else
-        m_env = std::make_unique<DiscoveryEnv>(std::vector<std::string>{}, std::vector<std::string>{m_camera.endpoint()});
+    m_env = std::make_unique<DiscoveryEnv>(std::vector<std::string>{m_camera.endpoint()}, kind);
     auto found = enumerate(m, kind);
     if (found.size() != 1)
         throw std::runtime_error("camera not found");

@@ -31,13 +31,19 @@ private:
     std::unique_ptr<camsim::Simulator> m_sim;
 };
 
-// KTLPTP_VIRTUAL / KTLPTPIP_HOSTS naming exactly these endpoints (none: the variables are unset).
+// The libusb stand-in's list of simulated cameras (transport/usbstandin).
+constexpr const char* kStandinDevices = "USB_STANDIN_DEVICES";
+
+// KTLPTP_VIRTUAL / KTLPTPIP_HOSTS naming exactly these endpoints (none: the variables are unset), or the
+// variable of one link naming them and the others unset.
 class DiscoveryEnv {
 public:
     explicit DiscoveryEnv(const std::vector<std::string>& usbSockets, const std::vector<std::string>& ipHosts = {});
+    DiscoveryEnv(const std::vector<std::string>& endpoints, LinkKind kind);
 
 private:
     testsupport::ScopedEnv m_usb;
+    testsupport::ScopedEnv m_standin;
     testsupport::ScopedEnv m_ip;
 };
 

@@ -11,10 +11,12 @@ std::string modulePath(LinkKind kind) {
     std::string dir = KTL_TEST_RESOURCES_DIR "/";
     if (const char* app = std::getenv("OMBRIX_APP_DIR"))
         dir = std::string(app) + "/Contents/Resources/";
-    return dir + (kind == LinkKind::Usb ? "KTLPTP.dylib" : "KTLPTPIP.dylib");
+    return dir + (overUsb(kind) ? "KTLPTP.dylib" : "KTLPTPIP.dylib");
 }
 
-const char* kindName(LinkKind kind) { return kind == LinkKind::Usb ? "Usb" : "Ip"; }
+const char* kindName(LinkKind kind) {
+    return kind == LinkKind::Usb ? "Usb" : kind == LinkKind::LibUsb ? "LibUsb" : "Ip";
+}
 
 namespace {
 KtlModule bind(LinkKind kind) {
@@ -52,7 +54,7 @@ KtlModule bind(LinkKind kind) {
 const KtlModule& loadModule(LinkKind kind) {
     static const KtlModule usb = bind(LinkKind::Usb);
     static const KtlModule ip = bind(LinkKind::Ip);
-    return kind == LinkKind::Usb ? usb : ip;
+    return overUsb(kind) ? usb : ip;
 }
 
 } // namespace ktltest

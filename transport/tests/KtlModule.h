@@ -7,7 +7,9 @@
 
 namespace ktltest {
 
-enum class LinkKind { Usb, Ip };
+// Usb: the virtual USB link; LibUsb: USB through libusb, the camera behind the libusb stand-in; Ip: PTP/IP.
+enum class LinkKind { Usb, LibUsb, Ip };
+inline bool overUsb(LinkKind kind) { return kind != LinkKind::Ip; }
 
 struct KtlModule {
     void* handle = nullptr;

@@ -18,8 +18,7 @@ protected:
         std::vector<std::string> endpoints;
         for (auto* r : rigs)
             endpoints.push_back(r->endpoint());
-        return kind() == LinkKind::Usb ? std::make_unique<DiscoveryEnv>(endpoints)
-                                       : std::make_unique<DiscoveryEnv>(std::vector<std::string>{}, endpoints);
+        return std::make_unique<DiscoveryEnv>(endpoints, kind());
     }
 
     std::string model(const void* device) {
@@ -27,7 +26,7 @@ protected:
         auto* info = reinterpret_cast<_KTL_DEVICEINFO*>(buffer.data());
         EXPECT_EQ(m.GetDeviceInfo(device, info, 3000), 0);
         std::string text;
-        if (kind() == LinkKind::Usb)
+        if (overUsb(kind()))
             for (int i = 0; i < 256 && info->wszUsbModelName[i]; ++i)
                 text.push_back(static_cast<char>(info->wszUsbModelName[i]));
         else
@@ -88,7 +87,7 @@ TEST_P(Enumeration, IdentityRecordPerLink) {
     std::vector<std::uint8_t> buffer(4096, 0xEE);
     auto* info = reinterpret_cast<_KTL_DEVICEINFO*>(buffer.data());
     ASSERT_EQ(m.GetDeviceInfo(found[0], info, 3000), 0);
-    if (kind() == LinkKind::Usb) {
+    if (overUsb(kind())) {
         EXPECT_EQ(val(info->dwConnectKind), 0u);
         const char16_t serial[] = u"SN-77";
         EXPECT_EQ(std::memcmp(info->wszUsbSerialNumber, serial, sizeof serial), 0);
@@ -119,7 +118,7 @@ TEST_P(Enumeration, RefusesBadArgumentsAndUnknownHandles) {
     EXPECT_EQ(m.GetLastError(nullptr), KTL_ERR_INVALID_HANDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Enumeration, ::testing::Values(LinkKind::Usb, LinkKind::Ip),
+INSTANTIATE_TEST_SUITE_P(Links, Enumeration, ::testing::Values(LinkKind::Usb, LinkKind::LibUsb, LinkKind::Ip),
                          [](const auto& info) { return kindName(info.param); });
 
 TEST(IpEnumeration, ByAddressAndRefusedAddresses) {

@@ -74,7 +74,7 @@ TEST_P(Faults, UnpluggedCameraIsLostAndFoundAgainUnderItsHandle) {
 TEST_P(Faults, SilentCameraTimesOutWithinTheTimeOut) {
     const KtlModule& m = loadModule(kind());
     SilentCamera camera(kind());
-    auto env = kind() == LinkKind::Usb ? DiscoveryEnv({camera.endpoint()}) : DiscoveryEnv({}, {camera.endpoint()});
+    DiscoveryEnv env({camera.endpoint()}, kind());
     auto found = enumerate(m, kind());
     ASSERT_EQ(found.size(), 1u);
     const void* session = m.Open(found[0]);
@@ -187,5 +187,5 @@ TEST_P(Faults, EventCallbackSeesNewObjects) {
     EXPECT_EQ(g_objectAdded.load(), seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Faults, ::testing::Values(LinkKind::Usb, LinkKind::Ip),
+INSTANTIATE_TEST_SUITE_P(Links, Faults, ::testing::Values(LinkKind::Usb, LinkKind::LibUsb, LinkKind::Ip),
                          [](const auto& info) { return kindName(info.param); });

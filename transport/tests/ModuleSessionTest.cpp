@@ -338,11 +338,11 @@ TEST_P(Session, DeviceBusyIsRetriedOnlyWhenAsked) {
     EXPECT_EQ(cell, -12345);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, Session, ::testing::Values(LinkKind::Usb, LinkKind::Ip),
+INSTANTIATE_TEST_SUITE_P(Links, Session, ::testing::Values(LinkKind::Usb, LinkKind::LibUsb, LinkKind::Ip),
                          [](const auto& info) { return kindName(info.param); });
 
-TEST(LargeObject, StreamsWholeOverBothLinks) {
-    for (LinkKind kind : {LinkKind::Usb, LinkKind::Ip}) {
+TEST(LargeObject, StreamsWholeOverEveryLink) {
+    for (LinkKind kind : {LinkKind::Usb, LinkKind::LibUsb, LinkKind::Ip}) {
         SCOPED_TRACE(kindName(kind));
         SessionRig rig(kind, 5u << 20);
         auto shot = rig.sim().shoot();

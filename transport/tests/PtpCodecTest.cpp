@@ -370,10 +370,9 @@ TEST(PtpIpPackets, MalformedPacketsAreRefused) {
 }
 
 TEST(VirtualUsbLink, HelloAndIdentity) {
-    EXPECT_TRUE(vusb::decodeHello(vusb::encodeHello()));
-    Bytes badHello = vusb::encodeHello();
-    badHello[4] = 2;  // another version
-    EXPECT_FALSE(vusb::decodeHello(badHello));
+    EXPECT_EQ(vusb::decodeHello(vusb::encodeHello()), vusb::kVersion);
+    EXPECT_EQ(vusb::decodeHello(vusb::encodeHello(vusb::kDeviceVersion)), vusb::kDeviceVersion);
+    EXPECT_FALSE(vusb::decodeHello(vusb::encodeHello(3)));
     EXPECT_FALSE(vusb::decodeHello(Bytes(7, 0)));
 
     vusb::Identity id{0xF1C0, 0x0123, "KORVALUX", "Q-M3", "SN-42"};
@@ -395,4 +394,23 @@ TEST(VirtualUsbLink, HelloAndIdentity) {
     Bytes wrongMagic = rec;
     wrongMagic[4] ^= 1;
     EXPECT_FALSE(vusb::decodeIdentity(wrongMagic));
+}
+
+TEST(VirtualUsbLink, FaultRecords) {
+    const vusb::FaultRecord pause{vusb::Fault::Pause, 0x123456789ull, 750};
+    Bytes rec = vusb::encodeFault(pause);
+    ASSERT_EQ(rec.size(), vusb::kFaultRecordSize);
+    auto back = vusb::decodeFault(rec);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->fault, vusb::Fault::Pause);
+    EXPECT_EQ(back->afterBytes, 0x123456789ull);
+    EXPECT_EQ(back->milliseconds, 750u);
+    expectPrefixesRefused(rec, [](auto s) { return vusb::decodeFault(s).has_value(); });
+    Bytes unknownFault = rec;
+    unknownFault[6] = 9;
+    EXPECT_FALSE(vusb::decodeFault(unknownFault));
+    Bytes container = rec;
+    container[4] = 2;  // a data container's type
+    container[5] = 0;
+    EXPECT_FALSE(vusb::decodeFault(container));
 }

@@ -53,7 +53,7 @@ bool skipPacket(int fd) {
 } // namespace
 
 SilentCamera::SilentCamera(LinkKind kind) : m_kind(kind) {
-    if (kind == LinkKind::Usb) {
+    if (overUsb(kind)) {
         m_endpoint = m_dir.file("silent.sock");
         m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un addr{};
@@ -94,7 +94,7 @@ void SilentCamera::serve() {
         if (fd < 0)
             continue;
         m_connections.push_back(fd);
-        if (m_kind == LinkKind::Usb) {
+        if (overUsb(m_kind)) {
             std::uint8_t hello[ptp::vusb::kHelloSize];
             if (readAll(fd, hello, sizeof hello))
                 writeAll(fd, ptp::vusb::encodeIdentity({0xF1C0, 0x0200, "KORVALUX", "Q-SILENT", "0"}));

@@ -1,8 +1,5 @@
 // The tether service end to end: pictures shot on camsim land in the destination folder through the real bridge,
 // SDK and transports, named as the naming rules say, byte-exact, none lost and none twice.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,10 +13,9 @@
 #include "testsupport/TempDir.h"
 
 using tethertest::ServiceFixture;
+using tethertest::expectSameBytes;
 using tethertest::landedFiles;
 using tethertest::waitUntil;
-
-extern char** environ;
 
 namespace {
 
@@ -31,18 +27,6 @@ std::vector<std::string> namesOf(const Files& files)
     for (const auto& [name, bytes] : files)
         names.push_back(name);
     return names;
-}
-
-// Every file landed is one the camera shot, and every shot landed once.
-void expectSameBytes(const Files& files, std::vector<std::vector<std::uint8_t>> shots)
-{
-    std::vector<std::vector<std::uint8_t>> landed;
-    for (const auto& [name, bytes] : files)
-        landed.push_back(bytes);
-    std::sort(landed.begin(), landed.end());
-    std::sort(shots.begin(), shots.end());
-    EXPECT_EQ(landed.size(), shots.size());
-    EXPECT_TRUE(landed == shots) << "the saved bytes differ from the camera's pictures";
 }
 
 // Writes a settings file from a listener of the camera session (the way the folder panel's answer arrives).
@@ -236,25 +220,12 @@ TEST_F(ServiceEndToEnd, TheApplicationTethersAndEndsOnSigterm)
 {
     WriteSettings();
     camsim::Simulator& camera = UsbCamera();
-    testsupport::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
-    std::string app = std::string(OMBRIX_TEST_APP_DIR) + "/Contents/MacOS/Ombrix";
-    char* argv[] = {app.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, app.c_str(), nullptr, nullptr, argv, environ), 0);
-    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+    ASSERT_TRUE(LaunchApplication(camera));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     camera.shoot(camsim::ImageKind::RawJpeg);
     const Files files = WaitForFiles(2, destination());
     expectSameBytes(files, Shots());
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = -1;
-    bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 40);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectApplicationEndsOnSigterm();
 }
 
 namespace {

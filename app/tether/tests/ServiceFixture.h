@@ -3,8 +3,12 @@
 // and model modules beside it, against camera simulators in this process on the virtual USB link or PTP/IP on a
 // loopback address of this process. HOME, the XDG folders and the temporary folder point into a temporary folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +30,8 @@
 #include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+
+extern char** environ;
 
 namespace tethertest {
 
@@ -69,6 +75,19 @@ inline std::map<std::string, std::vector<std::uint8_t>> landedFiles(const std::s
         files[relative] = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
     return files;
+}
+
+// Every file landed is one the camera shot, and every shot landed once.
+inline void expectSameBytes(const std::map<std::string, std::vector<std::uint8_t>>& files,
+                            std::vector<std::vector<std::uint8_t>> shots)
+{
+    std::vector<std::vector<std::uint8_t>> landed;
+    for (const auto& [name, bytes] : files)
+        landed.push_back(bytes);
+    std::sort(landed.begin(), landed.end());
+    std::sort(shots.begin(), shots.end());
+    EXPECT_EQ(landed.size(), shots.size());
+    EXPECT_TRUE(landed == shots) << "the saved bytes differ from the camera's pictures";
 }
 
 class ServiceFixture : public ::testing::Test {
@@ -135,8 +154,13 @@ protected:
         m_cameras.push_back(std::make_unique<camsim::Simulator>(options));
         EXPECT_TRUE(m_cameras.back()->start()) << m_cameras.back()->error();
         camsim::Simulator* camera = m_cameras.back().get();
-        // The bytes of every picture as the camera holds it when it is added, for byte-exact checks.
+        // The bytes of every picture as the camera holds it when it is added, for byte-exact checks, and every
+        // line the camera printed.
         camera->setEventSink([this, camera](const std::string& line) {
+            {
+                std::lock_guard<std::mutex> hold(m_shotsLock);
+                m_eventLines.push_back(line);
+            }
             unsigned handle = 0;
             char name[64] = {};
             if (std::sscanf(line.c_str(), "object-added %u %63s", &handle, name) != 2 || (handle & 0x80000000u))
@@ -166,6 +190,38 @@ protected:
         return waitUntil([&] { return m_service && m_service->Devices().IsConnected(); });
     }
 
+    // How often the cameras printed that event line ("session-open", ...).
+    std::size_t EventCount(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_shotsLock);
+        return static_cast<std::size_t>(std::count(m_eventLines.begin(), m_eventLines.end(), line));
+    }
+
+    // The application binary itself, started offscreen with the fixture's environment; true once it holds a
+    // session with the camera.
+    bool LaunchApplication(const camsim::Simulator& camera)
+    {
+        testsupport::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+        std::string app = std::string(OMBRIX_TEST_APP_DIR) + "/Contents/MacOS/Ombrix";
+        char* argv[] = {app.data(), nullptr};
+        if (posix_spawn(&m_application, app.c_str(), nullptr, nullptr, argv, environ) != 0)
+            return false;
+        return waitUntil([&] { return camera.sessionOpen(); });
+    }
+    // SIGTERM ends the application in order, with status 0.
+    void ExpectApplicationEndsOnSigterm()
+    {
+        ASSERT_EQ(kill(m_application, SIGTERM), 0);
+        int status = -1;
+        bool ended = waitUntil([&] { return waitpid(m_application, &status, WNOHANG) == m_application; }, 40);
+        if (!ended) {
+            kill(m_application, SIGKILL);
+            waitpid(m_application, &status, 0);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
     std::vector<std::vector<std::uint8_t>> Shots()
     {
         std::lock_guard<std::mutex> hold(m_shotsLock);
@@ -190,6 +246,8 @@ protected:
     std::unique_ptr<CImageCaptureTetherService> m_service;
     std::mutex m_shotsLock;
     std::vector<std::vector<std::uint8_t>> m_shots;
+    std::vector<std::string> m_eventLines;
+    pid_t m_application = -1;
 };
 
 inline int ServiceFixture::s_startupAlerts = 0;

@@ -12,7 +12,8 @@ namespace camsim {
 struct Command {
     enum class Kind {
         None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, LiveView, AfResult, WbResult, FirmwareResult,
-        BufferFrames, ShortData, ShootEvery, Stall, MakerNote, ObjectExtension, OriginByte, ImageBytes, Quit
+        BufferFrames, ShortData, ShootEvery, Stall, MakerNote, ObjectExtension, OriginByte, ImageBytes, UsbStall,
+        UsbTimeout, Quit
     };
     Kind kind = Kind::None;                // None: an empty line
     std::optional<ImageKind> imageKind;    // shoot [KIND]
@@ -21,7 +22,8 @@ struct Command {
     std::string value;                     // set: the rest of the line (a number or a text); object-extension
     std::uint16_t operation = 0, response = 0;
     int count = 1;                         // fail: how many times (0 clears the injection)
-    std::uint64_t bytes = 0;               // drop-after, short-data, image-bytes; stall: milliseconds
+    std::uint64_t bytes = 0;               // drop-after, short-data, image-bytes, usb-stall, usb-timeout; stall: ms
+    std::uint32_t milliseconds = 0;        // usb-timeout (0: until the host cancels)
     double seconds = 0;                    // shoot-every (0 stops)
     AfOutcome afOutcome = AfOutcome::Success;  // af-result success|failure|no-move
     std::uint16_t number = 0;              // wb-result STATUS, buffer-frames N, origin-byte N

@@ -26,6 +26,10 @@ struct Options {
     double shootEverySeconds = 0;             // 0: shoot only on command
     std::string deviceVersion = "1.00";       // DeviceVersion of the device information (the body firmware)
     bool listsCapture = true;                 // false: the device information lists no InitiateCapture
+    // The USB identity the virtual USB link announces, in place of the maker's vendor identifier and the model's
+    // product identifier (camsim/UsbIds.h): a device of another maker, or a body no table knows.
+    std::optional<std::uint16_t> usbVendorId;
+    std::optional<std::uint16_t> usbProductId;
 };
 
 class Simulator {
@@ -47,9 +51,10 @@ public:
 
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
     // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES",
-    // "stall OPCODE MS", "shoot-every SECONDS", "live-view", "af-result success|failure|no-move",
-    // "wb-result STATUS", "firmware-result done|fail", "buffer-frames N", "maker-note on|off",
-    // "object-extension EXT|off", "origin-byte N", "image-bytes N", "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
+    // "stall OPCODE MS", "usb-stall BYTES", "usb-timeout BYTES [MS]", "shoot-every SECONDS", "live-view",
+    // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
+    // "maker-note on|off", "object-extension EXT|off", "origin-byte N", "image-bytes N", "quit"). Returns the reply
+    // line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
     // "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
@@ -96,6 +101,14 @@ public:
     void shortenNextData(std::uint64_t bytes);
     // The next operation of that code is answered that many milliseconds late (a host may time out first).
     void stallNext(std::uint16_t operation, unsigned milliseconds);
+    // Through a USB device stand-in only (the virtual USB link has no pipes): the next data phase to the host
+    // that is longer than afterBytes halts its bulk-in pipe after about afterBytes bytes (the device gives the
+    // transaction up; the host clears the halt), or sends nothing after them for that many milliseconds (0: until
+    // the host cancels the transaction), so that the transfer waiting for them times out.
+    void stallUsbData(std::uint64_t afterBytes);
+    void pauseUsbData(std::uint64_t afterBytes, unsigned milliseconds);
+    // Whether a stall or pause is still waiting for its data phase.
+    bool usbFaultArmed() const;
     // Takes a picture every that many seconds while started, from now on; 0 stops the periodic shooting.
     void shootEvery(double seconds);
     // The value of maker-note tag 0x1100 in the pictures taken from now on (default 0).

@@ -169,6 +169,17 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         }
         c.bytes = *ms;
         c.kind = Command::Kind::Stall;
+    } else if (verb == "usb-stall" || verb == "usb-timeout") {
+        if (!arity(1, verb == "usb-stall" ? 1 : 2)) return std::nullopt;
+        auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
+        auto ms = args.size() > 1 ? parseNumber(args[1], 600000) : std::optional<std::uint64_t>(0);
+        if (!n || !ms) {
+            *error = std::string("bad ") + (n ? "milliseconds: " + args[1] : "byte count: " + args[0]);
+            return std::nullopt;
+        }
+        c.bytes = *n;
+        c.milliseconds = static_cast<std::uint32_t>(*ms);
+        c.kind = verb == "usb-stall" ? Command::Kind::UsbStall : Command::Kind::UsbTimeout;
     } else if (verb == "drop-after" || verb == "short-data") {
         if (!arity(1, 1)) return std::nullopt;
         auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
@@ -262,6 +273,10 @@ const char* usageText() {
            "  drop-after BYTES        cut the connection in the middle of the next data phase\n"
            "  short-data BYTES        end the next data phase to the host after BYTES, answered as a success\n"
            "  stall OPCODE MS         answer the next such operation MS milliseconds late\n"
+           "  usb-stall BYTES         through a USB device stand-in: the next longer data phase to the host halts\n"
+           "                          the bulk-in pipe after BYTES (the host clears it)\n"
+           "  usb-timeout BYTES [MS]  through a USB device stand-in: the next longer data phase to the host pauses\n"
+           "                          after BYTES for MS milliseconds (none or 0: until the host cancels)\n"
            "  shoot-every SECONDS     take a picture every SECONDS from now on (0 stops)\n"
            "  af-result success|failure|no-move  how autofocus runs end from now on\n"
            "  wb-result STATUS        the status 0xD20A a white-balance measurement leaves\n"

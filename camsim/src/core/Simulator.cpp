@@ -7,8 +7,10 @@
 #include "Camera.h"
 #include "DropControl.h"
 #include "PtpIpServer.h"
+#include "UsbFaults.h"
 #include "UsbLinkServer.h"
 #include "camsim/Commands.h"
+#include "camsim/UsbIds.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -20,6 +22,7 @@ struct Simulator::Impl {
     Options options;
     Camera camera;
     DropControl drop;
+    UsbFaults usbFaults;
     std::unique_ptr<PtpIpServer> ptpip;
     std::unique_ptr<UsbLinkServer> usb;
 
@@ -82,8 +85,10 @@ Simulator::Simulator(Options options) : m_impl(std::make_unique<Impl>(std::move(
     if (o.ptpipAddress)
         m_impl->ptpip = std::make_unique<PtpIpServer>(m_impl->camera, m_impl->drop, *o.ptpipAddress, o.model);
     if (o.usbSocket) {
-        ptp::vusb::Identity id{usbVendorId(), kProductId, "KORVALUX", o.model, o.serial};
-        m_impl->usb = std::make_unique<UsbLinkServer>(m_impl->camera, m_impl->drop, *o.usbSocket, id);
+        ptp::vusb::Identity id{o.usbVendorId.value_or(usbVendorId()), o.usbProductId.value_or(usbProductId(o.model)),
+                               "KORVALUX", o.model, o.serial};
+        m_impl->usb = std::make_unique<UsbLinkServer>(m_impl->camera, m_impl->drop, m_impl->usbFaults,
+                                                      *o.usbSocket, id);
     }
 }
 
@@ -155,6 +160,8 @@ std::string Simulator::command(const std::string& line) {
     case Command::Kind::DropAfter: dropAfter(c->bytes); return "ok";
     case Command::Kind::ShortData: shortenNextData(c->bytes); return "ok";
     case Command::Kind::Stall: stallNext(c->operation, static_cast<unsigned>(c->bytes)); return "ok";
+    case Command::Kind::UsbStall: stallUsbData(c->bytes); return "ok";
+    case Command::Kind::UsbTimeout: pauseUsbData(c->bytes, c->milliseconds); return "ok";
     case Command::Kind::ShootEvery: shootEvery(c->seconds); return "ok";
     case Command::Kind::MakerNote:
     case Command::Kind::ObjectExtension:
@@ -225,6 +232,13 @@ void Simulator::shortenNextData(std::uint64_t bytes) { m_impl->camera.shortenNex
 void Simulator::stallNext(std::uint16_t operation, unsigned milliseconds) {
     m_impl->camera.stallNext(operation, milliseconds);
 }
+void Simulator::stallUsbData(std::uint64_t afterBytes) {
+    m_impl->usbFaults.arm({ptp::vusb::Fault::Stall, afterBytes, 0});
+}
+void Simulator::pauseUsbData(std::uint64_t afterBytes, unsigned milliseconds) {
+    m_impl->usbFaults.arm({ptp::vusb::Fault::Pause, afterBytes, milliseconds});
+}
+bool Simulator::usbFaultArmed() const { return m_impl->usbFaults.armed(); }
 void Simulator::shootEvery(double seconds) {
     {
         std::lock_guard lock(m_impl->timerMutex);

@@ -12,6 +12,7 @@
 #include "Camera.h"
 #include "DropControl.h"
 #include "SocketIo.h"
+#include "UsbFaults.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Container.h"
 
@@ -57,8 +58,9 @@ std::uint16_t usbVendorId() {
     return kKorvaluxVendorId;
 }
 
-UsbLinkServer::UsbLinkServer(Camera& camera, DropControl& drop, std::string path, ptp::vusb::Identity identity)
-    : m_camera(camera), m_drop(drop), m_path(std::move(path)), m_identity(std::move(identity)) {}
+UsbLinkServer::UsbLinkServer(Camera& camera, DropControl& drop, UsbFaults& faults, std::string path,
+                             ptp::vusb::Identity identity)
+    : m_camera(camera), m_drop(drop), m_faults(faults), m_path(std::move(path)), m_identity(std::move(identity)) {}
 
 UsbLinkServer::~UsbLinkServer() { stop(); }
 
@@ -78,7 +80,10 @@ void UsbLinkServer::stop() {
 
 void UsbLinkServer::serve(int fd) {
     std::uint8_t hello[ptp::vusb::kHelloSize];
-    if (!net::readFull(fd, hello, sizeof hello) || !ptp::vusb::decodeHello(hello)) return;
+    if (!net::readFull(fd, hello, sizeof hello)) return;
+    const std::optional<std::uint32_t> version = ptp::vusb::decodeHello(hello);
+    if (!version) return;
+    const bool usbDevice = *version == ptp::vusb::kDeviceVersion;
     if (!net::writeAll(fd, ptp::vusb::encodeIdentity(m_identity))) return;
 
     const ConnectionId id = m_camera.newConnectionId();
@@ -135,7 +140,12 @@ void UsbLinkServer::serve(int fd) {
             std::vector<std::uint8_t> buf(ptp::kContainerHeaderSize);
             dh.encode(buf.data());
             std::optional<std::uint64_t> limit = m_drop.take();
-            bool ok = net::writeAll(fd, buf);
+            bool ok = true;
+            if (usbDevice) {
+                if (std::optional<ptp::vusb::FaultRecord> fault = m_faults.take(total))
+                    ok = net::writeAll(fd, ptp::vusb::encodeFault(*fault));
+            }
+            ok = ok && net::writeAll(fd, buf);
             for (std::uint64_t sent = 0; ok && sent < total;) {
                 const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - sent));
                 buf.resize(n);

@@ -36,6 +36,9 @@ void ContainerLink::shutdown() {
 }
 
 int ContainerLink::fail(int err) {
+    if (m_inTransaction && !m_broken && err != KTL_ERR_DEVICE_LOST)
+        m_channel->abandon(m_transactionId);
+    m_inTransaction = false;
     m_broken = true;
     m_channel->shutdown();
     return err;
@@ -56,6 +59,8 @@ int ContainerLink::sendRequest(const RequestPhase& request, const Deadline& dead
         return KTL_ERR_DEVICE_LOST;
     auto container = ptp::encodeParamsContainer(
         ptp::ContainerType::Command, ptp::Transaction{request.code, request.transactionId, request.params});
+    m_inTransaction = true;
+    m_transactionId = request.transactionId;
     int err = m_channel->write(container, {}, deadline);
     return err ? fail(err) : err;
 }
@@ -112,6 +117,8 @@ int ContainerLink::nextPhase(PhaseStart& phase, const Deadline& deadline) {
             continue;
         }
         phase = PhaseStart{PhaseStart::Response, h->transactionId, h->code, std::move(params), std::nullopt};
+        if (h->transactionId == m_transactionId)
+            m_inTransaction = false;
         return KTL_ERR_NONE;
     }
 }

@@ -1,9 +1,13 @@
 #include "LibUsbChannel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "ktl/KTLErrors.h"
+#include "ptp/ByteReader.h"
+#include "ptp/ByteWriter.h"
+#include "ptp/Codes.h"
 #include "ptp/Container.h"
 
 namespace ktl {
@@ -13,6 +17,14 @@ namespace {
 constexpr int kSliceMs = 250;                 // longest single wait, so that a cut channel is noticed soon
 constexpr std::size_t kBufferedRead = 64 * 1024;
 constexpr std::size_t kMaxTransfer = 4u << 20;
+
+// The still-image class requests, to the interface: cancel a transaction (u16 0x4001, u32 its identifier), reset
+// the device, and get its status (u16 length, u16 response code, then the halted pipes).
+constexpr std::uint8_t kCancelRequest = 0x64, kDeviceResetRequest = 0x66, kDeviceStatusRequest = 0x67;
+constexpr std::uint8_t kToInterface = 0x21, kFromInterface = 0xA1;  // class request (0x20) to an interface (0x01)
+constexpr unsigned kRequestMs = 1000;
+constexpr int kStatusTries = 40;
+constexpr auto kStatusPause = std::chrono::milliseconds(25);
 
 int mapError(int rc) {
     switch (rc) {
@@ -132,13 +144,56 @@ int LibUsbChannel::bulkIn(std::uint8_t* dst, int length, const Deadline& deadlin
             got = transferred;
             return KTL_ERR_NONE;
         }
-        if (rc == LIBUSB_ERROR_PIPE)
-            libusb_clear_halt(m_handle, m_iface.bulkIn);
         if (rc != LIBUSB_ERROR_TIMEOUT)
             return mapError(rc);
         if (deadline.expired())
             return KTL_ERR_TIMEOUT;
     }
+}
+
+int LibUsbChannel::classRequest(std::uint8_t request, bool in, std::uint8_t* data, std::uint16_t length) {
+    return libusb_control_transfer(m_handle, in ? kFromInterface : kToInterface, request, 0,
+                                   static_cast<std::uint16_t>(m_iface.interfaceNumber), data, length, kRequestMs);
+}
+
+void LibUsbChannel::clearPipes() {
+    libusb_clear_halt(m_handle, m_iface.bulkIn);
+    libusb_clear_halt(m_handle, m_iface.bulkOut);
+}
+
+bool LibUsbChannel::waitIdle() {
+    for (int i = 0; i < kStatusTries; ++i) {
+        std::uint8_t answer[64];
+        const int n = classRequest(kDeviceStatusRequest, true, answer, sizeof answer);
+        if (n == LIBUSB_ERROR_NO_DEVICE)
+            return false;
+        if (n >= 4) {
+            ptp::ByteReader r(answer, static_cast<std::size_t>(n));
+            r.u16();
+            const std::uint16_t code = r.u16();
+            if (code == ptp::rc::OK)
+                return true;
+            if (code == ptp::rc::TransactionCancelled)
+                clearPipes();
+        }
+        std::this_thread::sleep_for(kStatusPause);
+    }
+    return false;
+}
+
+void LibUsbChannel::abandon(std::uint32_t transactionId) {
+    // The device stops what it still sends or waits for of the transaction (one that halted its pipes has done
+    // so already) and clears its halts; then the reset ends its session, which goes with this link, so that the
+    // next open starts one afresh. Each step is bounded; a device that left gives up the rest at once.
+    std::vector<std::uint8_t> cancel = ptp::ByteWriter().u16(ptp::ev::CancelTransaction).u32(transactionId).take();
+    if (classRequest(kCancelRequest, false, cancel.data(), static_cast<std::uint16_t>(cancel.size())) ==
+        LIBUSB_ERROR_NO_DEVICE)
+        return;
+    clearPipes();
+    waitIdle();
+    if (classRequest(kDeviceResetRequest, false, nullptr, 0) == LIBUSB_ERROR_NO_DEVICE)
+        return;
+    waitIdle();
 }
 
 int LibUsbChannel::read(void* dst, std::size_t n, const Deadline& deadline, std::size_t& got) {

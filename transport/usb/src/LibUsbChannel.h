@@ -1,6 +1,8 @@
 #pragma once
 // The bulk and interrupt pipes of a USB still-image device through libusb: bulk-out for commands and data,
-// bulk-in for data and responses, interrupt-in for events.
+// bulk-in for data and responses, interrupt-in for events. A transaction given up half way (a halted pipe, a data
+// phase cut or timed out) is cancelled with the still-image class requests and the device reset, since a camera,
+// unlike a socket, stays in the middle of it when the connection goes.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -35,12 +37,17 @@ public:
     int write(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
               const Deadline& deadline) override;
     void setEventHandler(EventHandler handler) override;
+    void abandon(std::uint32_t transactionId) override;
     void shutdown() override { m_stop = true; }
 
 private:
     LibUsbChannel(libusb_device_handle* handle, const UsbPtpInterface& iface);
     int bulkIn(std::uint8_t* dst, int length, const Deadline& deadline, int& got);
     void eventLoop();
+    int classRequest(std::uint8_t request, bool in, std::uint8_t* data, std::uint16_t length);
+    void clearPipes();
+    // Asks the device status until it is OK, clearing the pipes a cancelled transaction left halted; bounded.
+    bool waitIdle();
 
     libusb_device_handle* m_handle;
     UsbPtpInterface m_iface;

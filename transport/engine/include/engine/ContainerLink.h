@@ -33,6 +33,8 @@ private:
     std::unique_ptr<MessageChannel> m_channel;
     std::atomic<bool> m_broken{false};
     std::uint64_t m_dataLeft = 0;  // payload bytes of the current data container not yet read
+    bool m_inTransaction = false;  // a request was sent and its response not yet read
+    std::uint32_t m_transactionId = 0;
     std::mutex m_handlerMutex;
     EventHandler m_handler;
 };

@@ -19,6 +19,10 @@ public:
                       const Deadline& deadline) = 0;
     // Channels that carry events apart from the data (the USB interrupt pipe) deliver them here.
     virtual void setEventHandler(EventHandler handler) { (void)handler; }
+    // The link is given up in the middle of a transaction: a channel whose device outlives the connection puts it
+    // back to idle, so that the next connection finds it ready. Closing the virtual link's socket ends the
+    // camera's side by itself.
+    virtual void abandon(std::uint32_t transactionId) { (void)transactionId; }
     virtual void shutdown() = 0;
 };
 

@@ -1,0 +1,12 @@
+#pragma once
+// The USB identity of the simulated bodies: the maker's vendor identifier (kKorvaluxVendorId) and a product
+// identifier of each model, as a camera's device descriptor gives them.
+#include <cstdint>
+#include <string>
+
+namespace camsim {
+
+// The product identifier of a model; kProductId for a body the table does not list.
+std::uint16_t usbProductId(const std::string& model);
+
+} // namespace camsim
