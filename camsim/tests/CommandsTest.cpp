@@ -62,6 +62,15 @@ TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
         {"firmware-result later", false, K::None},
         {"buffer-frames 3", true, K::BufferFrames},
         {"buffer-frames", false, K::None},
+        {"history", true, K::History},
+        {"history clear", true, K::HistoryClear},
+        {"history all", false, K::None},
+        {"fail-write 0x5005 0x2019", true, K::FailWrite},
+        {"fail-write 0x5005 0x2019 0", true, K::FailWrite},
+        {"fail-write 0x5005", false, K::None},
+        {"fail-write 0x15005 0x2019", false, K::None},
+        {"fail-read 0xD21C 0x2002 3", true, K::FailRead},
+        {"fail-read 0xD21C 0x2002 x", false, K::None},
         {"format", false, K::None},
     };
     for (const auto& c : cases) {
@@ -104,6 +113,12 @@ TEST(CommandParser, CarriesArguments) {
     EXPECT_TRUE(parseCommand("firmware-result fail", &error)->fails);
     EXPECT_FALSE(parseCommand("firmware-result done", &error)->fails);
     EXPECT_EQ(parseCommand("buffer-frames 12", &error)->number, 12);
+    auto failWrite = parseCommand("fail-read 0x5005 0x2019 4", &error);
+    ASSERT_TRUE(failWrite);
+    EXPECT_EQ(failWrite->property, 0x5005);
+    EXPECT_EQ(failWrite->response, 0x2019);
+    EXPECT_EQ(failWrite->count, 4);
+    EXPECT_EQ(parseCommand("fail-write 0x5005 0x2019", &error)->count, 1);
 }
 
 struct ArgCase {
