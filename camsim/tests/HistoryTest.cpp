@@ -6,15 +6,7 @@ namespace {
 
 using Kind = HistoryEntry::Kind;
 
-class History : public SimulatorLink {
-protected:
-    void SetUp() override {
-        SimulatorLink::SetUp();
-        i = session();
-        ASSERT_TRUE(i);
-    }
-    std::unique_ptr<Initiator> i;
-};
+using History = SessionLink;
 
 TEST_P(History, KeepsEveryWriteWithItsIndexValueAndAnswerAndEveryReleaseInOrder) {
     EXPECT_EQ(setInt(*i, prop::WhiteBalance, 4, 2), rc::OK);

@@ -37,9 +37,12 @@ struct SettingsFiles {
     std::string older;
 };
 
-std::optional<SettingsFiles> settingsFiles()
+// The files of the preparation both directions share: none when nothing is registered or no session exists.
+std::optional<SettingsFiles> settingsFiles(const std::vector<ControlSettingField>& fields)
 {
     CKVCamera* camera = CKVCamera::GetInstance();
+    if (fields.empty())
+        return std::nullopt;
     if (!camera || !camera->m_pRavel)
         return std::nullopt;
     char folder[kFolderBuffer] = {};
@@ -216,9 +219,7 @@ void ControlSettingArchive::AddSettingField(std::uint32_t type, const char* name
 
 void ControlSettingArchive::SaveSettings()
 {
-    if (m_Fields.empty())
-        return;
-    const std::optional<SettingsFiles> files = settingsFiles();
+    const std::optional<SettingsFiles> files = settingsFiles(m_Fields);
     if (!files)
         return;
     const std::string key = entryKey(m_nID);
@@ -237,9 +238,7 @@ void ControlSettingArchive::SaveSettings()
 
 void ControlSettingArchive::LoadSettings()
 {
-    if (m_Fields.empty())
-        return;
-    const std::optional<SettingsFiles> files = settingsFiles();
+    const std::optional<SettingsFiles> files = settingsFiles(m_Fields);
     if (!files)
         return;
     const std::string key = entryKey(m_nID);
