@@ -1,5 +1,8 @@
 // The camera-backed panel base and the data-source container over the real stack and camsim: lazily filled caches,
 // writes by index, refused writes, and active children that follow the camera's priority mode.
+#include <atomic>
+#include <thread>
+
 #include "PanelFixture.h"
 #include "ptp/Codes.h"
 
@@ -104,6 +107,28 @@ TEST_F(Controller, AWriteTheCameraRefusesRefreshesThePanelWithTheCamerasValue)
     EXPECT_TRUE(std::any_of(history.begin(), history.end(), [](const camsim::HistoryEntry& e) {
         return e.property == kWhiteBalanceCode && e.response == ptp::rc::InvalidDevicePropValue;
     }));
+}
+
+TEST_F(Controller, AWriteByIndexHoldsNoDescriptionLockWhileTheCameraAnswers)
+{
+    RecordingPanel& panel = HostedPanel();
+    long last = -1;
+    panel.GetCapRange("WBMode", nullptr, &last);
+    ASSERT_GT(last, 0);
+    m_camera->clearHistory();
+    m_camera->stallNext(ptp::op::SetDevicePropValue, 3000);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        panel.SetPropByIndex("WBMode", static_cast<std::uint64_t>(last), 10000);
+        written = true;
+    });
+    // The camera has the first write of it and holds its answer back.
+    ASSERT_TRUE(waitUntil([&] { return !m_camera->history().empty(); }, 10));
+    long first = -1;
+    panel.GetCapRange("WBMode", &first, nullptr);  // takes the description lock
+    EXPECT_EQ(first, 0);
+    EXPECT_FALSE(written) << "the description lock was free while the write waited for the camera";
+    writer.join();
 }
 
 TEST_F(Controller, ActiveChildrenFollowThePriorityModeAndAFailingCheckLeavesOnlyThatChildOut)

@@ -42,7 +42,8 @@ public:
         bool shown = false;
     };
 
-    // Without a camera session the panels are made and driven, but nothing reaches a camera.
+    // Without a camera session the panels are made and driven, but nothing reaches a camera. The session outlives
+    // the host.
     PanelHost(CKVCamera* camera, std::vector<std::string> statusMenuProperties);
     ~PanelHost();  // Finish
     PanelHost(const PanelHost&) = delete;
