@@ -94,6 +94,11 @@ TEST_F(Controller, AWriteTheCameraRefusesRefreshesThePanelWithTheCamerasValue)
     panel.GetCapRange("WBMode", nullptr, &last);
     ASSERT_GT(last, 0);
     const std::int64_t before = *m_camera->property(kWhiteBalanceCode);
+    // Once the session holds the camera's values, a refill gives them.
+    ASSERT_TRUE(WaitFor([&] {
+        panel.RefillCaches();
+        return panel.GetPropValue("WBMode") == before;
+    }));
     m_camera->failPropertyWrite(kWhiteBalanceCode, ptp::rc::InvalidDevicePropValue, 100);
     panel.UpdatePropValue("WBMode", 0x7777, 0);  // what the panel believes until it hears otherwise
     m_reports.clear();
