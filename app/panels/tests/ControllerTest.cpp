@@ -146,12 +146,15 @@ TEST_F(Controller, ActiveChildrenFollowThePriorityModeAndAFailingCheckLeavesOnly
     auto* failing = new RecordingPanel(303, &m_log);
     failing->throwOnCheck = true;
     auto* always = new RecordingPanel(304, &m_log);
+    auto* alsoPc = new RecordingPanel(305, &m_log);
+    alsoPc->neededPriorityMode = 2;
     PanelHost& host = Host({
         Entry("source", [] { return new KVTContainerDataSource(); }),
         Entry("pc", [pcOnly] { return pcOnly; }, PANEL_ID_CONTAINER_DATA_SOURCE),
         Entry("camera", [cameraOnly] { return cameraOnly; }, PANEL_ID_CONTAINER_DATA_SOURCE),
         Entry("failing", [failing] { return failing; }, PANEL_ID_CONTAINER_DATA_SOURCE),
         Entry("always", [always] { return always; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+        Entry("also pc", [alsoPc] { return alsoPc; }, PANEL_ID_CONTAINER_DATA_SOURCE),
     });
     auto* source = static_cast<KVTContainerDataSource*>(host.FindPanel(PANEL_ID_CONTAINER_DATA_SOURCE));
     auto active = [source] {
@@ -169,26 +172,30 @@ TEST_F(Controller, ActiveChildrenFollowThePriorityModeAndAFailingCheckLeavesOnly
     EXPECT_EQ(active(), (std::vector<std::uint32_t>{302, 304}));
     EXPECT_EQ(countOf(always), counted) << "a rebuild gives back the references it took before";
 
+    // Only the active children hear from the container. One that rebuilds the list while the code goes round (the
+    // camera has gone over to PC priority meanwhile, so the list grows) frees nothing in use, and the code reaches
+    // the children that were active when it came.
     ASSERT_TRUE(camera.setProperty(camsim::prop::PriorityMode, 2));
-    source->UpdateActiveChildren();
-    EXPECT_EQ(active(), (std::vector<std::uint32_t>{301, 304}));
-    EXPECT_EQ(source->FindActiveChild(301), pcOnly);
-    EXPECT_EQ(source->FindActiveChild(302), nullptr);
-    EXPECT_EQ(source->GetActiveChild(2), nullptr);
-    EXPECT_EQ(source->FindChildEntry(cameraOnly)->child.get(), cameraOnly);
-
-    // Only the active children hear from the container, 105 and 106 as Disable and Enable; the container's own
-    // Enable and Disable do nothing. A child that rebuilds the list while the code goes round frees nothing in use.
-    always->rebuildOnNotify = source;
+    cameraOnly->rebuildOnNotify = source;
     m_log.clear();
     source->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    EXPECT_EQ(m_log.notified(302), std::vector<std::uint64_t>{NOTIFY_CAMERA_SETTINGS_CHANGED});
+    EXPECT_EQ(m_log.notified(304), std::vector<std::uint64_t>{NOTIFY_CAMERA_SETTINGS_CHANGED});
+    EXPECT_TRUE(m_log.notified(301).empty());
+    EXPECT_EQ(active(), (std::vector<std::uint32_t>{301, 304, 305}));
+    EXPECT_EQ(source->FindActiveChild(301), pcOnly);
+    EXPECT_EQ(source->FindActiveChild(302), nullptr);
+    EXPECT_EQ(source->GetActiveChild(3), nullptr);
+    EXPECT_EQ(source->FindChildEntry(cameraOnly)->child.get(), cameraOnly);
+
+    // 105 and 106 reach the active children as Disable and Enable; the container's own Enable and Disable do
+    // nothing.
+    m_log.clear();
     source->OnNotify(NOTIFY_CONTROLS_DISABLE, 0);
     source->Enable();
-    EXPECT_EQ(m_log.notified(301), std::vector<std::uint64_t>{NOTIFY_CAMERA_SETTINGS_CHANGED});
-    EXPECT_EQ(m_log.notified(304), std::vector<std::uint64_t>{NOTIFY_CAMERA_SETTINGS_CHANGED});
-    EXPECT_TRUE(m_log.notified(302).empty());
-    EXPECT_EQ(m_log.idsOf("disable"), (std::vector<std::uint32_t>{301, 304}));
+    EXPECT_EQ(m_log.idsOf("disable"), (std::vector<std::uint32_t>{301, 304, 305}));
     EXPECT_TRUE(m_log.idsOf("enable").empty());
+    EXPECT_TRUE(m_log.idsOf("notify").empty());
     EXPECT_TRUE(pcOnly->IsDisabled());
 }
 
