@@ -71,6 +71,22 @@ function(ombrix_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
+# Makes target wait for those of the targets named that the build has (the data file and the model modules, for
+# example, which folders read after the target's own define): the check runs once every folder is read.
+function(ombrix_depends_when_built target)
+  # A deferred call reads its arguments' variables when it runs: the names are written into it now.
+  string(JOIN " " needed ${ARGN})
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _ombrix_depend_on_built ${target} ${needed})")
+endfunction()
+function(_ombrix_depend_on_built target)
+  foreach(needed ${ARGN})
+    if(TARGET ${needed})
+      add_dependencies(${target} ${needed})
+    endif()
+  endforeach()
+endfunction()
+
 function(ombrix_finish_app_bundle)
   file(MAKE_DIRECTORY ${OMBRIX_FRAMEWORKS_DIR} ${OMBRIX_RESOURCES_DIR} ${OMBRIX_APP_MACOS_DIR})
   ombrix_write_info_plist(${OMBRIX_APP_DIR} Ombrix com.korvalux.ombrix)

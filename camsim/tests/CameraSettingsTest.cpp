@@ -5,15 +5,7 @@
 namespace camsim {
 namespace {
 
-class Settings : public SimulatorLink {
-protected:
-    void SetUp() override {
-        SimulatorLink::SetUp();
-        i = session();
-        ASSERT_TRUE(i);
-    }
-    std::unique_ptr<Initiator> i;
-};
+using Settings = SessionLink;
 
 Bytes ptpString(const std::string& s) {
     ptp::ByteWriter w;

@@ -79,6 +79,15 @@ TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
         {"origin-byte 256", false, K::None},
         {"image-bytes 3000000000", true, K::ImageBytes},
         {"image-bytes 5000000000", false, K::None},
+        {"history", true, K::History},
+        {"history clear", true, K::HistoryClear},
+        {"history all", false, K::None},
+        {"fail-write 0x5005 0x2019", true, K::FailWrite},
+        {"fail-write 0x5005 0x2019 0", true, K::FailWrite},
+        {"fail-write 0x5005", false, K::None},
+        {"fail-write 0x15005 0x2019", false, K::None},
+        {"fail-read 0xD21C 0x2002 3", true, K::FailRead},
+        {"fail-read 0xD21C 0x2002 x", false, K::None},
         {"format", false, K::None},
     };
     for (const auto& c : cases) {
@@ -132,6 +141,12 @@ TEST(CommandParser, CarriesArguments) {
     EXPECT_EQ(parseCommand("object-extension off", &error)->value, "");
     EXPECT_EQ(parseCommand("origin-byte 1", &error)->number, 1);
     EXPECT_EQ(parseCommand("image-bytes 3000000000", &error)->bytes, 3000000000u);
+    auto failWrite = parseCommand("fail-read 0x5005 0x2019 4", &error);
+    ASSERT_TRUE(failWrite);
+    EXPECT_EQ(failWrite->property, 0x5005);
+    EXPECT_EQ(failWrite->response, 0x2019);
+    EXPECT_EQ(failWrite->count, 4);
+    EXPECT_EQ(parseCommand("fail-write 0x5005 0x2019", &error)->count, 1);
 }
 
 struct ArgCase {

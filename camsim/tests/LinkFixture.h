@@ -91,6 +91,17 @@ protected:
     std::vector<std::string> lines;
 };
 
+// The simulator with a session open on it.
+class SessionLink : public SimulatorLink {
+protected:
+    void SetUp() override {
+        SimulatorLink::SetUp();
+        i = session();
+        ASSERT_TRUE(i);
+    }
+    std::unique_ptr<Initiator> i;
+};
+
 inline std::vector<std::uint32_t> u32s(const Bytes& data) {
     ptp::ByteReader r(data);
     auto v = r.u32Array();

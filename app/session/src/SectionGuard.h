@@ -1,16 +1,3 @@
 #pragma once
-// Holds a session lock for a scope, so that no return or exception leaves it taken.
-template <typename Lock>
-class BasicSectionGuard {
-public:
-    explicit BasicSectionGuard(Lock& lock) : m_lock(lock) { m_lock.EnterCriticalSection(); }
-    ~BasicSectionGuard() { m_lock.LeaveCriticalSection(); }
-    BasicSectionGuard(const BasicSectionGuard&) = delete;
-    BasicSectionGuard& operator=(const BasicSectionGuard&) = delete;
-
-private:
-    Lock& m_lock;
-};
-
-#include "platform/RavelCriticalSection.h"
-using SectionGuard = BasicSectionGuard<RavelCriticalSection>;
+// The session's locks are held for a scope through the platform layer's guard.
+#include "platform/SectionGuard.h"

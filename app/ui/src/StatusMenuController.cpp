@@ -59,6 +59,13 @@ int NextStatusIconIndex(int index, int iconCount)
     return next >= iconCount ? 1 : next;
 }
 
+const std::vector<std::string>& StatusMenuWatchedProperties()
+{
+    static const std::vector<std::string> names = {"ShutterSpeed", "Aperture",    "Sensitivity", "ExposureBias",
+                                                   "WBMode",       "WBColorTemp", "ForceMode"};
+    return names;
+}
+
 StatusMenuController::StatusMenuController(host::Bundle& bundle, StatusMenuCamera* camera,
                                            std::function<void()> exitHandler)
     : m_bundle(bundle), m_camera(camera), m_exitHandler(std::move(exitHandler)),
@@ -79,8 +86,7 @@ StatusMenuController::StatusMenuController(host::Bundle& bundle, StatusMenuCamer
         m_icons.push_back(icon.isNull() ? icon : icon.scaled(16, 16));
     }
     if (m_camera)
-        m_camera->SetMonitorProperties(
-            {"ShutterSpeed", "Aperture", "Sensitivity", "ExposureBias", "WBMode", "WBColorTemp", "ForceMode"});
+        m_camera->SetMonitorProperties(StatusMenuWatchedProperties());
 
     m_statusItem = std::make_unique<host::ui::StatusItem>();
     setStatusIcon(0);

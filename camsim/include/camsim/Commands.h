@@ -13,15 +13,15 @@ struct Command {
     enum class Kind {
         None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, LiveView, AfResult, WbResult, FirmwareResult,
         BufferFrames, ShortData, ShootEvery, Stall, MakerNote, ObjectExtension, OriginByte, ImageBytes, UsbStall,
-        UsbTimeout, Quit
+        UsbTimeout, History, HistoryClear, FailWrite, FailRead, Quit
     };
     Kind kind = Kind::None;                // None: an empty line
     std::optional<ImageKind> imageKind;    // shoot [KIND]
-    std::uint16_t property = 0;            // set / get
+    std::uint16_t property = 0;            // set / get / fail-write / fail-read
     std::uint32_t index = 0;               // set / get PROP[INDEX]: one value of an indexed property
     std::string value;                     // set: the rest of the line (a number or a text); object-extension
     std::uint16_t operation = 0, response = 0;
-    int count = 1;                         // fail: how many times (0 clears the injection)
+    int count = 1;                         // fail, fail-write, fail-read: how many times (0 clears it)
     std::uint64_t bytes = 0;               // drop-after, short-data, image-bytes, usb-stall, usb-timeout; stall: ms
     std::uint32_t milliseconds = 0;        // usb-timeout (0: until the host cancels)
     double seconds = 0;                    // shoot-every (0 stops)

@@ -16,6 +16,18 @@ enum class ImageKind { Jpeg, Raw, Heif, RawJpeg, RawHeif };
 // How an autofocus run ends in the AF status 0xD209: 2, 3 or 4. While it runs the status is 1.
 enum class AfOutcome { Success, Failure, LensDidNotMove };
 
+// One thing the host did to the camera, as the history keeps it.
+struct HistoryEntry {
+    enum class Kind { Write, Release };
+    Kind kind = Kind::Write;
+    double milliseconds = 0;     // since the simulator was made, on a monotonic clock
+    std::uint16_t property = 0;  // a write: the property and the index of its value (0: its own value)
+    std::uint32_t index = 0;
+    std::string value;           // a write: the value sent, as the get command prints one (raw bytes in hex)
+    std::uint32_t function = 0;  // a release: the function written before it (0 for a capture without one)
+    std::uint16_t response = 0;  // the camera's answer
+};
+
 struct Options {
     std::string model = "Q-M1";
     std::string serial = "0123456789";
@@ -53,9 +65,9 @@ public:
     // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES",
     // "stall OPCODE MS", "usb-stall BYTES", "usb-timeout BYTES [MS]", "shoot-every SECONDS", "live-view",
     // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
-    // "maker-note on|off", "object-extension EXT|off", "origin-byte N", "image-bytes N", "quit"). Returns the reply
-    // line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
-    // "quit" only answers "ok": the caller ends.
+    // "maker-note on|off", "object-extension EXT|off", "origin-byte N", "image-bytes N", "history", "history clear",
+    // "fail-write PROP RESPONSE [COUNT]", "fail-read PROP RESPONSE [COUNT]", "quit"). Returns the reply line ("ok", a
+    // value, or "error: ..."); an empty line gives an empty reply. "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
     // Typed forms of the commands, for tests.
@@ -89,6 +101,12 @@ public:
     void failNext(std::uint16_t operation, std::uint16_t response, int count = 1);
     // The next count reads of one property (GetDevicePropDesc or GetDevicePropValue) answer response.
     void failPropertyRead(std::uint16_t code, std::uint16_t response, int count = 1);
+    // The next count writes of one property (SetDevicePropValue, any index) answer response; nothing is written.
+    void failPropertyWrite(std::uint16_t code, std::uint16_t response, int count = 1);
+    // Every property write and every release function since the start or the last clear, oldest first (the last
+    // 10000 are kept).
+    std::vector<HistoryEntry> history() const;
+    void clearHistory();
     // Replaces the values an enumerated integer property offers (for example the release modes 0xD208 that
     // another body lists); false when the property is unknown or not an integer enumeration.
     bool setPropertyValues(std::uint16_t code, const std::vector<std::int64_t>& values);

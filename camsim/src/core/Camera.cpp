@@ -80,6 +80,7 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
     unsigned stall = 0;
     {
         std::lock_guard lock(m_mutex);
+        const std::optional<Release> pendingRelease = m_release;
         if (auto s = m_stalls.find(op.code); s != m_stalls.end()) {
             stall = s->second;
             m_stalls.erase(s);
@@ -97,13 +98,17 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
                 reply.code = ptp::rc::InvalidTransactionID;
             } else {
                 if (!sessionless) m_lastTransaction = op.transactionId;
-                reply = dispatch(connection, op, hostData, hostDataDropped, out);
+                if (auto refused = injectedWriteFailure(op))
+                    reply.code = *refused;
+                else
+                    reply = dispatch(connection, op, hostData, hostDataDropped, out);
                 if (reply.data && m_shortData) {
                     reply.data->shorten(*m_shortData);
                     m_shortData.reset();
                 }
             }
         }
+        noteHistory(op, hostData, pendingRelease, reply.code);
     }
     deliver(out);
     if (stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));

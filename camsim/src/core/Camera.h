@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DataOut.h"
+#include "History.h"
 #include "ObjectStore.h"
 #include "PictureVariations.h"
 #include "PropertyStore.h"
@@ -79,6 +80,10 @@ public:
     void stallNext(std::uint16_t operation, unsigned milliseconds);
     // The next count reads of one property (its description or its value) answer response; count 0 clears it.
     void failPropertyRead(std::uint16_t code, std::uint16_t response, int count);
+    // The next count writes of one property answer response; count 0 clears it.
+    void failPropertyWrite(std::uint16_t code, std::uint16_t response, int count);
+    std::vector<HistoryEntry> history() const;
+    void clearHistory();
     bool setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values);
     // The functions InitiateCapture performed, oldest first (0 for a capture without a function written).
     std::vector<std::uint32_t> releases() const;
@@ -185,6 +190,13 @@ private:
         std::uint32_t code;
     };
     std::optional<Release> m_release;
+    // The response of an injected refusal of a property write, counting it; nullopt when none.
+    std::optional<std::uint16_t> injectedWriteFailure(const ptp::Transaction& op);
+    // Records a property write or a release with the camera's answer.
+    void noteHistory(const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
+                     const std::optional<Release>& pendingRelease, std::uint16_t response);
+    std::map<std::uint16_t, Injection> m_writeFailures;  // by property code
+    History m_history;
     // The shutter as the host left it: held half way, a bulb exposure open; and the camera's timed work.
     bool m_halfPressed = false;
     bool m_bulbOpen = false;

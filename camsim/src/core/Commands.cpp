@@ -45,6 +45,17 @@ bool code16(const std::string& text, const char* what, std::uint16_t* out, std::
     return true;
 }
 
+// The COUNT of an injection: 0 (clears it) to a million.
+bool parseCount(const std::string& text, Command* c, std::string* error) {
+    auto n = parseNumber(text, 1000000);
+    if (!n) {
+        *error = "bad count: " + text;
+        return false;
+    }
+    c->count = static_cast<int>(*n);
+    return true;
+}
+
 // PROP or PROP[INDEX].
 bool propertyRef(const std::string& text, Command* c, std::string* error) {
     const auto open = text.find('[');
@@ -151,15 +162,20 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         if (!arity(2, 3) || !code16(args[0], "operation", &c.operation, error) ||
             !code16(args[1], "response", &c.response, error))
             return std::nullopt;
-        if (args.size() == 3) {
-            auto n = parseNumber(args[2], 1000000);
-            if (!n) {
-                *error = "bad count: " + args[2];
-                return std::nullopt;
-            }
-            c.count = static_cast<int>(*n);
-        }
+        if (args.size() == 3 && !parseCount(args[2], &c, error)) return std::nullopt;
         c.kind = Command::Kind::Fail;
+    } else if (verb == "fail-write" || verb == "fail-read") {
+        if (!arity(2, 3) || !code16(args[0], "property", &c.property, error) ||
+            !code16(args[1], "response", &c.response, error) || (args.size() == 3 && !parseCount(args[2], &c, error)))
+            return std::nullopt;
+        c.kind = verb == "fail-write" ? Command::Kind::FailWrite : Command::Kind::FailRead;
+    } else if (verb == "history") {
+        if (!arity(0, 1)) return std::nullopt;
+        if (!args.empty() && args[0] != "clear") {
+            *error = "bad history: " + args[0];
+            return std::nullopt;
+        }
+        c.kind = args.empty() ? Command::Kind::History : Command::Kind::HistoryClear;
     } else if (verb == "stall") {
         if (!arity(2, 2) || !code16(args[0], "operation", &c.operation, error)) return std::nullopt;
         auto ms = parseNumber(args[1], 600000);
@@ -270,6 +286,11 @@ const char* usageText() {
            "                          of an indexed property; lists as 1,2,3)\n"
            "  get PROP                print a property's value\n"
            "  fail OPCODE RESPONSE [COUNT]  answer the next COUNT operations with RESPONSE (0 clears)\n"
+           "  fail-write PROP RESPONSE [COUNT]  refuse the next COUNT writes of PROP with RESPONSE (0 clears)\n"
+           "  fail-read PROP RESPONSE [COUNT]   answer the next COUNT reads of PROP with RESPONSE (0 clears)\n"
+           "  history                 every property write (TIME write PROP[INDEX] VALUE RESPONSE) and release\n"
+           "                          (TIME release FUNCTION RESPONSE) so far, joined by \"; \"; TIME in ms\n"
+           "  history clear           forget them\n"
            "  drop-after BYTES        cut the connection in the middle of the next data phase\n"
            "  short-data BYTES        end the next data phase to the host after BYTES, answered as a success\n"
            "  stall OPCODE MS         answer the next such operation MS milliseconds late\n"

@@ -174,6 +174,10 @@ std::string Simulator::command(const std::string& line) {
         return "ok";
     }
     case Command::Kind::OriginByte: setObjectOrigin(static_cast<std::uint8_t>(c->number)); return "ok";
+    case Command::Kind::History: return History::format(history());
+    case Command::Kind::HistoryClear: clearHistory(); return "ok";
+    case Command::Kind::FailWrite: failPropertyWrite(c->property, c->response, c->count); return "ok";
+    case Command::Kind::FailRead: failPropertyRead(c->property, c->response, c->count); return "ok";
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";
@@ -271,6 +275,11 @@ void Simulator::failPropertyRead(std::uint16_t code, std::uint16_t response, int
 bool Simulator::setPropertyValues(std::uint16_t code, const std::vector<std::int64_t>& values) {
     return m_impl->camera.setEnumeration(code, values);
 }
+void Simulator::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count) {
+    m_impl->camera.failPropertyWrite(code, response, count);
+}
+std::vector<HistoryEntry> Simulator::history() const { return m_impl->camera.history(); }
+void Simulator::clearHistory() { m_impl->camera.clearHistory(); }
 std::vector<std::uint32_t> Simulator::releases() const { return m_impl->camera.releases(); }
 void Simulator::setWritingPictures(bool writing) { m_impl->camera.setWritingPictures(writing); }
 void Simulator::setAnnounceFinishedPictures(bool announce) { m_impl->camera.setAnnounceFinishedPictures(announce); }

@@ -54,6 +54,8 @@ constexpr std::uint64_t kOpenModeBackup = 0x4;
 bool StatusMenuItemEnabled(int tag, std::uint64_t appStatus, long openExCameraMode, bool isQM1, bool backupSupport);
 // The icon after icon index in the connected animation: 1, 2, 3, 1, ...
 int NextStatusIconIndex(int index, int iconCount);
+// The camera properties the status menu has the session watch, in order (a panel host puts its panels' after them).
+const std::vector<std::string>& StatusMenuWatchedProperties();
 
 class StatusMenuController : public SetupWindowControllerDelegate,
                              public Ombrix_AboutBoxDelegate,

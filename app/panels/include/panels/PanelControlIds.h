@@ -1,0 +1,33 @@
+#pragma once
+// The control id of each panel class: the panel's identity in its container and the key of its settings.
+// Containers use ids above 512; 514 is shared by the data-source container and the detail-settings container.
+#include <cstdint>
+
+enum PanelControlId : std::uint32_t {
+    PANEL_ID_LIVEVIEW_NAV = 257,
+    PANEL_ID_TIMELAPSE = 259,
+    PANEL_ID_OVERLAY_SETTING = 260,
+    PANEL_ID_GUIDELINE = 261,
+    PANEL_ID_CAMERA = 262,
+    PANEL_ID_WHITE_BLACK_WARN = 263,
+    PANEL_ID_PRIORITY = 264,
+    PANEL_ID_MEDIA_INFO = 265,
+    PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM = 266,
+    PANEL_ID_LIVEVIEW = 267,
+    PANEL_ID_BATTERY = 268,
+    PANEL_ID_HISTOGRAM = 269,
+    PANEL_ID_TITLE_PANE = 270,
+    PANEL_ID_IMAGE_INFORMATION = 271,
+    PANEL_ID_IMAGE_QUALITY_SETTINGS = 272,
+    PANEL_ID_FOCUS_SETTING = 273,
+    PANEL_ID_SHOOTING_SETTINGS = 274,
+    PANEL_ID_SEQUENTIAL_SHOOTING = 276,
+    PANEL_ID_SET_UP = 277,
+    PANEL_ID_AF_AREA = 278,
+    PANEL_ID_GUIDELINE_VIEW = 280,
+    PANEL_ID_FINDER_GRID_WINDOW = 282,
+    PANEL_ID_CONTAINER_ASSIST_TOOL = 513,
+    PANEL_ID_CONTAINER_DATA_SOURCE = 514,
+    PANEL_ID_CONTAINER_DETAIL_SETTINGS = 514,
+    PANEL_ID_CONTAINER_CAMERA_OPERATION = 515,
+};

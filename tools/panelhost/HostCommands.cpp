@@ -1,0 +1,141 @@
+#include "HostCommands.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+
+#include "PanelHostTool.h"
+
+namespace {
+
+std::string ok()
+{
+    return "ok";
+}
+
+std::string error(const std::string& why)
+{
+    return "error: " + why;
+}
+
+// A control id in decimal.
+bool controlId(const std::string& text, std::uint32_t* id)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+        return false;
+    *id = static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+    return true;
+}
+
+// "on" or "off".
+bool onOff(const std::string& text, bool* on)
+{
+    if (text != "on" && text != "off")
+        return false;
+    *on = text == "on";
+    return true;
+}
+
+std::string reports(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    bool on = false;
+    if (!onOff(args[0], &on))
+        return error("reports on or off");
+    tool.SetReports(on);
+    return ok();
+}
+
+std::string panels(PanelHostTool& tool, const std::vector<std::string>&)
+{
+    std::string text;
+    for (const PanelHost::PanelInfo& panel : tool.Host().Panels()) {
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(panel.controlId) + ":" + panel.name + ":" + (panel.shown ? "on" : "off");
+    }
+    return text.empty() ? "none" : text;
+}
+
+std::string show(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    std::uint32_t id = 0;
+    if (!controlId(args[0], &id))
+        return error("bad panel id: " + args[0]);
+    KVTBase* panel = tool.Host().FindPanel(id);
+    if (!panel)
+        return error("no panel " + args[0]);
+    if (args.size() == 1)
+        return panel->GetShowCtrl() ? "on" : "off";
+    bool on = false;
+    if (!onOff(args[1], &on))
+        return error("show ID on or off");
+    tool.Host().ShowPanel(id, on);
+    return ok();
+}
+
+std::string save(PanelHostTool& tool, const std::vector<std::string>&)
+{
+    tool.Host().SaveSettings();
+    return ok();
+}
+
+std::string load(PanelHostTool& tool, const std::vector<std::string>&)
+{
+    tool.Host().LoadSettings();
+    return ok();
+}
+
+std::string help(PanelHostTool&, const std::vector<std::string>&)
+{
+    std::string text;
+    for (const HostCommand& command : HostCommands()) {
+        if (!text.empty())
+            text += "; ";
+        text += command.verb;
+        if (*command.arguments)
+            text += std::string(" ") + command.arguments;
+    }
+    return text;
+}
+
+std::string quit(PanelHostTool& tool, const std::vector<std::string>&)
+{
+    tool.Exit();
+    return ok();
+}
+
+} // namespace
+
+const std::vector<HostCommand>& HostCommands()
+{
+    static const std::vector<HostCommand> commands = {
+        {"reports", "on|off", 1, 1, &reports},
+        {"panels", "", 0, 0, &panels},
+        {"show", "ID [on|off]", 1, 2, &show},
+        {"save", "", 0, 0, &save},
+        {"load", "", 0, 0, &load},
+        {"help", "", 0, 0, &help},
+        {"quit", "", 0, 0, &quit},
+    };
+    return commands;
+}
+
+std::string RunHostCommand(PanelHostTool& tool, const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb.empty())
+        return {};
+    std::vector<std::string> args;
+    for (std::string arg; in >> arg;)
+        args.push_back(arg);
+    for (const HostCommand& command : HostCommands()) {
+        if (verb != command.verb)
+            continue;
+        if (args.size() < command.fewest || args.size() > command.most)
+            return error("wrong number of arguments for " + verb);
+        return command.run(tool, args);
+    }
+    return error("unknown command: " + verb);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The panel host as a tool: the tether service and its camera session as the application's delegate starts them,
+// the panels over that session, and the commands read from standard input, each answered with one line. Everything
+// here runs on the main thread; it ends the way the menu's exit does.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "panels/PanelHost.h"
+
+class TetherTask;
+
+class PanelHostTool {
+public:
+    using Printer = std::function<void(const std::string& line)>;
+
+    PanelHostTool(TetherTask& delegate, Printer print);
+    ~PanelHostTool();
+
+    // After the delegate's launch: makes the panels over the service's session. False when the service did not
+    // start (the delegate is ending the application then).
+    bool Start();
+    // One line of input; its reply is printed (an empty line gets none).
+    void HandleLine(const std::string& line);
+    // The orderly end, once: the panels' settings are saved and the panels released, then the delegate takes the
+    // service down off the main thread and ends the main loop.
+    void Exit();
+
+    PanelHost& Host() { return *m_host; }
+    CKVCamera* Session() const;
+    void SetReports(bool on) { m_reports = on; }
+    bool Exiting() const { return m_exiting; }
+
+private:
+    TetherTask& m_delegate;
+    Printer m_print;
+    std::unique_ptr<PanelHost> m_host;
+    bool m_reports = false;
+    bool m_exiting = false;
+};
