@@ -201,13 +201,17 @@ TEST(MainLoop, MainThreadCriticalSectionKeepsQtAndTheMainQueueTurning)
     holder.join();
 }
 
-TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThread)
+TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThreadAlsoWhenTheyCameBeforeIt)
 {
+    // Caught from the first moment: a signal that comes before any handler exists waits for one.
+    Application::catchTerminationSignals();
+    kill(getpid(), SIGTERM);
     std::vector<int> received;
     Application::instance()->setTerminationHandler([&](int signal) {
         EXPECT_TRUE(host::isMainThread());
         received.push_back(signal);
     });
+    EXPECT_TRUE(runUntil([&] { return received == std::vector<int>{SIGTERM}; }));
     for (int signal : {SIGTERM, SIGINT}) {
         kill(getpid(), signal);
         EXPECT_TRUE(runUntil([&] { return !received.empty() && received.back() == signal; })) << signal;
@@ -216,7 +220,7 @@ TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThread)
     struct sigaction current {};
     sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL) << "without a handler the signal ends the process again";
-    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGTERM, SIGINT}));
 }
 
 } // namespace

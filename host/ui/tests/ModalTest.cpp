@@ -181,7 +181,9 @@ TEST(Panels, ABegunPanelCompletesOnTheMainLoopAndASecondBeginOnlyRaisesIt)
 
 TEST(Panels, ACancelledPanelMayBeDestroyedByItsCompletion)
 {
-    // No answerer: the real dialog stays up until cancel().
+    // Left open by the answerer: the real dialog stays up until cancel().
+    ScriptedAnswerer answerer;
+    answerer.push(ModalAnswer::never());
     auto panel = std::make_unique<host::ui::FilePanel>(host::ui::SavePanelOptions{});
     bool completed = false;
     panel->begin([&](const host::ui::PanelResult& chosen) {
@@ -197,7 +199,10 @@ TEST(Panels, ACancelledPanelMayBeDestroyedByItsCompletion)
 
 TEST(Panels, AModalPanelLeavesTheMainQueueRunningAndCancelEndsIt)
 {
-    // No answerer: the real dialog waits, and a main-queue block (run by the dialog's own loop) cancels it.
+    // Left open by the answerer: the real dialog waits, and a main-queue block (run by the dialog's own loop)
+    // cancels it.
+    ScriptedAnswerer answerer;
+    answerer.push(ModalAnswer::never());
     host::ui::OpenPanelOptions options;
     host::ui::FilePanel panel(options);
     bool blockRan = false;
