@@ -21,6 +21,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
 #include "ui/NotificationWindow.h"
+#include "ui/WindowWork.h"
 
 namespace {
 
@@ -306,7 +307,7 @@ void StatusMenuController::onIconRefreshTimer()
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     std::shared_ptr<std::atomic<bool>> busy = m_tickBusy;
     StatusMenuCamera* camera = m_camera;
-    host::dispatch::async(host::dispatch::globalQueue(), [this, alive, busy, camera] {
+    RunWindowWork([this, alive, busy, camera] {
         const bool connected = camera && camera->IsCameraConnect();
         host::dispatch::async(host::dispatch::mainQueue(), [this, alive, busy, connected] {
             busy->store(false);
@@ -503,7 +504,7 @@ void StatusMenuController::runTransfer(std::function<std::string()> transfer)
 {
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     host::Bundle* bundle = &m_bundle;
-    host::dispatch::async(host::dispatch::globalQueue(), [alive, bundle, transfer] {
+    RunWindowWork([alive, bundle, transfer] {
         const std::string alertKey = transfer();
         if (alertKey.empty())
             return;

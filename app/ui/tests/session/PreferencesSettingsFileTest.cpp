@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "../WindowTestSupport.h"
+#include "SessionOwner.h"
 #include "host/PropertyList.h"
 #include "platform/ModulePath.h"
 #include "session/CKVCamera.h"
@@ -20,14 +21,6 @@
 #include "ui/SetupWindowController.h"
 
 namespace {
-
-struct Owner : CKVCameraOwner {
-    void chkCameraCondition(int) override {}
-    void ClearCameraCondition() override {}
-    bool IsAvailable() override { return true; }
-    bool IsMovieModeOn() override { return false; }
-    bool IsHeifTransferOn() override { return true; }
-};
 
 struct Closing : SetupWindowControllerDelegate {
     std::vector<bool> calls;
@@ -58,7 +51,7 @@ TEST(PreferencesSettingsFile, LoadedChangedAndSavedThroughTheBridge)
     const std::string bridge = std::string(OMBRIX_TEST_APP_DIR) + "/Contents/Resources/Ravel.bundle";
     SetModulePath(bridge.c_str());
     ASSERT_EQ(CKVCamera::LoadSDK(), 1);
-    Owner owner;
+    SessionOwner owner;
     auto camera = std::make_unique<CKVCamera>(&owner);
     ASSERT_TRUE(camera->m_bInitialized);
     // As the tether service does: the settings are the menu-bar application's.
