@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "../../tether/tests/ServiceFixture.h"
+#include "AppFixture.h"
 #include "AppProcess.h"
 
 namespace {
@@ -31,7 +31,7 @@ bool lockHeldElsewhere(const std::string& temporaryFolder)
     return held;
 }
 
-class ApplicationProcess : public tethertest::ServiceFixture {
+class ApplicationProcess : public AppFixture {
 protected:
     std::string logFile(const std::string& name) const { return m_home.file(name + ".log"); }
 
@@ -134,14 +134,7 @@ TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeeps
         ASSERT_TRUE(app.signal(SIGTERM));
         EXPECT_EQ(app.waitForExit(40), 0) << app.log();
 
-        const auto files = tethertest::landedFiles(destination());
-        if (files.empty()) {
-            EXPECT_TRUE(camera.objectData(shot[0])) << "the picture is neither on disk nor on the camera";
-        } else {
-            ASSERT_EQ(files.size(), 1u);
-            ASSERT_EQ(Shots().size(), 1u);
-            EXPECT_TRUE(files.begin()->second == Shots()[0]) << "the saved picture differs from the camera's";
-        }
+        ExpectPictureKept(camera, shot[0]);
     }
 }
 

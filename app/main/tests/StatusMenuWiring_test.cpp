@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "../../tether/tests/ServiceFixture.h"
+#include "AppFixture.h"
 #include "TetherTask.h"
 #include "camsim/VendorCodes.h"
 #include "host/Bundle.h"
@@ -30,23 +30,22 @@ QString text(Ombrix_CameraStatus& status, const char* name)
     return label ? label->text() : QString();
 }
 
-class StatusMenuWiring : public tethertest::ServiceFixture {
+class StatusMenuWiring : public AppFixture {
 protected:
     void SetUp() override
     {
-        ServiceFixture::SetUp();
+        AppFixture::SetUp();
         g_terminations = 0;
-        m_bundle = host::Bundle::open(OMBRIX_TEST_APP_DIR);
-        ASSERT_NE(m_bundle, nullptr);
     }
-    void TearDown() override
+    // Launches the task and waits until the menu names the connected camera; nullptr when it does not.
+    StatusMenuController* LaunchConnected(TetherTask& task)
     {
-        if (m_bundle)
-            m_bundle->release();
-        ServiceFixture::TearDown();
-        host::ui::endQuit();
+        task.applicationDidFinishLaunching();
+        StatusMenuController* menu = task.statusMenuController();
+        if (!menu || !tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }))
+            return nullptr;
+        return menu;
     }
-    host::Bundle* m_bundle = nullptr;
 };
 
 TEST_F(StatusMenuWiring, TheMenuFollowsTheCameraShowsItsValuesAnswersFolderRequestsAndQuits)
@@ -135,10 +134,8 @@ TEST_F(StatusMenuWiring, ABackupFileRestoresTheCameraSettingsItWasTakenFrom)
     ASSERT_TRUE(camera.setProperty(camsim::prop::FNumber, 400));
     host::ui::ScriptedAnswerer answers;
     TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
-    task.applicationDidFinishLaunching();
-    StatusMenuController* menu = task.statusMenuController();
+    StatusMenuController* menu = LaunchConnected(task);
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }));
 
     const std::string file = m_home.file("settings.dat");
     answers.push(host::ui::ModalAnswer::choose(file));
@@ -164,10 +161,8 @@ TEST_F(StatusMenuWiring, TheStatusWindowShowsACaptureAndTheCamerasBuffer)
     camera.setBufferFrames(20);
     host::ui::ScriptedAnswerer answers;
     TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
-    task.applicationDidFinishLaunching();
-    StatusMenuController* menu = task.statusMenuController();
+    StatusMenuController* menu = LaunchConnected(task);
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }));
     menu->showOmbrixUI();
     Ombrix_CameraStatus* status = menu->cameraStatus();
     ASSERT_NE(status, nullptr);
@@ -216,10 +211,8 @@ TEST_F(StatusMenuWiring, AQuitInTheMiddleOfATransferReachesNoWindowAndKeepsThePi
     camsim::Simulator& camera = UsbCamera(4000000);
     host::ui::ScriptedAnswerer answers;
     TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
-    task.applicationDidFinishLaunching();
-    StatusMenuController* menu = task.statusMenuController();
+    StatusMenuController* menu = LaunchConnected(task);
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }));
     // Every window that listens to the session is up: the menu, the status window and the preferences.
     menu->showOmbrixUI();
     menu->showProperty();
@@ -243,14 +236,7 @@ TEST_F(StatusMenuWiring, AQuitInTheMiddleOfATransferReachesNoWindowAndKeepsThePi
         std::lock_guard<std::mutex> hold(events.lock);
         EXPECT_FALSE(events.late.empty()) << "the transfer went on after the windows were gone";
     }
-    const auto files = tethertest::landedFiles(destination());
-    if (files.empty()) {
-        EXPECT_TRUE(camera.objectData(shot[0])) << "neither on disk nor on the camera";
-    } else {
-        ASSERT_EQ(files.size(), 1u);
-        ASSERT_EQ(Shots().size(), 1u);
-        EXPECT_TRUE(files.begin()->second == Shots()[0]) << "the saved picture differs from the camera's";
-    }
+    ExpectPictureKept(camera, shot[0]);
 }
 
 TEST_F(StatusMenuWiring, AQuitWhileTheExitQuestionIsUpClosesItBeforeItsWindowGoes)

@@ -10,34 +10,22 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../../tether/tests/ServiceFixture.h"
+#include "AppFixture.h"
 #include "TetherApplication.h"
-#include "host/Bundle.h"
 #include "host/ui/Application.h"
 #include "host/ui/ModalAnswerer.h"
-#include "host/ui/Quit.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class TetherApplicationRun : public tethertest::ServiceFixture {
+class TetherApplicationRun : public AppFixture {
 protected:
     void SetUp() override
     {
-        ServiceFixture::SetUp();
+        AppFixture::SetUp();
         CImageCaptureTetherService::SetStartupAlert(nullptr);  // the real start-up alert
-        m_bundle = host::Bundle::open(OMBRIX_TEST_APP_DIR);
-        ASSERT_NE(m_bundle, nullptr);
     }
-    void TearDown() override
-    {
-        if (m_bundle)
-            m_bundle->release();
-        ServiceFixture::TearDown();
-        host::ui::endQuit();
-    }
-    host::Bundle* m_bundle = nullptr;
 };
 
 TEST_F(TetherApplicationRun, SigtermWhileAModalWaitsForAnAnswerEndsTheRunWithStatusZero)

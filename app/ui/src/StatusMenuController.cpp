@@ -17,6 +17,7 @@
 #include "host/ui/Images.h"
 #include "host/ui/Localized.h"
 #include "host/ui/Panels.h"
+#include "host/ui/Quit.h"
 #include "host/ui/StatusItem.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
@@ -172,16 +173,30 @@ void StatusMenuController::setStatusIcon(int index)
     m_statusItem->setAlternateImage(icon);
 }
 
-long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* context)
+void StatusMenuController::onMain(std::function<void()> block) const
 {
-    auto* menu = static_cast<StatusMenuController*>(context);
-    std::weak_ptr<std::atomic<bool>> alive = menu->m_alive;
-    auto onMain = [alive](std::function<void()> block) {
-        host::dispatch::async(host::dispatch::mainQueue(), [alive, block] {
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [alive, block = std::move(block)] {
+        if (auto live = alive.lock(); live && *live)
+            block();
+    });
+}
+
+void StatusMenuController::closeOnMain(std::function<void()> block) const
+{
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [alive, block = std::move(block)]() mutable {
+        host::ui::afterModalLoops([alive, block = std::move(block)] {
             if (auto live = alive.lock(); live && *live)
                 block();
         });
-    };
+    });
+}
+
+long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* context)
+{
+    auto* menu = static_cast<StatusMenuController*>(context);
+    auto onMain = [menu](std::function<void()> block) { menu->onMain(std::move(block)); };
     switch (code) {
     case NOTIFY_DISCONNECTED:
         menu->cameraDisconnect();
@@ -246,16 +261,9 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
 
 void StatusMenuController::cameraConnect()
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    auto onMain = [alive](std::function<void()> block) {
-        host::dispatch::async(host::dispatch::mainQueue(), [alive, block] {
-            if (auto live = alive.lock(); live && *live)
-                block();
-        });
-    };
     RSDK_DeviceInformation device{};
     if (!m_camera || m_camera->GetDeviceInfo(&device) != 0) {
-        onMain([this] {
+        closeOnMain([this] {
             m_statusItem->setToolTip(QStringLiteral("No Camera"));
             m_cameraStatus.reset();
             closeBackupPanels();
@@ -445,10 +453,7 @@ void StatusMenuController::showProperty()
 void StatusMenuController::closeSetupWindowController(bool)
 {
     // The window may still be inside its own close: let it finish before it goes.
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); !live || !*live)
-            return;
+    closeOnMain([this] {
         m_setup.reset();
         if (m_setupSettings)
             m_setupSettings->release();
@@ -466,11 +471,7 @@ void StatusMenuController::showOmbrixAbout()
 
 void StatusMenuController::close_OmbrixAboutBox()
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); live && *live)
-            m_about.reset();
-    });
+    closeOnMain([this] { m_about.reset(); });
 }
 
 void StatusMenuController::closeOBCameraStatus()

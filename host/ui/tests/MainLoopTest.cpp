@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "RunUntil.h"
 #include "host/Dispatch.h"
 #include "host/RunLoop.h"
 #include "host/Thread.h"
@@ -21,16 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using host::RunLoop;
 using host::ui::Application;
-
-// Turns the main run loop in short slices until done() holds, for at most 10 seconds.
-template <typename Pred>
-bool runUntil(Pred done)
-{
-    const auto limit = Clock::now() + std::chrono::seconds(10);
-    while (!done() && Clock::now() < limit)
-        RunLoop::main().runFor(0.02);
-    return done();
-}
 
 // Qt's exec() with a watchdog, so that a fault ends the test instead of hanging it.
 void execWithWatchdog()

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "RunUntil.h"
 #include "host/Dispatch.h"
 #include "host/RunLoop.h"
 #include "host/ui/Alert.h"
@@ -23,15 +24,6 @@ using host::ui::ModalAnswer;
 using host::ui::ModalKind;
 using host::ui::ModalRequest;
 using host::ui::ScriptedAnswerer;
-
-template <typename Pred>
-bool runUntil(Pred done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < limit)
-        host::RunLoop::main().runFor(0.02);
-    return done();
-}
 
 TEST(Alert, ShowsItsTextsAndReturnsTheButtonPressed)
 {

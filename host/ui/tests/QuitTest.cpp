@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "RunUntil.h"
 #include "host/Dispatch.h"
 #include "host/RunLoop.h"
 #include "host/Thread.h"
@@ -25,15 +26,6 @@ namespace {
 using host::ui::Alert;
 using host::ui::ModalAnswer;
 using host::ui::ScriptedAnswerer;
-
-template <typename Pred>
-bool runUntil(Pred done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < limit)
-        host::RunLoop::main().runFor(0.02);
-    return done();
-}
 
 bool anyDialogVisible()
 {

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "SessionOwner.h"
-#include "platform/ModulePath.h"
+#include "BridgeSession.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "ui/SessionAdapters.h"
@@ -39,12 +38,9 @@ TEST(SessionViewDetach, TakesTheWindowsListenersOffTheSessionAfterTheOneBeingCal
     testsupport::TempDir home;
     std::vector<std::unique_ptr<testsupport::ScopedEnv>> env;
     testsupport::isolateBridgeHostEnvironment(home.path(), env);
-    const std::string bridge = std::string(OMBRIX_TEST_APP_DIR) + "/Contents/Resources/Ravel.bundle";
-    SetModulePath(bridge.c_str());
-    ASSERT_EQ(CKVCamera::LoadSDK(), 1);
     SessionOwner owner;
-    auto camera = std::make_unique<CKVCamera>(&owner);
-    ASSERT_TRUE(camera->m_bInitialized);
+    auto camera = OpenBridgeSession(owner);
+    ASSERT_TRUE(camera && camera->m_bInitialized);
     {
         SessionStatusMenuCamera view(camera.get());
         Listener menu, status, removed;
@@ -78,8 +74,7 @@ TEST(SessionViewDetach, TakesTheWindowsListenersOffTheSessionAfterTheOneBeingCal
         EXPECT_EQ(status.calls, statusCalls);
         EXPECT_EQ(removed.calls, 0);
     }
-    camera.reset();
-    CKVCamera::ReleaseSDK();
+    CloseBridgeSession(camera);
 }
 
 } // namespace
