@@ -79,12 +79,24 @@ long cameraOpen(_RAVEL_INFO* info, long count, long connectType, const char* add
     long result = -1;
     RSDK_HANDLE handle = nullptr;
     long mode = 0;
+    // A camera whose mode refuses tethering is closed and the next one tried; its 0x1015 is what the pass reports
+    // (the USB-mode alert) when no camera is opened, whatever a later camera's open failed with.
+    bool refused = false;
+    auto openFailed = [&] {
+        if (!refused)
+            *errorNumber = lastErrorNumber(info);
+    };
+    auto checkMode = [&] {
+        result = acceptOrRefuse(info, handle, mode, errorNumber);
+        refused = refused || result != 0;
+        return result == 0;
+    };
     if (connectType & RAVEL_CONNECT_NETWORK_ADDRESS) {
         char device[300];
         std::snprintf(device, sizeof device, "V4IP:%s", address ? address : "");
         result = sdk->RSDK_OpenEx(device, &handle, &mode, nullptr);
         if (result != 0) {
-            *errorNumber = lastErrorNumber(info);
+            openFailed();
         } else if (g_dwRavelOptions & OPTION_PRO_PLUGIN) {
             RSDK_DeviceInformation device{};
             if (sdk->RSDK_GetDeviceInfo(handle, &device) != 0 ||
@@ -93,11 +105,11 @@ long cameraOpen(_RAVEL_INFO* info, long count, long connectType, const char* add
                 // a camera (a result of 0 here would send the session into reading an empty handle).
                 sdk->RSDK_Close(handle);
                 result = -1;
-            } else {
-                return acceptOrRefuse(info, handle, mode, errorNumber);
+            } else if (checkMode()) {
+                return 0;
             }
-        } else {
-            return acceptOrRefuse(info, handle, mode, errorNumber);
+        } else if (checkMode()) {
+            return 0;
         }
     }
     if ((connectType & (RAVEL_CONNECT_USB | RAVEL_CONNECT_NETWORK_DETECT)) && count > 0) {
@@ -115,12 +127,15 @@ long cameraOpen(_RAVEL_INFO* info, long count, long connectType, const char* add
             mode = 0;
             result = sdk->RSDK_OpenEx(device, &handle, &mode, nullptr);
             if (result != 0) {
-                *errorNumber = lastErrorNumber(info);
+                openFailed();
                 continue;
             }
-            return acceptOrRefuse(info, handle, mode, errorNumber);
+            if (checkMode())
+                return 0;
         }
     }
+    if (refused)
+        *errorNumber = RSDK_ERR_USB_MODE;
     return result;
 }
 

@@ -58,6 +58,9 @@ struct _RAVEL_INFO {
     // so that an image whose counter happens to be 0 is never taken for it.
     std::atomic<std::uint32_t> nDummyShootCounter{0};
     std::atomic<bool> boDummyShootHandedOff{false};
+    // Still pictures that were queued when the dummy shot was asked for: they come before its picture and still
+    // go to the host.
+    std::atomic<long> lDummyShootQueued{0};
     HANDLE hDummyShootEvent = nullptr;                // manual reset, signalled for the dummy-shoot waiter
     std::atomic<long> lThroughImageZoom{0};           // set to 1 at each disconnection
     std::atomic<std::uint32_t> nConnectStatus{RAVEL_NOT_CONNECTED};

@@ -1,6 +1,6 @@
 // The ReadImage export: the host's image thread collects each picture taken on the camera in two calls, the
-// first describing (or skipping) the head of the SDK's image queue, the second transferring it with the camera's
-// names. Both then keep the camera's priority mode and, after a shot, its live view as the host wants them.
+// first describing the head of the SDK's image queue (or deleting it unread, or passing it over), the second
+// transferring it with the camera's names. Both then keep the camera's priority mode and, after a shot, its live view as the host wants them.
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +24,8 @@ constexpr long kKindNoImage = 5;
 constexpr long kKindJpeg = 7;
 constexpr long kKindHeif = 0x12;
 constexpr long kSkipCountMax = 2;
+// Larger pictures are not taken: no host buffer is made for them.
+constexpr std::int64_t kLargestImage = std::int64_t{2} << 30;
 
 // The object's association byte as the source kind; -1 for a byte the camera does not use.
 long sourceKindOf(long associationByte)
@@ -114,6 +116,28 @@ void readLiveViewFrame(_RAVEL_INFO* info, const RSDK_ImageInformation& descripti
     notifyHost(info, NOTIFY_LIVEVIEW_FRAME);
 }
 
+// A still picture left the SDK's queue: one fewer ahead of a dummy shot's picture.
+void leftQueue(_RAVEL_INFO* info)
+{
+    long queued = info->lDummyShootQueued;
+    while (queued > 0 && !info->lDummyShootQueued.compare_exchange_weak(queued, queued - 1)) {
+    }
+}
+
+// A picture the bridge does not take (a kind other than RAW, JPEG and HEIF, an origin the camera does not use, or
+// too large) is passed over: the queue moves on to the pictures behind it and the object stays on the camera.
+int passOver(_RAVEL_INFO* info, const RSDK_ImageInformation& description, unsigned long* size)
+{
+    debugmsg("  rvlReadImage:passed over format=[0x%lx] size=[%lld]", static_cast<unsigned long>(description.lFormat),
+             static_cast<long long>(description.lDataSize));
+    *size = 0;
+    CKorvSDK* sdk = info->pKorvSDK;
+    if (sdk->RSDK_PassOverImage && sdk->RSDK_PassOverImage(info->hCamera) == 0 && description.hImage >= 0 &&
+        (static_cast<std::uint64_t>(description.hImage) & 0x80000000u) == 0)
+        leftQueue(info);
+    return RAVEL_OK;
+}
+
 int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* format, unsigned long* sourceKind)
 {
     CKorvSDK* sdk = info->pKorvSDK;
@@ -121,9 +145,14 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
     if (sdk->RSDK_ReadImageInfo(info->hCamera, &description) != 0)
         return RAVEL_OK;
     const long kind = description.lFormat & 0xFF;
+    if (kind == kKindNoImage) {
+        if (description.lFormat == kKindNoImage)
+            *size = 0;
+        return RAVEL_OK;
+    }
     const long source = sourceKindOf((description.lFormat >> 8) & 0xFF);
     if (source < 0 || (description.lFormat & ~0xFFFFL) != 0)
-        return RAVEL_OK;
+        return passOver(info, description, size);
     unsigned int imageFormat = 0;
     switch (kind) {
     case kKindRaw: imageFormat = RAVEL_IMAGE_RAW; break;
@@ -134,14 +163,12 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
             readLiveViewFrame(info, description);
         *size = 0;
         return RAVEL_OK;
-    case kKindNoImage:
-        if (description.lFormat == kKindNoImage)
-            *size = 0;
-        return RAVEL_OK;
     default:
-        return RAVEL_OK;
+        return passOver(info, description, size);
     }
-    *size = static_cast<unsigned long>(std::max<long>(description.lDataSize, 0));
+    if (description.lDataSize > kLargestImage)
+        return passOver(info, description, size);
+    *size = static_cast<unsigned long>(std::max<std::int64_t>(description.lDataSize, 0));
     *format = imageFormat;
     *sourceKind = static_cast<unsigned long>(source);
 
@@ -163,6 +190,7 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
         info->lSkipCountJPEG = 0;
         info->lSkipCountRAW = 0;
     } else if (sdk->RSDK_DeleteImage(info->hCamera) == 0) {
+        leftQueue(info);
         long& counter = imageFormat == RAVEL_IMAGE_RAW ? info->lSkipCountRAW : info->lSkipCountJPEG;
         counter = std::min(counter + 1, kSkipCountMax);
         *size = 0;
@@ -187,12 +215,19 @@ int transferImage(_RAVEL_INFO* info, unsigned char* buffer, unsigned long* size,
     debugmsg("  rvlReadImage:m_pfnReadImage result=[%ld]", read);
     if (read != 0)
         return RAVEL_ERR_IMAGE;
+    // The SDK has deleted the picture on the camera once every byte arrived: these bytes are its only copy. Names
+    // that cannot be made from its metadata stay empty, and the host names the picture itself.
     const ImageMetadataResult names = readImageMetadata(buffer, *size, format, info->boUseSerialTag, originalName,
                                                         folderName, flag, dateTimeOriginal);
-    int result = names.result;
+    if (names.result != 0)
+        debugmsg("  rvlReadImage:metadata unreadable result=[%d]", names.result);
+    int result = RAVEL_OK;
     if (fileName)
         copyTextField(fileName, RAVEL_PATH_TEXT, names.namesValid ? generatedFileName(names.shotCounter, format) : "");
-    if (info->boDummyShoot) {
+    const bool queuedBeforeDummyShot = info->boDummyShoot && info->lDummyShootQueued > 0;
+    if (queuedBeforeDummyShot)
+        leftQueue(info);
+    if (info->boDummyShoot && !queuedBeforeDummyShot) {
         // The image goes to the dummy-shoot waiter, not to the host.
         info->nDummyShootCounter = names.namesValid ? names.shotCounter : 0;
         info->boDummyShootHandedOff = names.namesValid;
@@ -200,12 +235,16 @@ int transferImage(_RAVEL_INFO* info, unsigned char* buffer, unsigned long* size,
         SetEvent(info->hDummyShootEvent);
         *size = 0;
         result = RAVEL_ERR_FAILED;
-    } else if (names.namesValid && info->boDummyShootHandedOff && names.shotCounter == info->nDummyShootCounter) {
-        // The other file of the shot that was handed to the waiter.
-        *size = 0;
+    } else if (info->boDummyShootHandedOff) {
+        // The other file of the handed-off shot comes right behind it; any other picture ends the wait for it,
+        // so that a later picture whose counter meets it again is not taken.
+        const bool partner = names.namesValid && names.shotCounter == info->nDummyShootCounter;
         info->nDummyShootCounter = 0;
         info->boDummyShootHandedOff = false;
-        result = RAVEL_ERR_FAILED;
+        if (partner) {
+            *size = 0;
+            result = RAVEL_ERR_FAILED;
+        }
     }
     return result;
 }

@@ -77,13 +77,19 @@ int mappedFailure(_RAVEL_INFO* info, const char* line)
 }
 
 // One release through the table's release slot (the bridge's wrapper), with the shot option cleared first. 0, or
-// the mapped error with line logged.
+// the mapped error with line logged. A failure of the wrapper's own (its image did not come in time, the host
+// shuts down) carries no error number of the SDK: the last one recorded belongs to an earlier call.
 int release(_RAVEL_INFO* info, CKorvSDK* sdk, long mode, long* shotOption, const char* line)
 {
     long afStatus = 0;
     *shotOption = 0;
-    if (sdk->RSDK_Release(info->hCamera, mode, shotOption, &afStatus) == 0)
+    const long result = sdk->RSDK_Release(info->hCamera, mode, shotOption, &afStatus);
+    if (result == 0)
         return RAVEL_OK;
+    if (result == RSDK_ERR_TIMEOUT || ReleaseFailureIsWrappers()) {
+        debugmsg("%s result=[0x%08lx]", line, static_cast<unsigned long>(result));
+        return RAVEL_ERR_SDK;
+    }
     return mappedFailure(info, line);
 }
 

@@ -74,12 +74,13 @@ void CKorvSDK::bind()
     RSDK_Release = RSDK_ReleaseModule ? &replace_RSDK_Release : nullptr;
     RSDK_ReleaseEx = RSDK_ReleaseExModule ? &replace_RSDK_ReleaseEx : nullptr;
 
-    // The three model-dependent calls may be missing; everything else is required.
+    // The three model-dependent calls may be missing, and so may the pass-over of a picture (without it an
+    // ignored picture stays at the head of the queue); everything else is required.
     bool complete = RSDK_ReleaseModule && RSDK_ReleaseExModule;
 #define KORV_SDK_CHECK_SLOT(name) complete = complete && (name != nullptr || isOptional(#name));
     auto isOptional = [](const char* name) {
         return std::strcmp(name, "RSDK_CapProp") == 0 || std::strcmp(name, "RSDK_SetProp") == 0 ||
-               std::strcmp(name, "RSDK_GetProp") == 0;
+               std::strcmp(name, "RSDK_GetProp") == 0 || std::strcmp(name, "RSDK_PassOverImage") == 0;
     };
     KORV_SDK_ENTRY_POINTS(KORV_SDK_CHECK_SLOT)
 #undef KORV_SDK_CHECK_SLOT

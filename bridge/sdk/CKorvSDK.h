@@ -29,7 +29,8 @@
     X(RSDK_SetMediaRecord) X(RSDK_GetMediaRecord) X(RSDK_CapForceMode) X(RSDK_SetForceMode)                     \
     X(RSDK_CapDriveMode) X(RSDK_GetDriveMode) X(RSDK_SetDriveMode) X(RSDK_CapAperture) X(RSDK_SetAperture)      \
     X(RSDK_GetAperture) X(RSDK_CapMode) X(RSDK_SetMode) X(RSDK_GetMode) X(RSDK_CapProp) X(RSDK_SetProp)         \
-    X(RSDK_GetProp) X(RSDK_SetBackupSettings) X(RSDK_GetBackupSettings) X(RSDK_OpenEx) X(RSDK_GetSerialNo)
+    X(RSDK_GetProp) X(RSDK_SetBackupSettings) X(RSDK_GetBackupSettings) X(RSDK_OpenEx) X(RSDK_GetSerialNo)        \
+    X(RSDK_PassOverImage)
 
 // SDK error numbers the bridge's rules test.
 enum : long {
@@ -75,7 +76,9 @@ public:
 
     NotifyProc pfnNotify = nullptr;
     void* pContext = nullptr;
-    std::atomic<std::int64_t> llExposureStartTime{0};  // µs since the epoch when the last bulb or long exposure began
+    std::atomic<std::int64_t> llExposureStartTime{0};  // µs on the release clock when the last exposure began
+    // The camera whose last release was a bulb start: only its bulb end may wait for as long as that exposure ran.
+    std::atomic<RSDK_HANDLE> hBulbStartCamera{nullptr};
     std::int64_t llReleaseTimeout = 0;                 // µs a release may wait for its image; cs_ExposureTime
     int lError = KORV_SDK_BOUND;
     CRITICAL_SECTION criticalSection;
@@ -110,6 +113,9 @@ void* GetProcAddressWithIndirection(void* module, const char* name, void** out, 
 // The release wrappers, in the table's release slots.
 long replace_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* afStatus);
 long replace_RSDK_ReleaseEx(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* status);
+// Whether the last failure of a release wrapper on this thread was the wrapper's own (a time-out, a shut-down, an
+// extended release that started no capture) rather than the SDK's: no SDK error number belongs to it.
+bool ReleaseFailureIsWrappers();
 // The retry family: repeat the call every 100 ms while the camera answers busy, within the time limit (0.5 s for
 // the releases, timeoutMs for the shutter speed), with one force-mode retry for a refused release.
 long retry_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* afStatus);

@@ -86,6 +86,20 @@ void Obj_Ravel::SetDummyShoot(signed char on)
         return;
     if (on == 1 && m_info->hDummyShootEvent)
         ResetEvent(m_info->hDummyShootEvent);
+    // The dummy shot's picture is the first one behind those the camera holds now.
+    long queued = 0;
+    if (on != 0 && m_info->pKorvSDK) {
+        KorvSDKLock sdkLock(m_info->pKorvSDK);
+        bool open = false;
+        {
+            SectionLock openLock(cs_boOpen);
+            open = m_info->boOpen;
+        }
+        long total = 0;
+        if (!open || m_info->pKorvSDK->RSDK_GetBufferCapacity(m_info->hCamera, &queued, &total) != 0 || queued < 0)
+            queued = 0;
+    }
+    m_info->lDummyShootQueued = queued;
     m_info->boDummyShoot = on != 0;
 }
 signed char Obj_Ravel::GetDummyShoot() { return m_info ? flag(m_info->boDummyShoot) : 0; }

@@ -158,7 +158,8 @@ using ReleaseSlot = long (*)(RSDK_HANDLE, long, long*, long*);
 
 // A release made for the host: live view marked for restart unless the host shoots without leaving it, then the
 // table's wrapper. A release that should have produced an image but reports none is -1; a time-out stays 0x2002;
-// any other failure gives the camera's error number, or the failing result when none can be read.
+// the wrapper's own failures (it gave up waiting, the host shuts down, no capture started) keep their result;
+// an SDK failure gives the camera's error number, or the failing result when none can be read.
 long hostRelease(_RAVEL_INFO* info, ReleaseSlot slot, long mode, long* status, long specialMode,
                  std::int32_t shootMode, std::initializer_list<long> imageModes)
 {
@@ -176,7 +177,8 @@ long hostRelease(_RAVEL_INFO* info, ReleaseSlot slot, long mode, long* status, l
                 return -1;
         return 0;
     }
-    if (result == RSDK_ERR_TIMEOUT)
+    // The error number is the SDK's last one: it belongs to this release only when the SDK failed it.
+    if (result == RSDK_ERR_TIMEOUT || ReleaseFailureIsWrappers())
         return result;
     if (!info->boOpen)
         return result;

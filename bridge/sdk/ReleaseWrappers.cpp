@@ -17,6 +17,15 @@ constexpr long kCancelListRoom = 512;
 constexpr long kStatusGoOn = 0x200;      // the half press was accepted: go on to the full press
 constexpr long kStatusCapturing = 0x100; // a capture is in progress
 
+// Set by the wrappers when they end with a result of their own; see ReleaseFailureIsWrappers.
+thread_local bool t_wrappersOwnFailure = false;
+
+long ownFailure(long result)
+{
+    t_wrappersOwnFailure = true;
+    return result;
+}
+
 void notify(CKorvSDK* sdk, RSDK_HANDLE camera, long event)
 {
     if (sdk->pfnNotify)
@@ -59,13 +68,17 @@ long releaseWithImage(CKorvSDK* sdk, RSDK_HANDLE camera, long mode, long* shotOp
         return result;
     }
     setReleaseTimeout(sdk, CKorvSDK::GetMaxExposureTime(code));
+    // Only a bulb exposure this process started on this camera, with nothing released since, has run for a time
+    // known here; any other (started on the body, or a press while the dial is on bulb) gets the shutter speed's
+    // time-out.
+    const bool bulbStarted = sdk->hBulbStartCamera.exchange(nullptr) == camera && camera != nullptr;
     result = retry_RSDK_Release(camera, mode, shotOption, afStatus);
     if (result != 0)
         return result;
     if (IsShootCancelSupport(camera))
         notify(sdk, camera, NOTIFY_RELEASE_STARTED);
     const std::int64_t pollStart = releaseClockMicros();
-    if (bulb == 1)
+    if (bulb == 1 && bulbStarted)
         setReleaseTimeout(sdk, 2 * (pollStart - sdk->llExposureStartTime) + kReleaseMarginMicros);
     else
         sdk->llExposureStartTime = pollStart;
@@ -80,8 +93,20 @@ long releaseWithImage(CKorvSDK* sdk, RSDK_HANDLE camera, long mode, long* shotOp
         if (count != before)
             return 0;
         Sleep(kPollPauseMs);
+        if (sdk->boShutDown)
+            return ownFailure(-1);
     } while (releaseClockMicros() - pollStart < releaseTimeout(sdk));
-    return RSDK_ERR_TIMEOUT;
+    return ownFailure(RSDK_ERR_TIMEOUT);
+}
+
+// The capture wait of an extended release is bounded by the exposure the camera is set to (twice its time and
+// the margin), read before the release; a shutter speed that cannot be read leaves the margin alone.
+void boundCaptureByShutterSpeed(CKorvSDK* sdk, RSDK_HANDLE camera)
+{
+    long code = 0;
+    long bulb = 0;
+    const bool known = retry_GetShutterSpeed(camera, &code, &bulb, kShutterSpeedTimeoutMs) == 0;
+    setReleaseTimeout(sdk, known ? CKorvSDK::GetMaxExposureTime(code) : kReleaseMarginMicros);
 }
 
 long readStatus(CKorvSDK* sdk, RSDK_HANDLE camera, long* status)
@@ -100,9 +125,9 @@ long waitWhileCapturing(CKorvSDK* sdk, RSDK_HANDLE camera, long status)
             return 0;
         Sleep(kPollPauseMs);
         if (sdk->boShutDown)
-            return -1;
+            return ownFailure(-1);
         if (releaseClockMicros() - start >= std::max(releaseTimeout(sdk), kReleaseMarginMicros))
-            return RSDK_ERR_TIMEOUT;
+            return ownFailure(RSDK_ERR_TIMEOUT);
         const long result = readStatus(sdk, camera, &status);
         if (result != 0)
             return result;
@@ -111,18 +136,28 @@ long waitWhileCapturing(CKorvSDK* sdk, RSDK_HANDLE camera, long status)
 
 } // namespace
 
+bool ReleaseFailureIsWrappers()
+{
+    return t_wrappersOwnFailure;
+}
+
 long replace_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* afStatus)
 {
+    t_wrappersOwnFailure = false;
     CKorvSDK* sdk = g_pKorvSDK;
     if (!sdk)
-        return -1;
+        return ownFailure(-1);
     if (releaseMode == 0x0C || releaseMode == 0x104 || releaseMode == 0x304)
         return releaseWithImage(sdk, camera, releaseMode, shotOption, afStatus);
     if (releaseMode == 0x500) {  // bulb start: the bulb end computes its time-out from here
         const long result = retry_RSDK_Release(camera, releaseMode, shotOption, afStatus);
         sdk->llExposureStartTime = releaseClockMicros();
+        sdk->hBulbStartCamera = result == 0 ? camera : nullptr;
         return result;
     }
+    // A cancel ends the running exposure, bulb or not: the record of a bulb start stays for the wait it shortens.
+    if (releaseMode != 15)
+        sdk->hBulbStartCamera = nullptr;
     const long result = retry_RSDK_Release(camera, releaseMode, shotOption, afStatus);
     if (result == 0 && releaseMode == 15)  // a cancel: a running poll waits as long as the exposure has run
         setReleaseTimeout(sdk, 2 * (releaseClockMicros() - sdk->llExposureStartTime) + kReleaseMarginMicros);
@@ -131,12 +166,14 @@ long replace_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption
 
 long replace_RSDK_ReleaseEx(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* status)
 {
+    t_wrappersOwnFailure = false;
     CKorvSDK* sdk = g_pKorvSDK;
     if (!sdk)
-        return -1;
+        return ownFailure(-1);
     long releaseStatus = 0;
     long result = 0;
     if ((releaseMode & ~0x10000L) == 0x20003) {
+        boundCaptureByShutterSpeed(sdk, camera);
         notify(sdk, camera, NOTIFY_RELEASE_STARTED);
         if ((result = retry_RSDK_ReleaseEx(camera, 0x10000, shotOption, status)) != 0)
             return result;
@@ -155,6 +192,7 @@ long replace_RSDK_ReleaseEx(RSDK_HANDLE camera, long releaseMode, long* shotOpti
         return waitWhileCapturing(sdk, camera, releaseStatus);
     }
     if (releaseMode == 3) {
+        boundCaptureByShutterSpeed(sdk, camera);
         notify(sdk, camera, NOTIFY_RELEASE_STARTED);
         if ((result = retry_RSDK_ReleaseEx(camera, 2, shotOption, status)) != 0)
             return result;
@@ -170,7 +208,7 @@ long replace_RSDK_ReleaseEx(RSDK_HANDLE camera, long releaseMode, long* shotOpti
         if ((result = readStatus(sdk, camera, &releaseStatus)) != 0)
             return result;
         if ((releaseStatus & kStatusCapturing) == 0)
-            return -1;
+            return ownFailure(-1);
         notify(sdk, camera, NOTIFY_SHUTTER_RELEASED);
         return 0;
     }

@@ -181,6 +181,56 @@ bool fileExists(const std::string& path)
     return std::filesystem::exists(path, error);
 }
 
+// The values a new settings file is written with, over the record's other fields.
+_RAVEL_PROPERTY* newFileRecord(_RAVEL_PROPERTY* record)
+{
+    record->boTransferJPEG = true;
+    record->boTransferRAW = true;
+    record->boCardJPEG = true;
+    record->boCardRAW = true;
+    record->bFolderSync = false;
+    record->bStorageSave = false;
+    record->hgDispMode = 0;
+    record->lvDispClickOpeMode = 0;
+    record->lvImageAreaBackColor = 0;
+    record->processId = 0;
+    if (g_dwRavelOptions & OPTION_MAIN_PROGRAM)
+        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
+    record->bDisplayFramerate = false;
+    record->connectType = RAVEL_CONNECT_USB;
+    record->wifiDetectionMethod = 0;
+    return record;
+}
+
+// The keys last read from a settings file that could be read, under g_CriticalSection. A file that cannot be
+// read (cut short while it was written, or damaged) must not read as "transfer nothing": the bridge would delete
+// arriving pictures on the camera on the strength of it.
+struct LastGoodSettings {
+    std::string path;
+    plist::Dictionary keys;
+    bool unreadableLogged = false;
+};
+LastGoodSettings g_lastGoodSettings;
+
+// The keys of the file at path; for a file that cannot be read, the last keys read from it, or the keys of a new
+// file when none were. Each spell of unreadability is logged once.
+plist::Dictionary settingsKeys(const std::string& path, const plist::Dictionary& newFileKeys)
+{
+    SectionLock lock(g_CriticalSection);
+    LastGoodSettings& last = g_lastGoodSettings;
+    if (last.path != path)
+        last = LastGoodSettings{path, newFileKeys, false};
+    std::string why;
+    if (auto keys = readSettingsDictionary(path, &why)) {
+        last.keys = std::move(*keys);
+        last.unreadableLogged = false;
+    } else if (!last.unreadableLogged) {
+        debugmsg("read[%s] error[%s]: the last settings read stay in force", path.c_str(), why.c_str());
+        last.unreadableLogged = true;
+    }
+    return last.keys;
+}
+
 } // namespace
 
 std::string SettingsFilePath()
@@ -206,15 +256,21 @@ std::string ShortcutDefaultFilePath()
     return fallback.substr(0, fallback.rfind('/')) + "/ShortcutDefault.plist";
 }
 
-plist::Dictionary readSettingsDictionary(const std::string& path)
+std::optional<plist::Dictionary> readSettingsDictionary(const std::string& path, std::string* why)
 {
     auto result = plist::readFile(path);
     if (auto* error = std::get_if<plist::ParseError>(&result)) {
-        debugmsg("read[%s] error[%s]", path.c_str(), error->message.c_str());
-        return {};
+        if (why)
+            *why = error->message;
+        return std::nullopt;
     }
     const plist::Dictionary* dictionary = std::get<plist::Value>(result).dictionary();
-    return dictionary ? *dictionary : plist::Dictionary{};
+    if (!dictionary) {
+        if (why)
+            *why = "not a dictionary";
+        return std::nullopt;
+    }
+    return *dictionary;
 }
 
 int ReadProperty(_RAVEL_PROPERTY* record)
@@ -222,34 +278,21 @@ int ReadProperty(_RAVEL_PROPERTY* record)
     if (!record)
         return 0;
     SectionLock lock(g_CriticalSection);
-    record->boTransferJPEG = true;
-    record->boTransferRAW = true;
-    record->boCardJPEG = true;
-    record->boCardRAW = true;
-    record->bFolderSync = false;
-    record->bStorageSave = false;
-    record->hgDispMode = 0;
-    record->lvDispClickOpeMode = 0;
-    record->lvImageAreaBackColor = 0;
-    record->processId = 0;
-    if (g_dwRavelOptions & OPTION_MAIN_PROGRAM)
-        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
-    record->bDisplayFramerate = false;
-    record->connectType = RAVEL_CONNECT_USB;
-    record->wifiDetectionMethod = 0;
+    newFileRecord(record);
 
     char folder[RAVEL_PATH_TEXT];
     GetDefaultPath(folder, true);
     const std::string settingsFile = SettingsFilePath();
     const std::string fallbackFile = FallbackSettingsFilePath();
     std::string source = settingsFile;
+    const plist::Dictionary newFileKeys = dictionaryFrom(record);
     if (!fileExists(settingsFile)) {
         if (fileExists(fallbackFile))
             source = fallbackFile;
         else
-            plist::writeXmlFile(settingsFile, plist::Value(dictionaryFrom(record)));
+            plist::writeXmlFile(settingsFile, plist::Value(newFileKeys));
     }
-    fillFromDictionary(record, readSettingsDictionary(source));
+    fillFromDictionary(record, settingsKeys(source, newFileKeys));
     return 0;
 }
 
@@ -273,7 +316,10 @@ void ReadUseSerialTag(_RAVEL_INFO* info)
     GetDefaultPath(folder, true);
     const std::string settingsFile = SettingsFilePath();
     const std::string source = fileExists(settingsFile) ? settingsFile : FallbackSettingsFilePath();
-    const plist::Dictionary dictionary = fileExists(source) ? readSettingsDictionary(source) : plist::Dictionary{};
+    // A new file never sets the key, so any record of a new file will do here.
+    _RAVEL_PROPERTY defaults{};
+    const plist::Dictionary dictionary =
+        fileExists(source) ? settingsKeys(source, dictionaryFrom(newFileRecord(&defaults))) : plist::Dictionary{};
     auto it = dictionary.find("UseSerialTag");
     info->boUseSerialTag = it != dictionary.end() && numberOf(&it->second).value_or(0) != 0;
 }

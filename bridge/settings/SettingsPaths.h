@@ -1,5 +1,6 @@
 #pragma once
 // The files of the settings folder and of the bridge bundle's folder.
+#include <optional>
 #include <string>
 
 #include "host/PropertyList.h"
@@ -8,5 +9,5 @@ std::string SettingsFilePath();          // <settings folder>/settings.plist
 std::string FallbackSettingsFilePath();  // <folder of the bridge bundle>/settings.plist, read in its place
 std::string ShortcutFilePath();          // <settings folder>/Shortcut.plist
 std::string ShortcutDefaultFilePath();   // <folder of the bridge bundle>/ShortcutDefault.plist
-// The file's dictionary; an unreadable file gives an empty one (logged).
-host::plist::Dictionary readSettingsDictionary(const std::string& path);
+// The file's dictionary; none, with the reason in why, for a file that cannot be read as one.
+std::optional<host::plist::Dictionary> readSettingsDictionary(const std::string& path, std::string* why = nullptr);

@@ -80,3 +80,19 @@ TEST_F(BridgeHostFixture, MainProgramAcceptsACameraModeOfBitFourAlone)
     ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 1, 12));
     EXPECT_EQ(alertWindow(), nullptr);
 }
+
+TEST_F(BridgeHostFixture, ACameraThatRefusesTetheringLetsTheNextDetectedCameraOpen)
+{
+    camsim::Simulator& tethering = UsbCamera("Q-M2");
+    ASSERT_TRUE(tethering.setProperty(camsim::prop::CameraMode, 0x5));
+    camsim::Simulator& refusing = UsbCamera("Q-M3");  // in this order detected first
+    ASSERT_TRUE(refusing.setProperty(camsim::prop::CameraMode, 0x2));
+    ASSERT_EQ(InitBridge(), RAVEL_OK);
+    ASSERT_TRUE(runUntil([&] { return m_events.count(NOTIFY_CONNECTED) > 0; }, 12));
+    RSDK_DeviceInformation device{};
+    ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
+    EXPECT_STREQ(device.strModelName, "Q-M2");
+    EXPECT_TRUE(tethering.sessionOpen());
+    EXPECT_FALSE(refusing.sessionOpen());
+    EXPECT_EQ(alertWindow(), nullptr);
+}

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakesdk/FakeSdkState.h"
@@ -252,6 +253,54 @@ TEST_F(KorvSDKTest, ExtendedReleaseStagesFollowTheReleaseStatus)
     m_sdk->boShutDown = false;
     m_state->statusAfter = 0;
     EXPECT_EQ(replace_RSDK_ReleaseEx(camera(), 0x20000, &shot, &status), -1);
+}
+
+TEST_F(KorvSDKTest, ReleaseWaitsFollowTheExposureAndEndAtShutDown)
+{
+    Bind(FAKE_SDK_DIR_FULL);
+    ASSERT_NE(m_state, nullptr);
+    long shot = 0;
+    long af = 0;
+    long status = 0;
+    auto releaseStoppedByShutDown = [&](auto release) {
+        m_sdk->boShutDown = false;
+        std::thread stop([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            m_sdk->boShutDown = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const long result = release();
+        stop.join();
+        EXPECT_LT(secondsSince(start), 1.5) << "the wait must end at shut-down";
+        m_sdk->boShutDown = false;
+        return result;
+    };
+
+    // The dial is on bulb, but no bulb exposure was started here: the time-out is the shutter speed's, and the
+    // wait for the picture ends at shut-down (the picture would have come after about three seconds).
+    m_state->bulb = 1;
+    m_state->shutterSpeed = 0x7FFFFFF1;
+    m_state->countDropsAfter = 40;
+    EXPECT_EQ(releaseStoppedByShutDown([&] { return replace_RSDK_Release(camera(), 0x104, &shot, &af); }), -1);
+    EXPECT_EQ(m_sdk->llReleaseTimeout, 30000000);
+
+    // A bulb exposure started here waits twice as long as it ran, and the margin.
+    m_state->capacityReads = 0;
+    m_state->countDropsAfter = 2;
+    ASSERT_EQ(replace_RSDK_Release(camera(), 0x500, &shot, &af), 0);
+    EXPECT_EQ(replace_RSDK_Release(camera(), 0x0C, &shot, &af), 0);
+    EXPECT_GE(m_sdk->llReleaseTimeout, 30000000);
+    EXPECT_LT(m_sdk->llReleaseTimeout, 31000000);
+
+    // The extended release's capture wait is bounded by the shutter speed it was made at.
+    const ShutterSpeedEntry& row = CCapsShutterSpeed::Shared().Rows().at(10);
+    m_state->bulb = 0;
+    m_state->shutterSpeed = row.code;
+    m_state->statusReads = 0;
+    m_state->statuses.clear();
+    m_state->statusAfter = 0x100;
+    EXPECT_EQ(releaseStoppedByShutDown([&] { return replace_RSDK_ReleaseEx(camera(), 3, &shot, &status); }), -1);
+    EXPECT_EQ(m_sdk->llReleaseTimeout, CKorvSDK::GetMaxExposureTime(row.code));
 }
 
 TEST_F(KorvSDKTest, ShootCancelSupportReadsTheReleaseList)

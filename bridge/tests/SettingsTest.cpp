@@ -28,7 +28,7 @@ protected:
     std::string settingsFolder() const { return m_home.path() + "/.local/share/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }
     std::string picturesFolder() const { return m_home.path() + "/Pictures/KORVALUX"; }
 
-    static plist::Dictionary readFile(const std::string& path) { return readSettingsDictionary(path); }
+    static plist::Dictionary readFile(const std::string& path) { return readSettingsDictionary(path).value_or(plist::Dictionary{}); }
     static void writeFile(const std::string& path, const plist::Dictionary& keys)
     {
         fs::create_directories(fs::path(path).parent_path());
@@ -150,16 +150,43 @@ TEST_F(SettingsTest, FallbackFileBesideTheBridgeIsReadButNotCopied)
     EXPECT_FALSE(info.boUseSerialTag);
 }
 
-TEST_F(SettingsTest, UnreadableFileReadsAsEveryKeyMissing)
+TEST_F(SettingsTest, UnreadableFileKeepsTheLastGoodRecord)
 {
+    const std::string file = settingsFolder() + "/settings.plist";
     fs::create_directories(settingsFolder());
-    testsupport::writeFile(settingsFolder() + "/settings.plist", "<plist><dict><key>TransferJPEG");
+    // Unreadable from the start: the record of a new file.
+    testsupport::writeFile(file, "<plist><dict><key>TransferJPEG");
     ASSERT_EQ(ReadProperty(&m_record), 0);
-    EXPECT_FALSE(m_record.boTransferJPEG);
+    EXPECT_TRUE(m_record.boTransferJPEG && m_record.boTransferRAW);
+    EXPECT_EQ(+m_record.connectType, 1);
     EXPECT_EQ(std::string(m_record.ptchStorageSavePath), picturesFolder());
     EXPECT_EQ(+m_record.lIntervalWifiSession, -1);
     // Neither replaced nor repaired.
-    EXPECT_EQ(testsupport::readFile(settingsFolder() + "/settings.plist"), "<plist><dict><key>TransferJPEG");
+    EXPECT_EQ(testsupport::readFile(file), "<plist><dict><key>TransferJPEG");
+
+    // Once read, the record stays as the file last said while the file cannot be read: cut in half, or a
+    // property list that holds no dictionary.
+    writeFile(file, {{"TransferJPEG", false}, {"TransferRAW", true}, {"ConnectType", std::int64_t(0x10)},
+                     {"UseSerialTag", true}, {"IntervalWifiSession", std::int64_t(700)}});
+    ASSERT_EQ(ReadProperty(&m_record), 0);
+    const std::string good = testsupport::readFile(file);
+    for (const std::string& broken : {good.substr(0, good.size() / 2), std::string("<plist><array/></plist>")}) {
+        testsupport::writeFile(file, broken);
+        _RAVEL_PROPERTY record{};
+        ASSERT_EQ(ReadProperty(&record), 0);
+        EXPECT_FALSE(record.boTransferJPEG);
+        EXPECT_TRUE(record.boTransferRAW);
+        EXPECT_EQ(+record.connectType, 0x10);
+        EXPECT_EQ(+record.lIntervalWifiSession, 700);
+        _RAVEL_INFO info;
+        ReadUseSerialTag(&info);
+        EXPECT_TRUE(info.boUseSerialTag);
+    }
+    // A readable file is read again.
+    writeFile(file, {{"TransferJPEG", true}});
+    ASSERT_EQ(ReadProperty(&m_record), 0);
+    EXPECT_TRUE(m_record.boTransferJPEG);
+    EXPECT_FALSE(m_record.boTransferRAW);
 }
 
 TEST_F(SettingsTest, FoldersFollowTheOptionWord)

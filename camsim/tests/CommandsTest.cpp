@@ -62,6 +62,16 @@ TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
         {"firmware-result later", false, K::None},
         {"buffer-frames 3", true, K::BufferFrames},
         {"buffer-frames", false, K::None},
+        {"maker-note off", true, K::MakerNote},
+        {"maker-note maybe", false, K::None},
+        {"object-extension RQX", true, K::ObjectExtension},
+        {"object-extension off", true, K::ObjectExtension},
+        {"object-extension ../x", false, K::None},
+        {"object-extension", false, K::None},
+        {"origin-byte 0x01", true, K::OriginByte},
+        {"origin-byte 256", false, K::None},
+        {"image-bytes 3000000000", true, K::ImageBytes},
+        {"image-bytes 5000000000", false, K::None},
         {"format", false, K::None},
     };
     for (const auto& c : cases) {
@@ -104,6 +114,12 @@ TEST(CommandParser, CarriesArguments) {
     EXPECT_TRUE(parseCommand("firmware-result fail", &error)->fails);
     EXPECT_FALSE(parseCommand("firmware-result done", &error)->fails);
     EXPECT_EQ(parseCommand("buffer-frames 12", &error)->number, 12);
+    EXPECT_TRUE(parseCommand("maker-note on", &error)->enabled);
+    EXPECT_FALSE(parseCommand("maker-note off", &error)->enabled);
+    EXPECT_EQ(parseCommand("object-extension TIF", &error)->value, "TIF");
+    EXPECT_EQ(parseCommand("object-extension off", &error)->value, "");
+    EXPECT_EQ(parseCommand("origin-byte 1", &error)->number, 1);
+    EXPECT_EQ(parseCommand("image-bytes 3000000000", &error)->bytes, 3000000000u);
 }
 
 struct ArgCase {

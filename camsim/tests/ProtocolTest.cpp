@@ -78,6 +78,39 @@ TEST_P(SimulatorLink, PaddedImagesStreamWhole) {
     EXPECT_TRUE(r.data == *sim->objectData(h[0]));
 }
 
+TEST_P(SimulatorLink, PictureVariationsChangeWhatLaterPicturesServe) {
+    for (const char* line : {"maker-note off", "object-extension RQX", "origin-byte 1", "image-bytes 3000000000"})
+        ASSERT_EQ(sim->command(line), "ok") << line;
+    const auto odd = sim->shoot(ImageKind::Jpeg);
+    for (const char* line : {"maker-note on", "object-extension off", "origin-byte 6", "image-bytes 0"})
+        ASSERT_EQ(sim->command(line), "ok") << line;
+    const auto plain = sim->shoot(ImageKind::Jpeg);
+    auto i = session();
+    ASSERT_TRUE(i);
+
+    auto oi = ptp::ObjectInfo::decode(i->transact(op::GetObjectInfo, {odd.at(0)}).data);
+    ASSERT_TRUE(oi);
+    EXPECT_EQ(oi->filename, "KRVL0001.RQX");
+    EXPECT_EQ(oi->associationType >> 8, 0x01);
+    EXPECT_EQ(oi->objectCompressedSize, 3000000000u);  // announced; only its head is ever produced
+    EXPECT_EQ(sim->objectSize(odd[0]), 3000000000u);
+    const Bytes head = i->transact(op::GetPartialObject, {odd[0], 0, 8192}).data;
+    ASSERT_EQ(head.size(), 8192u);
+    EXPECT_EQ(head[0], 0xFF);
+    EXPECT_EQ(head[1], 0xD8);
+    const std::string mediaPath = "\\DCIM\\";
+    EXPECT_EQ(std::search(head.begin(), head.end(), mediaPath.begin(), mediaPath.end()), head.end())
+        << "no maker note, so no media path";
+
+    oi = ptp::ObjectInfo::decode(i->transact(op::GetObjectInfo, {plain.at(0)}).data);
+    ASSERT_TRUE(oi);
+    EXPECT_EQ(oi->filename, "KRVL0002.JPG");
+    EXPECT_EQ(oi->associationType >> 8, 0x06);
+    const Bytes whole = *sim->objectData(plain[0]);
+    EXPECT_EQ(oi->objectCompressedSize, whole.size());
+    EXPECT_NE(std::search(whole.begin(), whole.end(), mediaPath.begin(), mediaPath.end()), whole.end());
+}
+
 TEST_P(SimulatorLink, SessionRulesAndSequentialSessions) {
     auto a = connect();
     ASSERT_TRUE(a);

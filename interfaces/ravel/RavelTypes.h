@@ -13,7 +13,7 @@ enum : int {
     RAVEL_ERR_THREAD = -3,     // the session thread could not be started
     RAVEL_ERR_NO_HANDLE = -4,  // *handle is NULL, or no camera open for the condition and connection exports
     RAVEL_ERR_SDK = -5,        // an SDK call failed with an error number other than busy
-    RAVEL_ERR_IMAGE = -6,      // image or live-view data, or its Exif, could not be read
+    RAVEL_ERR_IMAGE = -6,      // image or live-view data could not be read
     RAVEL_ERR_LOCKED = -13,    // the single-instance lock file is held
     RAVEL_ERR_SKIPPED = -14,   // ReadImage deleted the image on the camera without transfer
     RAVEL_ERR_BUSY = -100,     // SDK error number 0x1006 (camera busy); Exit when the session thread did not end

@@ -83,12 +83,16 @@ RSDK_EXPORT long RSDK_CheckBatteryInfo(RSDK_HANDLE hCamera, long* pBodyBatteryIn
 RSDK_EXPORT long RSDK_WriteDeviceName(RSDK_HANDLE hCamera, char* pDeviceName);
 
 // Image transfer: read the head's information, its preview (the head stays queued), the image itself (the
-// object is then deleted on the camera), or delete it unread.
+// object is then deleted on the camera; the bytes count once they all arrived, even when the deletion fails),
+// or delete it unread.
 RSDK_EXPORT long RSDK_GetBufferCapacity(RSDK_HANDLE hCamera, long* plShootFrameNum, long* plTotalFrameNum);
 RSDK_EXPORT long RSDK_ReadImageInfo(RSDK_HANDLE hCamera, RSDK_ImageInformation* pImgInfo);
 RSDK_EXPORT long RSDK_ReadPreview(RSDK_HANDLE hCamera, unsigned char* pData, unsigned long lDataSize);
 RSDK_EXPORT long RSDK_ReadImage(RSDK_HANDLE hCamera, unsigned char* pData, unsigned long lDataSize);
 RSDK_EXPORT long RSDK_DeleteImage(RSDK_HANDLE hCamera);
+// Takes the head out of the queue unread and leaves it on the camera: a picture the caller does not take. The
+// camera's later lists do not queue it again while the camera stays open.
+RSDK_EXPORT long RSDK_PassOverImage(RSDK_HANDLE hCamera);
 RSDK_EXPORT long RSDK_ClearAllImage(RSDK_HANDLE hCamera);
 
 // Settings backup blob: the call with pBackup NULL reports the size in *plSize.

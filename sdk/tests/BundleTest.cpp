@@ -17,7 +17,7 @@ const std::set<std::string> kExports = {
     "RSDK_CapProp",     "RSDK_SetProp",    "RSDK_GetProp",        "RSDK_GetModelDependentAPIInfo",
     "RSDK_GetPropertyCaps", "RSDK_SetPropertyValue", "RSDK_GetPropertyValue",
     "RSDK_GetBufferCapacity", "RSDK_ReadImageInfo", "RSDK_ReadPreview", "RSDK_ReadImage", "RSDK_DeleteImage",
-    "RSDK_ClearAllImage",
+    "RSDK_PassOverImage", "RSDK_ClearAllImage",
     "RSDK_SetBackupSettings", "RSDK_GetBackupSettings", "RSDK_SetCmdTimeout", "RSDK_SetShootingTimeout",
     "RSDK_CapRecordingStatus", "RSDK_GetRecordingStatus",
     "RSDK_GetDeviceInfo", "RSDK_GetDeviceInfoEx", "RSDK_GetVersionString", "RSDK_GetFirmwareVersion",
@@ -61,7 +61,7 @@ TEST_F(BundleTest, ExportsExactlyItsInterface) {
         return std::count_if(kExports.begin(), kExports.end(),
                              [&](const std::string& name) { return name.rfind(prefix, 0) == 0; });
     };
-    EXPECT_EQ(count("RSDK_"), 126);
+    EXPECT_EQ(count("RSDK_"), 127);
     EXPECT_EQ(count("DEBUG_"), 5);
     // The bridge binds by name: every one of them is found that way.
     ASSERT_TRUE(m_sdkBundle->load()) << m_sdkBundle->lastError();

@@ -58,6 +58,7 @@ std::vector<Call> InstanceExports() {
         {"ReadPreview", [=] { return RSDK_ReadPreview(h, data, sizeof data); }},
         {"ReadImage", [=] { return RSDK_ReadImage(h, data, sizeof data); }},
         {"DeleteImage", [=] { return RSDK_DeleteImage(h); }},
+        {"PassOverImage", [=] { return RSDK_PassOverImage(h); }},
         {"ClearAllImage", [=] { return RSDK_ClearAllImage(h); }},
         {"SetBackupSettings", [=] { return RSDK_SetBackupSettings(h, sizeof data, data); }},
         {"GetBackupSettings", [=] { return RSDK_GetBackupSettings(h, &n, nullptr); }},

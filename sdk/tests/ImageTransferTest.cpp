@@ -1,6 +1,6 @@
 // Image transfer against the camera simulator over both links: each kind of picture listed, its preview and data
-// read byte-exact, deleted on the camera; pairs, live-view frames, the buffer fill, and pictures that survive a
-// busy camera or a cut connection.
+// read byte-exact, deleted on the camera; pairs, live-view frames, the buffer fill, pictures passed over, and
+// pictures that survive a busy camera, a cut connection or a deletion that fails.
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::uint16_t kGetObjectHandles = 0x1007;
 constexpr std::uint16_t kGetObjectInfo = 0x1008;
+constexpr std::uint16_t kDeleteObject = 0x100B;
 constexpr std::uint16_t kGeneralError = 0x2002;
 constexpr std::uint16_t kDeviceBusy = 0x2019;
 constexpr std::uint16_t kFreeFrames = 0xD20E;
@@ -189,6 +190,60 @@ TEST_P(ImageTransfer, InformationReadThatTimesOutKeepsThePictureQueued) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(15000);
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
+}
+
+TEST_P(ImageTransfer, PictureWhoseDeletionFailsOrIsAnsweredLateIsDeliveredWhole) {
+    // Late: the camera deletes the object but answers after the time limit. Refused: the camera keeps it.
+    const struct {
+        const char* what;
+        bool late;
+    } cases[] = {{"answered late", true}, {"refused", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
+        const auto data = Sim().objectData(handles.at(0)).value();
+        ASSERT_EQ(static_cast<std::uint32_t>(Info().hImage), handles[0]);
+        if (c.late) {
+            CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(200);
+            Sim().stallNext(kDeleteObject, 600);
+        } else {
+            Sim().failNext(kDeleteObject, kGeneralError, 1);
+        }
+        std::vector<unsigned char> image(data.size());
+        EXPECT_EQ(RSDK_ReadImage(m_h, image.data(), image.size()), 0);
+        EXPECT_EQ(image, data);
+        if (c.late) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(15000);
+            EXPECT_TRUE(Sim().objectHandles().empty());
+        } else {
+            EXPECT_EQ(Sim().objectHandles(), handles) << "the camera keeps what it did not delete";
+        }
+        // The picture delivered is not queued again while the camera stays open; the next one is read as usual.
+        const auto next = Sim().shoot(camsim::ImageKind::Raw);
+        ReadHeadExactly(next.at(0), RSDK_FORMAT_RAW);
+        EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+        ASSERT_EQ(RSDK_ClearAllImage(m_h), 0);
+    }
+}
+
+TEST_P(ImageTransfer, PassedOverPictureStaysOnTheCameraAndIsMetAgainInTheNextSession) {
+    const auto passed = Sim().shoot(camsim::ImageKind::Jpeg);
+    const auto behind = Sim().shoot(camsim::ImageKind::Jpeg);
+    ASSERT_EQ(static_cast<std::uint32_t>(Info().hImage), passed.at(0));
+    ASSERT_EQ(RSDK_PassOverImage(m_h), 0);
+    ReadHeadExactly(behind.at(0), RSDK_FORMAT_JPEG);
+    // Later lists of the camera do not queue it again.
+    const auto later = Sim().shoot(camsim::ImageKind::Jpeg);
+    ReadHeadExactly(later.at(0), RSDK_FORMAT_JPEG);
+    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(Sim().objectHandles(), passed);
+    EXPECT_EQ(RSDK_PassOverImage(m_h), -1);
+    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1205, 0x1001}));
+    // The next session meets it again at the head.
+    RSDK_Close(m_h);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(static_cast<std::uint32_t>(Info().hImage), passed[0]);
 }
 
 TEST_P(ImageTransfer, PictureTheCameraStaysBusyWithLetsTheNextOnePass) {

@@ -235,6 +235,12 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
         EXPECT_EQ(r.call(), -1) << r.what;
         EXPECT_EQ(LastError(h), std::make_pair(long {r.api}, NumberOf(r.error))) << r.what;
     }
+    // A refusal of the module's own records a number of its own: the busy answer before it is not read as its.
+    camera.failNext(0x1016, 0x2019, 1);
+    EXPECT_EQ(RSDK_SetProp(h, 0x2103, 1, 200L), -1);
+    EXPECT_EQ(LastError(h).second, 0x1006);
+    EXPECT_EQ(RSDK_SetProp(h, 0x2105, 1, 5L), -1);
+    EXPECT_EQ(LastError(h), std::make_pair(0x1402L, NumberOf(NsSDK::SDKErr_INVALIDPARAM)));
     // More than ten arguments: refused without a record, the function not called.
     const auto before = LastError(h);
     EXPECT_EQ(RSDK_CapProp(h, 0x2201, 11, 1L, 2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 10L, 11L), -1);

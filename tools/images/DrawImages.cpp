@@ -1,7 +1,9 @@
 // Draws every image the application's windows name, so that the resources hold only pictures of our own.
 // Usage: ombrix_draw_images RESOURCES_DIR
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <set>
 
 #include <QDir>
 #include <QFont>
@@ -9,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "props/PropValueKeyTables.h"
 
 namespace {
 
@@ -165,7 +169,13 @@ int main(int argc, char** argv)
         p.drawRect(QRectF(r.center().x() - 6, 13, 12, 6));
     });
     textWB("WB_UW.png", "UW");
-    for (int kelvin = 2500; kelvin <= 10000; kelvin += 100)
+    // Every 100 K of the range, and every temperature the key table names (some lie between two of those).
+    std::set<std::int64_t> temperatures;
+    for (std::int64_t kelvin = 2500; kelvin <= 10000; kelvin += 100)
+        temperatures.insert(kelvin);
+    for (const PropValueKey* row = WBColorTempKeyTable; row->key; ++row)
+        temperatures.insert(row->code);
+    for (const std::int64_t kelvin : temperatures)
         textWB(QStringLiteral("WB_%1.png").arg(kelvin), QStringLiteral("%1K").arg(kelvin), kelvin >= 10000 ? 7 : 8);
 
     buttonStates("ICON", false);

@@ -1,12 +1,14 @@
 // Renders every window of the application in representative states, and the status menu, into PNG files so that
 // a person can look at them. Usage: ombrix_windowshots DIR [APP_BUNDLE]
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -23,10 +25,12 @@
 #include "host/ui/StatusItem.h"
 #include "platform/CCapsShutterSpeed.h"
 #include "ui/AboutBox.h"
+#include "ui/ApplicationPanel.h"
 #include "ui/CameraStatusWindow.h"
 #include "ui/Controls.h"
 #include "ui/NotificationWindow.h"
 #include "ui/SetupWindowController.h"
+#include "ui/StatusMenuController.h"
 
 namespace {
 
@@ -59,9 +63,10 @@ struct Settings : IRavel_Property {
     long ReadProperty(_RAVEL_PROPERTY* r) override { return *r = record, 0; }
 };
 
-// A connected camera with values, for the status window.
-struct ShownCamera : CameraStatusSource {
+// A connected camera with values, for the status window and the status menu.
+struct ShownCamera : StatusMenuCamera {
     bool connected = true;
+    Settings* settings = nullptr;
     std::vector<std::uint8_t> thumbnail;
     void AddNotifyListener(void*, NotifyProc, void*) override {}
     void RemoveNotifyListener(void*) override {}
@@ -89,6 +94,21 @@ struct ShownCamera : CameraStatusSource {
     long GetAutoWBType() override { return 1; }
     void GetBufferCapacity(long* current, long* maximum) override { *current = 5, *maximum = 12; }
     std::vector<std::uint8_t> AnnouncedThumbnail(bool* preview) override { return *preview = false, thumbnail; }
+    long SetForceMode(bool, long) override { return 0; }
+    long SetAppCameraPriorityMode(long, long) override { return 0; }
+    void EnterCriticalSectionForBackup(int) override {}
+    void LeaveCriticalSectionForBackup(int) override {}
+    long GetBackupSettings(std::uint8_t*, long* size, long) override { return *size = 0, -1; }
+    long SetBackupSettings(const std::uint8_t*, long, long, long*) override { return -1; }
+    long CheckSettingsFormat(const std::uint8_t*, std::uint64_t) override { return 0; }
+    bool DescribesProperty(const char*) override { return false; }
+    bool IsCameraConnect() override { return connected; }
+    long GetOpenExCameraMode() override { return connected ? 0x5 : 0; }
+    bool IsQM1() override { return false; }
+    bool IsBackupSettingsSupport() override { return false; }
+    void SetMonitorProperties(const std::vector<std::string>&) override {}
+    IRavel_Property* SessionSettings() override { return settings; }
+    IRavel_Property* CreateSettingsInterface() override { return settings; }
 };
 
 std::vector<std::uint8_t> samplePicture()
@@ -194,6 +214,35 @@ int main(int argc, char** argv)
         shoot(status.window(), "status-capture");
     }
     {
+        // The Browse panel of the linked applications, on a folder with an application bundle and a plain program.
+        char folder[] = "/tmp/ombrix-windowshots-XXXXXX";
+        if (mkdtemp(folder)) {
+            const std::string apps = folder;
+            std::filesystem::create_directories(apps + "/Viewer.app/Contents/MacOS");
+            std::filesystem::create_directories(apps + "/Pictures");
+            std::FILE* info = std::fopen((apps + "/Viewer.app/Contents/Info.plist").c_str(), "w");
+            if (info) {
+                std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>"
+                           "CFBundleExecutable</key><string>Viewer</string></dict></plist>\n", info);
+                std::fclose(info);
+            }
+            for (const std::string& program : {apps + "/Viewer.app/Contents/MacOS/Viewer", apps + "/raw-viewer"}) {
+                if (std::FILE* f = std::fopen(program.c_str(), "w"))
+                    std::fclose(f);
+                std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+            }
+            ApplicationPanel panel(host::ui::WindowLevel::Status);
+            QFileDialog* dialog = panel.panel().dialog();
+            dialog->setDirectory(QString::fromStdString(apps));
+            dialog->show();
+            for (int i = 0; i < 20; ++i)
+                settle();
+            shoot(dialog, "panel-link-application");
+            dialog->hide();
+            std::filesystem::remove_all(apps);
+        }
+    }
+    {
         Ombrix_AboutBox about(*bundle);
         about.showWindow();
         shoot(about.window(), "about");
@@ -203,6 +252,12 @@ int main(int argc, char** argv)
         balloon.showWindow();
         balloon.showNotify(true);
         shoot(balloon.window(), "balloon");
+        balloon.setTexts(balloon.localized("BalloonRecoveredTitle"),
+                         balloon.localized("BalloonRecoveredMsg")
+                             .replace(QLatin1String("%@"),
+                                      QStringLiteral("/home/user/.local/share/com.korvalux/KORVALUX Ombrix/Recovered")));
+        balloon.showNotify(true);
+        shoot(balloon.window(), "balloon-recovered");
     }
     {
         QMessageBox alert(QMessageBox::Information, QStringLiteral("Ombrix"),
@@ -217,21 +272,23 @@ int main(int argc, char** argv)
         shoot(&error, "alert-address");
     }
     {
-        // The status menu as the status item shows it, with Backup and Restore disabled (no camera).
-        QMenu menu;
-        const char* keys[] = {"MENU_OB_SELECT_DEST_FOLDER", "MENU_OB_SHOW_WINDOW", "MENU_OB_PREFERNCES", nullptr,
-                              "MENU_OB_BACKUP", "MENU_OB_RESTORE", nullptr, "MENU_OB_ABOUT", nullptr, "MENU_OB_EXIT"};
-        for (const char* key : keys) {
-            if (!key) {
-                menu.addSeparator();
-                continue;
-            }
-            QAction* item = menu.addAction(host::ui::localizedText(*bundle, key));
-            item->setEnabled(std::strcmp(key, "MENU_OB_BACKUP") != 0 && std::strcmp(key, "MENU_OB_RESTORE") != 0);
+        // The status menu itself, as the status item shows it: with a camera, and without one (Backup and Restore
+        // disabled).
+        Settings settings;
+        std::snprintf(settings.record.ptchStorageSavePath, sizeof settings.record.ptchStorageSavePath, "%s",
+                      g_dir.c_str());  // a usable folder: no folder panel at start
+        for (const bool connected : {true, false}) {
+            ShownCamera camera;
+            camera.connected = connected;
+            camera.settings = &settings;
+            StatusMenuController controller(*bundle, &camera, nullptr);
+            settle();
+            controller.statusItem().update();
+            QMenu& menu = controller.statusItem().menu();
+            menu.popup(QPoint(0, 0));
+            shoot(&menu, connected ? "status-menu" : "status-menu-no-camera");
+            menu.hide();
         }
-        menu.popup(QPoint(0, 0));
-        shoot(&menu, "status-menu");
-        menu.hide();
     }
     bundle->release();
     std::printf("%d pictures\n", g_written);

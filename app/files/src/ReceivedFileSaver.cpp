@@ -1,6 +1,8 @@
 #include "files/ReceivedFileSaver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -8,25 +10,32 @@
 #include "files/LinkedApplication.h"
 #include "files/ReceivedFileNaming.h"
 #include "files/ReceivedFileWriter.h"
+#include "host/Log.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
 
 namespace {
 
 constexpr unsigned long kRetryMilliseconds = 500;
-constexpr std::uint32_t kFolderRequestOutstanding = 2;
 // A name found taken between naming and publishing is named again at once this many times in a row; after that
 // the try counts as failed.
 constexpr int kNameTakenRetries = 3;
+// Names tried in the recovery folder: name, name(1), ... name(kRecoveryNames - 1).
+constexpr int kRecoveryNames = 10000;
 
-bool isDirectory(const std::string& path)
+// Whether name is a real folder inside the open folder dirFd, never a link to one.
+bool isOwnSubfolder(int dirFd, const std::string& name)
 {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 // The folder the file goes into: with folder synchronisation the camera's folder inside the destination, created
-// when missing; the destination itself when the camera gives no usable folder name or it cannot be created.
+// when missing; the destination itself when the camera gives no usable folder name, the name is taken by a link
+// or a file, or the folder cannot be created.
 std::string destinationFor(const std::string& folder, const SaveSettings& settings, const std::string& folderName)
 {
     if (!settings.folderSync || folderName.empty())
@@ -36,14 +45,57 @@ std::string destinationFor(const std::string& folder, const SaveSettings& settin
         debugmsg("SaveImage camera folder name refused [%s]", folderName.c_str());
         return folder;
     }
+    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return folder;
+    if (mkdirat(dirFd, safe->c_str(), 0755) != 0 && errno != EEXIST) {
+        close(dirFd);
+        return folder;
+    }
+    const bool own = isOwnSubfolder(dirFd, *safe);
+    close(dirFd);
+    if (!own) {
+        debugmsg("SaveImage camera folder is not a folder of its own [%s]", safe->c_str());
+        return folder;
+    }
     std::string subfolder = folder;
     AppendPath(subfolder, *safe);
-    if (!isDirectory(subfolder) && mkdir(subfolder.c_str(), 0755) != 0 && errno != EEXIST)
-        return folder;
-    return isDirectory(subfolder) ? subfolder : folder;
+    return subfolder;
+}
+
+// The camera's own name when the file may keep it: a plain name that is not one of our temporary names.
+std::optional<std::string> usableOwnName(const std::string& ownName)
+{
+    if (ownName.empty())
+        return std::nullopt;
+    auto safe = SafeCameraName(ownName);
+    if (safe && IsTemporaryName(*safe))
+        safe.reset();
+    if (!safe)
+        debugmsg("SaveImage camera file name refused [%s]", ownName.c_str());
+    return safe;
+}
+
+// candidate, or "stem(n).ext" for n >= 1.
+std::string numberedName(const std::string& candidate, int n)
+{
+    if (n == 0)
+        return candidate;
+    std::string stem, extension;
+    SplitFileName(candidate, stem, extension);
+    return stem + "(" + std::to_string(n) + ")" + extension;
 }
 
 } // namespace
+
+std::string RecoveredPicturesFolder(const std::string& defaultFolder)
+{
+    if (defaultFolder.empty())
+        return {};
+    std::string folder = defaultFolder;
+    AppendPath(folder, "Recovered");
+    return folder;
+}
 
 ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& picture, const std::string& folder,
                                                         const SaveSettings& settings,
@@ -52,9 +104,7 @@ ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& p
                                                         const std::string& folderName)
 {
     std::string destination = destinationFor(folder, settings, folderName);
-    const auto safeOwnName = ownName.empty() ? std::nullopt : SafeCameraName(ownName);
-    if (!ownName.empty() && !safeOwnName)
-        debugmsg("SaveImage camera file name refused [%s]", ownName.c_str());
+    const auto safeOwnName = usableOwnName(ownName);
     if (safeOwnName)
         key = *safeOwnName;
     else
@@ -90,14 +140,14 @@ int ReceivedFileSaver::SaveImage(const ReceivedPicture& picture, const std::stri
     const std::string cameraBaseName = GetFileNameWithRemoveExt(cameraFileName);
     m_host.EnsureDefaultFolder();
     SaveSettings settings = m_host.ReadSaveSettings();
-    std::string folder = settings.storageSavePath;
     m_host.SendSaveEvent(SAVE_EVENT_STARTED);
 
     const std::string givenKey = key;
     int namesTaken = 0;
     for (;;) {
         key = givenKey;
-        TryResult result = tryOnce(picture, folder, settings, cameraBaseName, key, savedPath, ownName, folderName);
+        const TryResult result = tryOnce(picture, settings.storageSavePath, settings, cameraBaseName, key, savedPath,
+                                         ownName, folderName);
         if (result == TryResult::Saved)
             break;
         if (result == TryResult::NameTaken && ++namesTaken <= kNameTakenRetries)
@@ -105,27 +155,54 @@ int ReceivedFileSaver::SaveImage(const ReceivedPicture& picture, const std::stri
         namesTaken = 0;
         if (result != TryResult::WritingFailed)
             m_record.ClearPairRecord();
-
-        std::uint32_t idle = 0;
-        long answer = 0;
-        bool asked = false;
-        if (m_nFolderRequestState.compare_exchange_strong(idle, kFolderRequestOutstanding)) {
-            answer = m_host.SendSaveEvent(SAVE_EVENT_ASK_FOLDER);
-            m_nFolderRequestState.store(0);
-            asked = true;
-        }
-        settings = m_host.ReadSaveSettings();
-        if (asked)
-            folder = settings.storageSavePath;
-        if (answer != 1 && m_host.IsStopping())
-            return -1;
+        // The user is asked once; the retries go on while the request is open, in the folder of the settings,
+        // which the answer changes.
+        m_request.Open();
         if (m_host.WaitForStop(kRetryMilliseconds))
-            return -1;
+            return keepForRecovery(picture, cameraFileName, givenKey, ownName, savedPath);
+        settings = m_host.ReadSaveSettings();
     }
+    // The folder takes files again: an open request needs no answer any more.
+    m_request.Withdraw();
 
     LaunchLinkedApplicationFor(settings, picture.format, savedPath);
     m_host.SendSaveEvent(SAVE_EVENT_ENDED);
     return 0;
+}
+
+int ReceivedFileSaver::keepForRecovery(const ReceivedPicture& picture, const std::string& cameraFileName,
+                                       const std::string& key, const std::string& ownName, std::string& savedPath)
+{
+    // The camera has deleted the picture once all its bytes arrived: these bytes are its only copy.
+    savedPath.clear();
+    std::string name = usableOwnName(ownName).value_or(std::string());
+    for (const std::string* other : {&cameraFileName, &key})
+        if (name.empty() && SafeCameraName(*other) && !IsTemporaryName(*other))
+            name = *other;
+    const std::string folder = m_host.RecoveryFolder();
+    if (name.empty() || folder.empty()) {
+        host::log("a picture of %llu bytes could not be saved before the service stopped and is lost",
+                  static_cast<unsigned long long>(picture.size));
+        return -1;
+    }
+    for (int n = 0; n < kRecoveryNames; ++n) {
+        std::string path = folder;
+        AppendPath(path, numberedName(name, n));
+        const WriteOutcome outcome = WriteReceivedFile(path, picture.data, picture.size, picture.format == 2);
+        if (outcome == WriteOutcome::NameTaken)
+            continue;
+        if (outcome != WriteOutcome::Saved)
+            break;
+        savedPath = path;
+        host::log("a picture that could not be saved before the service stopped was kept in %s", path.c_str());
+        debugmsg("SaveImage kept the picture in the recovery folder [%s]", path.c_str());
+        if (!m_recoveryAnnounced.exchange(true))
+            m_host.SendSaveEvent(SAVE_EVENT_PICTURES_RECOVERED);
+        return -1;
+    }
+    host::log("a picture of %llu bytes could not be saved before the service stopped, nor kept in %s, and is lost",
+              static_cast<unsigned long long>(picture.size), folder.c_str());
+    return -1;
 }
 
 bool ReceivedFileSaver::LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format,

@@ -19,17 +19,50 @@ std::string TemporaryPathFor(const std::string& finalPath, bool heif)
     return temporary;
 }
 
+bool IsTemporaryName(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.size() - dot > 3 &&
+           name.find_first_not_of('_', dot + 1) == std::string::npos;
+}
+
+namespace {
+
+// The errors of a file system that lacks the call, as opposed to one that refused this rename or link (on a file
+// system without hard links link() fails with EPERM).
+bool renameUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool linkUnsupported(int error) { return error == EPERM || error == ENOSYS || error == ENOTSUP; }
+
+} // namespace
+
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    if (!renameUnsupported(errno))
         return false;
     // No no-replace rename here: a hard link fails on an existing name as well.
-    if (link(from.c_str(), to.c_str()) != 0)
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    if (!linkUnsupported(errno))
         return false;
-    unlink(from.c_str());
-    return true;
+    return PublishByPlaceholder(from, to);
+}
+
+bool PublishByPlaceholder(const std::string& from, const std::string& to)
+{
+    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    close(fd);
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    const int error = errno;
+    unlink(to.c_str());
+    errno = error;
+    return false;
 }
 
 namespace {

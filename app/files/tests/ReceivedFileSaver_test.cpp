@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -24,23 +28,88 @@ using testsupport::writeFile;
 
 namespace {
 
+// The service's side of saving. The folder request's listener runs on the request's own thread, so everything
+// here is locked. A wait for the stop lasts a tenth of the time asked, and ends early once a folder request was
+// answered.
 class FakeSaveHost : public SaveHost {
 public:
-    SaveSettings settings;
-    std::vector<long> events;
-    bool stopping = false;
     std::function<long()> onAskFolder = [] { return 0L; };
+    std::function<void(int wait)> onWait;  // before each wait, with its number from 1 on
+    std::string recoveryFolder;
 
-    SaveSettings ReadSaveSettings() override { return settings; }
+    SaveSettings ReadSaveSettings() override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_settings;
+    }
     std::string NumberingFolder(const SaveSettings& s) override { return s.storageSavePath; }
     void EnsureDefaultFolder() override {}
     long SendSaveEvent(long code) override
     {
-        events.push_back(code);
-        return code == SAVE_EVENT_ASK_FOLDER ? onAskFolder() : 0;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_events.push_back(code);
+        }
+        if (code != SAVE_EVENT_ASK_FOLDER)
+            return 0;
+        const long answer = onAskFolder();
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            ++m_answers;
+        }
+        m_changed.notify_all();
+        return answer;
     }
-    bool IsStopping() override { return stopping; }
-    bool WaitForStop(unsigned long) override { return stopping; }
+    bool WaitForStop(unsigned long milliseconds) override
+    {
+        if (onWait)
+            onWait(++m_waits);
+        std::unique_lock<std::mutex> hold(m_lock);
+        const int answers = m_answers;
+        m_changed.wait_for(hold, std::chrono::milliseconds(milliseconds / 10),
+                           [&] { return m_stopping || m_answers != answers; });
+        return m_stopping;
+    }
+    std::string RecoveryFolder() override
+    {
+        if (!recoveryFolder.empty())
+            mkdir(recoveryFolder.c_str(), 0755);
+        return recoveryFolder;
+    }
+
+    SaveSettings& settings() { return m_settings; }  // before saving starts
+    void setFolder(const std::string& folder)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_settings.storageSavePath = folder;
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+    }
+    // The events raised; without the withdrawal of a request, which may or may not come after an answer.
+    std::vector<long> events(bool withWithdrawals = false)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<long> raised;
+        for (long code : m_events)
+            if (withWithdrawals || code != SAVE_EVENT_FOLDER_REQUEST_WITHDRAWN)
+                raised.push_back(code);
+        return raised;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    SaveSettings m_settings;
+    std::vector<long> m_events;
+    bool m_stopping = false;
+    int m_answers = 0;
+    int m_waits = 0;
 };
 
 struct Fixture {
@@ -54,7 +123,8 @@ struct Fixture {
     Fixture()
     {
         mkdir(destination.c_str(), 0755);
-        host.settings.storageSavePath = destination;
+        host.settings().storageSavePath = destination;
+        host.recoveryFolder = root.file("recovered");
     }
     ReceivedPicture picture(unsigned format = RECEIVED_FORMAT_JPEG)
     {
@@ -86,26 +156,41 @@ TEST(Saving, SavesWithTheNumberingAndRaisesStartAndEnd)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(saved, f.destination + "/SHOT0001.heic");
     EXPECT_EQ(readFile(saved), f.bytes);
-    EXPECT_EQ(f.host.events, (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ENDED}));
+    EXPECT_EQ(f.host.events(), (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ENDED}));
     EXPECT_EQ(ListFolderFiles(f.destination), std::vector<std::string>{"SHOT0001.heic"});
 }
 
 TEST(Saving, FolderSyncSubfolders)
 {
+    enum class Present { Nothing, LinkToOutside, File };
     struct Case {
         const char* folderName;
         const char* landsIn;  // relative to the destination
+        Present present = Present::Nothing;  // what the destination holds under the folder name already
     } cases[] = {
         {"100ABCDE", "/100ABCDE"}, {"", ""}, {"..", ""}, {"../up", ""},
         {"a/b", ""}, {".hidden", ""}, {"x\\y", ""},
+        {"100LINKD", "", Present::LinkToOutside}, {"100AFILE", "", Present::File},
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.host.settings.folderSync = true;
+        f.host.settings().folderSync = true;
+        const std::string outside = f.root.file("outside"), inPlace = f.destination + "/" + c.folderName;
+        std::vector<std::string> rootEntries{"dest"};
+        if (c.present == Present::LinkToOutside) {
+            mkdir(outside.c_str(), 0755);
+            ASSERT_EQ(symlink(outside.c_str(), inPlace.c_str()), 0);
+            rootEntries.push_back("outside");
+        } else if (c.present == Present::File) {
+            writeFile(inPlace, "a file");
+        }
         const std::string saved = f.save({}, c.folderName);
         EXPECT_EQ(saved, f.destination + c.landsIn + "/SHOT0001.JPG") << c.folderName;
         EXPECT_EQ(readFile(saved), f.bytes) << c.folderName;
-        EXPECT_EQ(f.rootEntries(), std::vector<std::string>{"dest"}) << c.folderName;
+        EXPECT_EQ(f.rootEntries(), rootEntries) << c.folderName;
+        if (c.present == Present::LinkToOutside) {
+            EXPECT_EQ(ListFolderFiles(outside), std::vector<std::string>{}) << "written through the link";
+        }
         // ".seq" stays in the save folder, not in the camera subfolder.
         EXPECT_EQ(readFile(f.destination + "/.seq"), "2") << c.folderName;
     }
@@ -128,6 +213,9 @@ TEST(Saving, CameraOwnNames)
         {".seq", nullptr, "SHOT0001.JPG"},
         {"..", nullptr, "SHOT0001.JPG"},
         {"bad\nname.JPG", nullptr, "SHOT0001.JPG"},
+        // Our temporary names are never final names: such a picture is named as one without a camera name.
+        {"t0022.___", nullptr, "SHOT0001.JPG"},
+        {"t0023.____", nullptr, "SHOT0001.JPG"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -147,38 +235,114 @@ TEST(Saving, AMissingDestinationAsksForAnotherFolderOnce)
 {
     Fixture f;
     const std::string replacement = f.root.file("chosen");
-    f.host.settings.storageSavePath = f.root.file("deleted");
-    int asked = 0;
+    f.host.settings().storageSavePath = f.root.file("deleted");
+    std::atomic<int> asked{0};
     f.host.onAskFolder = [&] {
         ++asked;
         EXPECT_EQ(f.saver.FolderRequestState(), 2u);
         mkdir(replacement.c_str(), 0755);
-        f.host.settings.storageSavePath = replacement;
-        return 0L;
+        f.host.setFolder(replacement);
+        return 1L;
     };
     int result = -2;
     const std::string saved = f.save({}, {}, RECEIVED_FORMAT_JPEG, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(f.saver.FolderRequestState(), 0u);
+    EXPECT_EQ(asked.load(), 1);
     EXPECT_EQ(saved, replacement + "/SHOT0001.JPG");
     EXPECT_EQ(readFile(saved), f.bytes);
-    EXPECT_EQ(f.host.events, (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ASK_FOLDER, SAVE_EVENT_ENDED}));
+    EXPECT_EQ(f.host.events(), (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ASK_FOLDER, SAVE_EVENT_ENDED}));
     EXPECT_EQ(ListFolderFiles(replacement), std::vector<std::string>{"SHOT0001.JPG"});
+    EXPECT_TRUE(f.saver.EndFolderRequest(1000));
+    EXPECT_EQ(f.saver.FolderRequestState(), 0u);
 }
 
-TEST(Saving, StoppingDuringTheRetriesGivesUpWithoutTheEndEvent)
+// Nobody answers the request (a panel left open); the folder comes back meanwhile.
+TEST(Saving, TheRetriesGoOnWhileTheRequestIsOpenAndTheOneThatSucceedsWithdrawsIt)
 {
     Fixture f;
-    f.host.settings.storageSavePath = f.root.file("deleted");
+    std::filesystem::remove_all(f.destination);
+    std::mutex lock;
+    std::condition_variable released;
+    bool withdrawn = false;
+    std::atomic<int> asked{0};
     f.host.onAskFolder = [&] {
-        f.host.stopping = true;
+        ++asked;
+        std::unique_lock<std::mutex> hold(lock);
+        released.wait(hold, [&] { return withdrawn; });  // as the status menu answers a withdrawn request
+        return 0L;
+    };
+    auto withdrawals = [&] {
+        const std::vector<long> events = f.host.events(true);
+        return std::count(events.begin(), events.end(), SAVE_EVENT_FOLDER_REQUEST_WITHDRAWN);
+    };
+    f.host.onWait = [&](int wait) {
+        if (wait == 3)
+            mkdir(f.destination.c_str(), 0755);  // the folder is made again while the request is open
+        EXPECT_EQ(withdrawals(), 0) << "withdrawn before a retry succeeded";
+    };
+    std::thread answerer([&] {
+        // Plays the listener of 126: releases the waiting request.
+        while (withdrawals() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> hold(lock);
+        withdrawn = true;
+        released.notify_all();
+    });
+    int result = -2;
+    const std::string saved = f.save({}, {}, RECEIVED_FORMAT_JPEG, &result);
+    answerer.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(asked.load(), 1) << "asked again while a request was open";
+    EXPECT_EQ(saved, f.destination + "/SHOT0001.JPG");
+    EXPECT_EQ(readFile(saved), f.bytes);
+    EXPECT_EQ(f.host.events(true), (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ASK_FOLDER,
+                                                      SAVE_EVENT_FOLDER_REQUEST_WITHDRAWN, SAVE_EVENT_ENDED}));
+    EXPECT_TRUE(f.saver.EndFolderRequest(5000));
+    EXPECT_EQ(f.saver.FolderRequestState(), 0u);
+}
+
+// The camera has deleted a picture once all its bytes arrived: a stop while its save waits keeps it.
+TEST(Saving, StoppingDuringTheRetriesKeepsThePictureInTheRecoveryFolder)
+{
+    Fixture f;
+    f.host.settings().storageSavePath = f.root.file("deleted");
+    f.host.onAskFolder = [&] {
+        f.host.stop();
+        return 0L;
+    };
+    struct Case {
+        const char* ownName;
+        const char* cameraFileName;
+        const char* keptAs;
+    } cases[] = {
+        {"KRVL0001.JPG", "00000001.JPG", "KRVL0001.JPG"},
+        {"KRVL0001.JPG", "00000001.JPG", "KRVL0001(1).JPG"},  // never replaces a kept picture
+        {"", "00000002.JPG", "00000002.JPG"},
+        {"t0003.___", "", "SHOT0101.JPG"},  // the key, when the camera's names cannot be used
+    };
+    for (const Case& c : cases) {
+        std::string key = "SHOT0101.JPG", savedPath;
+        EXPECT_EQ(f.saver.SaveImage(f.picture(), c.cameraFileName, key, savedPath, c.ownName, ""), -1);
+        EXPECT_EQ(savedPath, f.host.recoveryFolder + "/" + c.keptAs) << c.keptAs;
+        EXPECT_EQ(readFile(savedPath), f.bytes) << c.keptAs;
+    }
+    EXPECT_EQ(ListFolderFiles(f.host.recoveryFolder).size(), std::size(cases)) << "nothing else is left there";
+    // Said once; event 125 is not raised.
+    const std::vector<long> events = f.host.events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), SAVE_EVENT_PICTURES_RECOVERED), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), SAVE_EVENT_ENDED), 0);
+
+    Fixture none;  // no recovery folder: nothing can be kept
+    none.host.recoveryFolder.clear();
+    none.host.settings().storageSavePath = none.root.file("deleted");
+    none.host.onAskFolder = [&] {
+        none.host.stop();
         return 0L;
     };
     int result = 0;
-    f.save({}, {}, RECEIVED_FORMAT_JPEG, &result);
+    EXPECT_EQ(none.save({}, {}, RECEIVED_FORMAT_JPEG, &result), "");
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(f.host.events, (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ASK_FOLDER}));
+    EXPECT_EQ(none.rootEntries(), std::vector<std::string>{"dest"});
 }
 
 TEST(Saving, AFullDiskLeavesNothingUnderAFinalNameAndRetries)
@@ -194,9 +358,10 @@ TEST(Saving, AFullDiskLeavesNothingUnderAFinalNameAndRetries)
         return 0L;
     };
     const std::string saved = f.save({}, {}, RECEIVED_FORMAT_RAW);
+    ASSERT_TRUE(f.saver.EndFolderRequest(5000));
     EXPECT_EQ(afterFailure, std::vector<std::string>{});
     EXPECT_EQ(readFile(saved), f.bytes);
-    EXPECT_EQ(f.host.events, (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ASK_FOLDER, SAVE_EVENT_ENDED}));
+    EXPECT_EQ(f.host.events(), (std::vector<long>{SAVE_EVENT_STARTED, SAVE_EVENT_ASK_FOLDER, SAVE_EVENT_ENDED}));
 }
 
 // Children of this process that have ended but were not reaped.
@@ -228,10 +393,10 @@ TEST(LinkedApplications, StartedPerKindWithTheirArgumentsAndReaped)
     writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out + ".tmp'\nmv '" + out +
                           ".tmp' '" + out + "'\n");
     chmod(script.c_str(), 0755);
-    f.host.settings.rawAppPath = script;
-    f.host.settings.rawAppOption = "-tethered raw";
-    f.host.settings.heifAppPath = script;
-    f.host.settings.jpegAppOption = "-ignored";  // no JPEG application linked
+    f.host.settings().rawAppPath = script;
+    f.host.settings().rawAppOption = "-tethered raw";
+    f.host.settings().heifAppPath = script;
+    f.host.settings().jpegAppOption = "-ignored";  // no JPEG application linked
 
     auto waitForArguments = [&] {
         for (int i = 0; i < 500 && access(out.c_str(), F_OK) != 0; ++i)
@@ -255,7 +420,7 @@ TEST(LinkedApplications, StartedPerKindWithTheirArgumentsAndReaped)
     }
     EXPECT_EQ(zombies, 0);
 
-    EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(f.host.settings, RECEIVED_FORMAT_JPEG, raw));
+    EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(f.host.settings(), RECEIVED_FORMAT_JPEG, raw));
     SaveSettings missing;
     missing.jpegAppPath = f.root.file("no-such-app");
     EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(missing, RECEIVED_FORMAT_JPEG, raw));

@@ -6,6 +6,7 @@
 
 #include "FileSizeLimit.h"
 #include "files/FolderListing.h"
+#include "platform/PathUtils.h"
 #include "testsupport/TempDir.h"
 
 using testsupport::readFile;
@@ -27,8 +28,12 @@ TEST(TemporaryName, CutsOnlyTheFileName)
         {"/d/a.b.RQX", false, "/d/a.b.___"},
         {"/d/X.___", false, "/d/X.____"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TemporaryPathFor(c.final, c.heif), c.temporary) << c.final;
+        EXPECT_TRUE(IsTemporaryName(GetFileName(c.temporary))) << c.temporary;
+    }
+    for (const char* name : {"SHOT0001.JPG", "a.__", "a._x_", "____", "a.___b"})
+        EXPECT_FALSE(IsTemporaryName(name)) << name;
 }
 
 TEST(Publishing, WritesTheBytesAndLeavesNoTemporary)
@@ -60,6 +65,25 @@ TEST(Publishing, NeverReplacesAFileOrATemporary)
 
     EXPECT_FALSE(RenameNoReplace(dir.file("SHOT0002.___"), dir.file("SHOT0001.JPG")));
     EXPECT_EQ(errno, EEXIST);
+}
+
+// The way to publish on file systems without a no-replace rename and without hard links.
+TEST(Publishing, ThroughAPlaceholderOfTheFinalName)
+{
+    TempDir dir;
+    writeFile(dir.file("SHOT0001.___"), "new");
+    ASSERT_TRUE(PublishByPlaceholder(dir.file("SHOT0001.___"), dir.file("SHOT0001.JPG")));
+    EXPECT_EQ(readFile(dir.file("SHOT0001.JPG")), "new");
+
+    writeFile(dir.file("SHOT0002.___"), "other");
+    EXPECT_FALSE(PublishByPlaceholder(dir.file("SHOT0002.___"), dir.file("SHOT0001.JPG")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(dir.file("SHOT0001.JPG")), "new");
+
+    // A rename that fails takes its placeholder away again.
+    EXPECT_FALSE(PublishByPlaceholder(dir.file("gone.___"), dir.file("SHOT0003.JPG")));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ListFolderFiles(dir.path()), (std::vector<std::string>{"SHOT0001.JPG", "SHOT0002.___"}));
 }
 
 TEST(Publishing, AMissingFolderFailsToOpen)

@@ -14,8 +14,10 @@ struct BusyRetryRound {
     long error = 0;  // the error number the last round read
 };
 
-// call() returns 0 on success. stopEarly(error) may end the retries after the judgement (true: give up).
-// start is the time the budget counts from. Returns 0 when a call succeeded, else -1.
+// call() returns 0 on success. stopEarly(error, forceModeSet) may end the retries after the judgement (true: give
+// up); forceModeSet() is the bridge's force-mode judgement of the round, which also switches force mode on: it is
+// asked at most once per round, by stopEarly or by the loop. start is the time the budget counts from. Returns 0
+// when a call succeeded, else -1.
 template <typename Call, typename StopEarly>
 long RetryWhileBusy(IRavel_RSDKAPI* sdk, IRavel* ravel, Call call, long timeoutMs, unsigned long pauseMs,
                     std::chrono::steady_clock::time_point start, StopEarly stopEarly, BusyRetryRound* round = nullptr)
@@ -31,9 +33,15 @@ long RetryWhileBusy(IRavel_RSDKAPI* sdk, IRavel* ravel, Call call, long timeoutM
             round->error = error;
         if (!ravel->IsRetryWithErrorCode(error, retried))
             return -1;
-        if (stopEarly(error))
+        int judged = -1;
+        auto forceModeSet = [&] {
+            if (judged < 0)
+                judged = ravel->IsRetryBySetForceModeShoot(error) ? 1 : 0;
+            return judged == 1;
+        };
+        if (stopEarly(error, forceModeSet))
             return -1;
-        if (ravel->IsRetryBySetForceModeShoot(error))
+        if (forceModeSet())
             retried = true;
         else if (ElapsedMs(start) >= timeoutMs)
             return -1;

@@ -22,25 +22,39 @@ std::string fieldText(const char* field, std::size_t size) { return std::string(
 
 void CKVCamera::InitCameraDependent()
 {
-    {
-        SectionGuard lock(m_csCameraDependent);
-        if (m_pCameraDependent)
-            return;
-    }
     RSDK_DeviceInformation device;
     std::memset(&device, 0, sizeof device);
     char firmware[kFirmwareTextSize] = {};
-    GetDeviceInfo(&device);
+    const bool deviceRead = GetDeviceInfo(&device) == 0;
     if (m_pRavelRSDKAPI)
         m_pRavelRSDKAPI->RVL_GetFirmwareVersion(firmware);
     firmware[kFirmwareTextSize - 1] = '\0';
-    CKVCameraDependent* created = CreateCameraDependent(
-        fieldText(device.strModelName, sizeof device.strModelName), fieldText(firmware, sizeof firmware));
-    SectionGuard lock(m_csCameraDependent);
-    if (m_pCameraDependent)
-        delete created;
-    else
+    const std::string model = fieldText(device.strModelName, sizeof device.strModelName);
+    const std::string version = fieldText(firmware, sizeof firmware);
+    {
+        // A connection reported again without a disconnection (the computer slept) keeps the profile while it is
+        // the same camera; a camera changed or updated meanwhile gets its own.
+        SectionGuard lock(m_csCameraDependent);
+        if (m_pCameraDependent && (!deviceRead || (model == m_profileModel && version == m_profileFirmware)))
+            return;
+    }
+    CKVCameraDependent* created = CreateCameraDependent(model, version);
+    CKVCameraDependent* replaced = nullptr;
+    {
+        SectionGuard lock(m_csCameraDependent);
+        replaced = m_pCameraDependent;
         m_pCameraDependent = created;
+        m_profileModel = model;
+        m_profileFirmware = version;
+    }
+    if (!replaced)
+        return;
+    delete replaced;
+    debugmsg("CKVCamera::InitCameraDependent() profile of [%s] replaced", model.c_str());
+    // What the session kept of the camera before goes with its profile, as at a disconnection.
+    m_tempFocusMode = 1;
+    ClearDriveModeCache();
+    ClearModeCache();
 }
 
 void CKVCamera::UpdateCameraDependentAPIs()

@@ -3,11 +3,11 @@
 // rebuilt with live view paused.
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "PropCallArgs.h"
 #include "SectionGuard.h"
 #include "models/CKVCameraDependent.h"
+#include "props/PropValueKeyLookups.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -73,9 +73,18 @@ long CapParam(const CKVCameraDependent& profile, const char* entry, const char* 
     }
 }
 
-// DateTimeDispFormatKeyTable gains its "Set CurrentDate" row on the first index search of its API code; the
-// description readers of the same table may run on other threads.
-std::mutex g_dateTimeTableLock;
+// The rows the index search of the date display format knows: those of DateTimeDispFormatKeyTable and the
+// "Set CurrentDate" row of code 4. The shared table is never written, so that its readers on other threads see
+// the same rows whatever was searched first.
+PropValueKey* BuildDateTimeIndexTable()
+{
+    const long rows = KeyTableRowCount(DateTimeDispFormatKeyTable);
+    auto* table = new PropValueKey[static_cast<std::size_t>(rows) + 2];
+    for (long i = 0; i < rows; ++i)
+        table[i] = PropValueKey(DateTimeDispFormatKeyTable[i].key, DateTimeDispFormatKeyTable[i].code);
+    table[rows] = PropValueKey("Set CurrentDate", 4);
+    return table;
+}
 
 } // namespace
 
@@ -165,7 +174,6 @@ int CKVCamera::GetValueKeyIndex(long apiCode, long code)
 {
     const PropValueKey* table = nullptr;
     std::unique_ptr<PropValueKey[]> built;
-    std::unique_lock<std::mutex> dateTimeLock(g_dateTimeTableLock, std::defer_lock);
     switch (apiCode) {
     case 0x2136: table = FaceDetectionKeyTable; break;
     case 0x2202: table = IsTempPCPriorityModeSupport() ? FocusModeKeyTable3 : FocusModeKeyTable2; break;
@@ -181,23 +189,10 @@ int CKVCamera::GetValueKeyIndex(long apiCode, long code)
         built.reset(BuildNumberFocusPointKeyTable());
         table = built.get();
         break;
-    case 0x4004: {
-        dateTimeLock.lock();
-        // The first row with code 4 or the first end row becomes the "Set CurrentDate" row; the table's last
-        // row stays an end row.
-        constexpr std::size_t rows = std::size(DateTimeDispFormatKeyTable);
-        for (std::size_t i = 0; i + 1 < rows; ++i) {
-            PropValueKey& row = DateTimeDispFormatKeyTable[i];
-            if (row.code == 4 || !row.key) {
-                row.key = "Set CurrentDate";
-                row.code = 4;
-                row.text.clear();
-                break;
-            }
-        }
-        table = DateTimeDispFormatKeyTable;
+    case 0x4004:
+        built.reset(BuildDateTimeIndexTable());
+        table = built.get();
         break;
-    }
     case 0x4206: table = DispMModeKeyTable; break;
     case 0x4210: table = FrameGuideModeKeyTable; break;
     default: return -1;

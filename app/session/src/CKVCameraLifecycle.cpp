@@ -11,7 +11,7 @@
 HMODULE CKVCamera::m_hRavelModule = nullptr;
 CKVCamera::ExportTable CKVCamera::m_exports;
 _RAVEL_INFO* CKVCamera::m_hRavel = nullptr;
-CKVCamera* CKVCamera::m_pInstance = nullptr;
+std::atomic<CKVCamera*> CKVCamera::m_pInstance{nullptr};
 IRavel_RSDKAPI* CKVCamera::m_pRavelRSDKAPI = nullptr;
 bool CKVCamera::m_bBridgeStillRunning = false;
 

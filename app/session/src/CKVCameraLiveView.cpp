@@ -30,7 +30,7 @@ long CKVCamera::SetThroughImageZoom(long zoom, long timeoutMs, int fn, bool noRe
     if (call() != 0) {
         const bool analysing = noRetry && IsErrorAnalyseAddictionSupport();
         if (RetryWhileBusy(sdk, m_pRavel, call, timeoutMs, kZoomBusyPauseMs, start,
-                           [analysing](long) { return analysing; }) != 0)
+                           [analysing](long, auto&) { return analysing; }) != 0)
             return -1;
     }
     m_throughImageZoom = zoom;
@@ -200,9 +200,9 @@ bool CKVCamera::SetLensZoomOperation(long op, long arg1, long arg2, bool retryWh
             IRavel* ravel = m_pRavel;
             // Past the judgement, only the force-mode case is retried when busy retries are not wanted; the
             // whole operation gives up after 5 s.
-            auto stop = [&](long error) {
+            auto stop = [&](long error, auto& forceModeSet) {
                 debugmsg("SetLensZoomOperation error[0x%08x]", static_cast<unsigned>(error));
-                return !retryWhileBusy && !ravel->IsRetryBySetForceModeShoot(error);
+                return !retryWhileBusy && !forceModeSet();
             };
             ok = RetryWhileBusy(sdk, ravel, call, kLensZoomBudgetMs, kLensZoomBusyPauseMs, start, stop) == 0;
         }

@@ -8,7 +8,9 @@
 long CKVCamera::NotificationCallback(RSDK_HANDLE camera, long code, void* context)
 {
     auto* session = static_cast<CKVCamera*>(context);
-    if (!session)
+    // After an Exit that timed out the bridge's session thread runs on with the context of a session that may be
+    // gone: only the live session is used.
+    if (!session || session != m_pInstance.load())
         return 0;
     if (code == NOTIFY_SHUTTER_RELEASED) {
         // A shot's image is fetched at once over the network: the releasing thread lets the image thread in.

@@ -486,6 +486,21 @@ void CKVCamera::ClearCameraConditionCache()
     ClearDevicePropDescMap(m_descCache);
 }
 
+void CKVCamera::InvalidateConditionCache()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_csConditionBlock);
+        std::memset(m_cameraCondition, 0xFF, kCameraConditionBlockSize);
+    }
+    SectionGuard lock(m_csDescCache);
+    ClearDevicePropDescMap(m_descCache);
+}
+
+void CKVCamera::SetCachedLiveViewImageSize(std::int64_t size)
+{
+    PatchConditionBlock(offsetof(Block, liveViewImageSize.value), &size, sizeof size);
+}
+
 void CKVCamera::GetCachedDeviceProp(DevicePropValueMap& props, const char* name)
 {
     const auto it = FindDevicePropValue(props, name);

@@ -36,7 +36,7 @@ long CKVCamera::GetBackupSettings(std::uint8_t* buffer, long* size, long timeout
     if (call() == 0)
         return 0;
     return RetryWhileBusy(sdk, m_pRavel, call, timeoutMs, kBlobBusyPauseMs, std::chrono::steady_clock::now(),
-                          [](long) { return false; });
+                          [](long, auto&) { return false; });
 }
 
 long CKVCamera::SetBackupSettings(const std::uint8_t* buffer, long size, long timeoutMs, long* error)
@@ -52,7 +52,7 @@ long CKVCamera::SetBackupSettings(const std::uint8_t* buffer, long size, long ti
         return 0;
     BusyRetryRound round;
     const long result = RetryWhileBusy(sdk, m_pRavel, call, timeoutMs, kBlobBusyPauseMs,
-                                       std::chrono::steady_clock::now(), [](long) { return false; }, &round);
+                                       std::chrono::steady_clock::now(), [](long, auto&) { return false; }, &round);
     if (error)
         *error = result == 0 ? 0 : round.error;
     return result;

@@ -5,6 +5,7 @@
 #include "FilledConditionBlock.h"
 #include "SessionFixture.h"
 #include "TestProfile.h"
+#include "props/PropValueKeyLookups.h"
 
 using sessiontest::SessionFixture;
 
@@ -180,8 +181,10 @@ TEST_F(SessionFixture, TheModelsFocusPointTableAndValueKeyPositions)
         SCOPED_TRACE(std::to_string(c.api) + "/" + std::to_string(c.code));
         EXPECT_EQ(camera.GetValueKeyIndex(c.api, c.code), c.index);
     }
-    EXPECT_EQ(std::size_t(4), std::size(DateTimeDispFormatKeyTable) - 1);
-    EXPECT_EQ(DateTimeDispFormatKeyTable[4].key, nullptr) << "the last row stays an end row";
+    // The search keeps its "Set CurrentDate" row to itself: the shared table, which description readers on other
+    // threads read, gives the same rows whatever was searched first.
+    EXPECT_EQ(KeyTableRowCount(DateTimeDispFormatKeyTable), 3);
+    EXPECT_STREQ(FindKeyByCode(DateTimeDispFormatKeyTable, 4), "");
 
     CKVCameraTestAccess::replaceProfile(camera, new TestProfile({kTempPCBit}));
     EXPECT_EQ(camera.GetValueKeyIndex(0x2202, 0x8002), 1);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::uint16_t kZoomCode = 0xD01B;
 constexpr int kTempPCBit = 21, kSeamlessBit = 64;
-constexpr long kBusy = 0x1006;
+constexpr long kBusy = 0x1006, kRefused = 0x1016;
 
 class LiveViewRavel : public ForwardingRavel {
 public:
@@ -43,6 +43,18 @@ public:
         running = on;
     }
     void SetThroughImageZoom(long zoom) override { bridgeZoom.push_back(zoom); }
+    // With extended error analysis a refused call (0x1016) gets one retry after force mode is switched on.
+    bool IsRetryWithErrorCode(long error, bool retried) override
+    {
+        return forceModeRetry && error == kRefused ? !retried : ForwardingRavel::IsRetryWithErrorCode(error, retried);
+    }
+    bool IsRetryBySetForceModeShoot(long error) override
+    {
+        if (!forceModeRetry || error != kRefused)
+            return ForwardingRavel::IsRetryBySetForceModeShoot(error);
+        ++forceModeSwitches;
+        return true;
+    }
     int GetLiveVIewImage(unsigned char* buffer, long* size) override
     {
         if (!frame)
@@ -57,6 +69,8 @@ public:
     }
 
     std::atomic<int> starts{0}, stops{0};
+    bool forceModeRetry = false;
+    std::atomic<int> forceModeSwitches{0};
     std::chrono::steady_clock::time_point startsFailUntil{};
     bool running = false;
     std::vector<std::pair<bool, bool>> modeCalls;
@@ -238,6 +252,19 @@ TEST_F(LiveViewTest, TheClockTakesTheCalendarFieldsAndTheLensZoomAlwaysEndsItsEv
     };
     EXPECT_TRUE(camera.SetLensZoomOperation(1, 30, 40, true));
     EXPECT_EQ(attempts, 3);
+
+    // Refused, with the force-mode retry: force mode is switched on once for the one retry, not once for the
+    // judgement and again for the retry.
+    m_ravel->forceModeRetry = true;
+    m_sdk->errorNumber = kRefused;
+    attempts = 0;
+    m_sdk->set[0x2273] = [&](const std::vector<long>&) {
+        ++attempts;
+        return -1L;
+    };
+    EXPECT_FALSE(camera.SetLensZoomOperation(2, 0, 10, false));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(m_ravel->forceModeSwitches, 1);
 }
 
 TEST_F(LiveViewTest, TheFirstModelsLiveViewImageSizeIsLeftAlone)

@@ -153,6 +153,40 @@ TEST_F(SessionFixture, UsbConnectionGivesEveryListenerTheFactoryProfileAndALossD
     camera.RemoveNotifyListener(reinterpret_cast<std::uint64_t>(&second));
 }
 
+TEST_F(SessionFixture, ACameraChangedWhileTheComputerSleptGetsItsOwnProfile)
+{
+    camsim::Simulator& before = UsbCamera("Q-M2");
+    CKVCamera& camera = OpenConnected();
+    auto modelOfProfile = [&] {
+        return CKVCameraTestAccess::withProfile(
+            camera, [](CKVCameraDependent* p) { return p ? std::string(p->GetModelName()) : std::string(); });
+    };
+    ASSERT_EQ(modelOfProfile(), "Q-M2");
+    EXPECT_EQ(camera.ReceiveNotification(true), 0);
+    before.unplug();
+    UsbCamera("VLM 40A");
+    EXPECT_EQ(camera.ReceiveNotification(false), 0);
+    // The bridge reports the connection again without a disconnection in between.
+    ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED, 2));
+    EXPECT_EQ(m_events.count(NOTIFY_DISCONNECTED), 0u);
+    EXPECT_TRUE(camera.IsVLM40A());
+    EXPECT_EQ(modelOfProfile(), "VLM 40A");
+}
+
+TEST_F(SessionFixture, TheBridgesLateEventsForASessionThatIsGoneAreIgnored)
+{
+    UsbCamera("Q-M2");
+    CKVCamera* gone = &OpenConnected();
+    m_events.camera = nullptr;
+    delete m_camera;
+    m_camera = nullptr;
+    const std::size_t heard = m_events.entries().size();
+    // A bridge session thread that outlived an Exit which timed out still holds that session as its context.
+    EXPECT_EQ(CKVCamera::NotificationCallback(nullptr, NOTIFY_DISCONNECTED, gone), 0);
+    EXPECT_EQ(CKVCamera::NotificationCallback(nullptr, NOTIFY_CONNECTED, gone), 0);
+    EXPECT_EQ(m_events.entries().size(), heard);
+}
+
 TEST_F(SessionFixture, NetworkConnectionChoosesTheProfileByModelAndFirmware)
 {
     NetworkCamera("VLM 40A", 0x0310);

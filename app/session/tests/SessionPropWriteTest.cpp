@@ -127,6 +127,25 @@ TEST_F(SessionFixture, ABusyCameraIsRetriedUntilTheTimeOutAndTriedOnceAtTimeOutZ
     EXPECT_EQ(sim.property(kLook), 6);
 }
 
+TEST_F(SessionFixture, AWriteTheModuleRefusesIsNotRetriedForAnOlderBusyAnswer)
+{
+    camsim::Simulator& sim = UsbCamera("Q-M2");
+    CKVCamera& camera = OpenConnected();
+    // A write answered busy leaves the busy number behind.
+    sim.failNext(ptp::op::SetDevicePropValue, ptp::rc::DeviceBusy, 100000);
+    DevicePropValueMap busy = Longs({{"LookMode", 4}});
+    camera.SetDevicePropsWait(busy, false, 0);
+    sim.failNext(ptp::op::SetDevicePropValue, 0, 0);
+    ASSERT_NE(busy["LookMode"].m_lResult, 0);
+    // A prefix longer than the camera's field is refused by the model module without a word to the camera.
+    DevicePropValueMap refused;
+    refused["sRGBFilenamePrefix"].SetString("PREFIX_TOO_LONG");
+    const auto start = std::chrono::steady_clock::now();
+    camera.SetDevicePropsWait(refused, false, 5000);
+    EXPECT_EQ(refused["sRGBFilenamePrefix"].m_lResult, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
 TEST_F(SessionFixture, ARefusedWriteIsRetriedExactlyOnceAfterForceMode)
 {
     camsim::Simulator& sim = UsbCamera("Q-M5");  // extended error analysis

@@ -84,6 +84,7 @@ CImageCaptureTetherService::CImageCaptureTetherService()
     if (folder[0] && !isDirectory(folder))
         mkdir(folder, 0755);
     g_strDefaultFolder = folder;
+    RemoveStaleTemporaryFiles();
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hCameraEventThread =
         CreateThread(nullptr, 0, &CameraEventThreadProc, this, 0, &m_dwCameraEventThreadId);
@@ -121,6 +122,12 @@ bool CImageCaptureTetherService::Shutdown()
             return false;
         }
         debugmsg("waiting ReadImageThread end");
+    }
+    // A folder request left open by the saving threads ends before the session its listeners belong to.
+    if (!m_saver.EndFolderRequest(kThreadEndLimit)) {
+        debugmsg("timeout folder request end");
+        m_stage = Stage::Stuck;
+        return false;
     }
     CloseHandle(m_hReadImageThread);
     CloseHandle(m_hStopEvent);

@@ -2,8 +2,10 @@
 #include <cstring>
 
 #include "platform/DebugLog.h"
+#include "session/CameraConditionBlock.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "tether/MovieMode.h"
+#include "tether/SeamlessLiveView.h"
 
 namespace {
 
@@ -11,21 +13,10 @@ constexpr long kEventSettingsChanged = 101;
 constexpr long kEventShootingUnavailable = 105;
 constexpr long kEventShootingAvailable = 106;
 constexpr long kOpenModeFollowsSettings = 0x1;
-constexpr std::size_t kLiveViewSizeOffset = 1736, kLiveViewSizeResultOffset = 1744;
-constexpr std::size_t kZoomOffset = 3920, kZoomResultOffset = 3928;
-constexpr std::size_t kMFAssistOffset = 3936, kMFAssistResultOffset = 3944;
 
-std::int64_t entry(const std::uint8_t* block, std::size_t offset)
-{
-    std::int64_t value;
-    std::memcpy(&value, block + offset, sizeof value);
-    return value;
-}
+static_assert(sizeof(CameraConditionBlock) == kCameraConditionBlockSize);
 
-void setEntry(std::uint8_t* block, std::size_t offset, std::int64_t value)
-{
-    std::memcpy(block + offset, &value, sizeof value);
-}
+std::uint8_t* bytesOf(CameraConditionBlock& block) { return reinterpret_cast<std::uint8_t*>(&block); }
 
 } // namespace
 
@@ -77,8 +68,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
         m_isMovieMode = movie ? 1 : 0;
         debugmsg("chkCameraCondition m_isMovieMode=[%d]", movie ? 1 : 0);
         if (movie) {
-            std::memset(m_pCamera->m_cameraCondition, 0xFF, sizeof m_pCamera->m_cameraCondition);
-            ClearDevicePropDescMap(m_pCamera->m_descCache);
+            m_pCamera->InvalidateConditionCache();
             m_pCamera->SendCallbackMessage(kEventSettingsChanged);
             m_pCamera->SendCallbackMessage(kEventShootingUnavailable);
             return;
@@ -91,32 +81,31 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
 
     if (m_pCamera->IsAbortGetCameraCondition())
         return;
-    std::uint8_t block[kCameraConditionBlockSize] = {};
-    const long read = m_pCamera->ReadCameraCondition(block, false, bAbortable != 0);
+    CameraConditionBlock block{};
+    const long read = m_pCamera->ReadCameraCondition(bytesOf(block), false, bAbortable != 0);
     if (read != 0) {
-        if (std::memcmp(block, m_CameraCondition, sizeof block) != 0)
+        if (std::memcmp(&block, &m_CameraCondition, sizeof block) != 0)
             StoreCameraCondition(block);
         m_pCamera->SendCallbackMessage(kEventSettingsChanged);
         return;
     }
     if (m_pCamera->IsLiveviewSeamlessSupport()) {
         const bool liveView = ravel->IsAppStartLiveView();
-        if (liveView) {
-            if (entry(block, kZoomResultOffset) == 0 && entry(block, kZoomOffset) != 1 && m_pCamera->m_forceEqualZoom != 0)
-                m_pCamera->SetThroughImageZoomNotify(1, false, false, 0, 0);
-            if (entry(block, kMFAssistResultOffset) == 0 && entry(block, kMFAssistOffset) != 1)
-                ravel->SetMFAssistStandard();
-        }
         const std::int64_t wanted = m_pCamera->m_liveViewImageSize;
-        const bool differs = entry(block, kLiveViewSizeResultOffset) == 0 && entry(block, kLiveViewSizeOffset) != wanted;
-        if (differs || m_pCamera->m_bRetryLiveViewImageSize) {
+        const SeamlessLiveViewCorrections fix = CorrectionsFor(block, liveView, m_pCamera->IsForceEqualZoom(), wanted,
+                                                               m_pCamera->m_bRetryLiveViewImageSize != 0);
+        if (fix.resetZoom)
+            m_pCamera->SetThroughImageZoomNotify(1, false, false, 0, 0);
+        if (fix.standardMFAssist)
+            ravel->SetMFAssistStandard();
+        if (fix.checkLiveViewSize) {
             m_pCamera->m_bRetryLiveViewImageSize = 0;
             if (liveView) {
                 bool restarted = false;
                 if (m_pCamera->SetLiveViewImageSize(static_cast<long>(wanted), &restarted) == 0) {
                     if (restarted) {
-                        setEntry(m_pCamera->m_cameraCondition, kLiveViewSizeOffset, wanted);
-                        setEntry(block, kLiveViewSizeOffset, wanted);
+                        m_pCamera->SetCachedLiveViewImageSize(wanted);
+                        block.liveViewImageSize.value = wanted;
                     } else {
                         debugmsg("RetrySetLiveviewImageSize");
                         m_pCamera->m_bRetryLiveViewImageSize = 1;
@@ -125,24 +114,23 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
             }
         }
     }
-    if (m_pCamera->IsAbortGetCameraCondition() || std::memcmp(block, m_CameraCondition, sizeof block) == 0)
+    if (m_pCamera->IsAbortGetCameraCondition() || std::memcmp(&block, &m_CameraCondition, sizeof block) == 0)
         return;
     StoreCameraCondition(block);
     debugmsg("----- Camera Setting Changed! -----");
     m_pCamera->SendCallbackMessage(kEventSettingsChanged);
 }
 
-void CImageCaptureTetherService::StoreCameraCondition(const std::uint8_t* block)
+void CImageCaptureTetherService::StoreCameraCondition(const CameraConditionBlock& block)
 {
-    std::memcpy(m_CameraCondition, block, sizeof m_CameraCondition);
-    m_liveViewSize = entry(block, kLiveViewSizeOffset);
-    m_liveViewSizeResult = entry(block, kLiveViewSizeResultOffset);
+    m_CameraCondition = block;
+    m_liveViewSize = block.liveViewImageSize.value;
+    m_liveViewSizeResult = block.liveViewImageSize.result;
 }
 
 void CImageCaptureTetherService::ClearCameraCondition()
 {
-    const std::uint8_t zeros[kCameraConditionBlockSize] = {};
-    StoreCameraCondition(zeros);
+    StoreCameraCondition(CameraConditionBlock{});
 }
 
 void CImageCaptureTetherService::receiveNotification(bool isWait)

@@ -1,6 +1,7 @@
 // One pass of image transfer: the quick preview, the picture, and the other file of a RAW and JPEG pair.
 #include <string>
 
+#include "files/ReceivedFileKind.h"
 #include "files/ReceivedFileNaming.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
@@ -49,6 +50,12 @@ private:
     ImageSaveRecord* m_record = nullptr;
 };
 
+// The key of a picture; one without the camera's name is named by the kind its bytes show.
+std::string imageKey(const CCameraData* image, const ReadNames& names, bool second)
+{
+    return MakeImageKey(ReceivedFormatOfBytes(image->GetData(), image->GetSize()), names.fileName, second);
+}
+
 ImageSaveRecord* makeRecord(const std::string& savedPath, const ReadNames& names, const CCameraData* image)
 {
     return new ImageSaveRecord(savedPath, names.ownName[0] ? names.ownName : names.fileName, image->GetSize(),
@@ -93,7 +100,7 @@ int CImageCaptureTetherService::PollNewImage()
         return read == kImageSkipped ? -1 : 0;
     }
     std::string savedPath;
-    std::string key = MakeImageKey(image->format, names.fileName, false);
+    std::string key = imageKey(image, names, false);
     if (SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder) != 0) {
         debugmsg("failed save first image file.");
         image->Release();
@@ -125,7 +132,7 @@ int CImageCaptureTetherService::PollNewImage()
         }
         const std::string base = GetFileNameWithRemoveExt(names.fileName);
         if (base == shotBase) {
-            key = MakeImageKey(image->format, names.fileName, true);
+            key = imageKey(image, names, true);
             const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
             if (saved == 0)
                 partner.reset(makeRecord(savedPath, names, image));
@@ -138,7 +145,7 @@ int CImageCaptureTetherService::PollNewImage()
         }
         // The first file of another shot: saved as such, then its own partner is looked for.
         shotBase = base;
-        key = MakeImageKey(image->format, names.fileName, false);
+        key = imageKey(image, names, false);
         current.reset(nullptr);
         const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
         if (saved == 0)

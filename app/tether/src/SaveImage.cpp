@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "files/StaleTemporaries.h"
+#include "host/Log.h"
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
@@ -89,14 +91,30 @@ long CImageCaptureTetherService::SendSaveEvent(long code)
     return m_pCamera ? m_pCamera->SendCallbackMessage(code) : 0;
 }
 
-bool CImageCaptureTetherService::IsStopping()
-{
-    return WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0;
-}
-
 bool CImageCaptureTetherService::WaitForStop(unsigned long milliseconds)
 {
     return WaitForSingleObject(m_hStopEvent, milliseconds) == WAIT_OBJECT_0;
+}
+
+std::string CImageCaptureTetherService::RecoveryFolder()
+{
+    char folder[kFolderBuffer] = {};
+    if (m_pCamera && m_pCamera->m_pRavel)
+        m_pCamera->m_pRavel->GetDefaultFolder(folder, 0);
+    const std::string recovery = RecoveredPicturesFolder(folder);
+    if (!recovery.empty() && !isDirectory(recovery))
+        mkdir(recovery.c_str(), 0755);
+    return isDirectory(recovery) ? recovery : std::string();
+}
+
+void CImageCaptureTetherService::RemoveStaleTemporaryFiles()
+{
+    char folder[kFolderBuffer] = {};
+    if (m_pCamera && m_pCamera->m_pRavel)
+        m_pCamera->m_pRavel->GetDefaultFolder(folder, 0);
+    for (const std::string& place : {ReadSaveSettings().storageSavePath, RecoveredPicturesFolder(folder)})
+        for (const std::string& path : RemoveStaleTemporaries(place))
+            host::log("removed the partial file %s that an earlier run left", path.c_str());
 }
 
 void CImageCaptureTetherService::ReleaseAnnouncedImage()

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <thread>
 
 #include "../../files/tests/FileSizeLimit.h"
@@ -66,6 +67,14 @@ protected:
         ASSERT_TRUE(WaitConnected());
     }
 
+    // Where the service keeps the pictures it could not save before it stopped.
+    std::string RecoveryFolder()
+    {
+        char folder[4096] = {};
+        m_service->Camera()->m_pRavel->GetDefaultFolder(folder, 0);
+        return RecoveredPicturesFolder(folder);
+    }
+
     static long answerFolder(RSDK_HANDLE, long code, void* context)
     {
         auto* answer = static_cast<FolderAnswer*>(context);
@@ -79,6 +88,8 @@ protected:
 
 TEST_F(ServiceEndToEnd, AMixLandsByteExactUnderTheCamerasOwnNames)
 {
+    // A partial file of a killed run is removed at start, so that it does not take the first picture's name.
+    testsupport::writeFile(destination() + "/KRVL0001.___", "partial");
     camsim::Simulator* camera = nullptr;
     Connect(camera);
     camera->shoot(camsim::ImageKind::Jpeg);
@@ -383,7 +394,7 @@ TEST_F(ServiceEndToEnd, EachSavedFileIsAnnouncedAfterItsSaveWithTheRawsEmbeddedJ
     EXPECT_LT(thumbnail.size, rawSize);
 }
 
-TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingEndsTheThreadsPromptly)
+TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingKeepsThePictureAndEndsTheThreadsPromptly)
 {
     camsim::Simulator* camera = nullptr;
     Connect(camera);
@@ -393,13 +404,109 @@ TEST_F(ServiceEndToEnd, QuittingWhileASaveKeepsFailingEndsTheThreadsPromptly)
     std::filesystem::remove_all(destination());
     camera->shoot(camsim::ImageKind::Jpeg);
     ASSERT_TRUE(waitUntil([&] { return answer.asked.load() >= 2; }));  // asked again after each retry
+    ASSERT_TRUE(waitUntil([&] { return camera->objectHandles().empty(); })) << "the camera keeps the picture";
     m_service->Camera()->RemoveNotifyListener(42);
+    const std::string recovered = RecoveryFolder();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(m_service->Shutdown());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     m_service.reset();
-    for (const auto& [name, bytes] : landedFiles(m_home.path(), true))
-        EXPECT_EQ(name.find("KRVL"), std::string::npos) << name << " was left although no save succeeded";
+    // The camera deleted it once its bytes arrived: the copy kept in the recovery folder is the only one.
+    const Files kept = landedFiles(recovered);
+    EXPECT_EQ(namesOf(kept), std::vector<std::string>{"KRVL0001.JPG"});
+    expectSameBytes(kept, Shots());
+    for (const auto& [name, bytes] : landedFiles(m_home.path(), true)) {
+        if (name.find("Recovered/") == std::string::npos) {
+            EXPECT_EQ(name.find("KRVL"), std::string::npos) << name << " was left although no save succeeded";
+        }
+    }
+}
+
+// A folder panel nobody answers: the retries go on, and once the folder takes files again saving resumes and the
+// request is withdrawn. Each way of spoiling the save folder, with its repair.
+TEST_F(ServiceEndToEnd, AFolderRepairedWhileTheRequestIsOpenResumesSavingAtOnceWithNothingLost)
+{
+    camsim::Simulator* camera = nullptr;
+    Connect(camera, 1 << 20);
+    struct Unanswered {
+        std::mutex lock;
+        std::condition_variable withdrawn;
+        int asked = 0;
+        bool released = false;
+        static long listen(RSDK_HANDLE, long code, void* context)
+        {
+            auto* self = static_cast<Unanswered*>(context);
+            std::unique_lock<std::mutex> hold(self->lock);
+            if (code == SAVE_EVENT_ASK_FOLDER) {
+                ++self->asked;
+                self->withdrawn.wait(hold, [self] { return self->released; });
+            } else if (code == SAVE_EVENT_FOLDER_REQUEST_WITHDRAWN) {
+                self->released = true;
+                self->withdrawn.notify_all();
+            }
+            return 0;
+        }
+        int askedCount()
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            return asked;
+        }
+        bool wasWithdrawn()
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            return released;
+        }
+        void reset()
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            asked = 0;
+            released = false;
+        }
+    } panel;
+    m_service->Camera()->AddNotifyListener(42, &Unanswered::listen, &panel);
+
+    std::optional<ScopedFileSizeLimit> full;
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> spoil, repair;
+    } cases[] = {
+        {"deleted", [](const std::string& f) { std::filesystem::remove_all(f); },
+         [](const std::string& f) { mkdir(f.c_str(), 0755); }},
+        {"replaced by a file",
+         [](const std::string& f) {
+             std::filesystem::remove_all(f);
+             testsupport::writeFile(f, "a file");
+         },
+         [](const std::string& f) {
+             unlink(f.c_str());
+             mkdir(f.c_str(), 0755);
+         }},
+        {"full", [&](const std::string&) { full.emplace(64 << 10); }, [&](const std::string&) { full.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = m_home.file(std::string("save-") + c.what);
+        mkdir(folder.c_str(), 0755);
+        WriteSettings({{"StorageSavePath", folder}});
+        c.spoil(folder);
+        panel.reset();
+        camera->shoot(camsim::ImageKind::Jpeg);
+        ASSERT_TRUE(waitUntil([&] { return panel.askedCount() == 1; }));
+        camera->shoot(camsim::ImageKind::Jpeg);  // waits on the camera meanwhile
+        host::RunLoop::main().runFor(1.2);         // retries, and no second request
+        EXPECT_EQ(panel.askedCount(), 1);
+
+        c.repair(folder);
+        const auto repaired = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] { return !landedFiles(folder).empty(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - repaired, std::chrono::seconds(2));
+        const Files files = WaitForFiles(2, folder);
+        EXPECT_TRUE(panel.wasWithdrawn()) << "the request was not withdrawn";
+        const auto shots = Shots();
+        ASSERT_GE(shots.size(), 2u);
+        expectSameBytes(files, {shots.end() - 2, shots.end()});
+    }
+    m_service->Camera()->RemoveNotifyListener(42);
 }
 
 TEST_F(ServiceEndToEnd, UnchangedSettingsRaiseNothingAndAWhiteBalanceChangeRaisesOneSettingsEvent)

@@ -34,6 +34,14 @@ void NotificationWindowController::windowDidLoad()
         text->setText(localized("BalloonTipMsg"));
 }
 
+void NotificationWindowController::setTexts(const QString& title, const QString& text)
+{
+    if (auto* label = outlet<QLabel>("lblTitle"))
+        label->setText(title);
+    if (auto* label = outlet<QLabel>("lblInformativeText"))
+        label->setText(text);
+}
+
 void NotificationWindowController::showNotify(bool show)
 {
     QWidget* balloon = window();

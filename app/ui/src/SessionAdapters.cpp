@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "files/ReceivedFileSaver.h"
 #include "session/CKVCamera.h"
 #include "session/PropKeyRecord.h"
 #include "ui/MainLoopWait.h"
@@ -359,4 +360,14 @@ IRavel_Property* SessionStatusMenuCamera::CreateSettingsInterface()
     if (CKVCamera::CreateInterface(RAVEL_IF_PROPERTY, reinterpret_cast<void**>(&settings)) != 0)
         return nullptr;
     return settings;
+}
+
+std::string SessionStatusMenuCamera::RecoveryFolder()
+{
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    char folder[4096] = {};  // the bridge writes at most 261 bytes
+    if (camera && camera->m_pRavel)
+        camera->m_pRavel->GetDefaultFolder(folder, 0);
+    return RecoveredPicturesFolder(folder);
 }

@@ -21,6 +21,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
 #include "ui/AboutBox.h"
+#include "ui/ApplicationPanel.h"
 #include "ui/IPAddressTextValidator.h"
 #include "ui/WindowWork.h"
 
@@ -593,16 +594,9 @@ void SetupWindowController::onWarningHiddenTimer()
 
 void SetupWindowController::onLinkSoftwareBrowse(int kind)
 {
-    host::ui::OpenPanelOptions options;
-    options.canChooseFiles = true;
-    options.canChooseDirectories = true;
-    options.fileTypes = {"app"};
-    options.level = host::ui::WindowLevel::Status;
-    host::ui::FilePanel panel(options);
-    host::ui::PanelResult chosen = panel.runModal();
-    if (!chosen || chosen->empty())
-        return;
-    linkApplication(kind, chosen->front());
+    ApplicationPanel panel(host::ui::WindowLevel::Status);
+    if (const std::optional<std::string> chosen = panel.run())
+        linkApplication(kind, *chosen);
 }
 
 void SetupWindowController::linkApplication(int kind, const std::string& bundlePath)

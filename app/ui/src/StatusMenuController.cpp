@@ -27,6 +27,7 @@
 namespace {
 
 constexpr long kEventAskFolder = 110, kEventSavingStarted = 124, kEventSavingEnded = 125;
+constexpr long kEventFolderRequestWithdrawn = 126, kEventPicturesRecovered = 127;
 constexpr long kPriorityCamera = 1;
 
 std::string fieldText(const char* field, std::size_t size)
@@ -205,7 +206,8 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         menu->cameraConnect();
         return 0;
     case kEventAskFolder: {
-        // The saving thread waits here for the user's answer; on the main thread that wait could never end.
+        // The folder request waits here for the user's answer (the saves retry meanwhile); on the main thread that
+        // wait could never end.
         if (onMainThread()) {
             debugmsg("StatusMenuCallback: folder request on the main thread refused");
             return 0;
@@ -227,17 +229,17 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         wait->answered.wait(hold, [&] { return wait->done; });
         return wait->result;
     }
-    case NOTIFY_IMAGES_SKIPPED:
-        onMain([menu] {
-            if (!menu->m_notify) {
-                menu->m_notify = std::make_unique<NotificationWindowController>(menu->m_bundle);
-                menu->m_notify->setLevel(host::ui::WindowLevel::Status);
-                menu->m_notify->showWindow();
-            }
-            menu->m_notify->resetTimer();
-            menu->m_notify->showNotify(true);
-        });
+    case kEventFolderRequestWithdrawn:
+        menu->withdrawFolderRequests();
         return 0;
+    case NOTIFY_IMAGES_SKIPPED:
+        onMain([menu] { menu->showBalloon("BalloonTipTitle", "BalloonTipMsg", QString()); });
+        return 0;
+    case kEventPicturesRecovered: {
+        const QString folder = QString::fromStdString(menu->m_camera ? menu->m_camera->RecoveryFolder() : "");
+        onMain([menu, folder] { menu->showBalloon("BalloonRecoveredTitle", "BalloonRecoveredMsg", folder); });
+        return 0;
+    }
     case NOTIFY_TRANSFER_RESUMED:
         onMain([menu] {
             if (menu->m_notify)
@@ -341,10 +343,13 @@ void StatusMenuController::selectSaveFolder(std::function<void(long)> done)
     bool open = false;
     {
         std::lock_guard<std::mutex> hold(m_panelLock);
+        const bool request = done != nullptr;
         if (done)
             m_folderWaiters.push_back(std::move(done));
         open = m_folderPanelOpen;
         m_folderPanelOpen = true;
+        // A panel the user asked for stays when the requests are withdrawn.
+        m_folderPanelForRequests = open ? m_folderPanelForRequests && request : request;
     }
     if (open)
         return;
@@ -355,8 +360,46 @@ void StatusMenuController::selectSaveFolder(std::function<void(long)> done)
     });
 }
 
+void StatusMenuController::withdrawFolderRequests()
+{
+    std::vector<std::function<void(long)>> waiters;
+    bool close = false;
+    {
+        std::lock_guard<std::mutex> hold(m_panelLock);
+        waiters.swap(m_folderWaiters);
+        if (m_folderPanelOpen && m_folderPanelForRequests) {
+            close = m_folderPanelShown;
+            if (!m_folderPanelShown)
+                m_folderPanelOpen = m_folderPanelForRequests = false;  // withdrawn before it opened
+        }
+    }
+    for (auto& done : waiters)
+        done(0);
+    if (!close)
+        return;
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
+        if (auto live = alive.lock(); !live || !*live)
+            return;
+        {
+            std::lock_guard<std::mutex> hold(m_panelLock);
+            if (!m_folderPanelForRequests || !m_folderWaiters.empty())
+                return;  // the user took the panel over, or a new request waits for it
+        }
+        if (m_folderPanel)
+            m_folderPanel->cancel();
+    });
+}
+
 void StatusMenuController::openFolderPanel()
 {
+    {
+        std::lock_guard<std::mutex> hold(m_panelLock);
+        // Every request was withdrawn before the panel could open, or an earlier open is up already.
+        if (!m_folderPanelOpen || m_folderPanelShown)
+            return;
+        m_folderPanelShown = true;
+    }
     _RAVEL_PROPERTY settings{};
     if (m_camera && m_camera->SessionSettings())
         m_camera->SessionSettings()->ReadProperty(&settings);
@@ -402,7 +445,7 @@ void StatusMenuController::folderPanelDone(const host::ui::PanelResult& chosen)
     {
         std::lock_guard<std::mutex> hold(m_panelLock);
         waiters.swap(m_folderWaiters);
-        m_folderPanelOpen = false;
+        m_folderPanelOpen = m_folderPanelShown = m_folderPanelForRequests = false;
     }
     m_folderPanel.reset();
     for (auto& done : waiters)
@@ -419,6 +462,20 @@ void StatusMenuController::folderPanelDone(const host::ui::PanelResult& chosen)
             selectSaveFolder(nullptr);
         });
     }
+}
+
+void StatusMenuController::showBalloon(const char* titleKey, const char* textKey, const QString& argument)
+{
+    if (!m_notify) {
+        m_notify = std::make_unique<NotificationWindowController>(m_bundle);
+        m_notify->setLevel(host::ui::WindowLevel::Status);
+        m_notify->showWindow();
+    }
+    QString text = host::ui::localizedText(m_bundle, textKey);
+    text.replace(QLatin1String("%@"), argument);
+    m_notify->setTexts(host::ui::localizedText(m_bundle, titleKey), text);
+    m_notify->resetTimer();
+    m_notify->showNotify(true);
 }
 
 void StatusMenuController::showOmbrixUI()

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "WindowTestSupport.h"
+#include "props/PropValueKeyTables.h"
 #include "testsupport/TempDir.h"
 #include "ui/CameraConditionIni.h"
 #include "ui/IPAddressTextValidator.h"
@@ -201,6 +203,12 @@ TEST(StatusFormat, WhiteBalanceIconChoice)
     EXPECT_EQ(WhiteBalanceImageName(single, true, 0x8007, false, 0, false), "WB_BLANK.png");
     EXPECT_EQ(WhiteBalanceImageName(single, false, 4, true, 0, false), "WB_BLANK.png");
     EXPECT_EQ(WhiteBalanceImageName(single, true, 4, true, 0, false), "WB_DAYLIGHT.png");
+
+    // Every temperature a camera can be set to has its picture in the bundle.
+    for (const PropValueKey* row = WBColorTempKeyTable; row->key; ++row) {
+        const std::string name = WhiteBalanceImageName(triple, true, 0x8007, true, row->code, true);
+        EXPECT_TRUE(AppBundle().resource(name)) << name;
+    }
 }
 
 TEST(IPAddressTextValidator, AcceptsTheLooseFormOnly)

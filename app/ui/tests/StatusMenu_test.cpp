@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 
 #include "WindowTestSupport.h"
@@ -71,6 +72,7 @@ struct MenuCamera : StatusMenuCamera {
     void SetMonitorProperties(const std::vector<std::string>& names) override { monitored = names; }
     IRavel_Property* SessionSettings() override { return &settings; }
     IRavel_Property* CreateSettingsInterface() override { return &settings; }
+    std::string RecoveryFolder() override { return "/home/user/.local/share/Ombrix/Recovered"; }
     long notify(long code) { return proc(nullptr, code, context); }
 };
 
@@ -126,9 +128,19 @@ TEST(StatusMenu, StartWithoutCameraAsksForAFolderThenFollowsTheCamera)
     menu.onIconRefreshTimer();
     ASSERT_TRUE(RunUntil([&] { return menu.currentIconIndex() == 2; }));
 
-    // Pictures skipped: the balloon shows; transfers resumed: it hides.
-    camera.notify(NOTIFY_IMAGES_SKIPPED);
+    // Pictures kept in the recovery folder at a stop: the balloon says where. Pictures skipped: the balloon
+    // shows its own text; transfers resumed: it hides.
+    auto balloonText = [&] {
+        auto* text = menu.notification()->outlet<QLabel>("lblInformativeText");
+        return text ? text->text().toStdString() : std::string();
+    };
+    camera.notify(127);
     ASSERT_TRUE(RunUntil([&] { return menu.notification() && menu.notification()->isVisible(); }));
+    EXPECT_EQ(balloonText(), "Pictures that could not be saved before Ombrix stopped were kept in " +
+                                 camera.RecoveryFolder() + ".");
+    camera.notify(NOTIFY_IMAGES_SKIPPED);
+    ASSERT_TRUE(RunUntil([&] { return balloonText().rfind("Pictures of a kind", 0) == 0; }));
+    EXPECT_TRUE(menu.notification()->isVisible());
     camera.notify(NOTIFY_TRANSFER_RESUMED);
     ASSERT_TRUE(RunUntil([&] { return !menu.notification()->isVisible(); }));
 
@@ -186,6 +198,17 @@ TEST(StatusMenu, FolderRequestsShareOnePanel)
     auto cancelled = std::async(std::launch::async, [&] { return camera.notify(110); });
     ASSERT_TRUE(RunUntil([&] { return cancelled.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(cancelled.get(), 0);
+
+    // A request withdrawn (a retry of the save succeeded) is answered 0 at once, without a panel: it is withdrawn
+    // before the main loop runs again.
+    auto withdrawn = std::async(std::launch::async, [&] { return camera.notify(110); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    camera.notify(126);
+    ASSERT_EQ(withdrawn.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(withdrawn.get(), 0);
+    RunUntil([] { return false; }, 0.1);
+    EXPECT_EQ(answers.shown().size(), 2u) << "a panel opened for a withdrawn request";
+    EXPECT_EQ(menu.folderPanel(), nullptr);
 
     if (geteuid() != 0) {
         // A folder that cannot be written: the waiting save sees 0, the alert, then the panel again.

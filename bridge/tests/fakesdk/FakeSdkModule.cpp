@@ -110,6 +110,12 @@ RSDK_EXPORT long RSDK_DeleteImage(H)
     ++g_state.deletes;
     return answer(g_state.deleteAnswer);
 }
+RSDK_EXPORT long RSDK_PassOverImage(H)
+{
+    std::lock_guard<std::mutex> lock(g_state.mutex);
+    ++g_state.passOvers;
+    return 0;
+}
 RSDK_EXPORT long RSDK_GetBufferCapacity(H, long* shootable, long* total)
 {
     std::lock_guard<std::mutex> lock(g_state.mutex);

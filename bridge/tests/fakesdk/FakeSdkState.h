@@ -41,6 +41,7 @@ struct FakeSdkState {
     long imageSize = 0;
     FakeSdkAnswer deleteAnswer;
     int deletes = 0;
+    int passOvers = 0;                 // RSDK_PassOverImage calls
     int priorityReads = 0;
     // RSDK_CapRelease's list.
     std::vector<long> releaseList;

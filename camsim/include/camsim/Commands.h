@@ -12,20 +12,21 @@ namespace camsim {
 struct Command {
     enum class Kind {
         None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, LiveView, AfResult, WbResult, FirmwareResult,
-        BufferFrames, ShortData, ShootEvery, Stall, Quit
+        BufferFrames, ShortData, ShootEvery, Stall, MakerNote, ObjectExtension, OriginByte, ImageBytes, Quit
     };
     Kind kind = Kind::None;                // None: an empty line
     std::optional<ImageKind> imageKind;    // shoot [KIND]
     std::uint16_t property = 0;            // set / get
     std::uint32_t index = 0;               // set / get PROP[INDEX]: one value of an indexed property
-    std::string value;                     // set: the rest of the line (a number or a text)
+    std::string value;                     // set: the rest of the line (a number or a text); object-extension
     std::uint16_t operation = 0, response = 0;
     int count = 1;                         // fail: how many times (0 clears the injection)
-    std::uint64_t bytes = 0;               // drop-after, short-data; stall: milliseconds
+    std::uint64_t bytes = 0;               // drop-after, short-data, image-bytes; stall: milliseconds
     double seconds = 0;                    // shoot-every (0 stops)
     AfOutcome afOutcome = AfOutcome::Success;  // af-result success|failure|no-move
-    std::uint16_t number = 0;              // wb-result STATUS, buffer-frames N
+    std::uint16_t number = 0;              // wb-result STATUS, buffer-frames N, origin-byte N
     bool fails = false;                    // firmware-result done|fail
+    bool enabled = false;                  // maker-note on|off
 };
 
 // Parses one input line; nullopt with a reason for anything malformed. Codes are decimal or 0x hex.

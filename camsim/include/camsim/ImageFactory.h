@@ -31,6 +31,7 @@ struct ImageSpec {
     std::string serial = "0123456789";
     std::uint16_t makerFlag = 0;      // value of maker-note tag 0x1100
     std::uint64_t padTo = 0;          // total size to pad to (0 or below the natural size: natural size)
+    bool makerNote = true;            // false: the Exif block carries no maker note (no names, no shot counter)
     unsigned width = 320, height = 240;
 };
 

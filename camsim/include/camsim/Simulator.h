@@ -48,7 +48,8 @@ public:
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
     // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES",
     // "stall OPCODE MS", "shoot-every SECONDS", "live-view", "af-result success|failure|no-move",
-    // "wb-result STATUS", "firmware-result done|fail", "buffer-frames N", "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
+    // "wb-result STATUS", "firmware-result done|fail", "buffer-frames N", "maker-note on|off",
+    // "object-extension EXT|off", "origin-byte N", "image-bytes N", "quit"). Returns the reply line ("ok", a value, or "error: ..."); an empty line gives an empty reply.
     // "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
@@ -101,6 +102,15 @@ public:
     void setMakerFlag(std::uint16_t value);
     // The high byte of AssociationType in the objects created from now on (default 0x06).
     void setObjectOrigin(std::uint8_t highByte);
+    // Whether the pictures taken from now on carry a maker note (default true): without one they give the host
+    // neither the camera's names nor a shot counter.
+    void setMakerNote(bool present);
+    // The extension the object names of pictures taken from now on end in, whatever the bytes are ("RQX" on a
+    // JPEG, "TIF"); empty: the extension of the picture's kind.
+    void setObjectExtension(const std::string& extension);
+    // The size of the pictures taken from now on (0: natural), as --image-bytes; a size above what memory holds
+    // is only announced, its padding produced on demand.
+    void setImageBytes(std::uint64_t bytes);
     // While true, the camera is still writing its pictures: their ObjectInfo gives a size of 0. Setting it back
     // to false announces the objects again through the changed-property list.
     void setWritingPictures(bool writing);
@@ -111,6 +121,8 @@ public:
     // What the simulator holds, for byte-exact checks.
     std::vector<std::uint32_t> objectHandles() const;
     std::optional<std::vector<std::uint8_t>> objectData(std::uint32_t handle) const;
+    // An object's size without its bytes (objectData of a very large object would hold all of it).
+    std::optional<std::uint64_t> objectSize(std::uint32_t handle) const;
     std::optional<std::vector<std::uint8_t>> thumbData(std::uint32_t handle) const;
     std::optional<std::string> objectName(std::uint32_t handle) const;
     bool sessionOpen() const;

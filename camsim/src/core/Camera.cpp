@@ -186,8 +186,9 @@ void Camera::refreshReleaseStatus() {
     m_props.setLocal(prop::ReleaseStatus, status);
 }
 
-Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag) const {
-    PreparedShot prepared{shot, {}};
+Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag,
+                                         const PictureVariations& variations) const {
+    PreparedShot prepared{shot, {}, variations.objectExtension};
     for (ImageFormat format : formatsOf(kind)) {
         ImageSpec spec;
         spec.shot = shot;
@@ -195,7 +196,8 @@ Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std
         spec.model = m_options.model;
         spec.serial = m_options.serial;
         spec.makerFlag = makerFlag;
-        spec.padTo = m_options.imageBytes;
+        spec.makerNote = variations.makerNote;
+        spec.padTo = variations.imageBytes.value_or(m_options.imageBytes);
         prepared.images.emplace_back(format, std::make_shared<const GeneratedImage>(makeImage(spec)));
     }
     return prepared;
@@ -204,7 +206,8 @@ Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std
 std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out) {
     std::vector<std::uint32_t> handles;
     for (auto& [format, image] : prepared.images) {
-        const StoredObject& o = m_objects.add(prepared.shot, format, std::move(image), m_originByte);
+        const StoredObject& o =
+            m_objects.add(prepared.shot, format, std::move(image), m_originByte, prepared.objectExtension);
         handles.push_back(o.handle);
         out.lines.push_back("object-added " + std::to_string(o.handle) + " " + o.name);
         out.events.push_back({ptp::ev::ObjectAdded, 0xFFFFFFFF, {o.handle}});
@@ -215,19 +218,21 @@ std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out)
 }
 
 std::vector<std::uint32_t> Camera::shootLocked(Outbox& out) {
-    return storeShot(prepareShot(++m_shot, m_options.kind, m_makerFlag), out);
+    return storeShot(prepareShot(++m_shot, m_options.kind, m_makerFlag, m_variations), out);
 }
 
 std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
     std::uint32_t shot = 0;
     std::uint16_t flag = 0;
+    PictureVariations variations;
     {
         std::lock_guard lock(m_mutex);
         if (freeFrames() == 0) return {};
         shot = ++m_shot;
         flag = m_makerFlag;
+        variations = m_variations;
     }
-    PreparedShot prepared = prepareShot(shot, kind.value_or(m_options.kind), flag);
+    PreparedShot prepared = prepareShot(shot, kind.value_or(m_options.kind), flag, variations);
     Outbox out;
     std::vector<std::uint32_t> handles;
     {
@@ -355,6 +360,16 @@ void Camera::setMakerFlag(std::uint16_t value) {
 void Camera::setOriginByte(std::uint8_t value) {
     std::lock_guard lock(m_mutex);
     m_originByte = value;
+}
+
+void Camera::setPictureVariations(const PictureVariations& variations) {
+    std::lock_guard lock(m_mutex);
+    m_variations = variations;
+}
+
+PictureVariations Camera::pictureVariations() const {
+    std::lock_guard lock(m_mutex);
+    return m_variations;
 }
 
 void Camera::setWritingPictures(bool writing) {

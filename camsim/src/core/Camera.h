@@ -15,6 +15,7 @@
 
 #include "DataOut.h"
 #include "ObjectStore.h"
+#include "PictureVariations.h"
 #include "PropertyStore.h"
 #include "ReleaseFunction.h"
 #include "Scheduler.h"
@@ -83,6 +84,9 @@ public:
     std::vector<std::uint32_t> releases() const;
     void setMakerFlag(std::uint16_t value);
     void setOriginByte(std::uint8_t value);
+    // How the pictures taken from now on differ from the ordinary ones.
+    void setPictureVariations(const PictureVariations& variations);
+    PictureVariations pictureVariations() const;
     // While the camera is still writing its pictures, ObjectInfo reports their size as 0; when it has finished it
     // lists the object counter in the changed list so that the host looks again.
     void setWritingPictures(bool writing);
@@ -136,8 +140,10 @@ private:
     struct PreparedShot {
         std::uint32_t shot = 0;
         std::vector<std::pair<ImageFormat, std::shared_ptr<const GeneratedImage>>> images;
+        std::string objectExtension;
     };
-    PreparedShot prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag) const;
+    PreparedShot prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag,
+                             const PictureVariations& variations) const;
     std::vector<std::uint32_t> storeShot(PreparedShot shot, Outbox& out);
     std::vector<std::uint32_t> shootLocked(Outbox& out);
     // Runs work under the camera lock from the scheduler's thread and delivers what it produced.
@@ -155,6 +161,7 @@ private:
     std::uint32_t m_shot = 0;
     std::uint16_t m_makerFlag = 0;
     std::uint8_t m_originByte = 0x06;
+    PictureVariations m_variations;
     bool m_writingPictures = false;
     bool m_announceFinished = true;
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "PictureCommands.h"
+
 namespace camsim {
 namespace {
 
@@ -185,6 +187,9 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         }
         c.seconds = *s;
         c.kind = Command::Kind::ShootEvery;
+    } else if (const auto picture = parsePictureCommand(verb, args, c, error);
+               picture != PictureCommandParse::NotOne) {
+        if (picture == PictureCommandParse::Malformed) return std::nullopt;
     } else {
         *error = "unknown command: " + verb;
         return std::nullopt;
@@ -262,6 +267,11 @@ const char* usageText() {
            "  wb-result STATUS        the status 0xD20A a white-balance measurement leaves\n"
            "  firmware-result done|fail  how firmware updates end\n"
            "  buffer-frames N         frames the tether buffer holds (0xD20E counts the free ones)\n"
+           "  maker-note on|off       pictures from now on carry a maker note (camera names, shot counter) or none\n"
+           "  object-extension EXT|off  object names of pictures from now on end in .EXT, whatever their kind\n"
+           "  origin-byte N           the high byte of AssociationType of objects from now on (default 6)\n"
+           "  image-bytes N           pictures from now on are N bytes (0: their natural size), as --image-bytes;\n"
+           "                          the padding is produced on demand, never held\n"
            "  quit                    end (so does the end of input)\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "PictureVariations.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -44,12 +45,13 @@ const StoredObject& ObjectStore::insert(StoredObject o) {
 }
 
 const StoredObject& ObjectStore::add(std::uint32_t shot, ImageFormat format,
-                                     std::shared_ptr<const GeneratedImage> image, std::uint8_t originByte) {
+                                     std::shared_ptr<const GeneratedImage> image, std::uint8_t originByte,
+                                     const std::string& extension) {
     StoredObject o;
     o.handle = nextHandle(m_next, 0);
     o.shot = shot;
     o.format = format;
-    o.name = imageFileName(shot, format);
+    o.name = extension.empty() ? imageFileName(shot, format) : withExtension(imageFileName(shot, format), extension);
     o.image = std::move(image);
     o.associationType = static_cast<std::uint16_t>(originByte << 8);
     return insert(std::move(o));

@@ -26,9 +26,9 @@ struct StoredObject {
 
 class ObjectStore {
 public:
-    // Adds one object for a generated picture; returns it.
+    // Adds one object for a generated picture; returns it. A non-empty extension replaces the one of its name.
     const StoredObject& add(std::uint32_t shot, ImageFormat format, std::shared_ptr<const GeneratedImage> image,
-                            std::uint8_t originByte);
+                            std::uint8_t originByte, const std::string& extension = {});
     // Adds a live-view frame (a JPEG named "LIVEnnnn.JPG" under a handle with the top bit set).
     const StoredObject& addLiveView(std::uint32_t frame, std::shared_ptr<const GeneratedImage> image,
                                     std::uint8_t originByte);

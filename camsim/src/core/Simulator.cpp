@@ -156,6 +156,17 @@ std::string Simulator::command(const std::string& line) {
     case Command::Kind::ShortData: shortenNextData(c->bytes); return "ok";
     case Command::Kind::Stall: stallNext(c->operation, static_cast<unsigned>(c->bytes)); return "ok";
     case Command::Kind::ShootEvery: shootEvery(c->seconds); return "ok";
+    case Command::Kind::MakerNote:
+    case Command::Kind::ObjectExtension:
+    case Command::Kind::ImageBytes: {
+        PictureVariations v = m_impl->camera.pictureVariations();
+        if (c->kind == Command::Kind::MakerNote) v.makerNote = c->enabled;
+        else if (c->kind == Command::Kind::ObjectExtension) v.objectExtension = c->value;
+        else v.imageBytes = c->bytes;
+        m_impl->camera.setPictureVariations(v);
+        return "ok";
+    }
+    case Command::Kind::OriginByte: setObjectOrigin(static_cast<std::uint8_t>(c->number)); return "ok";
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";
@@ -225,6 +236,21 @@ void Simulator::shootEvery(double seconds) {
 }
 void Simulator::setMakerFlag(std::uint16_t value) { m_impl->camera.setMakerFlag(value); }
 void Simulator::setObjectOrigin(std::uint8_t highByte) { m_impl->camera.setOriginByte(highByte); }
+void Simulator::setMakerNote(bool present) {
+    PictureVariations v = m_impl->camera.pictureVariations();
+    v.makerNote = present;
+    m_impl->camera.setPictureVariations(v);
+}
+void Simulator::setObjectExtension(const std::string& extension) {
+    PictureVariations v = m_impl->camera.pictureVariations();
+    v.objectExtension = extension;
+    m_impl->camera.setPictureVariations(v);
+}
+void Simulator::setImageBytes(std::uint64_t bytes) {
+    PictureVariations v = m_impl->camera.pictureVariations();
+    v.imageBytes = bytes;
+    m_impl->camera.setPictureVariations(v);
+}
 void Simulator::failPropertyRead(std::uint16_t code, std::uint16_t response, int count) {
     m_impl->camera.failPropertyRead(code, response, count);
 }
@@ -241,6 +267,12 @@ std::optional<std::vector<std::uint8_t>> Simulator::objectData(std::uint32_t han
     auto o = m_impl->camera.object(handle);
     if (!o) return std::nullopt;
     return o->image->bytes();
+}
+std::optional<std::uint64_t> Simulator::objectSize(std::uint32_t handle) const {
+    if (handle == kSettingsHandle) return m_impl->camera.settingsBlob().size();
+    auto o = m_impl->camera.object(handle);
+    if (!o) return std::nullopt;
+    return o->image->size();
 }
 std::optional<std::vector<std::uint8_t>> Simulator::thumbData(std::uint32_t handle) const {
     auto o = m_impl->camera.object(handle);

@@ -34,9 +34,9 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
     IfdBuilder exif;
     exif.undefined(0x9000, {'0', '2', '3', '2'})
         .ascii(0x9003, date)
-        .ascii(0x9004, date)
-        .undefined(0x927C, buildMakerNote(spec))
-        .shortValue(0xA001, 1)
+        .ascii(0x9004, date);
+    if (spec.makerNote) exif.undefined(0x927C, buildMakerNote(spec));
+    exif.shortValue(0xA001, 1)
         .longValue(0xA002, spec.width)
         .longValue(0xA003, spec.height);
 

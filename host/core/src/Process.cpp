@@ -1,14 +1,19 @@
 #include "host/Process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -113,17 +118,118 @@ std::optional<Result> run(const std::string& executable, const std::vector<std::
     return result;
 }
 
+namespace {
+
+// Reaps the launched children that nobody waits for, all on one thread: a child that stays open (a viewer started
+// for each saved picture) holds no thread of its own. It waits for each child through a descriptor of that child,
+// never with waitpid(-1), which would take the children that run() waits for. Where the kernel gives no such
+// descriptor, the child is looked at once a second instead. Lives for the whole process.
+class Reaper {
+public:
+    static Reaper& shared()
+    {
+        static Reaper* reaper = new Reaper();  // never destroyed: its thread runs until the process ends
+        return *reaper;
+    }
+
+    void add(pid_t pid)
+    {
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_running && !start()) {
+                if (fd >= 0)
+                    ::close(fd);
+                return;
+            }
+            m_children.push_back({pid, fd});
+        }
+        const std::uint64_t one = 1;
+        if (::write(m_wake, &one, sizeof one) < 0)
+            host::log("cannot wake the process reaper: %s", std::strerror(errno));
+    }
+
+private:
+    struct Child {
+        pid_t pid;
+        int fd;  // -1: looked at by time
+    };
+
+    bool start()
+    {
+        if (m_wake < 0)
+            m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wake < 0) {
+            host::log("cannot start the process reaper: %s", std::strerror(errno));
+            return false;
+        }
+        try {
+            std::thread([this] { run(); }).detach();
+        } catch (const std::system_error& e) {
+            host::log("cannot start the process reaper: %s", e.what());
+            return false;
+        }
+        m_running = true;
+        return true;
+    }
+
+    void run()
+    {
+        std::vector<pollfd> polled;
+        std::vector<Child> children;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                children = m_children;
+            }
+            polled.assign(1, pollfd{m_wake, POLLIN, 0});
+            bool byTime = false;
+            for (const Child& child : children) {
+                if (child.fd >= 0)
+                    polled.push_back(pollfd{child.fd, POLLIN, 0});
+                byTime = byTime || child.fd < 0;
+            }
+            if (::poll(polled.data(), polled.size(), byTime ? 1000 : -1) < 0 && errno != EINTR)
+                host::log("process reaper: %s", std::strerror(errno));
+            std::uint64_t wakes = 0;
+            if (::read(m_wake, &wakes, sizeof wakes) < 0 && errno != EAGAIN)
+                host::log("process reaper: %s", std::strerror(errno));
+            reapEnded();
+        }
+    }
+
+    // Reaps every child that has ended and forgets it.
+    void reapEnded()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto it = m_children.begin(); it != m_children.end();) {
+            int status = 0;
+            const pid_t done = waitpid(it->pid, &status, WNOHANG);
+            if (done == 0 || (done < 0 && errno == EINTR)) {
+                ++it;
+                continue;
+            }
+            if (it->fd >= 0)
+                ::close(it->fd);
+            it = m_children.erase(it);
+        }
+    }
+
+    std::mutex m_lock;
+    std::vector<Child> m_children;
+    int m_wake = -1;
+    bool m_running = false;
+};
+
+} // namespace
+
 pid_t launch(const std::string& executable, const std::vector<std::string>& arguments)
 {
     const pid_t pid = spawn(executable, arguments, -1);
     if (pid < 0)
         return -1;
     // Reaped in the background, so that no zombie stays behind.
-    try {
-        std::thread([pid] { waitFor(pid); }).detach();
-    } catch (const std::system_error& e) {
-        host::log("cannot wait for process %d: %s", static_cast<int>(pid), e.what());
-    }
+    Reaper::shared().add(pid);
     return pid;
 }
 

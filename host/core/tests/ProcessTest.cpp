@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,6 +92,50 @@ TEST(Process, LaunchReturnsAtOnceAndReapsTheChild)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(std::filesystem::exists(proc));
     EXPECT_EQ(testsupport::readFile(marker), "done\n");
+}
+
+// The threads of this process.
+std::size_t threadCount()
+{
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+bool reaped(pid_t pid)
+{
+    return !std::filesystem::exists("/proc/" + std::to_string(pid));  // a zombie keeps its entry
+}
+
+TEST(Process, OneReaperForEveryLaunchAndAChildThatStaysOpenHoldsUpNoOther)
+{
+    const pid_t stays = launch("/bin/sleep", {"30"});
+    ASSERT_GT(stays, 0);
+    const std::size_t before = threadCount();
+    std::vector<pid_t> quick;
+    for (int i = 0; i < 20; ++i) {
+        quick.push_back(launch("/bin/sleep", {"0.2"}));
+        ASSERT_GT(quick.back(), 0);
+    }
+    EXPECT_LE(threadCount(), before) << "a thread per launch";
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto allReaped = [&] {
+        for (pid_t pid : quick)
+            if (!reaped(pid))
+                return false;
+        return true;
+    };
+    while (!allReaped() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(allReaped()) << "children that ended stay zombies while another runs";
+    EXPECT_FALSE(reaped(stays));
+    ::kill(stays, SIGTERM);
+    while (!reaped(stays) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(reaped(stays));
 }
 
 } // namespace

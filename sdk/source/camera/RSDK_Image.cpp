@@ -1,5 +1,5 @@
-// Image transfer exports: buffer capacity, the queue head's information, preview and data, its deletion, and the
-// deletion of every object on the camera.
+// Image transfer exports: buffer capacity, the queue head's information, preview and data, its deletion, passing
+// it over, and the deletion of every object on the camera.
 #include "camera/Common/Command/CCameraCommandGetBufferCapacity.h"
 #include "camera/Common/Command/CCameraCommandReadImage.h"
 #include "camera/ExportDispatch.h"
@@ -48,6 +48,12 @@ RSDK_EXPORT long RSDK_ReadImage(RSDK_HANDLE hCamera, unsigned char* pData, unsig
 RSDK_EXPORT long RSDK_DeleteImage(RSDK_HANDLE hCamera) {
     return RunExport([&] {
         return runImageCommand(CCameraCommandReadImage::API_DELETE_IMAGE, hCamera, nullptr, nullptr, 0);
+    });
+}
+
+RSDK_EXPORT long RSDK_PassOverImage(RSDK_HANDLE hCamera) {
+    return RunExport([&] {
+        return runImageCommand(CCameraCommandReadImage::API_PASS_OVER_IMAGE, hCamera, nullptr, nullptr, 0);
     });
 }
 

@@ -29,6 +29,12 @@ long fail(int apiCode, RSDK_HANDLE hCamera, SDKErr e) {
     return call.SdkApiReturnValue(e);
 }
 
+std::uint32_t errorsRecorded(RSDK_HANDLE hCamera) {
+    std::uint32_t count = 0;
+    CHandleData::WithHandleData(hCamera, [&](CHandleData& data) { count = data.m_nErrorsRecorded; });
+    return count;
+}
+
 bool kindMatches(int apiCode, char kind) {
     kind = static_cast<char>(std::toupper(static_cast<unsigned char>(kind)));
     switch (apiCode) {
@@ -80,7 +86,13 @@ long ExecuteModelDependentAPI(RSDK_HANDLE hCamera, int apiCode, long lAPICode, l
     long words[kMaxArguments] = {};
     for (long i = 0; i < lAPIParam; ++i)
         words[i] = va_arg(args, long);
-    return call(f, hCamera, words, lAPIParam);
+    const std::uint32_t recordedBefore = errorsRecorded(hCamera);
+    const long result = call(f, hCamera, words, lAPIParam);
+    // A module that refuses a call itself (a value it does not take) records no error number; the caller would
+    // read an older one as this call's, a busy answer of long ago among them. (A positive result is a value.)
+    if (result < 0 && errorsRecorded(hCamera) == recordedBefore)
+        fail(apiCode, hCamera, NsSDK::SDKErr_INVALIDPARAM);
+    return result;
 }
 
 } // namespace

@@ -50,6 +50,7 @@ TEST_MODULE_EXPORT long RSDK_APICode2APIInfo(long code, char* name, long* count,
     switch (code) {
     case 0x2104: setInfo(name, count, info, "TestGetIso", 1, "G*"); return 0;
     case 0x2103: setInfo(name, count, info, "TestSetIso", 1, "s"); return 0;
+    case 0x2105: setInfo(name, count, info, "TestSetRefused", 1, "s"); return 0;
     case 0x2181: setInfo(name, count, info, "TestCapIso", 2, "c**"); return 0;
     case 0x2200: setInfo(name, count, info, "TestTwo", 2, "G**"); return 0;
     case 0x2201: setInfo(name, count, info, "TestEleven", 11, "C***********"); return 0;
@@ -94,6 +95,9 @@ TEST_MODULE_EXPORT long TestGetIso(RSDK_HANDLE h, long value) {
 }
 
 TEST_MODULE_EXPORT long TestSetIso(RSDK_HANDLE h, long value) { return g_state.sdk.setPropertyValue(h, 0x500F, 5, &value); }
+
+// Refuses every value itself, without asking the camera.
+TEST_MODULE_EXPORT long TestSetRefused(RSDK_HANDLE, long) { return -1; }
 
 TEST_MODULE_EXPORT long TestCapIso(RSDK_HANDLE h, long count, long list) {
     long type = 5, form = 0;

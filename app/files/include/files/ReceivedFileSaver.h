@@ -1,13 +1,14 @@
 #pragma once
 // Saving one received picture into the destination folder: the name (the camera's own, or the "SHOT" numbering),
-// the write through a temporary name, the request for another folder while the folder cannot take the file, and
-// the linked application for the file's kind. The tether service supplies the settings, the events and its stop
-// signal through SaveHost.
+// the write through a temporary name, the request for another folder while the folder cannot take the file, the
+// picture kept in the recovery folder when the service stops before it could be saved, and the linked application
+// for the file's kind. The tether service supplies the settings, the events and its stop signal through SaveHost.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "files/FolderRequest.h"
 #include "files/SequencePairRecord.h"
 
 // What saving reads of the settings record, re-read after every failed try.
@@ -27,8 +28,19 @@ struct ReceivedPicture {
     std::string captureDate;   // the capture date text
 };
 
-// Events raised while saving, as the camera session numbers them.
-enum : long { SAVE_EVENT_ASK_FOLDER = 110, SAVE_EVENT_STARTED = 124, SAVE_EVENT_ENDED = 125 };
+// Events raised while saving, as the camera session numbers them: 110 asks for a save folder (answered once the
+// user has chosen), 126 withdraws that request (a retry succeeded, or the service stops), 127 tells that pictures
+// were kept in the recovery folder.
+enum : long {
+    SAVE_EVENT_ASK_FOLDER = 110,
+    SAVE_EVENT_STARTED = 124,
+    SAVE_EVENT_ENDED = 125,
+    SAVE_EVENT_FOLDER_REQUEST_WITHDRAWN = 126,
+    SAVE_EVENT_PICTURES_RECOVERED = 127,
+};
+
+// The folder under the host product's folder that takes the pictures the service could not save before it stopped.
+std::string RecoveredPicturesFolder(const std::string& defaultFolder);
 
 class SaveHost {
 public:
@@ -38,11 +50,12 @@ public:
     // Makes sure the host product's default folder exists.
     virtual void EnsureDefaultFolder() = 0;
     // Raises the event to the listeners and returns what the raise answers; 110 returns once the user answered.
+    // Called from the saving threads and from the folder request's own thread.
     virtual long SendSaveEvent(long code) = 0;
-    // Whether the service is stopping, without waiting.
-    virtual bool IsStopping() = 0;
     // Waits up to milliseconds; true when the service began stopping meanwhile.
     virtual bool WaitForStop(unsigned long milliseconds) = 0;
+    // The recovery folder, created when missing; empty when there is none.
+    virtual std::string RecoveryFolder() = 0;
 
 protected:
     ~SaveHost() = default;
@@ -53,7 +66,8 @@ public:
     ReceivedFileSaver(SaveHost& host, SequencePairRecord& record) : m_host(host), m_record(record) {}
 
     // Saves the picture; key is the one MakeImageKey made and holds the final file name afterwards, savedPath the
-    // file's full path. 0 when saved (linked application started or not), -1 when the service stopped first.
+    // file's full path. 0 when saved (linked application started or not), -1 when the service stopped first: the
+    // picture is then in the recovery folder (savedPath) when it could be written there.
     int SaveImage(const ReceivedPicture& picture, const std::string& cameraFileName, std::string& key,
                   std::string& savedPath, const std::string& ownName, const std::string& folderName);
 
@@ -62,8 +76,11 @@ public:
     static bool LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format,
                                            const std::string& savedPath);
 
-    // 2 while one save waits for the answer to its folder request, else 0.
-    std::uint32_t FolderRequestState() const { return m_nFolderRequestState.load(); }
+    // 2 while a folder request waits for its answer, else 0.
+    std::uint32_t FolderRequestState() const { return m_request.State(); }
+    // Withdraws an open folder request and waits up to milliseconds for its listeners to return; false when they
+    // have not. The service calls it once its saving threads have ended.
+    bool EndFolderRequest(unsigned long milliseconds) { return m_request.End(milliseconds); }
 
 private:
     enum class TryResult { Saved, NamingFailed, WritingFailed, NameTaken };
@@ -71,7 +88,12 @@ private:
                       const std::string& cameraBaseName, std::string& key, std::string& savedPath,
                       const std::string& ownName, const std::string& folderName);
 
+    // Writes the picture into the recovery folder; -1 in every case (the service is stopping).
+    int keepForRecovery(const ReceivedPicture& picture, const std::string& cameraFileName, const std::string& key,
+                        const std::string& ownName, std::string& savedPath);
+
     SaveHost& m_host;
     SequencePairRecord& m_record;
-    std::atomic<std::uint32_t> m_nFolderRequestState{0};
+    FolderRequest m_request{m_host};  // holds m_nFolderRequestState
+    std::atomic<bool> m_recoveryAnnounced{false};
 };

@@ -16,10 +16,18 @@ enum class WriteOutcome {
 // HEIF picture). Only the file name is cut at its last ".", never a folder of the path.
 std::string TemporaryPathFor(const std::string& finalPath, bool heif);
 
+// Whether a file name has the form of our temporary names: an extension of three or more underscores and nothing
+// else. No saved file ever has such a name.
+bool IsTemporaryName(const std::string& name);
+
 // Writes size bytes of data to a new temporary file and publishes it as finalPath. On every outcome but Saved
 // nothing written by the call is left behind.
 WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif);
 
-// Renames from to to unless to exists (then false with errno EEXIST). Uses the kernel's no-replace rename, or a
-// link and unlink where the file system has none.
+// Renames from to to unless to exists (then false with errno EEXIST). Uses the kernel's no-replace rename; where
+// the file system has none, a link and unlink; where it has no links either, PublishByPlaceholder.
 bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Claims the name to by creating it exclusively (an existing name: false with errno EEXIST), then renames from
+// over that empty placeholder of ours. A failed rename removes the placeholder again.
+bool PublishByPlaceholder(const std::string& from, const std::string& to);

@@ -19,7 +19,7 @@ struct PropValueKey {
 };
 
 // The sizes count the end rows: `rows + 1`, and for DateTimeDispFormatKeyTable one spare row for "Set
-// CurrentDate", which is written at run time into the first end row (or the row that already has code 4).
+// CurrentDate" (the session's index search keeps that row in a table of its own and never writes this one).
 extern PropValueKey AEModeKeyTable[4 + 1];
 extern PropValueKey ShutterSpeedKeyTable[1573 + 1];  // standard, fine, extended and fine extended keys
 extern PropValueKey BulbShootKeyTable[0 + 1];        // no rows: every lookup gives ""

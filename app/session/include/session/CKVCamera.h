@@ -224,6 +224,11 @@ public:
     // out (kCameraConditionBlockSize bytes) receives the block in every case.
     int ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll);
     void ClearCameraConditionCache();
+    // Entering movie mode: the cached block filled with 0xFF bytes (nothing counts as read) and the description
+    // cache emptied, each under its lock.
+    void InvalidateConditionCache();
+    // The live-view image size of the cached block, under its lock.
+    void SetCachedLiveViewImageSize(std::int64_t size);
     void GetCachedDeviceProp(DevicePropValueMap& props, const char* name);
     void UpdatePropCache(const char* name, DevicePropValue* value);
     // Fills value for the property name (an order prefix is ignored) from a private copy of the block.
@@ -443,7 +448,8 @@ private:
     static HMODULE m_hRavelModule;
     static ExportTable m_exports;
     static _RAVEL_INFO* m_hRavel;
-    static CKVCamera* m_pInstance;
+    // The live session; the bridge's callback ignores any other context (a session its late events outlived).
+    static std::atomic<CKVCamera*> m_pInstance;
     // The bridge's Exit gave up waiting for its session thread: its code may still run, so it stays loaded.
     static bool m_bBridgeStillRunning;
 
@@ -454,6 +460,9 @@ private:
     RavelCriticalSection m_csShootingOwnership;
     RavelCriticalSection m_csDescCache;
     CKVCameraDependent* m_pCameraDependent = nullptr;
+    // The model and body firmware texts of the camera the profile was made for; under m_csCameraDependent.
+    std::string m_profileModel;
+    std::string m_profileFirmware;
     RavelCriticalSection m_csCameraDependent;
     SessionLock m_csNumbered[4];
     SessionLock m_csNumberedGate;

@@ -26,4 +26,6 @@ enum : long {
     NOTIFY_LENS_ZOOM_END = 122,
     NOTIFY_SAVE_BEGIN = 124,
     NOTIFY_SAVE_END = 125,
+    NOTIFY_SAVE_FOLDER_REQUEST_WITHDRAWN = 126,  // the request 110 needs no answer any more
+    NOTIFY_PICTURES_RECOVERED = 127,             // pictures were kept in the recovery folder at a stop
 };

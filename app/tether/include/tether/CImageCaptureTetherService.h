@@ -12,6 +12,7 @@
 #include "platform/WinTypes.h"
 #include "props/DevicePropDesc.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 #include "session/CKVCameraOwner.h"
 #include "tether/DeviceTracker.h"
 #include "tether/TetherWaits.h"
@@ -80,7 +81,7 @@ private:
     TetherIntervals SessionIntervals() const;
     bool DecideMovieMode();
     // Copies a condition block into m_CameraCondition and the live-view size entry the waits read.
-    void StoreCameraCondition(const std::uint8_t* block);
+    void StoreCameraCondition(const CameraConditionBlock& block);
 
     // Saving (SaveImage.cpp).
     int SaveImage(CCameraData* image, const std::string& cameraFileName, std::string& key, std::string& savedPath,
@@ -93,8 +94,10 @@ private:
     std::string NumberingFolder(const SaveSettings& settings) override;
     void EnsureDefaultFolder() override;
     long SendSaveEvent(long code) override;
-    bool IsStopping() override;
     bool WaitForStop(unsigned long milliseconds) override;
+    std::string RecoveryFolder() override;
+    // Removes the partial files an earlier run left in the save folder and the recovery folder, and logs them.
+    void RemoveStaleTemporaryFiles();
 
     CKVCamera* m_pCamera = nullptr;
     IRavel_Property* m_pPropertyIF = nullptr;
@@ -107,7 +110,7 @@ private:
     std::uint8_t m_bTransferHEIF = 1;
     // Written and compared on the camera-event thread (or a caller the session runs it for); the image-reading
     // thread reads only the live-view size entry, through its own copies.
-    std::uint8_t m_CameraCondition[kCameraConditionBlockSize] = {};
+    CameraConditionBlock m_CameraCondition{};
     std::atomic<std::int64_t> m_liveViewSize{0};
     std::atomic<std::int64_t> m_liveViewSizeResult{0};
     DeviceTracker m_devices;  // m_DeviceID, m_LastDeviceID, m_bConnected, m_bReadingImage and their locks

@@ -20,6 +20,8 @@ public:
     ~NotificationWindowController() override;
 
     void showNotify(bool show);
+    // The title and text the balloon shows (until set again).
+    void setTexts(const QString& title, const QString& text);
     void resetTimer();
     void onTimer();
     // The pending hide timer, or nullptr.

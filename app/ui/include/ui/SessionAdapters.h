@@ -50,6 +50,7 @@ public:
     void SetMonitorProperties(const std::vector<std::string>& names) override;
     IRavel_Property* SessionSettings() override;
     IRavel_Property* CreateSettingsInterface() override;
+    std::string RecoveryFolder() override;
 
 private:
     class Call;

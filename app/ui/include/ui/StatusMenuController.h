@@ -39,6 +39,8 @@ public:
     // The session's settings interface, and a new one of the window's own (released by the caller).
     virtual IRavel_Property* SessionSettings() = 0;
     virtual IRavel_Property* CreateSettingsInterface() = 0;
+    // Where the tether service keeps the pictures it could not save before it stopped; empty when unknown.
+    virtual std::string RecoveryFolder() { return {}; }
 };
 
 enum StatusMenuTag : int {
@@ -86,6 +88,9 @@ public:
     // Asks for a save folder. With a waiter, *result becomes 1 once the user chose a usable folder, else 0, and
     // done() runs when the panel closed. Any thread; the panel runs on the main thread.
     void selectSaveFolder(std::function<void(long result)> done);
+    // The saves no longer need an answer: every waiter sees 0, and a panel opened only for the requests
+    // closes. Any thread.
+    void withdrawFolderRequests();
     static long StatusMenuCallback(RSDK_HANDLE camera, long code, void* context);
 
     Ombrix_CameraStatus* cameraStatus() const { return m_cameraStatus.get(); }
@@ -109,6 +114,9 @@ private:
     void updateMenu();
     void openFolderPanel();
     void folderPanelDone(const std::optional<std::vector<std::string>>& chosen);
+    // The balloon, created the first time, with the title and text of the given keys; a %@ in the text becomes
+    // argument.
+    void showBalloon(const char* titleKey, const char* textKey, const QString& argument);
     void closeBackupPanels();
     void runTransfer(std::function<std::string()> transfer);
 
@@ -129,6 +137,8 @@ private:
     std::unique_ptr<host::ui::FilePanel> m_backupPanel, m_restorePanel, m_folderPanel;
     std::mutex m_panelLock;
     std::vector<std::function<void(long)>> m_folderWaiters;
-    bool m_folderPanelOpen = false;
+    bool m_folderPanelOpen = false;         // a panel is open or about to open
+    bool m_folderPanelShown = false;        // the open panel is up on the main thread
+    bool m_folderPanelForRequests = false;  // opened by the saving threads' requests, not by the user
     std::shared_ptr<std::atomic<bool>> m_alive;
 };

@@ -57,6 +57,7 @@ public:
     void SetErrorNumber(int apiCode, int errorNumber) {
         m_iLastApiCode = apiCode;
         m_iLastErrorNumber = errorNumber;
+        ++m_nErrorsRecorded;
     }
     void SetSDKErrorCode(int apiCode, NsSDK::SDKErr e) {
         m_iLastApiCode = apiCode;
@@ -75,6 +76,8 @@ public:
     const void* m_hSession = nullptr;
     std::atomic<std::int32_t> m_iLastApiCode{0};
     std::atomic<std::int32_t> m_iLastErrorNumber{0};
+    // Counts the recorded pairs, so that a call can tell whether it recorded one itself.
+    std::atomic<std::uint32_t> m_nErrorsRecorded{0};
     std::atomic<NsSDK::SDKErr> m_eLastSDKErr{NsSDK::SDKErr_OK};
     CModelDependentSDK* m_pModelDependentSDK = nullptr;  // owned; released by the close of the camera
 

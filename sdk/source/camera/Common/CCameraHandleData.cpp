@@ -121,11 +121,13 @@ SDKErr CCameraHandleData::RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::
             // A pass over the whole list: what it cannot take sets the mark again.
             data->m_bUnlistedObjects = n > OBJECT_HANDLES_MAX;
             n = std::min(n, OBJECT_HANDLES_MAX);
+            if (n < OBJECT_HANDLES_MAX)
+                data->ForgetObjectsGoneFromCamera(handles.data(), n);
             _KTL_PTP_OBJECT_INFO info {};
             for (unsigned int i = 0; i < n; ++i) {
                 const std::uint32_t handle = handles[i];
                 // Handle 0 is the queue's "empty": queued, it would hide every object behind it.
-                if (handle == 0 || data->IsQueued(handle))
+                if (handle == 0 || data->IsQueued(handle) || data->IsLeftOnCamera(handle))
                     continue;
                 int read = 0;
                 if (CheckImageObj(instance->m_PTPCmd, *data, handle, kinds, checkSize, info, read) && !kinds.empty()) {
@@ -201,6 +203,24 @@ void CCameraHandleData::ImageObjPopFront() {
         m_ThumbnailObjQue.erase(m_ThumbnailObjQue.begin());
 }
 
+void CCameraHandleData::ImageObjLeaveOnCamera() {
+    const std::uint32_t head = GetTopImageObj();
+    if (head == 0)
+        return;
+    if (!IsLeftOnCamera(head))
+        m_LeftOnCamera.push_back(head);
+    ImageObjPopFront();
+}
+
+bool CCameraHandleData::IsLeftOnCamera(std::uint32_t handle) const {
+    return std::find(m_LeftOnCamera.begin(), m_LeftOnCamera.end(), handle) != m_LeftOnCamera.end();
+}
+
+void CCameraHandleData::ForgetObjectsGoneFromCamera(const unsigned int* listed, unsigned int count) {
+    std::erase_if(m_LeftOnCamera,
+                  [&](std::uint32_t handle) { return std::find(listed, listed + count, handle) == listed + count; });
+}
+
 void CCameraHandleData::ImageObjMoveFrontToBack() {
     if (m_StillObjQue.size() > 1)
         std::rotate(m_StillObjQue.begin(), m_StillObjQue.begin() + 1, m_StillObjQue.end());
@@ -209,6 +229,7 @@ void CCameraHandleData::ImageObjMoveFrontToBack() {
 void CCameraHandleData::ClearImageObj() {
     m_StillObjQue.clear();
     m_ThumbnailObjQue.clear();
+    m_LeftOnCamera.clear();
 }
 
 std::uint32_t CCameraHandleData::GetTopImageObj() const { return QueryImageObj(0); }

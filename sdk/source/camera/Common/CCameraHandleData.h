@@ -72,6 +72,11 @@ public:
     std::size_t GetImageObjQueSize() const { return m_StillObjQue.size(); }
     std::size_t GetThumbnailObjQueSize() const { return m_ThumbnailObjQue.size(); }
     std::size_t GetStillImageObjQueCount() const;
+    // Takes the head out of the still queue and leaves its object on the camera: the refreshes of this session
+    // do not queue it again (the next session meets it anew). For a picture the caller passes over, and for one
+    // whose bytes arrived whole but whose deletion failed.
+    void ImageObjLeaveOnCamera();
+    bool IsLeftOnCamera(std::uint32_t handle) const;
 
     // Whether the camera may hold pictures that are not queued: a refresh or an information read failed, or a
     // picture had no size yet. The camera's new-object entry of its changed list is read only once, so while this
@@ -89,10 +94,13 @@ private:
     static bool CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle, std::vector<int>& kinds,
                               bool checkSize, _KTL_PTP_OBJECT_INFO& info, int& readResult);
     bool IsQueued(std::uint32_t handle) const;
+    // Keeps only the left objects the camera still lists (the complete list of its objects).
+    void ForgetObjectsGoneFromCamera(const unsigned int* listed, unsigned int count);
 
     CCameraPropertyList m_PropertyList;
     CToolCriticalSection* m_pImageObjLock = nullptr;
     std::vector<std::uint32_t> m_StillObjQue;
     std::vector<std::uint32_t> m_ThumbnailObjQue;
+    std::vector<std::uint32_t> m_LeftOnCamera;  // under the image-object lock; only objects the camera lists
     std::atomic<bool> m_bUnlistedObjects{false};
 };

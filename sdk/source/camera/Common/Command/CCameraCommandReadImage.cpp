@@ -70,6 +70,8 @@ SDKErr CCameraCommandReadImage::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
         return ExecReadImage(ptp, *data);
     case API_DELETE_IMAGE:
         return ExecDeleteImage(ptp, *data);
+    case API_PASS_OVER_IMAGE:
+        return ExecPassOverImage(*data);
     case API_CLEAR_ALL_IMAGE:
         return ExecClearObject(ptp, *data);
     default:
@@ -171,7 +173,12 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
         return Reported(e);
     if (size == 0 || size != info.dwObjectCompressedSize)
         return kIncompleteTransfer;
-    return DeleteObject(ptp, data, head);
+    // The caller holds every byte now: a deletion that fails or is answered too late must not make it throw them
+    // away, since the camera may have deleted the object all the same. A picture the camera still holds is left
+    // there, and read again in a later session rather than lost.
+    if (DeleteObject(ptp, data, head) != NsSDK::SDKErr_OK && data.GetTopImageObj() == head)
+        data.ImageObjLeaveOnCamera();
+    return NsSDK::SDKErr_OK;
 }
 
 SDKErr CCameraCommandReadImage::ExecDeleteImage(CPTPCommand& ptp, CCameraHandleData& data) {
@@ -179,6 +186,13 @@ SDKErr CCameraCommandReadImage::ExecDeleteImage(CPTPCommand& ptp, CCameraHandleD
     if (head == 0)
         return NsSDK::SDKErr_SEQUENCE;
     return DeleteObject(ptp, data, head);
+}
+
+SDKErr CCameraCommandReadImage::ExecPassOverImage(CCameraHandleData& data) {
+    if (data.GetTopImageObj() == 0)
+        return NsSDK::SDKErr_SEQUENCE;
+    data.ImageObjLeaveOnCamera();
+    return NsSDK::SDKErr_OK;
 }
 
 SDKErr CCameraCommandReadImage::ExecClearObject(CPTPCommand& ptp, CCameraHandleData& data) {

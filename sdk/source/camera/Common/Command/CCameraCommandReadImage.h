@@ -1,6 +1,7 @@
 #pragma once
 // The image commands on the head of an open camera's image queue: its information, its preview, the image (then
-// deleted on the camera), its deletion, and the deletion of every object on the camera.
+// deleted on the camera), its deletion, passing it over (it stays on the camera), and the deletion of every object
+// on the camera.
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,7 @@ public:
         API_READ_PREVIEW = 0x1202,
         API_READ_IMAGE = 0x1203,
         API_DELETE_IMAGE = 0x1204,
+        API_PASS_OVER_IMAGE = 0x1205,
         API_CLEAR_ALL_IMAGE = 0x1506,
     };
     static constexpr std::uint32_t GET_OBJECT_TIMEOUT = 60000;
@@ -48,6 +50,7 @@ private:
     NsSDK::SDKErr ExecReadImageInfo(CPTPCommand& ptp, CCameraHandleData& data);
     NsSDK::SDKErr ExecReadImage(CPTPCommand& ptp, CCameraHandleData& data);
     NsSDK::SDKErr ExecDeleteImage(CPTPCommand& ptp, CCameraHandleData& data);
+    NsSDK::SDKErr ExecPassOverImage(CCameraHandleData& data);
     NsSDK::SDKErr ExecClearObject(CPTPCommand& ptp, CCameraHandleData& data);
     NsSDK::SDKErr DeleteObject(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle);
     NsSDK::SDKErr PrepareWaitPTPEvent(unsigned short code);

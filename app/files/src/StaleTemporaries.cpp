@@ -1,0 +1,69 @@
+#include "files/StaleTemporaries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/ReceivedFileWriter.h"
+#include "platform/PathUtils.h"
+
+namespace {
+
+// Removes the temporaries directly in the open folder dirFd (named path); with descend also in its subfolders.
+void removeIn(int dirFd, const std::string& path, bool descend, std::vector<std::string>& removed)
+{
+    const int listFd = dup(dirFd);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            close(listFd);
+        return;
+    }
+    std::vector<std::string> subfolders;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            if (descend && name.front() != '.')
+                subfolders.push_back(name);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode) || info.st_uid != geteuid() || !IsTemporaryName(name))
+            continue;
+        if (unlinkat(dirFd, name.c_str(), 0) == 0) {
+            std::string full = path;
+            AppendPath(full, name);
+            removed.push_back(full);
+        }
+    }
+    closedir(dir);
+    for (const std::string& name : subfolders) {
+        const int subFd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (subFd < 0)
+            continue;
+        std::string sub = path;
+        AppendPath(sub, name);
+        removeIn(subFd, sub, false, removed);
+        close(subFd);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> RemoveStaleTemporaries(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    if (folder.empty())
+        return removed;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return removed;
+    removeIn(fd, folder, true, removed);
+    close(fd);
+    return removed;
+}
