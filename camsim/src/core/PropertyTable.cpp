@@ -112,7 +112,7 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(plainInt(CustomWbStatus, dt::UInt16, false, 0));
     add(plainInt(FocusCondition, dt::UInt16, false, 0));
     // Release status: the range's maximum is the mask of the status bits the camera reports.
-    add(readOnly(range(ReleaseStatus, dt::UInt16, 0x0001, 0, 0x0301, 1)));
+    add(readOnly(range(ReleaseStatus, dt::UInt16, 0x0001, 0, 0xE701, 1)));
     add(plainInt(RecordingStatus, dt::UInt16, false, 0));
     add(list(ExposureProgram, dt::UInt16, 2, {1, 2, 3, 4}));
     add(list(ExposureTime, dt::UInt32, 8000,

@@ -178,12 +178,20 @@ std::string Simulator::command(const std::string& line) {
     case Command::Kind::HistoryClear: clearHistory(); return "ok";
     case Command::Kind::FailWrite: failPropertyWrite(c->property, c->response, c->count); return "ok";
     case Command::Kind::FailRead: failPropertyRead(c->property, c->response, c->count); return "ok";
+    case Command::Kind::SubjectFocus:
+        if (!m_impl->camera.setSubjectFocus(c->position, &why)) return "error: " + why;
+        return "ok";
+    case Command::Kind::Lens:
+        if (!m_impl->camera.setLens(c->value, &why)) return "error: " + why;
+        return "ok";
+    case Command::Kind::BulbEnd: return endExposure() ? "ok" : "error: no exposure open";
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";
 }
 
 std::vector<std::uint32_t> Simulator::shoot(std::optional<ImageKind> kind) { return m_impl->camera.shoot(kind); }
+bool Simulator::endExposure() { return m_impl->camera.endExposure(); }
 std::uint32_t Simulator::liveView() { return m_impl->camera.liveView(); }
 void Simulator::setAfOutcome(AfOutcome outcome) { m_impl->camera.setAfOutcome(outcome); }
 void Simulator::setWhiteBalanceOutcome(std::uint16_t status) { m_impl->camera.setWhiteBalanceOutcome(status); }
