@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "ControllerCommands.h"
 #include "PanelHostTool.h"
 
 namespace {
@@ -108,15 +109,21 @@ std::string quit(PanelHostTool& tool, const std::vector<std::string>&)
 
 const std::vector<HostCommand>& HostCommands()
 {
-    static const std::vector<HostCommand> commands = {
-        {"reports", "on|off", 1, 1, &reports},
-        {"panels", "", 0, 0, &panels},
-        {"show", "ID [on|off]", 1, 2, &show},
-        {"save", "", 0, 0, &save},
-        {"load", "", 0, 0, &load},
-        {"help", "", 0, 0, &help},
-        {"quit", "", 0, 0, &quit},
-    };
+    static const std::vector<HostCommand> commands = [] {
+        std::vector<HostCommand> rows = {
+            {"reports", "on|off", 1, 1, &reports},
+            {"panels", "", 0, 0, &panels},
+            {"show", "ID [on|off]", 1, 2, &show},
+            {"save", "", 0, 0, &save},
+            {"load", "", 0, 0, &load},
+            {"help", "", 0, 0, &help},
+            {"quit", "", 0, 0, &quit},
+        };
+        // The panels' own commands.
+        const std::vector<HostCommand>& camera = ControllerHostCommands();
+        rows.insert(rows.end(), camera.begin(), camera.end());
+        return rows;
+    }();
     return commands;
 }
 

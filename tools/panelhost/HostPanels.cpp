@@ -2,6 +2,7 @@
 
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
+#include "panels/KVTCtrlCamera.h"
 #include "panels/PanelControlIds.h"
 
 namespace {
@@ -21,5 +22,7 @@ std::vector<PanelEntry> HostPanelEntries()
     return {
         {"data-source", &make<KVTContainerDataSource>, 0, 0},
         {"camera-operation", &make<KVTContainerCameraOperation>, 0, 0},
+        {"camera", &make<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
+         std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
 }
