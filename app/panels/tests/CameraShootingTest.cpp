@@ -127,10 +127,17 @@ TEST_F(CameraShooting, AContinuousBurstHeldTwoSecondsGivesTheDriveRatesPicturesA
     EXPECT_TRUE(controller.IsBulbShootingEx());
     Pump(2.0);
     ASSERT_EQ(controller.StopShoot(false), 0);
-    const std::size_t shot = Shots().size();
-    EXPECT_GE(shot, 9u);
-    EXPECT_LE(shot, 11u);
-    EXPECT_EQ(WaitForFiles(shot, destination()).size(), shot);
+    const auto files = WaitForFiles(9, destination());
+    EXPECT_GE(files.size(), 9u);
+    EXPECT_LE(files.size(), 11u);
+    std::size_t taken = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_shotsLock);
+        taken = static_cast<std::size_t>(std::count_if(m_eventLines.begin(), m_eventLines.end(), [](const std::string& l) {
+            return l.rfind("object-added ", 0) == 0;
+        }));
+    }
+    EXPECT_EQ(files.size(), taken) << "every picture of the burst landed";
 }
 
 struct FailedOpening {

@@ -136,6 +136,7 @@ private:
     Reply openExtendedExposure(Outbox& out);
     // Closes an open exposure: a bulb exposure gives its picture, a burst stops; without picture when aborted.
     void closeExposure(bool picture, Outbox& out);
+    void scheduleBurstFrame(std::uint64_t run);
     void burstStep(std::uint64_t run);
     void setLock(ReleaseAction action);
     void moveFocusToSubject(std::uint64_t run);
@@ -224,6 +225,7 @@ private:
     Exposure m_exposure = Exposure::None;
     std::chrono::steady_clock::time_point m_exposureOpened;
     std::uint64_t m_burstRun = 0;  // each burst; a pending frame of an older one is dropped
+    unsigned m_burstFrames = 0;    // frames the running burst has taken
     bool m_afLock = false, m_aeLock = false, m_thirdLock = false;
     std::int64_t m_subjectFocus = 500;
     std::uint64_t m_zoomRun = 0;   // each zoom drive; a pending step of an older one is dropped

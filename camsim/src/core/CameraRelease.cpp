@@ -62,13 +62,21 @@ Reply Camera::openExtendedExposure(Outbox& out) {
         m_exposure = Exposure::BulbEx;
         return ok();
     }
-    // A burst takes its first frame at once, then one per frame time until it is closed or the buffer is full.
+    // A burst takes its first frame at once, then one per frame time until it is closed or the buffer is full;
+    // the frames keep to the drive's rate however long a picture takes to make.
     m_exposure = Exposure::Burst;
+    m_burstFrames = 1;
     const std::uint64_t run = ++m_burstRun;
     shootLocked(out);
-    const unsigned rate = *burstRate(unsignedValue(m_props.value(prop::DriveMode)));
-    m_scheduler.after(std::chrono::milliseconds(1000 / rate), [this, run] { burstStep(run); });
+    scheduleBurstFrame(run);
     return ok();
+}
+
+void Camera::scheduleBurstFrame(std::uint64_t run) {
+    const unsigned rate = burstRate(unsignedValue(m_props.value(prop::DriveMode))).value_or(1);
+    const auto due = m_exposureOpened + std::chrono::milliseconds(1000 * m_burstFrames / rate);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+    m_scheduler.after(std::max(wait, std::chrono::milliseconds(0)), [this, run] { burstStep(run); });
 }
 
 void Camera::burstStep(std::uint64_t run) {
@@ -80,8 +88,8 @@ void Camera::burstStep(std::uint64_t run) {
             return;
         }
         shootLocked(out);
-        const auto rate = burstRate(unsignedValue(m_props.value(prop::DriveMode))).value_or(1);
-        m_scheduler.after(std::chrono::milliseconds(1000 / rate), [this, run] { burstStep(run); });
+        ++m_burstFrames;
+        scheduleBurstFrame(run);
     });
 }
 
