@@ -46,46 +46,56 @@ std::string withController(PanelHostTool& tool, Run run)
     return camera ? run(*camera) : error("no camera-operation controller");
 }
 
-std::string prop(PanelHostTool& tool, const std::vector<std::string>& args)
+// The value of one family, or a write of it.
+std::string propOf(const PropertyFamily& family, KVTBase& panel, const std::vector<std::string>& args)
 {
-    const PropertyFamily* family = FindPropertyFamily(args[0]);
-    if (!family)
-        return error("no property family " + args[0]);
-    KVTBase* panel = tool.Host().FindPanel(family->panelId);
-    if (!panel)
-        return error("no panel " + std::to_string(family->panelId));
     if (args.size() == 1) {
-        const std::string key = family->key(*panel);
-        return std::to_string(family->get(*panel)) + (key.empty() ? "" : " " + key);
+        const std::string key = family.key(panel);
+        return std::to_string(family.get(panel)) + (key.empty() ? "" : " " + key);
     }
     long value = 0;
     if (!number(args[1], &value))
         return error("bad value: " + args[1]);
-    if (!family->set)
+    if (!family.set)
         return error(args[0] + " is not written");
-    family->set(*panel, value);
+    family.set(panel, value);
     return ok();
+}
+
+// The family of that name and its panel; an error without either.
+template <typename Run>
+std::string withFamily(PanelHostTool& tool, const std::string& name, Run run)
+{
+    const PropertyFamily* family = FindPropertyFamily(name);
+    if (!family)
+        return error("no property family " + name);
+    KVTBase* panel = tool.Host().FindPanel(family->panelId);
+    if (!panel)
+        return error("no panel " + std::to_string(family->panelId));
+    return run(*family, *panel);
+}
+
+std::string prop(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    return withFamily(tool, args[0],
+                      [&](const PropertyFamily& family, KVTBase& panel) { return propOf(family, panel, args); });
 }
 
 std::string props(PanelHostTool& tool, const std::vector<std::string>& args)
 {
-    const PropertyFamily* family = FindPropertyFamily(args[0]);
-    if (!family)
-        return error("no property family " + args[0]);
-    KVTBase* panel = tool.Host().FindPanel(family->panelId);
-    if (!panel)
-        return error("no panel " + std::to_string(family->panelId));
-    const std::vector<long> values = family->values(*panel);
-    const std::vector<std::string> keys = family->keys(*panel);
-    std::string text;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!text.empty())
-            text += ' ';
-        text += std::to_string(values[i]);
-        if (i < keys.size() && !keys[i].empty())
-            text += ":" + keys[i];
-    }
-    return text.empty() ? "none" : text;
+    return withFamily(tool, args[0], [](const PropertyFamily& family, KVTBase& panel) {
+        const std::vector<long> values = family.values(panel);
+        const std::vector<std::string> keys = family.keys(panel);
+        std::string text;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (!text.empty())
+                text += ' ';
+            text += std::to_string(values[i]);
+            if (i < keys.size() && !keys[i].empty())
+                text += ":" + keys[i];
+        }
+        return text.empty() ? std::string("none") : text;
+    });
 }
 
 std::string shoot(PanelHostTool& tool, const std::vector<std::string>&)

@@ -22,14 +22,14 @@ constexpr long kStepDeltas[] = {-3, -1, 1, 3};
 bool KVTCtrlCamera::HasLensZoomOperation()
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc("CapLensZoomOperation", false);
+    const DevicePropDesc* desc = FindPropDesc("CapLensZoomOperation", false);
     return desc && !desc->m_vecValues.empty();
 }
 
 bool KVTCtrlCamera::GetLensZoomPosRange(long* max, long* min)
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc("LensZoomPos", false);
+    const DevicePropDesc* desc = FindPropDesc("LensZoomPos", false);
     if (!desc || !desc->m_pLists3 || desc->m_pLists3->list1.empty())
         return false;
     const auto& positions = desc->m_pLists3->list1;
@@ -43,7 +43,7 @@ bool KVTCtrlCamera::GetLensZoomPosInfo(long* count, long* index, long* value)
     DevicePropValue position;
     const bool known = CachedValue("LensZoomPos", &position) && position.Kind() == kPropKindLong;
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc("LensZoomPos", false);
+    const DevicePropDesc* desc = FindPropDesc("LensZoomPos", false);
     if (!desc || !desc->m_pLists3)
         return false;
     const auto& positions = desc->m_pLists3->list1;
@@ -97,14 +97,14 @@ void KVTCtrlCamera::StopLensZoom()
 long KVTCtrlCamera::LensZoomSpeedCount()
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc("LensZoomSpeed", false);
+    const DevicePropDesc* desc = FindPropDesc("LensZoomSpeed", false);
     return desc ? static_cast<long>(desc->m_vecValues.size()) : -1;
 }
 
 bool KVTCtrlCamera::LensZoomSpeedAt(long position, long* speed)
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc("LensZoomSpeed", false);
+    const DevicePropDesc* desc = FindPropDesc("LensZoomSpeed", false);
     // The list may have changed since the step was computed from it.
     if (!desc || position < 0 || static_cast<std::size_t>(position) >= desc->m_vecValues.size())
         return false;

@@ -137,7 +137,7 @@ void KVTCtrlCamera::SetFocusMode(long value)
     bool described = false;
     {
         SectionGuard hold(m_csDescCache);
-        described = FindDesc("FocusMode", false) != nullptr;
+        described = FindPropDesc("FocusMode", false) != nullptr;
     }
     if (!described) {
         if (!paused) {

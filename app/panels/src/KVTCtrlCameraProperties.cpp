@@ -58,35 +58,24 @@ std::string KVTCtrlCamera::CachedKey(const char* name, bool reread)
     return value.m_lResult == 0 ? value.m_strKey : std::string();
 }
 
-DevicePropDesc* KVTCtrlCamera::FindDesc(const std::string& name, bool flag)
-{
-    auto it = m_DescCache.try_emplace(name, nullptr).first;
-    if (!it->second && m_pCamera) {
-        long result = 0;
-        m_pCamera->GetDevicePropDescToMap(name.c_str(), m_DescCache, &result, 0, flag);
-        it = m_DescCache.find(name);
-    }
-    return it == m_DescCache.end() ? nullptr : it->second;
-}
-
 std::vector<std::string> KVTCtrlCamera::DescKeys(const char* name, bool flag)
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc(name, flag);
+    const DevicePropDesc* desc = FindPropDesc(name, flag);
     return desc ? desc->m_vecKeys : std::vector<std::string>();
 }
 
 std::vector<long> KVTCtrlCamera::DescValues(const char* name, bool flag)
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc(name, flag);
+    const DevicePropDesc* desc = FindPropDesc(name, flag);
     return desc ? desc->m_vecValues : std::vector<long>();
 }
 
 void KVTCtrlCamera::DescRange(const char* name, long* first, long* last, bool flag)
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc(name, flag);
+    const DevicePropDesc* desc = FindPropDesc(name, flag);
     if (!desc)
         return;
     if (first)
@@ -98,7 +87,7 @@ void KVTCtrlCamera::DescRange(const char* name, long* first, long* last, bool fl
 bool KVTCtrlCamera::IsSupported(const char* name, long value, bool flag)
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc(name, flag);
+    const DevicePropDesc* desc = FindPropDesc(name, flag);
     return desc && std::find(desc->m_vecValues.begin(), desc->m_vecValues.end(), value) != desc->m_vecValues.end();
 }
 
@@ -280,7 +269,7 @@ void KVTCtrlCamera::SetOperationAreaMode(bool on)
 long KVTCtrlCamera::GetExposureBiasMaxIndex(bool flag)
 {
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc("ExposureBias", flag);
+    const DevicePropDesc* desc = FindPropDesc("ExposureBias", flag);
     return desc ? static_cast<long>(desc->m_vecValues.size()) - 1 : 0;
 }
 
@@ -290,7 +279,7 @@ long KVTCtrlCamera::GetExposureBiasIndex(bool flag)
     if (!CachedValue("ExposureBias", &bias))
         return GetExposureBiasMaxIndex(flag) / 2;
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* desc = FindDesc("ExposureBias", flag);
+    const DevicePropDesc* desc = FindPropDesc("ExposureBias", flag);
     if (!desc)
         return 0;
     return std::min(IndexOfValue(&bias, desc), static_cast<long>(desc->m_vecValues.size()) - 1);
@@ -319,7 +308,7 @@ void KVTCtrlCamera::SetExposureBiasByIndex(std::uint64_t index)
     long value = 0;
     {
         SectionGuard hold(m_csDescCache);
-        const DevicePropDesc* desc = FindDesc("ExposureBias", false);
+        const DevicePropDesc* desc = FindPropDesc("ExposureBias", false);
         if (desc && index < desc->m_vecValues.size()) {
             value = desc->m_vecValues[index];
             found = true;

@@ -160,11 +160,24 @@ long KVTCtrlCamera::BulbShoot()
         camera.SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
         return -1L;
     };
-    // The exposure stays open until StopShoot; the mode tells which release opened it, which is the status bit
-    // that shows it open.
-    auto exposureOpen = [&](CameraShootMode mode) {
-        SetShootMode(mode);
+    // The two stages of an opening with one release form; a failed second stage is backed out of. Once open, the
+    // exposure stays open until StopShoot; the mode tells which release opened it, and so which status bit shows
+    // it open.
+    using Release = long (CKVCamera::*)(long, long*, bool, bool, long);
+    auto openInStages = [&](Release release, long first, long second, long backOut, CameraShootMode mode) {
+        if ((camera.*release)(first, nullptr, false, false, 1000) != 0) {
+            debugmsg("BulbShoot: RELEASE_BULBS1_ON error");
+            returnPriority();
+            return restoreAfterFailure();
+        }
         m_bLiveViewAtBulbOpen = liveView ? 1 : 0;
+        if ((camera.*release)(second, nullptr, false, false, 1000) != 0) {
+            debugmsg("BulbShoot: RELEASE_S2ON error");
+            (camera.*release)(backOut, nullptr, false, false, 1000);
+            returnPriority();
+            return restoreAfterFailure();
+        }
+        SetShootMode(mode);
         return 0L;
     };
 
@@ -182,21 +195,9 @@ long KVTCtrlCamera::BulbShoot()
                 camera.m_bBulbPriority = 1;
             }
         }
-        if (priorityFailed) {
-            result = restoreAfterFailure();
-        } else if (camera.Shoot(RELEASE_BULB_HALF_PRESS, nullptr, false, false, 1000) != 0) {
-            debugmsg("BulbShoot: RELEASE_BULBS1_ON error");
-            returnPriority();
-            result = restoreAfterFailure();
-        } else if (camera.Shoot(RELEASE_BULB_OPEN, nullptr, false, false, 1000) != 0) {
-            debugmsg("BulbShoot: RELEASE_S2ON error");
-            camera.Shoot(RELEASE_HALF_PRESS_OFF, nullptr, false, false, 1000);
-            m_bLiveViewAtBulbOpen = liveView ? 1 : 0;
-            returnPriority();
-            result = restoreAfterFailure();
-        } else {
-            result = exposureOpen(SHOOT_MODE_BULB);
-        }
+        result = priorityFailed ? restoreAfterFailure()
+                                : openInStages(&CKVCamera::Shoot, RELEASE_BULB_HALF_PRESS, RELEASE_BULB_OPEN,
+                                               RELEASE_HALF_PRESS_OFF, SHOOT_MODE_BULB);
     } else if (!bulb && !releaseEx) {
         camera.IsShootCancelSupport(true);
         result = camera.Shoot(RELEASE_SINGLE_SHOT, nullptr, true, false, 0);
@@ -240,21 +241,9 @@ long KVTCtrlCamera::BulbShoot()
                 camera.m_bBulbPriority = 1;
             }
         }
-        if (priorityFailed) {
-            result = restoreAfterFailure();
-        } else if (camera.ShootEx(RELEASE_EX_HALF_PRESS, nullptr, false, false, 1000) != 0) {
-            debugmsg("BulbShoot: RELEASE_BULBS1_ON error");
-            returnPriority();
-            result = restoreAfterFailure();
-        } else if (camera.ShootEx(RELEASE_EX_FULL_PRESS, nullptr, false, false, 1000) != 0) {
-            debugmsg("BulbShoot: RELEASE_S2ON error");
-            camera.ShootEx(RELEASE_EX_HALF_PRESS_OFF, nullptr, false, false, 1000);
-            m_bLiveViewAtBulbOpen = liveView ? 1 : 0;
-            returnPriority();
-            result = restoreAfterFailure();
-        } else {
-            result = exposureOpen(SHOOT_MODE_BULB_EX);
-        }
+        result = priorityFailed ? restoreAfterFailure()
+                                : openInStages(&CKVCamera::ShootEx, RELEASE_EX_HALF_PRESS, RELEASE_EX_FULL_PRESS,
+                                               RELEASE_EX_HALF_PRESS_OFF, SHOOT_MODE_BULB_EX);
     }
 
     if (wifi && releaseEx)

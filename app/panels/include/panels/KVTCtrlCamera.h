@@ -296,8 +296,6 @@ private:
     std::string CachedKey(const char* name, bool reread);
     // The cached value of name copied out; false while its result is not 0 (the lookup marks it to be read).
     bool CachedValue(const char* name, DevicePropValue* out);
-    // The description, fetched with flag when missing; null when none can be had. The caller holds m_csDescCache.
-    DevicePropDesc* FindDesc(const std::string& name, bool flag);
     std::vector<std::string> DescKeys(const char* name, bool flag);
     std::vector<long> DescValues(const char* name, bool flag);
     void DescRange(const char* name, long* first, long* last, bool flag);
