@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "TextCopy.h"
+#include "platform/TextCopy.h"
 
 std::string g_modulePath;
 

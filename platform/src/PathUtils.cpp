@@ -34,6 +34,25 @@ std::string GetFileNameWithRemoveExt(const char* path)
     return GetFileNameWithRemoveExt(std::string(path ? path : ""));
 }
 
+std::string SafePathComponent(const std::string& text, size_t maxBytes)
+{
+    std::string safe;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (safe.empty() && c == '.')
+            continue;
+        safe += (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) ? '_' : c;
+    }
+    if (safe.size() > maxBytes) {
+        size_t cut = maxBytes;
+        // Back off over UTF-8 continuation bytes so that no character is split.
+        while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80)
+            --cut;
+        safe.resize(cut);
+    }
+    return safe;
+}
+
 std::string GetFileName(const std::string& path)
 {
     size_t separator = path.rfind('\\');

@@ -13,7 +13,7 @@
 
 #include "FolderAndName.h"
 #include "host/Process.h"
-#include "TextCopy.h"
+#include "platform/TextCopy.h"
 
 namespace {
 

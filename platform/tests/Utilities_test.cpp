@@ -6,6 +6,7 @@
 #include "platform/PathUtils.h"
 #include "platform/ProcessValues.h"
 #include "platform/StringUtils.h"
+#include "platform/TextCopy.h"
 
 namespace {
 
@@ -58,6 +59,36 @@ TEST(FileNames, SplitRemoveExtensionAndLastName)
         EXPECT_EQ(GetFileNameWithRemoveExt(c.name.c_str()), c.withoutExtension) << c.name;
         EXPECT_EQ(GetFileName(c.name), c.fileName) << c.name;
     }
+}
+
+TEST(FileNames, OutsideTextBecomesOneSafeComponent)
+{
+    const struct {
+        std::string text;
+        std::size_t max;
+        std::string safe;
+    } cases[] = {
+        {"KORVALUX_Q-M3_2024 5 3_ 905.dat", 64, "KORVALUX_Q-M3_2024 5 3_ 905.dat"},
+        {"../../etc/passwd", 64, "_.._etc_passwd"},
+        {"..hidden", 64, "hidden"},
+        {"a\\b\tc\x7f", 64, "a_b_c_"},
+        {"abcdef", 3, "abc"},
+        {"ab\xc3\xa9", 3, "ab"},  // the two-byte character would be split
+        {"", 8, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafePathComponent(c.text, c.max), c.safe) << c.text;
+}
+
+TEST(Strings, FixedFieldsAreReadAndWrittenWithinTheirSize)
+{
+    const char full[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(platform::fieldText(full), "abcd");
+    const char shortText[8] = "ab";
+    EXPECT_EQ(platform::fieldText(shortText), "ab");
+    char field[6];
+    EXPECT_EQ(platform::copyToField("toolongtext", field), 5u);
+    EXPECT_STREQ(field, "toolo");
 }
 
 TEST(Strings, SplitString)

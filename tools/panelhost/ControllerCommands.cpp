@@ -46,7 +46,7 @@ std::string withController(PanelHostTool& tool, Run run)
     return camera ? run(*camera) : error("no camera-operation controller");
 }
 
-// The value of one family, or a write of it.
+// The value of one family (args: NAME), or a write of it (NAME VALUE).
 std::string propOf(const PropertyFamily& family, KVTBase& panel, const std::vector<std::string>& args)
 {
     if (args.size() == 1) {
@@ -62,28 +62,45 @@ std::string propOf(const PropertyFamily& family, KVTBase& panel, const std::vect
     return ok();
 }
 
-// The family of that name and its panel; an error without either.
-template <typename Run>
-std::string withFamily(PanelHostTool& tool, const std::string& name, Run run)
+// The panel a command's first argument names, by its name in the host or its control id; 0 for none.
+std::uint32_t namedPanel(PanelHostTool& tool, const std::string& text)
 {
-    const PropertyFamily* family = FindPropertyFamily(name);
+    for (const PanelHost::PanelInfo& panel : tool.Host().Panels())
+        if (text == panel.name || text == std::to_string(panel.controlId))
+            return panel.controlId;
+    return 0;
+}
+
+// The family that [PANEL] NAME names and its panel, with the arguments from NAME on; an error without either.
+// Without a panel named first, at most plainMost arguments are taken.
+template <typename Run>
+std::string withFamily(PanelHostTool& tool, const std::vector<std::string>& args, std::size_t plainMost, Run run)
+{
+    const std::uint32_t panelId = args.size() >= 2 ? namedPanel(tool, args[0]) : 0;
+    if (panelId == 0 && args.size() > plainMost)
+        return error("no panel " + args[0]);
+    const std::vector<std::string> rest(args.begin() + (panelId ? 1 : 0), args.end());
+    const PropertyFamily* family = FindPropertyFamily(rest[0], panelId);
     if (!family)
-        return error("no property family " + name);
+        return error("no property family " + rest[0]);
     KVTBase* panel = tool.Host().FindPanel(family->panelId);
     if (!panel)
         return error("no panel " + std::to_string(family->panelId));
-    return run(*family, *panel);
+    return run(*family, *panel, rest);
 }
 
+// prop NAME [VALUE] or prop PANEL NAME [VALUE].
 std::string prop(PanelHostTool& tool, const std::vector<std::string>& args)
 {
-    return withFamily(tool, args[0],
-                      [&](const PropertyFamily& family, KVTBase& panel) { return propOf(family, panel, args); });
+    return withFamily(tool, args, 2,
+                      [](const PropertyFamily& family, KVTBase& panel, const std::vector<std::string>& rest) {
+                          return propOf(family, panel, rest);
+                      });
 }
 
 std::string props(PanelHostTool& tool, const std::vector<std::string>& args)
 {
-    return withFamily(tool, args[0], [](const PropertyFamily& family, KVTBase& panel) {
+    return withFamily(tool, args, 1, [](const PropertyFamily& family, KVTBase& panel, const std::vector<std::string>&) {
         const std::vector<long> values = family.values(panel);
         const std::vector<std::string> keys = family.keys(panel);
         std::string text;
@@ -213,8 +230,8 @@ std::string lensSpeed(PanelHostTool& tool, const std::vector<std::string>& args)
 const std::vector<HostCommand>& ControllerHostCommands()
 {
     static const std::vector<HostCommand> commands = {
-        {"prop", "NAME [VALUE]", 1, 2, &prop},
-        {"props", "NAME", 1, 1, &props},
+        {"prop", "[PANEL] NAME [VALUE]", 1, 3, &prop},
+        {"props", "[PANEL] NAME", 1, 2, &props},
         {"shoot", "", 0, 0, &shoot},
         {"stop", "", 0, 0, &stop},
         {"cancel", "", 0, 0, &cancel},

@@ -6,6 +6,7 @@
 
 #include "ControllerCommands.h"
 #include "PanelHostTool.h"
+#include "SettingsCommands.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ const std::vector<HostCommand>& HostCommands()
         // The panels' own commands.
         const std::vector<HostCommand>& camera = ControllerHostCommands();
         rows.insert(rows.end(), camera.begin(), camera.end());
+        const std::vector<HostCommand>& settings = SettingsHostCommands();
+        rows.insert(rows.end(), settings.begin(), settings.end());
         return rows;
     }();
     return commands;

@@ -1,5 +1,7 @@
 #include "HostPanels.h"
 
+#include "SettingsPanels.h"
+
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
 #include "panels/KVTCtrlCamera.h"
@@ -19,10 +21,13 @@ PanelRef make()
 // events it takes from that container. A container comes before the panels it holds.
 std::vector<PanelEntry> HostPanelEntries()
 {
-    return {
+    std::vector<PanelEntry> entries = {
         {"data-source", &make<KVTContainerDataSource>, 0, 0},
         {"camera-operation", &make<KVTContainerCameraOperation>, 0, 0},
         {"camera", &make<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
          std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
+    const std::vector<PanelEntry> settings = SettingsPanelEntries();
+    entries.insert(entries.end(), settings.begin(), settings.end());
+    return entries;
 }

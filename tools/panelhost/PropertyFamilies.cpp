@@ -1,26 +1,11 @@
 #include "PropertyFamilies.h"
 
+#include "SettingsFamilies.h"
+
 #include "panels/KVTCtrlCamera.h"
 #include "panels/PanelControlIds.h"
 
 namespace {
-
-// A row of one panel class's operations; the panel the host found by the row's id is of that class.
-template <typename Panel>
-PropertyFamily Family(const char* name, std::uint32_t panelId, std::function<long(Panel&)> get,
-                      std::function<std::string(Panel&)> key, std::function<std::vector<long>(Panel&)> values,
-                      std::function<std::vector<std::string>(Panel&)> keys, std::function<void(Panel&, long)> set)
-{
-    auto as = [](KVTBase& panel) -> Panel& { return dynamic_cast<Panel&>(panel); };
-    PropertyFamily row{name, panelId, nullptr, nullptr, nullptr, nullptr, nullptr};
-    row.get = [as, get](KVTBase& p) { return get(as(p)); };
-    row.key = [as, key](KVTBase& p) { return key(as(p)); };
-    row.values = [as, values](KVTBase& p) { return values(as(p)); };
-    row.keys = [as, keys](KVTBase& p) { return keys(as(p)); };
-    if (set)
-        row.set = [as, set](KVTBase& p, long value) { set(as(p), value); };
-    return row;
-}
 
 using Camera = KVTCtrlCamera;
 
@@ -77,13 +62,19 @@ const std::vector<PropertyFamily>& PropertyFamilies()
         Family<Camera>("DynamicRange", PANEL_ID_CAMERA, &Camera::GetDynamicRange, &Camera::GetDynamicRangeName,
                        &Camera::GetDynamicRangeValues, &Camera::GetDynamicRangeList, nullptr),
     };
-    return rows;
+    static const std::vector<PropertyFamily> all = [] {
+        std::vector<PropertyFamily> joined = rows;
+        const std::vector<PropertyFamily>& settings = SettingsPropertyFamilies();
+        joined.insert(joined.end(), settings.begin(), settings.end());
+        return joined;
+    }();
+    return all;
 }
 
-const PropertyFamily* FindPropertyFamily(const std::string& name)
+const PropertyFamily* FindPropertyFamily(const std::string& name, std::uint32_t panelId)
 {
     for (const PropertyFamily& row : PropertyFamilies())
-        if (name == row.name)
+        if (name == row.name && (panelId == 0 || panelId == row.panelId))
             return &row;
     return nullptr;
 }

@@ -13,3 +13,7 @@ RAVEL_EXPORT std::string GetFileNameWithRemoveExt(const std::string& path);
 RAVEL_EXPORT std::string GetFileNameWithRemoveExt(const char* path);
 // The text after the last "\" when the path has one, else after the last "/", else the whole path.
 RAVEL_EXPORT std::string GetFileName(const std::string& path);
+// Outside text (a camera's maker or model name, say) made into one safe path component: '/', '\\', control
+// characters and DEL become '_', leading dots are dropped, and the result is cut to maxBytes on a character
+// boundary of UTF-8 text.
+RAVEL_EXPORT std::string SafePathComponent(const std::string& text, size_t maxBytes);

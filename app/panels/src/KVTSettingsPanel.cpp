@@ -1,0 +1,90 @@
+#include "panels/KVTSettingsPanel.h"
+
+#include "platform/SectionGuard.h"
+#include "session/CKVCamera.h"
+
+namespace {
+
+constexpr long kWriteTimeoutMs = 5000;
+
+} // namespace
+
+void KVTSettingsPanel::SetShowCtrl(bool show)
+{
+    KVTController::SetShowCtrl(show);
+    if (show)
+        m_bBringToFront = true;
+}
+
+std::string KVTSettingsPanel::CachedKey(const char* name)
+{
+    SectionGuard hold(m_csValueCache);
+    const DevicePropValue& value = m_ValueCache[name];
+    return value.m_lResult == 0 ? value.m_strKey : std::string();
+}
+
+std::vector<long> KVTSettingsPanel::DescValues(const char* name)
+{
+    SectionGuard hold(m_csDescCache);
+    const DevicePropDesc* desc = m_DescCache.try_emplace(name, nullptr).first->second;
+    return desc ? desc->m_vecValues : std::vector<long>();
+}
+
+std::vector<std::string> KVTSettingsPanel::DescKeys(const char* name)
+{
+    SectionGuard hold(m_csDescCache);
+    const DevicePropDesc* desc = m_DescCache.try_emplace(name, nullptr).first->second;
+    return desc ? desc->m_vecKeys : std::vector<std::string>();
+}
+
+bool KVTSettingsPanel::HasDesc(const char* name)
+{
+    SectionGuard hold(m_csDescCache);
+    return m_DescCache.try_emplace(name, nullptr).first->second != nullptr;
+}
+
+long KVTSettingsPanel::WriteLong(const char* name, long value, bool notify)
+{
+    if (!m_pCamera)
+        return -1;
+    DevicePropValueMap props;
+    props[name].AssignLong(value);
+    m_pCamera->SetDeviceProp(props, notify, kWriteTimeoutMs, true);
+    return static_cast<long>(props[name].m_lResult);
+}
+
+void KVTSettingsPanel::SetStandard(const char* name, long value)
+{
+    if (!HasDesc(name) || WriteLong(name, value) == -1) {
+        SelfRefresh();
+        return;
+    }
+    RefreshCachedValue(name);
+}
+
+void KVTSettingsPanel::RefreshCachedValue(const char* name)
+{
+    if (!m_pCamera || !m_pCamera->IsExtendedPropertyModel())
+        return;
+    SectionGuard hold(m_csValueCache);
+    m_pCamera->GetCachedDeviceProp(m_ValueCache, name);
+}
+
+void KVTSettingsPanel::SelfRefresh()
+{
+    OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+}
+
+void KVTSettingsPanel::CollectShown(PropKeyList& watched, const std::vector<std::string>& names, bool frontOnce)
+{
+    const bool front = TakeBringToFront();
+    if (m_bShowCtrl)
+        AddMonitorProperties(watched, names, frontOnce && front);
+}
+
+bool KVTSettingsPanel::TakeBringToFront()
+{
+    const bool front = m_bBringToFront;
+    m_bBringToFront = false;
+    return front;
+}
