@@ -301,12 +301,16 @@ TEST_P(SimulatorLink, SettingsBlobAtHandleZeroRoundTrips) {
     EXPECT_EQ(sim->property(prop::ExposureBias), 0);
     EXPECT_EQ(sim->stringProperty(prop::DeviceName), "");
 
-    // A damaged blob is refused whole; SendObject without its information is refused.
-    Bytes damaged = blob;
-    damaged[0] ^= 0xFF;
+    // A blob of another format and a damaged one are refused whole; SendObject without its information is refused.
+    Bytes foreign = blob;
+    foreign[0] ^= 0xFF;
+    Bytes damaged(blob.begin(), blob.begin() + 12);
     ASSERT_TRUE(sim->setProperty(prop::ExposureBias, 100));
-    EXPECT_EQ(i->transact(op::SendObjectInfo, {0, 0}, &dataset).code, rc::OK);
-    EXPECT_EQ(i->transact(op::SendObject, {0}, &damaged).code, rc::GeneralError);
+    for (const auto& [bytes, answer] : {std::pair{&foreign, std::uint16_t{0x2003}}, std::pair{&damaged, rc::GeneralError}}) {
+        Bytes info = restoreInfo(bytes->size());
+        EXPECT_EQ(i->transact(op::SendObjectInfo, {0, 0}, &info).code, rc::OK);
+        EXPECT_EQ(i->transact(op::SendObject, {0}, bytes).code, answer);
+    }
     EXPECT_EQ(sim->property(prop::ExposureBias), 100);
     EXPECT_EQ(i->transact(op::SendObject, {0}, &blob).code, 0x2015);
 }

@@ -142,6 +142,8 @@ private:
     void moveFocusToSubject(std::uint64_t run);
     ShotSettings shotSettings(std::optional<std::uint32_t> exposureMs) const;
     void lensZoomOperationWritten();
+    // A format of the card in that slot: the card is empty and ready to record.
+    void cardFormatted(std::uint32_t slot);
     void zoomDriveStep(std::uint64_t run);
     void startAutofocus();
     void startWhiteBalance();

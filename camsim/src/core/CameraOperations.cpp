@@ -15,6 +15,8 @@ namespace {
 namespace rc = ptp::rc;
 
 constexpr std::uint16_t kNoValidObjectInfo = 0x2015;
+constexpr std::uint16_t kBlobOfAnotherFormat = 0x2003;
+constexpr std::uint64_t kCardReady = 1;  // media status of a card ready to record
 
 std::uint32_t param(const ptp::Transaction& op, std::size_t i) { return i < op.params.size() ? op.params[i] : 0; }
 
@@ -251,6 +253,7 @@ Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<co
     }
     const std::uint16_t result = m_props.setFromHost(code, data, index);
     if (result != rc::OK) return fail(result);
+    if (code == prop::CardCommand && index != 0 && changedWord(*m_props.value(code, index)) == 1) cardFormatted(index);
     if (index != 0) return ok();
     const std::uint32_t written = PropertyStore::isRaw(code) ? 0 : changedWord(*m_props.value(code));
     switch (code) {
@@ -269,6 +272,21 @@ Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<co
     default: break;
     }
     return ok();
+}
+
+// The card's capacity is its whole size again: free megabytes the total, and the remaining pictures and movie
+// seconds at the rates of the factory card.
+void Camera::cardFormatted(std::uint32_t slot) {
+    const ptp::DevicePropDesc* d = m_props.find(prop::MediaCapacity);
+    const auto capacity = m_props.value(prop::MediaCapacity, slot);
+    const auto* now = capacity ? std::get_if<std::vector<std::int64_t>>(&*capacity) : nullptr;
+    const auto* factory = d ? std::get_if<std::vector<std::int64_t>>(&d->factoryDefault) : nullptr;
+    if (!now || !factory || now->size() != 4 || factory->size() != 4 || (*factory)[2] <= 0) return;
+    const std::int64_t total = (*now)[3];
+    const std::vector<std::int64_t> empty = {(*factory)[0] * total / (*factory)[2], (*factory)[1] * total / (*factory)[2],
+                                             total, total};
+    m_props.setLocal(prop::MediaCapacity, empty, nullptr, slot);
+    m_props.setLocal(prop::MediaStatus, std::uint64_t{kCardReady}, nullptr, slot);
 }
 
 Reply Camera::resetPropValue(std::uint16_t code, Outbox&) {
@@ -295,6 +313,8 @@ Reply Camera::sendObject(std::uint16_t operation, std::span<const std::uint8_t> 
     m_pendingObject.reset();
     if (dropped || data.size() != upload.size) return fail(rc::IncompleteTransfer);
     if (data.empty()) return ok();
+    // A blob of another format is refused as such; one of this format that does not apply as a damaged one.
+    if (!PropertyStore::isSettingsBlob(data)) return fail(kBlobOfAnotherFormat);
     return m_props.restoreSettings(data) ? ok() : fail(rc::GeneralError);
 }
 

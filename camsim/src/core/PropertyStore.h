@@ -64,6 +64,8 @@ public:
     // settingsBlob(); false (nothing changed) when malformed.
     std::vector<std::uint8_t> settingsBlob() const;
     bool restoreSettings(std::span<const std::uint8_t> blob);
+    // Whether the blob starts as this camera's settings blobs do (its magic and version).
+    static bool isSettingsBlob(std::span<const std::uint8_t> blob);
 
     static std::string formatValue(const ptp::PropValue& v);
 

@@ -115,6 +115,14 @@ std::vector<std::uint8_t> PropertyStore::settingsBlob() const {
     return w.take();
 }
 
+bool PropertyStore::isSettingsBlob(std::span<const std::uint8_t> blob) {
+    ptp::ByteReader r(blob);
+    char magic[4] = {};
+    r.bytes(magic, 4);
+    const std::uint16_t version = r.u16();
+    return r.ok() && std::string(magic, 4) == "KVSB" && version == kBlobVersion;
+}
+
 bool PropertyStore::restoreSettings(std::span<const std::uint8_t> blob) {
     ptp::ByteReader r(blob);
     char magic[4] = {};

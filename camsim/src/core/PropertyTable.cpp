@@ -28,7 +28,7 @@ std::vector<DevicePropDesc> imageSettings() {
         range(0xD001, dt::UInt16, 1, 1, 12, 1),                // picture look
         range(0xD104, dt::Int16, 0, -40, 40, 10),              // black image tone
         range(0xD031, dt::Int16, 0, -90, 90, 10),              // monochrome colour red/green
-        list(0xD023, dt::UInt16, 1, {1, 2, 3, 4, 5}),          // grain
+        list(0xD023, dt::UInt16, 1, {1, 2, 3, 7, 4, 5}),       // grain: strength and size (7 large, off)
         list(0xD029, dt::UInt16, 1, {1, 2, 3}),                // hue depth
         list(0xD030, dt::UInt16, 1, {1, 2, 3}),                // hue depth blue
         list(0xD189, dt::UInt16, 1, {1, 2, 3}),                // smooth skin

@@ -5,7 +5,8 @@
 //   seconds, free and total megabytes); index 0, the property's own value, is the card of a one-slot body.
 // - 0xD211 media status: a UINT16 per card slot 1-3 (index 0 again the one-slot body's card): 0 no card, 1, 2
 //   and 4 a card ready to record, 3 and 9 a card that cannot record.
-// Both are the camera's own report: the host cannot write them.
+// Both are the camera's own report: the host cannot write them. A format of a card (0xD17F at the slot's index)
+// gives that slot its whole capacity and a ready status.
 #include "PropertyGroups.h"
 
 #include "PropertyDescriptions.h"

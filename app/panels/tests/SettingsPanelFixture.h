@@ -1,0 +1,163 @@
+#pragma once
+// The settings and status panels as top panels of a host over the tether service and camsim in this process:
+// what they reported, what the session raised, and where camsim's history stood at each code.
+#include <algorithm>
+#include <mutex>
+#include <optional>
+
+#include "PanelFixture.h"
+#include "panels/KVTCtrlBattery.h"
+#include "panels/KVTCtrlFinderGridWindow.h"
+#include "panels/KVTCtrlImageInfomation.h"
+#include "panels/KVTCtrlImageQualitySettings.h"
+#include "panels/KVTCtrlMediaInfo.h"
+#include "panels/KVTCtrlPriority.h"
+#include "panels/KVTCtrlSetUp.h"
+#include "panels/KVTCtrlShootingSettings.h"
+#include "panels/KVTCtrlTitlePain.h"
+#include "panels/PanelControlIds.h"
+
+namespace panelstest {
+
+class SettingsPanelFixture : public PanelFixture {
+protected:
+    struct Code {
+        std::uint32_t from;     // the reporting panel; 0 for a code the session raised
+        long code;
+        std::size_t historyAt;  // entries in camsim's history at that moment
+    };
+
+    void TearDown() override
+    {
+        if (m_listening)
+            Session().RemoveNotifyListener(reinterpret_cast<std::uint64_t>(this));
+        PanelFixture::TearDown();
+    }
+
+    // The panels over a connected USB camera of that model, each shown and with the camera's values.
+    void Panels(const std::string& model, std::vector<std::string> alsoWatched = {})
+    {
+        m_camera = &Connected(model);
+        HostPanels(std::move(alsoWatched));
+    }
+    void HostPanels(std::vector<std::string> alsoWatched = {})
+    {
+        Host({Entry("title", [] { return new KVTCtrlTitlePain(); }),
+              Entry("priority", [] { return new KVTCtrlPriority(); }),
+              Entry("image-quality", [] { return new KVTCtrlImageQualitySettings(); }),
+              Entry("shooting-settings", [] { return new KVTCtrlShootingSettings(); }),
+              Entry("setup", [] { return new KVTCtrlSetUp(); }),
+              Entry("finder-grid", [] { return new KVTCtrlFinderGridWindow(); }),
+              Entry("image-info", [] { return new KVTCtrlImageInfomation(); }),
+              Entry("media", [] { return new KVTCtrlMediaInfo(); }),
+              Entry("battery", [] { return new KVTCtrlBattery(); })},
+             std::move(alsoWatched));
+        m_host->SetReportSink([this](std::uint32_t id, long code) { Record(id, code); });
+        for (std::uint32_t id : {PANEL_ID_IMAGE_QUALITY_SETTINGS, PANEL_ID_SHOOTING_SETTINGS, PANEL_ID_SET_UP,
+                                 PANEL_ID_FINDER_GRID_WINDOW, PANEL_ID_MEDIA_INFO, PANEL_ID_BATTERY})
+            m_host->ShowPanel(id, true);
+        Session().AddNotifyListener(reinterpret_cast<std::uint64_t>(this), &RecordRaised, this);
+        m_listening = true;
+        // Once the session has read the watched properties, a refill gives the panels the camera's values.
+        EXPECT_TRUE(waitUntil([&] {
+            QualityPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+            return QualityPanel().GetImageQuality() != -1;
+        }));
+        for (std::uint32_t id : {PANEL_ID_SHOOTING_SETTINGS, PANEL_ID_SET_UP, PANEL_ID_FINDER_GRID_WINDOW,
+                                 PANEL_ID_MEDIA_INFO, PANEL_ID_BATTERY, PANEL_ID_PRIORITY})
+            m_host->FindPanel(id)->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        ClearRecords();
+    }
+
+    template <typename Panel>
+    Panel& Find(std::uint32_t id)
+    {
+        return *static_cast<Panel*>(m_host->FindPanel(id));
+    }
+    KVTCtrlImageQualitySettings& QualityPanel() { return Find<KVTCtrlImageQualitySettings>(PANEL_ID_IMAGE_QUALITY_SETTINGS); }
+    KVTCtrlShootingSettings& ShootingPanel() { return Find<KVTCtrlShootingSettings>(PANEL_ID_SHOOTING_SETTINGS); }
+    KVTCtrlSetUp& SetUpPanel() { return Find<KVTCtrlSetUp>(PANEL_ID_SET_UP); }
+    KVTCtrlTitlePain& TitlePanel() { return Find<KVTCtrlTitlePain>(PANEL_ID_TITLE_PANE); }
+    KVTCtrlPriority& PriorityPanel() { return Find<KVTCtrlPriority>(PANEL_ID_PRIORITY); }
+    KVTCtrlImageInfomation& ImageInfoPanel() { return Find<KVTCtrlImageInfomation>(PANEL_ID_IMAGE_INFORMATION); }
+    KVTCtrlMediaInfo& MediaPanel() { return Find<KVTCtrlMediaInfo>(PANEL_ID_MEDIA_INFO); }
+    KVTCtrlBattery& BatteryPanel() { return Find<KVTCtrlBattery>(PANEL_ID_BATTERY); }
+    KVTCtrlFinderGridWindow& FinderGridPanel() { return Find<KVTCtrlFinderGridWindow>(PANEL_ID_FINDER_GRID_WINDOW); }
+
+    static long RecordRaised(RSDK_HANDLE, long code, void* context)
+    {
+        static_cast<SettingsPanelFixture*>(context)->Record(0, code);
+        return 0;
+    }
+    void Record(std::uint32_t from, long code)
+    {
+        const std::size_t at = m_camera ? m_camera->history().size() : 0;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_codes.push_back({from, code, at});
+    }
+    // The codes the session raised (from 0) or that panel reported, in order.
+    std::vector<Code> Codes(std::uint32_t from = 0)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::vector<Code> codes;
+        for (const Code& c : m_codes)
+            if (c.from == from)
+                codes.push_back(c);
+        return codes;
+    }
+    std::vector<long> CodeValues(std::uint32_t from = 0)
+    {
+        std::vector<long> values;
+        for (const Code& c : Codes(from))
+            values.push_back(c.code);
+        return values;
+    }
+    // The busy codes among those the session raised.
+    std::vector<long> BusyCodes()
+    {
+        std::vector<long> busy;
+        for (long c : CodeValues())
+            if (c == NOTIFY_CONTROLS_DISABLE || c == NOTIFY_CONTROLS_ENABLE)
+                busy.push_back(c);
+        return busy;
+    }
+    void ClearRecords()
+    {
+        Pump();
+        if (m_camera)
+            m_camera->clearHistory();
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_codes.clear();
+    }
+    // camsim's property writes, oldest first, leaving out the force-mode writes the session makes before a write in
+    // camera priority.
+    std::vector<camsim::HistoryEntry> Writes(std::optional<std::uint16_t> property = std::nullopt)
+    {
+        std::vector<camsim::HistoryEntry> writes;
+        for (const camsim::HistoryEntry& e : m_camera->history())
+            if (e.kind == camsim::HistoryEntry::Kind::Write && e.property != kForceModeProperty &&
+                (!property || e.property == *property))
+                writes.push_back(e);
+        return writes;
+    }
+    static constexpr std::uint16_t kForceModeProperty = 0xD230;
+    // Whether every write camsim took came after the first 105 the session raised and before the 106 that follows.
+    bool WritesInsideBusyCodes()
+    {
+        const std::vector<Code> raised = Codes();
+        const auto disable = std::find_if(raised.begin(), raised.end(),
+                                          [](const Code& c) { return c.code == NOTIFY_CONTROLS_DISABLE; });
+        if (disable == raised.end())
+            return false;
+        const auto enable = std::find_if(disable, raised.end(),
+                                         [](const Code& c) { return c.code == NOTIFY_CONTROLS_ENABLE; });
+        return enable != raised.end() && disable->historyAt == 0 && enable->historyAt == m_camera->history().size();
+    }
+
+    camsim::Simulator* m_camera = nullptr;
+    std::mutex m_lock;
+    std::vector<Code> m_codes;
+    bool m_listening = false;
+};
+
+} // namespace panelstest
