@@ -2,6 +2,7 @@
 // The settings and status panels as top panels of a host over the tether service and camsim in this process:
 // what they reported, what the session raised, and where camsim's history stood at each code.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -84,6 +85,8 @@ protected:
     KVTCtrlBattery& BatteryPanel() { return Find<KVTCtrlBattery>(PANEL_ID_BATTERY); }
     KVTCtrlFinderGridWindow& FinderGridPanel() { return Find<KVTCtrlFinderGridWindow>(PANEL_ID_FINDER_GRID_WINDOW); }
 
+    long SessionPriority() { return Session().GetAppCameraPriorityMode(false, true); }
+
     static long RecordRaised(RSDK_HANDLE, long code, void* context)
     {
         static_cast<SettingsPanelFixture*>(context)->Record(0, code);
@@ -152,6 +155,19 @@ protected:
         const auto enable = std::find_if(disable, raised.end(),
                                          [](const Code& c) { return c.code == NOTIFY_CONTROLS_ENABLE; });
         return enable != raised.end() && disable->historyAt == 0 && enable->historyAt == m_camera->history().size();
+    }
+
+    // Whether camsim's history entry at that index came between the first 105 the session raised and the 106 after it.
+    bool InsideBusyCodes(std::size_t historyIndex)
+    {
+        const std::vector<Code> raised = Codes();
+        const auto disable = std::find_if(raised.begin(), raised.end(),
+                                          [](const Code& c) { return c.code == NOTIFY_CONTROLS_DISABLE; });
+        if (disable == raised.end())
+            return false;
+        const auto enable = std::find_if(disable, raised.end(),
+                                         [](const Code& c) { return c.code == NOTIFY_CONTROLS_ENABLE; });
+        return enable != raised.end() && disable->historyAt <= historyIndex && historyIndex < enable->historyAt;
     }
 
     camsim::Simulator* m_camera = nullptr;

@@ -1,0 +1,184 @@
+// The set-up panel against camsim: a card format in the slot given, in temporary PC priority and back; the camera
+// clock; the folder suffix cut to its five characters; the settings blob read through the panel, a setting changed
+// on camsim and the blob sent back, and the blobs refused before and by the camera; the frame-guide live view
+// leaving priority and live view as it found them.
+#include <regex>
+
+#include "SettingsPanelFixture.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
+
+namespace panelstest {
+namespace {
+
+constexpr std::uint16_t kPriorityMode = camsim::prop::PriorityMode;
+
+class SetUpPanelOnCamsim : public SettingsPanelFixture {
+protected:
+    // The priority writes camsim took, in order.
+    std::vector<std::string> PriorityWrites()
+    {
+        std::vector<std::string> values;
+        for (const camsim::HistoryEntry& e : Writes(kPriorityMode))
+            values.push_back(e.value);
+        return values;
+    }
+    // The index of the first write of that property in camsim's history, or npos.
+    std::size_t WriteAt(std::uint16_t property, std::uint32_t index)
+    {
+        const std::vector<camsim::HistoryEntry> history = m_camera->history();
+        for (std::size_t i = 0; i < history.size(); ++i)
+            if (history[i].kind == camsim::HistoryEntry::Kind::Write && history[i].property == property &&
+                history[i].index == index)
+                return i;
+        return std::string::npos;
+    }
+};
+
+TEST_F(SetUpPanelOnCamsim, ACardFormatReachesItsSlotInTemporaryPCPriorityAndTheMediaPanelSeesTheEmptyCard)
+{
+    Panels("Q-M4");
+    ASSERT_TRUE(m_camera->setPropertyText(camsim::prop::MediaCapacity, "12,40,300,61024", 2));
+    ASSERT_TRUE(m_camera->setPropertyText(camsim::prop::MediaStatus, "3", 2));
+    ASSERT_TRUE(waitUntil([&] {
+        MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        return MediaPanel().GetSlot2Status() == 3;
+    }));
+    SetUpPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    EXPECT_FALSE(SetUpPanel().IsMediaReady(2));
+    ClearRecords();
+
+    EXPECT_EQ(SetUpPanel().FormatMemoryCard2(), 0);
+    const std::size_t format = WriteAt(camsim::prop::CardCommand, 2);
+    ASSERT_NE(format, std::string::npos);
+    EXPECT_EQ(m_camera->history()[format].value, "1");
+    EXPECT_EQ(WriteAt(camsim::prop::CardCommand, 1), std::string::npos) << "no other slot";
+    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"}));
+    EXPECT_LT(WriteAt(kPriorityMode, 0), format) << "PC priority first, camera priority after";
+    EXPECT_TRUE(InsideBusyCodes(format));
+    // The card is empty: its whole size at the factory card's rates, and ready.
+    EXPECT_EQ(m_camera->propertyText(camsim::prop::MediaCapacity, 2), "2989,10907,61024,61024");
+    EXPECT_EQ(m_camera->propertyText(camsim::prop::MediaStatus, 2), "1");
+
+    ASSERT_TRUE(waitUntil([&] {
+        MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        return MediaPanel().GetSlot2Status() == 1;
+    }));
+    EXPECT_EQ(MediaPanel().GetSlot2Remaining(), 2989);
+    EXPECT_EQ(MediaPanel().GetSlot2RemainingText(), "2989");
+    SetUpPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    EXPECT_TRUE(SetUpPanel().IsMediaReady(2));
+    EXPECT_FALSE(SetUpPanel().IsMediaReady(3)) << "this body has two slots";
+}
+
+TEST_F(SetUpPanelOnCamsim, TheClockAndTheFolderSuffixReachCamsimWithinTheirFields)
+{
+    Panels("Q-M3");
+    struct tm t {};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 9;
+    t.tm_min = 7;
+    t.tm_sec = 30;
+    EXPECT_EQ(SetUpPanel().SetCameraDateTime(&t), 0);
+    EXPECT_EQ(m_camera->stringProperty(camsim::prop::DateTime), "20240305T090730");
+
+    ClearRecords();
+    EXPECT_EQ(SetUpPanel().SetFoldernameSuffix("ABCDEFGH", 123), 0);
+    EXPECT_TRUE(WritesInsideBusyCodes());
+    ASSERT_TRUE(waitUntil([&] {
+        SetUpPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        char text[8] = {};
+        std::int64_t number = 0;
+        return SetUpPanel().GetFoldernameSuffix(text, sizeof text, &number) == 0 && std::string(text) == "ABCDE" &&
+               number == 123;
+    }));
+    char small[3] = {'x', 'x', 'x'};
+    EXPECT_EQ(SetUpPanel().GetFoldernameSuffix(small, sizeof small, nullptr), 0);
+    EXPECT_STREQ(small, "AB") << "cut to the caller's buffer";
+}
+
+TEST_F(SetUpPanelOnCamsim, ABackupThroughThePanelRestoresASettingChangedOnCamsim)
+{
+    Panels("Q-M4");
+    long size = 0;
+    const std::unique_ptr<std::uint8_t[]> blob = SetUpPanel().GetBackupSettings(&size);
+    ASSERT_TRUE(blob);
+    EXPECT_GT(size, KVTCtrlSetUp::kBackupHeaderSize);
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"})) << "read in PC priority";
+    EXPECT_TRUE(std::regex_match(SetUpPanel().GetBackupFileName(),
+                                 std::regex("KORVALUX_Q-M4_[0-9]{4}[ 1][0-9][ 1-3][0-9]_[ 12][0-9][0-5][0-9]\\.dat")))
+        << SetUpPanel().GetBackupFileName();
+
+    const std::int64_t white = *m_camera->property(camsim::prop::WhiteBalance);
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::WhiteBalance, white == 2 ? 4 : 2));
+    ClearRecords();
+    int formatError = 7;
+    EXPECT_EQ(SetUpPanel().SetBackupSettings(blob.get(), size, &formatError), 0);
+    EXPECT_EQ(formatError, 0);
+    EXPECT_EQ(m_camera->property(camsim::prop::WhiteBalance), white);
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"}));
+}
+
+// A blob of the format version "0100" for a model whose old blobs hold the maker's name in UTF-16.
+std::vector<std::uint8_t> OldFormatBlob()
+{
+    std::vector<std::uint8_t> blob(64, 0);
+    std::memcpy(blob.data() + 16, "0100", 4);
+    std::memcpy(blob.data() + 20, "Q-M1", 5);
+    const char maker[] = "KORVALUX";
+    for (std::size_t i = 0; i < 8; ++i)
+        blob[32 + 2 * i] = static_cast<std::uint8_t>(maker[i]);
+    return blob;
+}
+
+TEST_F(SetUpPanelOnCamsim, BlobsTooShortOrOfAnOldFormatAreRefusedUntouchedAndOneCamsimRefusesIsSentInsideTheBusyCodes)
+{
+    Panels("Q-M3");
+    const std::vector<std::uint8_t> shortBlob(KVTCtrlSetUp::kBackupHeaderSize - 1, 0x30);
+    const std::vector<std::uint8_t> oldFormat = OldFormatBlob();
+    for (const std::vector<std::uint8_t>* blob : {&shortBlob, &oldFormat}) {
+        ClearRecords();
+        int formatError = 0;
+        EXPECT_EQ(SetUpPanel().SetBackupSettings(blob->data(), static_cast<long>(blob->size()), &formatError), -1);
+        EXPECT_EQ(formatError, 1);
+        EXPECT_TRUE(CodeValues().empty()) << "no busy code: the camera is not touched";
+        EXPECT_TRUE(m_camera->history().empty());
+    }
+
+    // Of a format the check lets through but the camera does not take: sent inside the busy codes and refused.
+    // (The camera answers that it is of another format; the SDK does not hand that answer on as its error number,
+    // so the panel cannot tell it from another refusal here.)
+    std::vector<std::uint8_t> foreign(200, 0x41);
+    ClearRecords();
+    int formatError = 0;
+    EXPECT_NE(SetUpPanel().SetBackupSettings(foreign.data(), static_cast<long>(foreign.size()), &formatError), 0);
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"})) << "camera priority given back";
+}
+
+TEST_F(SetUpPanelOnCamsim, TheFrameGuideLiveViewLeavesPriorityAndLiveViewAsItFoundThem)
+{
+    Panels("Q-M3");
+    const auto liveView = [&] { return m_camera->property(camsim::prop::LiveViewState).value_or(-1); };
+    const std::int64_t before = liveView();
+    const long started = SetUpPanel().StartFrameGuideLiveView();
+    // A start that fails gives camera priority back at once and leaves nothing for the end to undo.
+    EXPECT_EQ(SetUpPanel().IsFrameGuideLiveViewStarted(), started == 0);
+    EXPECT_EQ(SetUpPanel().IsFrameGuidePriorityChanged(), started == 0);
+    SetUpPanel().EndFrameGuideLiveView();
+    EXPECT_FALSE(SetUpPanel().IsFrameGuideLiveViewStarted());
+    EXPECT_FALSE(SetUpPanel().IsFrameGuidePriorityChanged());
+    EXPECT_EQ(liveView(), before);
+    const std::vector<std::string> priority = PriorityWrites();
+    ASSERT_FALSE(priority.empty());
+    EXPECT_EQ(priority.front(), "2");
+    EXPECT_EQ(priority.back(), "1");
+    EXPECT_EQ(SessionPriority(), 1);
+}
+
+} // namespace
+} // namespace panelstest
