@@ -9,63 +9,17 @@ namespace {
 
 using Quality = KVTCtrlImageQualitySettings;
 
-struct FamilyRow {
-    const char* name;
-    long (Quality::*get)();
-    std::string (Quality::*key)();
-    std::vector<long> (Quality::*values)();
-    std::vector<std::string> (Quality::*keys)();
-    void (Quality::*set)(long);
-};
-
-#define QUALITY_FAMILY(P)                                                                                          \
-    FamilyRow{#P, &Quality::Get##P, &Quality::Get##P##Name, &Quality::Get##P##Values, &Quality::Get##P##Names,     \
-              &Quality::Set##P},
-const FamilyRow kFamilies[] = {QUALITY_FAMILY(ImageSize) QUALITY_FAMILY(ImageQuality)
-                                   IMAGE_QUALITY_STANDARD_FAMILIES(QUALITY_FAMILY)};
+#define QUALITY_FAMILY(P) FAMILY_ROW_OF(Quality, P)
+const std::vector<FamilyRow<Quality>> kFamilies = {
+    QUALITY_FAMILY(ImageSize) QUALITY_FAMILY(ImageQuality) IMAGE_QUALITY_STANDARD_FAMILIES(QUALITY_FAMILY)};
 
 class ImageQualityPanel : public SettingsPanelFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ImageQualityPanel, EveryFamilyFollowsCamsimAndWritesInsideTheBusyCodes)
 {
     Panels(GetParam());
-    Quality& panel = QualityPanel();
-    int written = 0;
-    for (const FamilyRow& family : kFamilies) {
-        SCOPED_TRACE(family.name);
-        const std::vector<long> values = (panel.*family.values)();
-        const std::vector<std::string> keys = (panel.*family.keys)();
-        ASSERT_EQ(values.size(), keys.size());
-        if (values.size() < 2)
-            continue;  // a property this body does not describe
-        const long current = (panel.*family.get)();
-        const auto at = std::find(values.begin(), values.end(), current);
-        ASSERT_NE(at, values.end()) << "the cached value is one the camera lists";
-        EXPECT_EQ((panel.*family.key)(), keys[static_cast<std::size_t>(at - values.begin())]);
-
-        const long other = values.front() != current ? values.front() : values.back();
-        ClearRecords();
-        (panel.*family.set)(other);
-        EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
-        EXPECT_FALSE(Writes().empty());
-        EXPECT_TRUE(WritesInsideBusyCodes());
-        // The body may refuse a value its description lists: the panel then reads the camera's value again.
-        const std::vector<camsim::HistoryEntry> writes = Writes();
-        const bool refused = std::any_of(writes.begin(), writes.end(),
-                                         [](const camsim::HistoryEntry& e) { return e.response != ptp::rc::OK; });
-        const long expected = refused ? current : other;
-        if (refused) {
-            const std::vector<long> reported = CodeValues(PANEL_ID_IMAGE_QUALITY_SETTINGS);
-            EXPECT_NE(std::find(reported.begin(), reported.end(), NOTIFY_CAMERA_SETTINGS_CHANGED), reported.end());
-            EXPECT_EQ((panel.*family.get)(), current);
-        }
-        EXPECT_TRUE(waitUntil([&] {
-            panel.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-            return (panel.*family.get)() == expected;
-        }));
-        written += refused ? 0 : 1;
-    }
-    EXPECT_GE(written, 8) << "most families are described and taken on this body";
+    EXPECT_GE(ExpectFamiliesFollowCamsim(QualityPanel(), PANEL_ID_IMAGE_QUALITY_SETTINGS, kFamilies), 8)
+        << "most families are described and taken on this body";
 }
 
 TEST_P(ImageQualityPanel, ARefusedWriteRefreshesThePanelWithTheCamerasValue)

@@ -182,3 +182,34 @@ TEST_F(SetUpPanelOnCamsim, TheFrameGuideLiveViewLeavesPriorityAndLiveViewAsItFou
 
 } // namespace
 } // namespace panelstest
+
+namespace panelstest {
+namespace {
+
+#define SET_UP_FAMILY(P) FAMILY_ROW_OF(KVTCtrlSetUp, P)
+const std::vector<FamilyRow<KVTCtrlSetUp>> kSetUpFamilies = {SET_UP_FAMILY(DispMMode) SET_UP_FAMILY(PerformanceSettings)
+                                                                 SET_UP_FAMILY(LensZoomSpeed)};
+
+class SetUpFamilies : public SettingsPanelFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SetUpFamilies, FollowCamsimAndTheDateFormatIsNamedOnlyOnTheQM1)
+{
+    Panels(GetParam());
+    EXPECT_GE(ExpectFamiliesFollowCamsim(SetUpPanel(), PANEL_ID_SET_UP, kSetUpFamilies), 1);
+    EXPECT_EQ(SetUpPanel().GetDateTimeDispFormatName(), "") << "named on the Q-M1 only";
+    const std::vector<long> modes = SetUpPanel().GetFrameGuideModeValues();
+    ASSERT_GE(modes.size(), 2u);
+    const long other = modes.front() != SetUpPanel().GetFrameGuideMode() ? modes.front() : modes.back();
+    FinderGridPanel().SetFrameGuideMode(other);
+    ASSERT_TRUE(waitUntil([&] {
+        FinderGridPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        SetUpPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        return FinderGridPanel().GetFrameGuideMode() == other && SetUpPanel().GetFrameGuideMode() == other;
+    }));
+    EXPECT_FALSE(FinderGridPanel().IsMovieMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, SetUpFamilies, ::testing::Values("Q-M3", "VLM 40A"));
+
+} // namespace
+} // namespace panelstest

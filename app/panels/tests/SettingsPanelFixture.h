@@ -20,6 +20,20 @@
 
 namespace panelstest {
 
+// The five operations of one property family of a panel class.
+template <typename Panel>
+struct FamilyRow {
+    const char* name;
+    long (Panel::*get)();
+    std::string (Panel::*key)();
+    std::vector<long> (Panel::*values)();
+    std::vector<std::string> (Panel::*keys)();
+    void (Panel::*set)(long);
+};
+#define FAMILY_ROW_OF(Panel, P)                                                                                    \
+    FamilyRow<Panel>{#P, &Panel::Get##P, &Panel::Get##P##Name, &Panel::Get##P##Values, &Panel::Get##P##Names,      \
+                     &Panel::Set##P},
+
 class SettingsPanelFixture : public PanelFixture {
 protected:
     struct Code {
@@ -169,6 +183,52 @@ protected:
                                          [](const Code& c) { return c.code == NOTIFY_CONTROLS_ENABLE; });
         return enable != raised.end() && disable->historyAt <= historyIndex && historyIndex < enable->historyAt;
     }
+
+    // Every family the body describes: its keys parallel to its values, the cached value's key, and a write of
+    // another value inside the busy codes read back (or, where the body refuses a value its description lists, the
+    // panel refreshed with the camera's value). The number of values camsim took.
+    template <typename Panel>
+    int ExpectFamiliesFollowCamsim(Panel& panel, std::uint32_t panelId, const std::vector<FamilyRow<Panel>>& rows)
+    {
+        int taken = 0;
+        for (const FamilyRow<Panel>& family : rows) {
+            SCOPED_TRACE(family.name);
+            const std::vector<long> values = (panel.*family.values)();
+            const std::vector<std::string> keys = (panel.*family.keys)();
+            EXPECT_EQ(values.size(), keys.size());
+            if (values.size() < 2 || values.size() != keys.size())
+                continue;  // a property this body does not describe
+            const long current = (panel.*family.get)();
+            const auto at = std::find(values.begin(), values.end(), current);
+            EXPECT_NE(at, values.end()) << "the cached value is one the camera lists";
+            if (at != values.end()) {
+                EXPECT_EQ((panel.*family.key)(), keys[static_cast<std::size_t>(at - values.begin())]);
+            }
+
+            const long other = values.front() != current ? values.front() : values.back();
+            ClearRecords();
+            (panel.*family.set)(other);
+            EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+            const std::vector<camsim::HistoryEntry> writes = Writes();
+            EXPECT_FALSE(writes.empty());
+            EXPECT_TRUE(WritesInsideBusyCodes());
+            const bool refused = std::any_of(writes.begin(), writes.end(),
+                                             [](const camsim::HistoryEntry& e) { return e.response != kPtpOk; });
+            if (refused) {
+                const std::vector<long> reported = CodeValues(panelId);
+                EXPECT_NE(std::find(reported.begin(), reported.end(), NOTIFY_CAMERA_SETTINGS_CHANGED), reported.end());
+                EXPECT_EQ((panel.*family.get)(), current);
+            }
+            const long expected = refused ? current : other;
+            EXPECT_TRUE(waitUntil([&] {
+                panel.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+                return (panel.*family.get)() == expected;
+            }));
+            taken += refused ? 0 : 1;
+        }
+        return taken;
+    }
+    static constexpr std::uint16_t kPtpOk = 0x2001;
 
     camsim::Simulator* m_camera = nullptr;
     std::mutex m_lock;

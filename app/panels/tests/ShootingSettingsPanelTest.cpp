@@ -1,0 +1,124 @@
+// The shooting-settings panel against camsim: its families with their values and keys; in PC priority on a camera
+// with the extended release the drive mode comes from the session's record and is written with the camera given
+// priority for the write, under the backup lock, inside the busy codes, and every failure leaves the lock free.
+#include <future>
+
+#include "SettingsPanelFixture.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
+
+namespace panelstest {
+namespace {
+
+class ShootingSettingsPanel : public SettingsPanelFixture {
+protected:
+    // Whether another thread can take the session's backup lock now (a road that kept it would block it).
+    bool BackupLockFree()
+    {
+        auto taken = std::async(std::launch::async, [this] {
+            Session().EnterCriticalSectionForBackup(7);
+            Session().LeaveCriticalSectionForBackup(7);
+        });
+        return taken.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+    std::vector<std::string> WrittenValues(std::uint16_t property)
+    {
+        std::vector<std::string> values;
+        for (const camsim::HistoryEntry& e : Writes(property))
+            values.push_back(e.value);
+        return values;
+    }
+};
+
+#define SHOOTING_FAMILY(P) FAMILY_ROW_OF(KVTCtrlShootingSettings, P)
+const std::vector<FamilyRow<KVTCtrlShootingSettings>> kFamilies = {
+    SHOOTING_SETTINGS_STANDARD_FAMILIES(SHOOTING_FAMILY) SHOOTING_FAMILY(CropMode) SHOOTING_FAMILY(DriveMode)};
+
+class ShootingSettingsFamilies : public ShootingSettingsPanel, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShootingSettingsFamilies, FollowCamsimAndAnUnreadValueHasNoKey)
+{
+    Panels(GetParam());
+    KVTCtrlShootingSettings& panel = ShootingPanel();
+    EXPECT_GE(ExpectFamiliesFollowCamsim(panel, PANEL_ID_SHOOTING_SETTINGS, kFamilies), 1);
+
+    m_camera->failPropertyRead(camsim::prop::Metering, ptp::rc::GeneralError, 1000);
+    ASSERT_TRUE(waitUntil([&] {
+        Session().CheckCameraCondition();
+        panel.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        return panel.GetMeteringMode() == -1;
+    }));
+    EXPECT_EQ(panel.GetMeteringModeName(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ShootingSettingsFamilies, ::testing::Values("Q-M3", "VLM 40A"));
+
+TEST_F(ShootingSettingsPanel, InPCPriorityTheDriveModeIsWrittenInCameraPriorityUnderTheBackupLock)
+{
+    Panels("Q-V2");
+    KVTCtrlShootingSettings& panel = ShootingPanel();
+    ASSERT_TRUE(Session().IsReleaseExSupport());
+    // The title pane's switch to PC priority reads the session's drive-mode record.
+    ASSERT_EQ(TitlePanel().ChangePriorityMode(2, false, false), 0);
+    ASSERT_EQ(SessionPriority(), 2);
+    std::vector<long> modes;
+    Session().GetDriveModeValues(modes);
+    ASSERT_GE(modes.size(), 2u);
+    EXPECT_EQ(panel.GetDriveModeValues(), modes) << "the record, not the description cache";
+    long current = -1;
+    Session().GetCachedDriveMode(&current);
+    EXPECT_EQ(panel.GetDriveMode(), current);
+    const long other = modes.front() != current ? modes.front() : modes.back();
+
+    ClearRecords();
+    panel.SetDriveMode(other);
+    EXPECT_EQ(WrittenValues(camsim::prop::PriorityMode), (std::vector<std::string>{"1", "2"}));
+    const std::vector<camsim::HistoryEntry> drive = Writes(camsim::prop::DriveMode);
+    ASSERT_EQ(drive.size(), 1u);
+    EXPECT_EQ(drive.front().value, std::to_string(other));
+    // In order: camera priority, the drive mode, PC priority again; all inside the busy codes.
+    const std::vector<camsim::HistoryEntry> all = Writes();
+    std::vector<std::uint16_t> order;
+    for (const camsim::HistoryEntry& e : all)
+        if (e.property == camsim::prop::PriorityMode || e.property == camsim::prop::DriveMode)
+            order.push_back(e.property);
+    EXPECT_EQ(order, (std::vector<std::uint16_t>{camsim::prop::PriorityMode, camsim::prop::DriveMode,
+                                                 camsim::prop::PriorityMode}));
+    EXPECT_TRUE(WritesInsideBusyCodes());
+    EXPECT_EQ(panel.GetDriveMode(), other) << "the session's record took the value";
+    EXPECT_EQ(SessionPriority(), 2);
+    EXPECT_TRUE(BackupLockFree());
+
+    // The camera will not take priority back: no drive-mode write, a refresh, the busy codes closed, the lock free.
+    m_camera->failPropertyWrite(camsim::prop::PriorityMode, ptp::rc::GeneralError, 1000);
+    ClearRecords();
+    panel.SetDriveMode(current);
+    EXPECT_TRUE(Writes(camsim::prop::DriveMode).empty());
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+    const std::vector<long> reported = CodeValues(PANEL_ID_SHOOTING_SETTINGS);
+    EXPECT_NE(std::find(reported.begin(), reported.end(), NOTIFY_CAMERA_SETTINGS_CHANGED), reported.end());
+    EXPECT_TRUE(BackupLockFree());
+}
+
+TEST_F(ShootingSettingsPanel, ADriveModeTheCameraRefusesLeavesPriorityWithTheComputer)
+{
+    Panels("Q-V2");
+    KVTCtrlShootingSettings& panel = ShootingPanel();
+    ASSERT_EQ(TitlePanel().ChangePriorityMode(2, false, false), 0);
+    std::vector<long> modes;
+    Session().GetDriveModeValues(modes);
+    ASSERT_GE(modes.size(), 2u);
+    long current = -1;
+    Session().GetCachedDriveMode(&current);
+    m_camera->failPropertyWrite(camsim::prop::DriveMode, ptp::rc::GeneralError, 1000);
+    ClearRecords();
+    panel.SetDriveMode(modes.front() != current ? modes.front() : modes.back());
+    EXPECT_EQ(WrittenValues(camsim::prop::PriorityMode), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(SessionPriority(), 2);
+    EXPECT_EQ(panel.GetDriveMode(), current);
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+    EXPECT_TRUE(BackupLockFree());
+}
+
+} // namespace
+} // namespace panelstest
