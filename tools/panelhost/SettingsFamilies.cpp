@@ -39,11 +39,22 @@ const std::vector<PropertyFamily>& SettingsPropertyFamilies()
 {
     static const std::vector<PropertyFamily> rows = {
         QUALITY_ROW(ImageSize) QUALITY_ROW(ImageQuality) IMAGE_QUALITY_STANDARD_FAMILIES(QUALITY_ROW)
-        QUALITY_ROW(GrainEffect)
+        // On a body whose grain codes compose a strength and a size, the value is the strength, the size kept.
+        Family<Quality>("GrainEffect", PANEL_ID_IMAGE_QUALITY_SETTINGS, &Quality::GetGrainEffect,
+                        &Quality::GetGrainEffectName, &Quality::GetGrainEffectValues, &Quality::GetGrainEffectNames,
+                        [](Quality& q, long value) {
+                            if (!q.IsGrainEffectComposed())
+                                return q.SetGrainEffect(value);
+                            const long size = q.GetGrainEffectSize();
+                            q.SetGrainEffectBy(static_cast<int>(value), size == -1 ? 1 : size);
+                        }),
         Family<Quality>("GrainEffectSize", PANEL_ID_IMAGE_QUALITY_SETTINGS, &Quality::GetGrainEffectSize,
                         &Quality::GetGrainEffectSizeName, &Quality::GetGrainEffectSizeValues,
                         &Quality::GetGrainEffectSizeNames,
-                        [](Quality& q, long size) { q.SetGrainEffectBy(static_cast<int>(q.GetGrainEffect()), size); }),
+                        [](Quality& q, long size) {
+                            const long strength = q.GetGrainEffect();
+                            q.SetGrainEffectBy(static_cast<int>(strength == -1 ? 1 : strength), size);
+                        }),
         SHOOTING_ROW(DriveMode) SHOOTING_SETTINGS_STANDARD_FAMILIES(SHOOTING_ROW) SHOOTING_ROW(CropMode)
         FAMILY_ROW(SetUp, PANEL_ID_SET_UP, DispMMode)
         FAMILY_ROW(SetUp, PANEL_ID_SET_UP, PerformanceSettings)

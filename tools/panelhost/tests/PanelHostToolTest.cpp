@@ -30,10 +30,11 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
 
-    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:off 262:camera:off");
+    // The controller's panels first; the other panels follow them.
+    EXPECT_EQ(tool.ask("panels").rfind("514:data-source:off 515:camera-operation:off 262:camera:off ", 0), 0u);
     EXPECT_EQ(tool.ask("show 515 on"), "ok");
     EXPECT_EQ(tool.ask("show 515"), "on");
-    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on 262:camera:off");
+    EXPECT_EQ(tool.ask("panels").rfind("514:data-source:off 515:camera-operation:on 262:camera:off ", 0), 0u);
     const std::pair<const char*, const char*> refused[] = {
         {"show 999 on", "error: no panel 999"}, {"show 515 maybe", "error: show ID on or off"},
         {"show x", "error: bad panel id: x"},   {"show", "error: wrong number of arguments for show"},

@@ -83,6 +83,8 @@ public:
     std::vector<std::string> GetGrainEffectSizeNames();
     // The code of that strength and size; only a refresh when no code has them.
     void SetGrainEffectBy(int strength, long size);
+    // Whether this body's grain codes stand for a strength and a size.
+    bool IsGrainEffectComposed() { return GrainComposed(); }
 
     // The monochrome tint (warm/cool and magenta/green, the camera's values, steps of 10).
     long GetColorMonochrome(long* wc, long* mg);
