@@ -7,24 +7,14 @@
 #include "panels/KVTCtrlCamera.h"
 #include "panels/PanelControlIds.h"
 
-namespace {
-
-template <typename Panel>
-PanelRef make()
-{
-    return PanelRef::Adopt(new Panel());
-}
-
-} // namespace
-
 // One row per panel: its name in the commands, how it is made, the container it goes into (0: none) and the panel
 // events it takes from that container. A container comes before the panels it holds.
 std::vector<PanelEntry> HostPanelEntries()
 {
     std::vector<PanelEntry> entries = {
-        {"data-source", &make<KVTContainerDataSource>, 0, 0},
-        {"camera-operation", &make<KVTContainerCameraOperation>, 0, 0},
-        {"camera", &make<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
+        {"data-source", &MakePanel<KVTContainerDataSource>, 0, 0},
+        {"camera-operation", &MakePanel<KVTContainerCameraOperation>, 0, 0},
+        {"camera", &MakePanel<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
          std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
     const std::vector<PanelEntry> settings = SettingsPanelEntries();

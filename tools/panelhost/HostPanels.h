@@ -5,3 +5,10 @@
 #include "panels/PanelHost.h"
 
 std::vector<PanelEntry> HostPanelEntries();
+
+// A new panel of that class, its own reference held.
+template <typename Panel>
+PanelRef MakePanel()
+{
+    return PanelRef::Adopt(new Panel());
+}

@@ -1,5 +1,7 @@
 #include "SettingsPanels.h"
 
+#include "HostPanels.h"
+
 #include "panels/KVTCtrlBattery.h"
 #include "panels/KVTCtrlFinderGridWindow.h"
 #include "panels/KVTCtrlImageInfomation.h"
@@ -10,27 +12,17 @@
 #include "panels/KVTCtrlShootingSettings.h"
 #include "panels/KVTCtrlTitlePain.h"
 
-namespace {
-
-template <typename Panel>
-PanelRef make()
-{
-    return PanelRef::Adopt(new Panel());
-}
-
-} // namespace
-
 std::vector<PanelEntry> SettingsPanelEntries()
 {
     return {
-        {"title", &make<KVTCtrlTitlePain>, 0, 0},
-        {"priority", &make<KVTCtrlPriority>, 0, 0},
-        {"image-quality", &make<KVTCtrlImageQualitySettings>, 0, 0},
-        {"shooting-settings", &make<KVTCtrlShootingSettings>, 0, 0},
-        {"setup", &make<KVTCtrlSetUp>, 0, 0},
-        {"finder-grid", &make<KVTCtrlFinderGridWindow>, 0, 0},
-        {"image-info", &make<KVTCtrlImageInfomation>, 0, 0},
-        {"media", &make<KVTCtrlMediaInfo>, 0, 0},
-        {"battery", &make<KVTCtrlBattery>, 0, 0},
+        {"title", &MakePanel<KVTCtrlTitlePain>, 0, 0},
+        {"priority", &MakePanel<KVTCtrlPriority>, 0, 0},
+        {"image-quality", &MakePanel<KVTCtrlImageQualitySettings>, 0, 0},
+        {"shooting-settings", &MakePanel<KVTCtrlShootingSettings>, 0, 0},
+        {"setup", &MakePanel<KVTCtrlSetUp>, 0, 0},
+        {"finder-grid", &MakePanel<KVTCtrlFinderGridWindow>, 0, 0},
+        {"image-info", &MakePanel<KVTCtrlImageInfomation>, 0, 0},
+        {"media", &MakePanel<KVTCtrlMediaInfo>, 0, 0},
+        {"battery", &MakePanel<KVTCtrlBattery>, 0, 0},
     };
 }

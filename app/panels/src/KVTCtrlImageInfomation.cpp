@@ -17,7 +17,7 @@ constexpr auto kFailurePause = std::chrono::milliseconds(300);
 
 } // namespace
 
-KVTCtrlImageInfomation::KVTCtrlImageInfomation() : KVTController(PANEL_ID_IMAGE_INFORMATION)
+KVTCtrlImageInfomation::KVTCtrlImageInfomation() : KVTSettingsPanel(PANEL_ID_IMAGE_INFORMATION)
 {
 }
 
@@ -31,18 +31,6 @@ void KVTCtrlImageInfomation::OnNotify(std::uint64_t code, std::uint64_t)
     if (code == NOTIFY_CONNECTED)
         ReadImageInfo();
     ReportToCallback(code);
-}
-
-void KVTCtrlImageInfomation::Enable()
-{
-    KVTController::Enable();
-    ReportToCallback(PANEL_ENABLE);
-}
-
-void KVTCtrlImageInfomation::Disable()
-{
-    KVTController::Disable();
-    ReportToCallback(PANEL_DISABLE);
 }
 
 bool KVTCtrlImageInfomation::CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device)

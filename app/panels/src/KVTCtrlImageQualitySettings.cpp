@@ -82,25 +82,9 @@ void KVTCtrlImageQualitySettings::RefillValues()
     m_pCamera->GetDeviceProps(m_ValueCache, true);
 }
 
-void KVTCtrlImageQualitySettings::Enable()
-{
-    KVTController::Enable();
-    ReportToCallback(PANEL_ENABLE);
-}
-
-void KVTCtrlImageQualitySettings::Disable()
-{
-    KVTController::Disable();
-    ReportToCallback(PANEL_DISABLE);
-}
-
 bool KVTCtrlImageQualitySettings::CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device)
 {
-    if (!device || device->strModelName[0] == '\0' || !m_pCamera || m_pCamera->IsCommonModel())
-        return false;
-    if (priorityMode != kPriorityPC && !m_pCamera->IsTempPCPriorityModeSupport())
-        return false;
-    return KVTController::CheckAvailable(priorityMode, device);
+    return CheckAvailableForPCPriority(priorityMode, device);
 }
 
 void KVTCtrlImageQualitySettings::CollectMonitorProperties(PropKeyList& watched)

@@ -45,11 +45,7 @@ KVTCtrlSetUp::KVTCtrlSetUp() : KVTSettingsPanel(PANEL_ID_SET_UP)
 
 void KVTCtrlSetUp::OnNotify(std::uint64_t code, std::uint64_t)
 {
-    if (code == PANEL_DISABLE)
-        Disable();
-    else if (code == PANEL_ENABLE)
-        Enable();
-    else if (code == NOTIFY_CAMERA_SETTINGS_CHANGED && m_pCamera) {
+    if (!HandleEnableRequest(code) && code == NOTIFY_CAMERA_SETTINGS_CHANGED && m_pCamera) {
         {
             SectionGuard hold(m_csValueCache);
             m_pCamera->GetDeviceProps(m_ValueCache, true);
@@ -58,18 +54,6 @@ void KVTCtrlSetUp::OnNotify(std::uint64_t code, std::uint64_t)
         m_pCamera->GetSetUpPropDescs(m_DescCache);
     }
     ReportToCallback(code);
-}
-
-void KVTCtrlSetUp::Enable()
-{
-    KVTController::Enable();
-    ReportToCallback(PANEL_ENABLE);
-}
-
-void KVTCtrlSetUp::Disable()
-{
-    KVTController::Disable();
-    ReportToCallback(PANEL_DISABLE);
 }
 
 bool KVTCtrlSetUp::CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device)

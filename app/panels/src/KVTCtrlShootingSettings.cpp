@@ -56,25 +56,9 @@ void KVTCtrlShootingSettings::OnNotify(std::uint64_t code, std::uint64_t)
     ReportToCallback(code);
 }
 
-void KVTCtrlShootingSettings::Enable()
-{
-    KVTController::Enable();
-    ReportToCallback(PANEL_ENABLE);
-}
-
-void KVTCtrlShootingSettings::Disable()
-{
-    KVTController::Disable();
-    ReportToCallback(PANEL_DISABLE);
-}
-
 bool KVTCtrlShootingSettings::CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device)
 {
-    if (!device || device->strModelName[0] == '\0' || !m_pCamera || m_pCamera->IsCommonModel())
-        return false;
-    if (priorityMode != kPriorityPC && !m_pCamera->IsTempPCPriorityModeSupport())
-        return false;
-    return KVTController::CheckAvailable(priorityMode, device);
+    return CheckAvailableForPCPriority(priorityMode, device);
 }
 
 void KVTCtrlShootingSettings::CollectMonitorProperties(PropKeyList& watched)

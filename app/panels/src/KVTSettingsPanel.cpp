@@ -1,11 +1,13 @@
 #include "panels/KVTSettingsPanel.h"
 
+#include "panels/PanelNotifyCodes.h"
 #include "platform/SectionGuard.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
 constexpr long kWriteTimeoutMs = 5000;
+constexpr long kPriorityPC = 2;
 
 } // namespace
 
@@ -14,6 +16,38 @@ void KVTSettingsPanel::SetShowCtrl(bool show)
     KVTController::SetShowCtrl(show);
     if (show)
         m_bBringToFront = true;
+}
+
+void KVTSettingsPanel::Enable()
+{
+    KVTController::Enable();
+    ReportToCallback(PANEL_ENABLE);
+}
+
+void KVTSettingsPanel::Disable()
+{
+    KVTController::Disable();
+    ReportToCallback(PANEL_DISABLE);
+}
+
+bool KVTSettingsPanel::CheckAvailableForPCPriority(long priorityMode, const RSDK_DeviceInformation* device)
+{
+    if (!device || device->strModelName[0] == '\0' || !m_pCamera || m_pCamera->IsCommonModel())
+        return false;
+    if (priorityMode != kPriorityPC && !m_pCamera->IsTempPCPriorityModeSupport())
+        return false;
+    return KVTController::CheckAvailable(priorityMode, device);
+}
+
+bool KVTSettingsPanel::HandleEnableRequest(std::uint64_t code)
+{
+    if (code == PANEL_DISABLE)
+        Disable();
+    else if (code == PANEL_ENABLE)
+        Enable();
+    else
+        return false;
+    return true;
 }
 
 std::string KVTSettingsPanel::CachedKey(const char* name)

@@ -158,19 +158,6 @@ protected:
         return writes;
     }
     static constexpr std::uint16_t kForceModeProperty = 0xD230;
-    // Whether every write camsim took came after the first 105 the session raised and before the 106 that follows.
-    bool WritesInsideBusyCodes()
-    {
-        const std::vector<Code> raised = Codes();
-        const auto disable = std::find_if(raised.begin(), raised.end(),
-                                          [](const Code& c) { return c.code == NOTIFY_CONTROLS_DISABLE; });
-        if (disable == raised.end())
-            return false;
-        const auto enable = std::find_if(disable, raised.end(),
-                                         [](const Code& c) { return c.code == NOTIFY_CONTROLS_ENABLE; });
-        return enable != raised.end() && disable->historyAt == 0 && enable->historyAt == m_camera->history().size();
-    }
-
     // Whether camsim's history entry at that index came between the first 105 the session raised and the 106 after it.
     bool InsideBusyCodes(std::size_t historyIndex)
     {
@@ -182,6 +169,12 @@ protected:
         const auto enable = std::find_if(disable, raised.end(),
                                          [](const Code& c) { return c.code == NOTIFY_CONTROLS_ENABLE; });
         return enable != raised.end() && disable->historyAt <= historyIndex && historyIndex < enable->historyAt;
+    }
+    // Whether every entry of camsim's history came inside the busy codes.
+    bool WritesInsideBusyCodes()
+    {
+        const std::size_t entries = m_camera->history().size();
+        return entries > 0 && InsideBusyCodes(0) && InsideBusyCodes(entries - 1);
     }
 
     // Every family the body describes: its keys parallel to its values, the cached value's key, and a write of

@@ -4,9 +4,9 @@
 // image-information texts that the session hands to the bridge.
 #include <string>
 
-#include "panels/KVTController.h"
+#include "panels/KVTSettingsPanel.h"
 
-class PANELS_API KVTCtrlImageInfomation : public KVTController {
+class PANELS_API KVTCtrlImageInfomation : public KVTSettingsPanel {
 public:
     // Each copyright text holds this many bytes before its terminator.
     static constexpr std::size_t kCopyrightTextLength = 255;
@@ -14,8 +14,6 @@ public:
     KVTCtrlImageInfomation();
 
     void OnNotify(std::uint64_t code, std::uint64_t param) override;
-    void Enable() override;
-    void Disable() override;
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override;
     void LoadSettings() override;
 

@@ -16,8 +16,6 @@ public:
     KVTCtrlShootingSettings();
 
     void OnNotify(std::uint64_t code, std::uint64_t param) override;
-    void Enable() override;
-    void Disable() override;
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override;
     void CollectMonitorProperties(PropKeyList& watched) override;
 

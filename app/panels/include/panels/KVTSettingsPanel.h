@@ -13,6 +13,9 @@ public:
 
     // Showing the panel also brings its watched properties to the front of the next collection.
     void SetShowCtrl(bool show) override;
+    // The flag, then the report that the panel did it.
+    void Enable() override;
+    void Disable() override;
 
     // The five operations of a family over the caches: the cached long (-1 unread), its value key ("" unread), and
     // the supported values and keys of the cached description (empty without one). The description lookups never
@@ -36,6 +39,11 @@ protected:
     // After a write that did not fail: the one cached value again from the session (extended models only).
     void RefreshCachedValue(const char* name);
     void SelfRefresh();
+    // The check of a panel that changes shooting values: a model the system knows, and PC priority or a model that
+    // switches to it for the write; then the base's answer.
+    bool CheckAvailableForPCPriority(long priorityMode, const RSDK_DeviceInformation* device);
+    // The framework's disable and enable requests into OnNotify; true when code was one of them.
+    bool HandleEnableRequest(std::uint64_t code);
     // The names into the watched list while the panel is shown, at the front the first time after it was shown.
     void CollectShown(PropKeyList& watched, const std::vector<std::string>& names, bool frontOnce);
     bool TakeBringToFront();
