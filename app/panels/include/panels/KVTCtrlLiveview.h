@@ -59,8 +59,8 @@ public:
     void SetHistogramPanel(KVTBase* panel);
     void SetLiveviewNavPanel(KVTCtrlLiveviewNav* panel);
     void SetLiveImagePanel(KVTBase* panel);
-    // Takes a reference on a non-null panel, given back by ShutdownLiveView with its release flag or by the hub's
-    // destruction; the panel it replaces keeps the reference it had.
+    // Takes a reference on a non-null panel, given back when the hub goes; the panel it replaces keeps the
+    // reference it had.
     void SetSwitchAndZoomPanel(KVTCtrlLiveViewSwitchAndZoom* panel);
     // The overlay, focus-setting, bracketing, AF-area and controller panels are asked through their roles
     // (panels/LiveViewPanelRoles.h); a panel without its role counts as none registered.
@@ -82,8 +82,6 @@ public:
     KVTBase* GetSequentialShootingPanel() const { return m_pSequentialShootingPanel; }
     KVTBase* GetAFAreaPanel() const { return m_pAFAreaPanel; }
     KVTBase* GetCameraControllerPanel() const { return m_pCameraControllerPanel; }
-    // Gives back the reference on the switch-and-zoom panel (when releaseSwitchPanel) and forgets it.
-    void ShutdownLiveView(bool releaseSwitchPanel);
 
     // ---- Posting operations: each raises its code through the hub's own OnNotify ----
     void NotifyOverlayImagePath();
