@@ -2,6 +2,9 @@
 
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
+#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/KVTCtrlLiveview.h"
+#include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/PanelControlIds.h"
 
 namespace {
@@ -14,12 +17,16 @@ PanelRef make()
 
 } // namespace
 
-// One row per panel: its name in the commands, how it is made, the container it goes into (0: none) and the panel
-// events it takes from that container. A container comes before the panels it holds.
+// One row per panel: its name in the commands, how it is made, the container it goes into (0: none), the panel
+// events it takes from that container and whether the host feeds it. A container comes before the panels it holds;
+// the live-view hub comes before the panels that register with it, which take their codes from it.
 std::vector<PanelEntry> HostPanelEntries()
 {
     return {
         {"data-source", &make<KVTContainerDataSource>, 0, 0},
         {"camera-operation", &make<KVTContainerCameraOperation>, 0, 0},
+        {"liveview", &make<KVTCtrlLiveview>, 0, 0},
+        {"liveview-nav", &make<KVTCtrlLiveviewNav>, 0, 0, false},
+        {"liveview-switch", &make<KVTCtrlLiveViewSwitchAndZoom>, 0, 0, false},
     };
 }

@@ -68,13 +68,21 @@ public:
             m_buffer.append(chunk, static_cast<std::size_t>(n));
         }
     }
-    // The reply to one command.
+    // The reply to one command; the panels' reports that come meanwhile are kept apart.
     std::string ask(const std::string& command)
     {
         const std::string text = command + "\n";
         EXPECT_EQ(write(m_in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        return line().value_or("(no reply)");
+        for (;;) {
+            std::optional<std::string> reply = line();
+            if (!reply)
+                return "(no reply)";
+            if (reply->rfind("report ", 0) != 0)
+                return *reply;
+            reports.push_back(*reply);
+        }
     }
+    std::vector<std::string> reports;
     void closeInput()
     {
         if (m_in >= 0)
@@ -121,10 +129,12 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
 
-    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:off");
+    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
+                                 "266:liveview-switch:off");
     EXPECT_EQ(tool.ask("show 515 on"), "ok");
     EXPECT_EQ(tool.ask("show 515"), "on");
-    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on");
+    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on 267:liveview:off 257:liveview-nav:off "
+                                 "266:liveview-switch:off");
     const std::pair<const char*, const char*> refused[] = {
         {"show 999 on", "error: no panel 999"}, {"show 515 maybe", "error: show ID on or off"},
         {"show x", "error: bad panel id: x"},   {"show", "error: wrong number of arguments for show"},
