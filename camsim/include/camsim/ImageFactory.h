@@ -76,8 +76,10 @@ struct RgbImage {
 };
 RgbImage makePattern(std::uint32_t shot, unsigned width, unsigned height);
 // Baseline JPEG (SOF0, 4:4:4 YCbCr, the standard Huffman tables); app1 (the segment's payload, e.g. "Exif\0\0"
-// + TIFF) is written right after SOI when not empty.
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1 = {});
+// + TIFF) is written right after SOI when not empty, then a comment segment (COM) when one is given (at most
+// 65533 bytes).
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1 = {},
+                                     const std::string& comment = {});
 // "Exif\0\0" followed by a little-endian TIFF block: IFD0, the Exif IFD (DateTimeOriginal, pixel dimensions,
 // maker note) and IFD1 with the JPEG thumbnail.
 std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::uint8_t> thumbnail);

@@ -46,11 +46,15 @@ std::optional<std::uint16_t> firmwareWord(const std::string& version) {
 Camera::Camera(const Options& options) : m_options(options) {
     if (auto word = firmwareWord(options.deviceVersion)) m_props.setLocal(prop::BodyFirmware, std::uint64_t{*word});
     m_props.drainChanged();  // the camera starts with nothing changed
+    startLiveViewStream();
 }
 
 Camera::~Camera() { shutdown(); }
 
-void Camera::shutdown() { m_scheduler.stop(); }
+void Camera::shutdown() {
+    m_stream.stop();
+    m_scheduler.stop();
+}
 
 void Camera::locked(const std::function<void(Outbox&)>& work) {
     Outbox out;

@@ -178,6 +178,12 @@ std::string Simulator::command(const std::string& line) {
     case Command::Kind::HistoryClear: clearHistory(); return "ok";
     case Command::Kind::FailWrite: failPropertyWrite(c->property, c->response, c->count); return "ok";
     case Command::Kind::FailRead: failPropertyRead(c->property, c->response, c->count); return "ok";
+    case Command::Kind::LiveViewFps: setLiveViewFps(c->seconds); return "ok";
+    case Command::Kind::LiveViewBytes: setLiveViewBytes(c->bytes); return "ok";
+    case Command::Kind::LiveViewStats: {
+        const LiveViewCounts counts = liveViewCounts();
+        return std::to_string(counts.made) + " " + std::to_string(counts.served);
+    }
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";
@@ -185,6 +191,9 @@ std::string Simulator::command(const std::string& line) {
 
 std::vector<std::uint32_t> Simulator::shoot(std::optional<ImageKind> kind) { return m_impl->camera.shoot(kind); }
 std::uint32_t Simulator::liveView() { return m_impl->camera.liveView(); }
+void Simulator::setLiveViewFps(double fps) { m_impl->camera.setLiveViewFps(fps); }
+void Simulator::setLiveViewBytes(std::uint64_t bytes) { m_impl->camera.setLiveViewBytes(bytes); }
+LiveViewCounts Simulator::liveViewCounts() const { return m_impl->camera.liveViewCounts(); }
 void Simulator::setAfOutcome(AfOutcome outcome) { m_impl->camera.setAfOutcome(outcome); }
 void Simulator::setWhiteBalanceOutcome(std::uint16_t status) { m_impl->camera.setWhiteBalanceOutcome(status); }
 void Simulator::setFirmwareUpdateFails(bool fails) { m_impl->camera.setFirmwareUpdateFails(fails); }

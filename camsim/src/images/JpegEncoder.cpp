@@ -196,14 +196,19 @@ void putHuffTable(std::vector<std::uint8_t>& out, std::uint8_t classAndId, const
 
 } // namespace
 
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1) {
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1,
+                                     const std::string& comment) {
     std::vector<std::uint8_t> out;
-    out.reserve(image.width * image.height / 2 + app1.size() + 1024);
+    out.reserve(image.width * image.height / 2 + app1.size() + comment.size() + 1024);
     out.push_back(0xFF);
     out.push_back(0xD8);
     if (!app1.empty()) {
         putMarker(out, 0xE1, app1.size());
         out.insert(out.end(), app1.begin(), app1.end());
+    }
+    if (!comment.empty()) {
+        putMarker(out, 0xFE, comment.size());
+        out.insert(out.end(), comment.begin(), comment.end());
     }
     const auto qLuma = scaledQuant(kLumaQuant, quality);
     const auto qChroma = scaledQuant(kChromaQuant, quality);
