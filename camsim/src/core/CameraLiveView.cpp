@@ -72,6 +72,8 @@ void Camera::makeLiveViewFrame() {
             m_objects.remove(live[i]);
             out.events.push_back({ptp::ev::ObjectRemoved, 0xFFFFFFFF, {live[i]}});
         }
+        // The object counter in the changed list makes the host look at the objects again.
+        objectsChanged();
     });
 }
 

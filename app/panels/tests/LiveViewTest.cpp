@@ -1,0 +1,137 @@
+// The live view through the panels as a host drives them, over the tether service, the real bridge, SDK and model
+// modules and camsim: frames through the hub to its listeners and the navigator's copy, start, stop and zoom in the
+// camera's order, the geometry against the pixels of camsim's frames, the zoom position and the area modes.
+#include <algorithm>
+#include <cstring>
+
+#include "PanelFixture.h"
+#include "camsim/LiveViewScene.h"
+#include "imaging/IO_Stream.h"
+#include "imaging/Image_Buffers.h"
+#include "imaging/JPEG_JIFReader.h"
+#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/KVTCtrlLiveview.h"
+#include "panels/KVTCtrlLiveviewNav.h"
+#include "panels/LiveViewNotifyCodes.h"
+
+using namespace panelstest;
+
+namespace {
+
+constexpr std::uint16_t kThroughImageZoom = 0xD01B, kLiveViewSize = 0xD174, kImageSize = 0x5003;
+
+// A frame decoded by the image library.
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    int luma(unsigned x, unsigned y) const
+    {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
+    }
+};
+
+std::optional<Picture> Decode(const std::uint8_t* bytes, long size)
+{
+    if (!bytes || size <= 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> copy(bytes, bytes + size);
+    std::uint32_t length = static_cast<std::uint32_t>(copy.size());
+    FileStream stream;
+    stream.open(copy.data(), &length, false);
+    JPEG_JIFReader reader(stream);
+    Image_RGB* out = nullptr;
+    if (reader.analyze() || reader.readRGB(out) || !out)
+        return std::nullopt;
+    Picture p{static_cast<unsigned>(out->width()), static_cast<unsigned>(out->height()), {}};
+    p.rgb.assign(out->data(), out->data() + static_cast<std::size_t>(p.width) * p.height * 3);
+    delete out;
+    return p;
+}
+
+bool CarriesNumber(const std::uint8_t* bytes, long size)
+{
+    static const std::string prefix = "frame ";
+    return size > 0 && std::search(bytes, bytes + size, prefix.begin(), prefix.end()) != bytes + size;
+}
+
+// The live-view panels the way the panel host makes them: the hub first, the others fed through it.
+class LiveViewPanels : public PanelFixture {
+protected:
+    void Make()
+    {
+        m_hub = nullptr;
+        m_nav = nullptr;
+        m_switch = nullptr;
+        Host({PanelEntry{"liveview", [] { return PanelRef::Adopt(new KVTCtrlLiveview()); }, 0, 0},
+              PanelEntry{"liveview-nav", [] { return PanelRef::Adopt(new KVTCtrlLiveviewNav()); }, 0, 0, false},
+              PanelEntry{"liveview-switch", [] { return PanelRef::Adopt(new KVTCtrlLiveViewSwitchAndZoom()); }, 0, 0,
+                         false}});
+        m_hub = dynamic_cast<KVTCtrlLiveview*>(m_host->FindPanel(PANEL_ID_LIVEVIEW));
+        m_nav = dynamic_cast<KVTCtrlLiveviewNav*>(m_host->FindPanel(PANEL_ID_LIVEVIEW_NAV));
+        m_switch = dynamic_cast<KVTCtrlLiveViewSwitchAndZoom*>(m_host->FindPanel(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM));
+        ASSERT_TRUE(m_hub && m_nav && m_switch);
+        m_host->SetReportSink([this](std::uint32_t id, long code) {
+            if (id == PANEL_ID_LIVEVIEW && code == NOTIFY_LIVEVIEW_FRAME)
+                ++m_framesPassed;
+            if (id == PANEL_ID_LIVEVIEW)
+                m_hubCodes.push_back(code);
+        });
+    }
+    // Keeps the main loop turning until that many more frames passed the hub.
+    bool WaitFrames(int more, double seconds = 20)
+    {
+        const int target = m_framesPassed + more;
+        return waitUntil(
+            [&] {
+                Pump(0.02);
+                return m_framesPassed >= target;
+            },
+            seconds);
+    }
+    // The hub's newest frame, decoded.
+    std::optional<Picture> HubPicture()
+    {
+        m_hub->EnterFrameLock();
+        auto picture = Decode(m_hub->GetLiveViewImage(), m_hub->GetLiveViewImageSize());
+        m_hub->LeaveFrameLock();
+        return picture;
+    }
+
+    KVTCtrlLiveview* m_hub = nullptr;
+    KVTCtrlLiveviewNav* m_nav = nullptr;
+    KVTCtrlLiveViewSwitchAndZoom* m_switch = nullptr;
+    int m_framesPassed = 0;
+    std::vector<long> m_hubCodes;
+};
+
+} // namespace
+
+TEST_F(LiveViewPanels, TheSwitchPanelStartsLiveViewAndFramesReachTheHubAndTheNavigatorDecodable)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    EXPECT_TRUE(m_switch->IsLiveViewOn());
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1);
+    ASSERT_TRUE(WaitFrames(3)) << "made " << camera.liveViewCounts().made << " served " << camera.liveViewCounts().served
+                               << " hub codes " << m_hubCodes.size();
+
+    auto picture = HubPicture();
+    ASSERT_TRUE(picture) << "the hub's frame decodes";
+    EXPECT_EQ(picture->width, 1024u);
+    EXPECT_EQ(picture->height, 768u);
+    m_nav->EnterFrameLock();
+    EXPECT_EQ(m_nav->GetFrameSize(), m_hub->GetLiveViewImageSize()) << "unzoomed, the navigator keeps a copy";
+    EXPECT_TRUE(CarriesNumber(m_nav->GetFrame(), m_nav->GetFrameSize()));
+    EXPECT_TRUE(Decode(m_nav->GetFrame(), m_nav->GetFrameSize()));
+    m_nav->LeaveFrameLock();
+
+    ASSERT_EQ(m_switch->StopLiveView(), 0);
+    EXPECT_FALSE(m_switch->IsLiveViewOn());
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 0);
+    const int passed = m_framesPassed;
+    Pump(0.5);
+    EXPECT_EQ(m_framesPassed, passed) << "with live view stopped no frame reaches the listeners";
+    EXPECT_EQ(m_nav->GetFrameSize(), 0) << "the stop empties the navigator's copy";
+}
