@@ -19,6 +19,7 @@ using namespace panelstest;
 namespace {
 
 constexpr std::uint16_t kThroughImageZoom = 0xD01B, kLiveViewSize = 0xD174, kImageSize = 0x5003;
+constexpr std::uint16_t kAFMode = 0x501C, kNumberFocusPoint = 0xD025;
 
 // A frame decoded by the image library.
 struct Picture {
@@ -134,4 +135,116 @@ TEST_F(LiveViewPanels, TheSwitchPanelStartsLiveViewAndFramesReachTheHubAndTheNav
     Pump(0.5);
     EXPECT_EQ(m_framesPassed, passed) << "with live view stopped no frame reaches the listeners";
     EXPECT_EQ(m_nav->GetFrameSize(), 0) << "the stop empties the navigator's copy";
+}
+
+namespace {
+
+// The camera's writes of the live-view state, the through-image zoom and the live-view size, in order: "state 1",
+// "zoom 2 off" (the zoom written while live view was off).
+std::vector<std::string> LiveViewWrites(const camsim::Simulator& camera)
+{
+    std::vector<std::string> writes;
+    for (const camsim::HistoryEntry& e : camera.history()) {
+        if (e.kind != camsim::HistoryEntry::Kind::Write || e.response != 0x2001)
+            continue;
+        if (e.property == camsim::prop::LiveViewState)
+            writes.push_back("state " + e.value);
+        else if (e.property == kThroughImageZoom || e.property == kLiveViewSize)
+            writes.push_back(std::string(e.property == kThroughImageZoom ? "zoom " : "size ") + e.value +
+                             (e.liveViewRunning.value_or(false) ? " on" : " off"));
+    }
+    return writes;
+}
+
+// The patches of colour along the middle row of a picture: runs of one dominant colour at least 8 pixels long.
+int PatchesAcrossTheMiddle(const Picture& p)
+{
+    int runs = 0, length = 0, last = -1;
+    const unsigned y = p.height / 2;
+    for (unsigned x = p.width / 20; x < p.width - p.width / 20; ++x) {
+        const std::uint8_t* c = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+        const int colour = (c[0] > 128 ? 4 : 0) | (c[1] > 128 ? 2 : 0) | (c[2] > 128 ? 1 : 0);
+        length = colour == last ? length + 1 : 1;
+        last = colour;
+        if (length == 8)
+            ++runs;
+    }
+    return runs;
+}
+
+} // namespace
+
+TEST_F(LiveViewPanels, WithoutSeamlessLiveViewTheZoomIsWrittenWithLiveViewStoppedAndAStopPutsTheCameraBackTo1)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    camera.clearHistory();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    ASSERT_TRUE(WaitFrames(2));
+    auto unzoomed = HubPicture();
+    ASSERT_TRUE(unzoomed);
+    EXPECT_EQ(PatchesAcrossTheMiddle(*unzoomed), 6);
+
+    m_switch->SetZoom(400);
+    EXPECT_EQ(m_hub->GetZoom(), 400);
+    EXPECT_EQ(camera.property(kThroughImageZoom), 2) << "the zoom step of the profile's row for 400";
+    EXPECT_EQ(LiveViewWrites(camera), (std::vector<std::string>{"state 1", "state 0", "zoom 2 off", "state 1"}))
+        << camera.command("history");
+    bool singlePoint = false;
+    for (const camsim::HistoryEntry& e : camera.history())
+        singlePoint = singlePoint || (e.property == kAFMode && e.value == "32769");
+    EXPECT_TRUE(singlePoint) << "entering a camera-side zoom sets single-point AF";
+    auto navigatorCopy = [&] {
+        m_nav->EnterFrameLock();
+        std::vector<std::uint8_t> copy(m_nav->GetFrame(), m_nav->GetFrame() + m_nav->GetFrameSize());
+        m_nav->LeaveFrameLock();
+        return copy;
+    };
+    const std::vector<std::uint8_t> lastWhole = navigatorCopy();
+    ASSERT_TRUE(WaitFrames(3));
+    auto zoomed = HubPicture();
+    ASSERT_TRUE(zoomed);
+    EXPECT_EQ(PatchesAcrossTheMiddle(*zoomed), 4) << "the middle third of the scene, magnified twice";
+    EXPECT_EQ(navigatorCopy(), lastWhole) << "zoomed frames leave the navigator's copy of the last whole picture";
+    auto whole = Decode(lastWhole.data(), static_cast<long>(lastWhole.size()));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(PatchesAcrossTheMiddle(*whole), 6);
+
+    camera.clearHistory();
+    ASSERT_EQ(m_switch->StopLiveView(), 0);
+    // Live view stops first; every zoom write comes with live view off, the last one back to 1.
+    const std::vector<std::string> writes = LiveViewWrites(camera);
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes.front(), "state 0");
+    EXPECT_EQ(writes.back(), "zoom 1 off");
+    for (const std::string& write : writes)
+        EXPECT_TRUE(write.rfind("state", 0) == 0 || write.find(" off") != std::string::npos) << write;
+    EXPECT_EQ(camera.property(kThroughImageZoom), 1);
+    EXPECT_EQ(m_hub->GetZoom(), 400) << "the hub keeps its zoom across the stop";
+}
+
+TEST_F(LiveViewPanels, OnASeamlessModelTheZoomNeedsNoAFPreparationAndAStopPutsTheCameraBackTo1)
+{
+    camsim::Simulator& camera = Connected("Q-V2");
+    ASSERT_TRUE(Session().IsLiveviewSeamlessSupport()) << "the simulator lists what makes the profile seamless";
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    ASSERT_TRUE(WaitFrames(2));
+    camera.clearHistory();
+    m_switch->SetZoom(400);
+    EXPECT_EQ(camera.property(kThroughImageZoom), 4) << "the zoom step of the profile's row for 400";
+    // The bridge is told nothing of the model's seamless live view: the hub's stop around the zoom stops it at the
+    // camera too, but no AF settings are prepared for the camera-side zoom.
+    EXPECT_EQ(LiveViewWrites(camera), (std::vector<std::string>{"state 0", "zoom 4 off", "state 1"}));
+    for (const camsim::HistoryEntry& e : camera.history())
+        EXPECT_TRUE(e.property != kAFMode && e.property != kNumberFocusPoint) << e.property;
+    ASSERT_TRUE(WaitFrames(3));
+    auto zoomed = HubPicture();
+    ASSERT_TRUE(zoomed);
+    EXPECT_LE(PatchesAcrossTheMiddle(*zoomed), 2) << "a quarter of the scene's width";
+
+    camera.clearHistory();
+    ASSERT_EQ(m_switch->StopLiveView(), 0);
+    EXPECT_EQ(camera.property(kThroughImageZoom), 1);
+    EXPECT_EQ(m_hub->GetZoom(), 400);
 }
