@@ -3,6 +3,7 @@
 // camera's order, the geometry against the pixels of camsim's frames, the zoom position and the area modes.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "PanelFixture.h"
 #include "camsim/LiveViewScene.h"
@@ -13,6 +14,7 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/LiveViewNotifyCodes.h"
+#include "ptp/Codes.h"
 
 using namespace panelstest;
 
@@ -247,4 +249,76 @@ TEST_F(LiveViewPanels, OnASeamlessModelTheZoomNeedsNoAFPreparationAndAStopPutsTh
     ASSERT_EQ(m_switch->StopLiveView(), 0);
     EXPECT_EQ(camera.property(kThroughImageZoom), 1);
     EXPECT_EQ(m_hub->GetZoom(), 400);
+}
+
+namespace {
+
+// The number the hub's newest frame carries; 0 without one.
+std::uint64_t HubFrameNumber(KVTCtrlLiveview& hub)
+{
+    hub.EnterFrameLock();
+    const std::string bytes(reinterpret_cast<const char*>(hub.GetLiveViewImage()),
+                            static_cast<std::size_t>(hub.GetLiveViewImageSize()));
+    hub.LeaveFrameLock();
+    const std::size_t at = bytes.find("frame ");
+    return at == std::string::npos ? 0 : std::strtoull(bytes.c_str() + at + 6, nullptr, 10);
+}
+
+} // namespace
+
+TEST_F(LiveViewPanels, AFrameOfTheBuffersSizePassesALargerOneNotAndAStoppedHubPassesNone)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    camera.setLiveViewBytes(kLiveViewBufferSize);
+    ASSERT_TRUE(WaitFrames(3));
+    EXPECT_EQ(m_hub->GetLiveViewImageSize(), kLiveViewBufferSize);
+
+    camera.setLiveViewBytes(kLiveViewBufferSize + 1);
+    Pump(0.3);
+    const int passed = m_framesPassed;
+    const std::uint64_t made = camera.liveViewCounts().made;
+    Pump(1.0);
+    EXPECT_GT(camera.liveViewCounts().made, made + 5) << "the camera goes on making frames";
+    EXPECT_EQ(m_framesPassed, passed) << "none too large reaches a listener";
+    EXPECT_EQ(m_hub->GetLiveViewImageSize(), 0) << "a refused frame leaves no size behind";
+
+    // Stopped as far as the hub knows: frames are still fetched, but go no further.
+    camera.setLiveViewBytes(0);
+    ASSERT_TRUE(WaitFrames(2));
+    m_hub->OnNotify(LV_NOTIFY_LIVEVIEW_STOPPED, 0);
+    const int beforeStop = m_framesPassed;
+    const std::uint64_t shown = HubFrameNumber(*m_hub);
+    Pump(1.0);
+    EXPECT_EQ(m_framesPassed, beforeStop);
+    EXPECT_GT(HubFrameNumber(*m_hub), shown) << "the buffer still takes the newest frame";
+    m_hub->OnNotify(LV_NOTIFY_LIVEVIEW_STARTED, 0);
+    EXPECT_TRUE(WaitFrames(2));
+}
+
+TEST_F(LiveViewPanels, APictureShotWhileTheZoomChangesLandsAfterTheChange)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    ASSERT_TRUE(WaitFrames(2));
+    // The camera is busy with the zoom for a while: the session retries it every 200 ms, and the link is idle
+    // meanwhile. A picture taken then waits for the polling lock the zoom change holds.
+    camera.failPropertyWrite(kThroughImageZoom, ptp::rc::DeviceBusy, 4);
+    bool landedDuringZoom = true;
+    std::thread shooter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        camera.shoot(camsim::ImageKind::Jpeg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        landedDuringZoom = !tethertest::landedFiles(destination()).empty();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    m_switch->SetZoom(400);
+    const auto took = std::chrono::steady_clock::now() - start;
+    shooter.join();
+    ASSERT_GE(took, std::chrono::milliseconds(700)) << "the zoom change outlasted the look at the folder";
+    EXPECT_EQ(camera.property(kThroughImageZoom), 2);
+    EXPECT_FALSE(landedDuringZoom) << "nothing was polled while the zoom changed";
+    EXPECT_EQ(WaitForFiles(1, destination()).size(), 1u) << "the picture lands after it";
 }
