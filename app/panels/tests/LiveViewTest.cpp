@@ -322,3 +322,71 @@ TEST_F(LiveViewPanels, APictureShotWhileTheZoomChangesLandsAfterTheChange)
     EXPECT_FALSE(landedDuringZoom) << "nothing was polled while the zoom changed";
     EXPECT_EQ(WaitForFiles(1, destination()).size(), 1u) << "the picture lands after it";
 }
+
+namespace {
+
+// The belts of a decoded frame as its pixels show them: the dark edges before the picture's white frame line, on
+// the middle row and the middle column.
+struct MeasuredBelts {
+    unsigned left = 0, right = 0, top = 0, bottom = 0;
+};
+
+MeasuredBelts Measure(const Picture& p)
+{
+    MeasuredBelts b;
+    const unsigned row = p.height / 2, column = p.width / 2;
+    while (b.left < p.width && p.luma(b.left, row) < 128)
+        ++b.left;
+    while (b.right < p.width && p.luma(p.width - 1 - b.right, row) < 128)
+        ++b.right;
+    while (b.top < p.height && p.luma(column, b.top) < 128)
+        ++b.top;
+    while (b.bottom < p.height && p.luma(column, p.height - 1 - b.bottom) < 128)
+        ++b.bottom;
+    return b;
+}
+
+} // namespace
+
+TEST_F(LiveViewPanels, TheImageRectangleAndBeltsTheHubWorksOutAreThoseInCamsimsFrames)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    std::vector<std::uint8_t> block(kCameraConditionBlockSize);
+    for (long liveViewSize : {1L, 2L, 3L}) {
+        for (long imageSize = 1; imageSize <= 9; ++imageSize) {
+            SCOPED_TRACE(testing::Message() << "image size " << imageSize << ", live-view size " << liveViewSize);
+            ASSERT_TRUE(camera.setProperty(kImageSize, imageSize));
+            ASSERT_TRUE(camera.setProperty(kLiveViewSize, liveViewSize));
+            Session().ReadCameraCondition(block.data(), false, false);
+            ASSERT_EQ(m_hub->GetImageSizeCode(), imageSize);
+            long frameWidth = 0, frameHeight = 0, left = -1, right = -1, top = -1, bottom = -1;
+            m_hub->GetBlackBelts(imageSize, liveViewSize, &frameWidth, &frameHeight, &left, &right, &top, &bottom);
+            float x = 0, y = 0, w = 0, h = 0;
+            ASSERT_TRUE(m_hub->GetImageDisplayRect(&x, &y, &w, &h, static_cast<float>(frameWidth),
+                                                   static_cast<float>(frameHeight)));
+
+            // The next frame of that size, as camsim drew it.
+            std::optional<Picture> picture;
+            ASSERT_TRUE(waitUntil([&] {
+                Pump(0.02);
+                picture = HubPicture();
+                return picture && static_cast<long>(picture->width) == frameWidth &&
+                       static_cast<long>(picture->height) == frameHeight && Measure(*picture).left == left &&
+                       Measure(*picture).top == top;
+            }, 5)) << "no frame of " << frameWidth << "x" << frameHeight << " with belts " << left << "/" << top;
+            const MeasuredBelts seen = Measure(*picture);
+            EXPECT_EQ(static_cast<long>(seen.right), right);
+            EXPECT_EQ(static_cast<long>(seen.bottom), bottom);
+            EXPECT_FLOAT_EQ(x, static_cast<float>(seen.left));
+            EXPECT_FLOAT_EQ(y, static_cast<float>(seen.top));
+            EXPECT_FLOAT_EQ(w, static_cast<float>(picture->width - seen.left - seen.right));
+            EXPECT_FLOAT_EQ(h, static_cast<float>(picture->height - seen.top - seen.bottom));
+            double areaWidth = 0, areaHeight = 0;
+            ASSERT_TRUE(m_hub->GetImageAreaSize(&areaWidth, &areaHeight, false, frameWidth, frameHeight));
+            EXPECT_DOUBLE_EQ(areaWidth, w);
+            EXPECT_DOUBLE_EQ(areaHeight, h);
+        }
+    }
+}
