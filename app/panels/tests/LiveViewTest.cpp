@@ -14,6 +14,7 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/LiveViewNotifyCodes.h"
+#include "panels/PanelNotifyCodes.h"
 #include "ptp/Codes.h"
 
 using namespace panelstest;
@@ -74,6 +75,8 @@ protected:
         m_nav = dynamic_cast<KVTCtrlLiveviewNav*>(m_host->FindPanel(PANEL_ID_LIVEVIEW_NAV));
         m_switch = dynamic_cast<KVTCtrlLiveViewSwitchAndZoom*>(m_host->FindPanel(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM));
         ASSERT_TRUE(m_hub && m_nav && m_switch);
+        // The session has read what the hub watches (the picture's image size among it).
+        ASSERT_TRUE(waitUntil([&] { return m_hub->GetImageSizeCode() != -1; }));
         m_host->SetReportSink([this](std::uint32_t id, long code) {
             if (id == PANEL_ID_LIVEVIEW && code == NOTIFY_LIVEVIEW_FRAME)
                 ++m_framesPassed;
@@ -389,4 +392,130 @@ TEST_F(LiveViewPanels, TheImageRectangleAndBeltsTheHubWorksOutAreThoseInCamsimsF
             EXPECT_DOUBLE_EQ(areaHeight, h);
         }
     }
+}
+
+TEST_F(LiveViewPanels, MovingTheNavigatorsMarkerMovesTheZoomPositionAndZoomedCameraSideWritesTheFocusArea)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    camera.clearHistory();
+    m_switch->SetZoom(400);
+    ASSERT_EQ(camera.property(kThroughImageZoom), 2) << camera.command("history");
+    m_nav->SetCameraZoomDisplay(true);
+    m_nav->SetViewSize(320, 240);
+    m_hub->SetDisplaySize(640, 480);
+    m_nav->UpdateMarker();
+    double top = 0, left = 0, w = 0, h = 0;
+    m_nav->GetMarker(&top, &left, &w, &h);
+    camera.clearHistory();
+
+    ASSERT_TRUE(m_hub->IncreaseZoomPosX(true));
+    EXPECT_EQ(m_hub->GetZoomPosX(), 1);
+    double movedTop = 0, movedLeft = 0;
+    m_nav->GetMarker(&movedTop, &movedLeft, &w, &h);
+    EXPECT_GT(movedLeft, left) << "the marker moved right";
+    bool written = false;
+    for (const camsim::HistoryEntry& e : camera.history())
+        written = written || (e.property == camsim::prop::FocusArea && e.value.rfind("1,0,", 0) == 0);
+    EXPECT_TRUE(written) << "the zoomed area's centre goes to the camera as its focus area: "
+                         << camera.command("history");
+    EXPECT_EQ(camera.property(kThroughImageZoom), 2) << "the camera keeps its zoom";
+
+    ASSERT_TRUE(m_hub->DecreaseZoomPosX(true));
+    ASSERT_TRUE(m_hub->DecreaseZoomPosX(true));
+    EXPECT_EQ(m_hub->GetZoomPosX(), -1);
+}
+
+TEST_F(LiveViewPanels, FocusAreaAndOperationAreaModesRunLiveViewUnzoomedAndEndOnce)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    m_hub->SetZoom(400, false, false, true, 0);
+    m_hubCodes.clear();
+    m_hub->StartFocusAreaMode();
+    EXPECT_TRUE(m_hub->IsFocusAreaMode());
+    EXPECT_EQ(m_hub->GetZoom(), 100) << "the mode runs unzoomed";
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1) << "live view started for the mode";
+    EXPECT_FALSE(Session().m_pRavel->IsCanShoot()) << "no shooting meanwhile";
+    m_hub->EndFocusAreaMode();
+    EXPECT_FALSE(m_hub->IsFocusAreaMode());
+    EXPECT_EQ(std::count(m_hubCodes.begin(), m_hubCodes.end(), long{LV_NOTIFY_FOCUS_AREA_MODE_ENTERED}), 1);
+    EXPECT_EQ(std::count(m_hubCodes.begin(), m_hubCodes.end(), long{LV_NOTIFY_FOCUS_AREA_MODE_LEFT}), 1);
+    EXPECT_TRUE(Session().m_pRavel->IsCanShoot());
+
+    // A live-view stop ends operation-area mode itself, and tells every session listener.
+    sessiontest::EventRecorder events;
+    Session().AddNotifyListener(reinterpret_cast<std::uint64_t>(&events), &sessiontest::EventRecorder::proc, &events);
+    m_hub->StartOperationAreaMode();
+    ASSERT_TRUE(m_hub->IsOperationAreaMode());
+    m_hubCodes.clear();
+    ASSERT_EQ(m_hub->StopLiveView(true, 0, true, 0, 0), 0);
+    Session().RemoveNotifyListener(reinterpret_cast<std::uint64_t>(&events));
+    EXPECT_FALSE(m_hub->IsOperationAreaMode());
+    EXPECT_EQ(std::count(m_hubCodes.begin(), m_hubCodes.end(), long{LV_NOTIFY_OPERATION_AREA_MODE_LEFT}), 1);
+    EXPECT_EQ(events.count(static_cast<long>(PANEL_REQUEST_PASS_ON)), 1u);
+    EXPECT_EQ(events.count(NOTIFY_CONTROLS_ENABLE), 1u);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 0);
+}
+
+TEST_F(LiveViewPanels, TheLiveViewStateIsSavedAndRestoredAroundASettingsChangeInTheCamerasOrder)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    // Unzoomed: only live view stops and starts again.
+    camera.clearHistory();
+    LiveViewBackupState plain;
+    m_hub->BackupLiveViewState(&plain, 0);
+    EXPECT_EQ(plain.throughZoom, 1);
+    EXPECT_EQ(plain.startStopResult, 0);
+    m_hub->RestoreLiveViewState(&plain, 0);
+    EXPECT_EQ(LiveViewWrites(camera), (std::vector<std::string>{"state 0", "state 1"}));
+
+    // Zoomed camera-side: the camera leaves its zoom while the setting changes and gets it back before the restart.
+    m_switch->SetZoom(400);
+    ASSERT_EQ(camera.property(kThroughImageZoom), 2);
+    camera.clearHistory();
+    LiveViewBackupState zoomed;
+    m_hub->BackupLiveViewState(&zoomed, 0);
+    EXPECT_EQ(zoomed.throughZoom, 2);
+    EXPECT_EQ(zoomed.zoomResult, 0);
+    EXPECT_EQ(camera.property(kThroughImageZoom), 1);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 0);
+    EXPECT_EQ(m_hub->SetPropValue("WBMode", 4, 5000), 0) << "the settings change";
+    m_hub->RestoreLiveViewState(&zoomed, 0);
+    EXPECT_EQ(camera.property(kThroughImageZoom), 2);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1);
+    const std::vector<std::string> writes = LiveViewWrites(camera);
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_EQ(writes.front(), "state 0");
+    EXPECT_EQ(writes[1], "zoom 1 off");
+    EXPECT_EQ(writes[writes.size() - 2], "zoom 2 off");
+    EXPECT_EQ(writes.back(), "state 1");
+    std::size_t whiteBalance = 0, lastZoom = 0, at = 0;
+    for (const camsim::HistoryEntry& e : camera.history()) {
+        ++at;
+        if (e.property == camsim::prop::WhiteBalance)
+            whiteBalance = at;
+        if (e.property == kThroughImageZoom)
+            lastZoom = at;
+    }
+    EXPECT_GT(whiteBalance, 0u);
+    EXPECT_LT(whiteBalance, lastZoom) << "the change comes while the zoom is off";
+}
+
+TEST_F(LiveViewPanels, OnASeamlessModelARecordWhoseZoomWasNotLeftKeepsLiveViewStopped)
+{
+    camsim::Simulator& camera = Connected("Q-V2");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    LiveViewBackupState state;
+    m_hub->BackupLiveViewState(&state, 0);
+    camera.clearHistory();
+    state.throughZoom = 4;
+    state.zoomResult = -1;  // the backup could not take the camera out of its zoom
+    m_hub->RestoreLiveViewState(&state, 0);
+    EXPECT_TRUE(LiveViewWrites(camera).empty());
+    EXPECT_FALSE(m_hub->IsLiveViewRunning());
 }
