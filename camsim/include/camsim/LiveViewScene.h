@@ -34,7 +34,9 @@ struct LiveViewScene {
     std::uint64_t padTo = 0;           // the frame is padded after its end to this many bytes (0: natural size)
 };
 
-// The frame as a JPEG.
+struct RgbImage;
+// The frame's pixels, and the frame as a JPEG.
+RgbImage drawLiveViewScene(const LiveViewScene& scene);
 std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene);
 // The comment text of frame n.
 std::string liveViewFrameComment(std::uint32_t number);

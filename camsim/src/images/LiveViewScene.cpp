@@ -90,7 +90,7 @@ std::string liveViewFrameComment(std::uint32_t number) {
     return "frame " + std::to_string(number);
 }
 
-std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene) {
+RgbImage drawLiveViewScene(const LiveViewScene& scene) {
     const LiveViewFrameGeometry& g = scene.geometry;
     RgbImage img{g.width, g.height, std::vector<std::uint8_t>(static_cast<std::size_t>(g.width) * g.height * 3, 0)};
     const unsigned left = std::min(g.left, g.width), top = std::min(g.top, g.height);
@@ -134,7 +134,12 @@ std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene) {
         fill(img, mx + bit * cell, my, cell, cell, set ? 255 : 0);
     }
 
-    std::vector<std::uint8_t> jpeg = encodeJpeg(img, kQuality, {}, liveViewFrameComment(scene.number));
+    return img;
+}
+
+std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene) {
+    std::vector<std::uint8_t> jpeg =
+        encodeJpeg(drawLiveViewScene(scene), kQuality, {}, liveViewFrameComment(scene.number));
     if (scene.padTo > jpeg.size()) jpeg.resize(static_cast<std::size_t>(scene.padTo), 0);
     return jpeg;
 }
