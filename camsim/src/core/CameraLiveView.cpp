@@ -54,8 +54,12 @@ void Camera::makeLiveViewFrame() {
         scene = liveViewSceneLocked();
         scene.number = ++m_liveFrame;
     }
-    // Made without the lock: a frame takes a while.
-    auto frame = std::make_shared<const std::vector<std::uint8_t>>(renderLiveViewFrame(scene));
+    // Made without the camera's lock: a new picture takes a while.
+    std::shared_ptr<const std::vector<std::uint8_t>> frame;
+    {
+        std::lock_guard hold(m_frameMakerMutex);
+        frame = std::make_shared<const std::vector<std::uint8_t>>(m_frameMaker.make(scene));
+    }
     auto image = std::make_shared<const GeneratedImage>(*frame, frame->size(), std::vector<std::uint8_t>{},
                                                         scene.geometry.width, scene.geometry.height);
     locked([&](Outbox&) {
@@ -81,7 +85,8 @@ Reply Camera::liveViewFrame() {
     if (!m_newestFrame || m_stream.framesPerSecond() <= 0) {
         LiveViewScene scene = liveViewSceneLocked();
         scene.number = ++m_liveFrame;
-        m_newestFrame = std::make_shared<const std::vector<std::uint8_t>>(renderLiveViewFrame(scene));
+        std::lock_guard hold(m_frameMakerMutex);
+        m_newestFrame = std::make_shared<const std::vector<std::uint8_t>>(m_frameMaker.make(scene));
         ++m_framesMade;
     }
     ++m_framesServed;
