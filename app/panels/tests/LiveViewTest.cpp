@@ -2,6 +2,7 @@
 // modules and camsim: frames through the hub to its listeners and the navigator's copy, start, stop and zoom in the
 // camera's order, the geometry against the pixels of camsim's frames, the zoom position and the area modes.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -518,4 +519,133 @@ TEST_F(LiveViewPanels, OnASeamlessModelARecordWhoseZoomWasNotLeftKeepsLiveViewSt
     m_hub->RestoreLiveViewState(&state, 0);
     EXPECT_TRUE(LiveViewWrites(camera).empty());
     EXPECT_FALSE(m_hub->IsLiveViewRunning());
+}
+
+namespace {
+
+// A panel of later work registered with the hub: what it was handed, shown as the histogram, or picking a
+// focus-bracketing position as the bracketing panel.
+class StandInPanel : public KVTBase, public LiveViewSequentialShootingRole {
+public:
+    StandInPanel() : KVTBase(999) { SetShowCtrl(true); }
+    void OnNotify(std::uint64_t code, std::uint64_t) override { codes.push_back(code); }
+    void Enable() override {}
+    void Disable() override {}
+    void Refresh() override {}
+    bool IsFocusPosPicking() override { return pickingStart || pickingEnd; }
+    void SetPickingStartPos(bool on) override { pickingStart = on; }
+    void SetPickingEndPos(bool on) override { pickingEnd = on; }
+    long count(std::uint64_t code) const { return static_cast<long>(std::count(codes.begin(), codes.end(), code)); }
+
+    std::vector<std::uint64_t> codes;
+    bool pickingStart = false, pickingEnd = false;
+};
+
+} // namespace
+
+TEST_F(LiveViewPanels, TheHistogramSeesAFrameASecondAndAnUnzoomedFrameIsHeldInFull)
+{
+    Connected("Q-M3");
+    Make();
+    StandInPanel histogram;
+    m_hub->SetHistogramPanel(&histogram);
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    ASSERT_TRUE(WaitFrames(1));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFrames(20));  // more than a second of frames at 15 a second
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long seen = histogram.count(NOTIFY_LIVEVIEW_FRAME);
+    EXPECT_GE(seen, 1);
+    EXPECT_LE(seen, static_cast<long>(seconds) + 2) << "at most one frame a second";
+
+    // Unzoomed, the hold code copies the frame and reports the whole buffer; zoomed it leaves the copy.
+    m_hub->OnNotify(NOTIFY_LIVEVIEW_RUNNING, 0);
+    EXPECT_EQ(m_hub->GetHoldImageSize(), kLiveViewBufferSize);
+    std::vector<std::uint8_t> held(m_hub->GetHoldImage(), m_hub->GetHoldImage() + 64);
+    m_switch->SetZoom(250);
+    ASSERT_TRUE(WaitFrames(2));
+    m_hub->OnNotify(NOTIFY_LIVEVIEW_RUNNING, 0);
+    EXPECT_TRUE(std::equal(held.begin(), held.end(), m_hub->GetHoldImage()));
+
+    // Stopping live view while the bracketing panel picks a position ends the pick.
+    StandInPanel bracketing;
+    bracketing.pickingEnd = true;
+    m_hub->SetSequentialShootingPanel(&bracketing);
+    m_hubCodes.clear();
+    ASSERT_EQ(m_switch->StopLiveView(), 0);
+    EXPECT_FALSE(bracketing.pickingStart || bracketing.pickingEnd);
+    EXPECT_EQ(std::count(m_hubCodes.begin(), m_hubCodes.end(), long{LV_NOTIFY_FOCUS_PICK_ENDED}), 1);
+    EXPECT_EQ(bracketing.count(LV_NOTIFY_LIVEVIEW_STOPPED), 1);
+    EXPECT_EQ(histogram.count(NOTIFY_IMAGE_CAPTURED), 1) << "a stop hands the shown histogram 102";
+    m_hub->SetSequentialShootingPanel(nullptr);
+    m_hub->SetHistogramPanel(nullptr);
+}
+
+TEST_F(LiveViewPanels, TheHubFollowsAZoomTheCameraChangesByItself)
+{
+    camsim::Simulator& camera = Connected("Q-V2");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    ASSERT_TRUE(WaitFrames(2));
+    m_hubCodes.clear();
+    // Seamless: the camera's step is taken over as the first zoom of the ladder that gives it without magnifying.
+    ASSERT_TRUE(camera.setProperty(kThroughImageZoom, 2));
+    ASSERT_TRUE(waitUntil([&] {
+        Pump(0.02);
+        return m_hub->GetZoom() != 100;
+    }));
+    EXPECT_EQ(m_hub->GetZoom(), 250);
+    EXPECT_EQ(std::count(m_hubCodes.begin(), m_hubCodes.end(), long{LV_NOTIFY_ZOOM_FROM_CAMERA}), 1);
+    EXPECT_EQ(m_nav->GetZoomValue(), 250);
+}
+
+TEST_F(LiveViewPanels, WithoutSeamlessLiveViewTheHubDropsItsZoomWhenTheCameraLeavesIt)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
+    ASSERT_EQ(m_switch->StartLiveView(), 0);
+    m_switch->SetZoom(400);
+    ASSERT_EQ(camera.property(kThroughImageZoom), 2);
+    ASSERT_TRUE(camera.setProperty(kThroughImageZoom, 1));
+    ASSERT_TRUE(waitUntil([&] {
+        Pump(0.02);
+        return m_hub->GetZoom() == 100;
+    }));
+    EXPECT_EQ(camera.property(kThroughImageZoom), 1);
+}
+
+TEST_F(LiveViewPanels, ThePictureAspectIsSavedKeptAcrossADisconnectionAndAStoredNonsenseIsNotTaken)
+{
+    Connected("Q-M3");
+    Make();
+    m_hub->SetAspect(3, 2);
+    m_hub->OnNotify(NOTIFY_DISCONNECTED, 0);
+    float x = 0, y = 0;
+    m_hub->GetAspect(&x, &y);
+    EXPECT_EQ(x, 3) << "the user's aspect outlives the camera";
+    m_host->SaveSettings();
+    m_hub->SetAspect(16, 9);
+    m_host->LoadSettings();
+    m_hub->GetAspect(&x, &y);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 2);
+
+    // Bytes no aspect can have, written into the file: 4:3 instead.
+    auto read = host::plist::readFile(SettingsFile());
+    auto* root = std::get_if<host::plist::Value>(&read);
+    ASSERT_TRUE(root);
+    host::plist::Dictionary all = *root->dictionary();
+    host::plist::Dictionary hub = *all["267"].dictionary();
+    const float values[] = {std::nanf(""), 1e30f, 0.5f};
+    for (float bad : values) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&bad);
+        hub["asspectX"] = host::plist::Value(host::plist::Data(bytes, bytes + sizeof bad));
+        all["267"] = host::plist::Value(hub);
+        ASSERT_TRUE(host::plist::writeXmlFile(SettingsFile(), host::plist::Value(all)));
+        m_hub->SetAspect(3, 2);
+        m_host->LoadSettings();
+        m_hub->GetAspect(&x, &y);
+        EXPECT_EQ(x, 4) << bad;
+        EXPECT_EQ(y, 3) << bad;
+    }
 }
