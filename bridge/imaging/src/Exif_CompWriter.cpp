@@ -381,7 +381,10 @@ short Exif_CompWriter::writeYCC(const Image_YCC* image)
 
 short Exif_CompWriter::writeYCCWithDCT(const Image_YCC* image, const short* coefficients, std::uint32_t* sizes)
 {
-    if (!image || !coefficients)
+    // Coefficient arrays hold whole MCUs only (JPEG_Encoder::forwardDCT); anything else is refused before a
+    // segment is closed or written.
+    if (!image || !coefficients || !image->hasPlanes() || image->width() % (8 * image->h()) ||
+        image->height() % (8 * image->v()))
         return kBadArgument;
     short rc = closeAPP1();
     if (!rc && sizes)

@@ -249,12 +249,13 @@ short Image_RGBToYCCConverter::initialize(const Image_RGB* raster, int x, int y,
 void Image_RGBToYCCConverter::squareLinePad()
 {
     // Completes the pair of an odd last row: its luma row, from the rectangle's left column over the width
-    // rounded up to even, is copied into the row below when the strip has one.
+    // rounded up to a multiple of H (the padded column included), is copied into the row below when the strip
+    // has one.
     const int w = stripWidth();
     std::uint8_t* below = m_yPos + w;
     if (below + w > m_strip->y() + std::size_t(w) * std::size_t(m_strip->height()))
         return;
-    std::memcpy(below, m_yPos, std::size_t((m_width + 1) & ~1));
+    std::memcpy(below, m_yPos, std::size_t(m_hShift ? (m_width + 1) & ~1 : m_width));
 }
 
 void Image_RGBToYCCConverter::cosited(int lines)
@@ -288,12 +289,8 @@ void Image_RGBToYCCConverter::cosited(int lines)
         m_crPos += cw;
     }
     if (lines == 1) {
-        if (halfH) {
-            cositedSingleLine();
-            squareLinePad();
-        } else {
-            copyLine();
-        }
+        halfH ? cositedSingleLine() : copyLine();
+        squareLinePad();
     }
     m_firstStrip = 0;
 }

@@ -531,8 +531,11 @@ short JPEG_InterleavedDecompressor::checkInterval(JPEG_ReadBitStream& bits)
         if (bits.readBits(8, byte))
             return kBadHuffmanCode;
     } while (byte != 0xFF);
-    if (bits.readBits(8, byte))
-        return kBadHuffmanCode;
+    // Any number of fill bytes 0xFF may precede the marker code.
+    do {
+        if (bits.readBits(8, byte))
+            return kBadHuffmanCode;
+    } while (byte == 0xFF);
     if (byte != 0xD0 + m_expectedRestart)
         return kRestartOrder;
     resetRestart(std::uint16_t(m_expectedRestart + 1));

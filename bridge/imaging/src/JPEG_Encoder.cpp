@@ -320,29 +320,51 @@ short JPEG_Encoder::encode62To(const short* coefficients, JPEG_WriteBitStream& b
 
 namespace {
 
-// Copies the 8 x 8 block at (x, y) of a plane into block.
-inline void gather(const std::uint8_t* plane, int stride, int x, int y, std::uint8_t* block)
+// A plane of samples, width x height, rows stride bytes apart.
+struct Plane {
+    const std::uint8_t* samples;
+    int stride, width, height;
+};
+
+// Copies the 8 x 8 block at (x, y) of a plane into block; columns and rows beyond the plane repeat its last
+// column and row, as a partial MCU at the right or bottom edge needs.
+inline void gather(const Plane& p, int x, int y, std::uint8_t* block)
 {
-    const std::uint8_t* s = plane + std::size_t(y) * std::size_t(stride) + std::size_t(x);
-    for (int r = 0; r < 8; ++r)
-        std::memcpy(block + 8 * r, s + std::size_t(r) * std::size_t(stride), 8);
+    for (int r = 0; r < 8; ++r) {
+        const std::uint8_t* s = p.samples + std::size_t(std::min(y + r, p.height - 1)) * std::size_t(p.stride);
+        if (x + 8 <= p.width) {
+            std::memcpy(block + 8 * r, s + x, 8);
+            continue;
+        }
+        for (int c = 0; c < 8; ++c)
+            block[8 * r + c] = s[std::min(x + c, p.width - 1)];
+    }
 }
 
-// Calls visit(plane, stride, x, y, component) for every block of the whole MCUs in coding order.
+bool wholeMCUs(const Image_YCC& image)
+{
+    return image.width() % (8 * image.h()) == 0 && image.height() % (8 * image.v()) == 0;
+}
+
+// Calls visit(plane, x, y, component) for every block of the image's MCUs in coding order, the partial MCUs
+// at the right and bottom edges included.
 template <class Visit>
 short forEachBlock(const Image_YCC& image, Visit visit, short (*afterMCU)(void*), void* context)
 {
     const int h = image.h(), v = image.v();
-    const int cols = image.width() / (8 * h), rows = image.height() / (8 * v);
+    const int cols = (image.width() + 8 * h - 1) / (8 * h), rows = (image.height() + 8 * v - 1) / (8 * v);
+    const Plane luma{image.y(), image.width(), image.width(), image.height()};
+    const Plane cb{image.cb(), image.chromaWidth(), image.chromaWidth(), image.chromaHeight()};
+    const Plane cr{image.cr(), image.chromaWidth(), image.chromaWidth(), image.chromaHeight()};
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             for (int i = 0; i < v; ++i)
                 for (int j = 0; j < h; ++j)
-                    if (short rc = visit(image.y(), image.width(), 8 * (c * h + j), 8 * (r * v + i), 0))
+                    if (short rc = visit(luma, 8 * (c * h + j), 8 * (r * v + i), 0))
                         return rc;
-            if (short rc = visit(image.cb(), image.chromaWidth(), 8 * c, 8 * r, 1))
+            if (short rc = visit(cb, 8 * c, 8 * r, 1))
                 return rc;
-            if (short rc = visit(image.cr(), image.chromaWidth(), 8 * c, 8 * r, 2))
+            if (short rc = visit(cr, 8 * c, 8 * r, 2))
                 return rc;
             if (afterMCU)
                 if (short rc = afterMCU(context))
@@ -355,7 +377,8 @@ short forEachBlock(const Image_YCC& image, Visit visit, short (*afterMCU)(void*)
 
 short* JPEG_Encoder::forwardDCT(const Image_YCC* image)
 {
-    if (!image || !image->hasPlanes())
+    // The coefficient layout holds whole MCUs only.
+    if (!image || !image->hasPlanes() || !wholeMCUs(*image))
         return nullptr;
     const int h = image->h(), v = image->v();
     const std::size_t mcus = std::size_t(image->width() / (8 * h)) * std::size_t(image->height() / (8 * v));
@@ -365,9 +388,9 @@ short* JPEG_Encoder::forwardDCT(const Image_YCC* image)
     short* next = out;
     forEachBlock(
         *image,
-        [&](const std::uint8_t* plane, int stride, int x, int y, int) {
+        [&](const Plane& plane, int x, int y, int) {
             std::uint8_t block[64];
-            gather(plane, stride, x, y, block);
+            gather(plane, x, y, block);
             JPEGforwardDCT(block, next);
             next += 64;
             return kOK;
@@ -438,28 +461,28 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
         return kBadArgument;
     const short rc = forEachBlock(
         *image,
-        [this](const std::uint8_t* plane, int stride, int x, int y, int component) {
+        [this](const Plane& plane, int x, int y, int component) {
             std::uint8_t block[64];
-            gather(plane, stride, x, y, block);
+            gather(plane, x, y, block);
             JPEG_Encoder& e = m_encoders[component];
             return component == 0 ? e.encodeTo(block, m_bits) : e.encode62To(block, m_bits);
         },
         [](void* self) { return static_cast<JPEG_YCCInterleavedCompressor*>(self)->restartAfterMCU(); }, this);
     if (!rc)
-        m_linesDone += std::uint32_t(image->height() / (8 * image->v()) * 8 * image->v());
+        m_linesDone += std::uint32_t(image->height());
     return rc;
 }
 
 short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image, const short* coefficients)
 {
-    if (!image || !image->hasPlanes() || !coefficients || m_count < 3)
+    if (!image || !image->hasPlanes() || !coefficients || m_count < 3 || !wholeMCUs(*image))
         return kBadArgument;
     for (int i = 0; i < 3; ++i)
         m_encoders[i].resetPredictor();
     const short* next = coefficients;
     return forEachBlock(
         *image,
-        [&](const std::uint8_t*, int, int, int, int component) {
+        [&](const Plane&, int, int, int component) {
             JPEG_Encoder& e = m_encoders[component];
             const short rc = component == 0 ? e.encodeTo(next, m_bits) : e.encode62To(next, m_bits);
             next += 64;
@@ -666,7 +689,8 @@ short JPEG_JIFWriter::writeYCCImage(const Image_YCC* image)
 
 short JPEG_JIFWriter::writeYCCImageWithDCT(const Image_YCC* image, const short* coefficients)
 {
-    if (!image || !coefficients || !image->hasPlanes() || image->width() % 8 || image->height() % 8)
+    // Coefficient arrays hold whole MCUs: a partial one at an edge has no coefficients to code.
+    if (!image || !coefficients || !image->hasPlanes() || !wholeMCUs(*image))
         return kBadArgument;
     JPEG_YCCInterleavedCompressor compressor(*m_stream);
     compressor.setTotal(std::uint32_t(image->height()));

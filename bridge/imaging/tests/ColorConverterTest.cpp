@@ -405,6 +405,55 @@ TEST(ColourConverter, WholeImageConversionsAndPadding)
     }
 }
 
+TEST(ColourConverter, EverySampleOfTheImageIsWritten)
+{
+    // A 7 x 9 raster: asYCC rounds the width up to even and the height up to V. The added luma column of H = 1
+    // (with its chroma column) and the added luma row of V = 2 repeat the last converted ones; with H = 2 the
+    // converter pads the column itself (in a pair of rows with the upper row's last luma).
+    Image_RGB raster;
+    ASSERT_EQ(raster.create(7, 9, Image_RGB::kRGB), kOK);
+    for (int i = 0; i < 7 * 9 * 3; ++i)
+        raster.data()[i] = std::uint8_t(40 + (i * 29) % 170);
+    const struct {
+        short h, v;
+    } layouts[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
+    for (const auto& l : layouts) {
+        std::unique_ptr<Image_YCC> ycc(raster.asYCC(l.h, l.v));
+        ASSERT_TRUE(ycc);
+        ASSERT_EQ(ycc->width(), 8);
+        ASSERT_EQ(ycc->height(), l.v == 2 ? 10 : 9);
+        const std::uint8_t* y = ycc->y();
+        for (int r = 0; r < ycc->height(); ++r)
+            EXPECT_EQ(y[r * 8 + 7], y[(l.h == 2 && l.v == 2 ? r & ~1 : r) * 8 + 6]) << l.h << l.v << " row " << r;
+        if (l.v == 2) {
+            EXPECT_EQ(std::memcmp(y + 9 * 8, y + 8 * 8, 8), 0) << l.h;
+        }
+        for (const std::uint8_t* plane : {ycc->cb(), ycc->cr()}) {
+            for (int r = 0; l.h == 1 && r < ycc->chromaHeight(); ++r)
+                EXPECT_EQ(plane[r * 8 + 7], plane[r * 8 + 6]) << l.v << " chroma row " << r;
+        }
+    }
+
+    // An encoder strip of 16 rows whose last pair is unfinished (a raster of 3 rows): with centred chroma, as
+    // with co-sited, luma row 3 is a copy of row 2 and not what the strip held before.
+    for (short positioning : {1, 2}) {
+        Image_RGB three;
+        ASSERT_EQ(three.create(16, 3, Image_RGB::kRGB), kOK);
+        for (int i = 0; i < 16 * 3 * 3; ++i)
+            three.data()[i] = std::uint8_t(30 + i);
+        Image_YCC strip(2, 2);
+        ASSERT_EQ(strip.create(16, 16), kOK);
+        strip.setPositioning(positioning);
+        std::memset(strip.y(), 0x11, 16 * 16 + 2 * 64);
+        std::unique_ptr<Image_ColorConverter> c(Image_ColorConverter::rgb2ycc(bt601()));
+        ASSERT_EQ(c->initialize(&three, 0, 0, 16, 3), kOK);
+        ASSERT_EQ(c->copy(&strip, 0, 0), kOK);
+        ASSERT_EQ(c->padImage(&strip), kOK);
+        EXPECT_EQ(std::memcmp(strip.y() + 3 * 16, strip.y() + 2 * 16, 16), 0) << positioning;
+        EXPECT_EQ(strip.y()[4 * 16], 165);
+    }
+}
+
 TEST(ColourConverter, ComputedVariantMatchesTheFormulaForEveryPixel)
 {
     // Every (Y, Cb, Cr) once, through the fast 32-bit row arithmetic, against the formula in 64-bit integers

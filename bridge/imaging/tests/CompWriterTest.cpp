@@ -236,6 +236,18 @@ TEST(Exif_CompWriter, YCbCrImagesAndCoefficients)
         ASSERT_EQ(w.close(), kOK);
         EXPECT_EQ(oracle::libjpegDecode(sink.bytes()).size(), std::size_t(odd->width()) * odd->height() * 3);
     }
+    {
+        // Coefficients hold whole MCUs: a 4:2:0 image 24 rows high is refused before anything is written.
+        std::unique_ptr<Image_YCC> partial(smoothImage(64, 24)->asYCC(2, 2));
+        std::unique_ptr<short[]> coefficients(JPEG_Encoder::forwardDCT(ycc.get()));
+        Sink sink;
+        Exif_CompWriter w(sink.stream);
+        ASSERT_EQ(w.open(), kOK);
+        ASSERT_EQ(w.writeSubfiles(partial.get()), kOK);
+        const std::uint32_t written = sink.stream.size();
+        EXPECT_EQ(w.writeYCCWithDCT(partial.get(), coefficients.get(), nullptr), kBadArgument);
+        EXPECT_EQ(sink.stream.size(), written);
+    }
     for (bool withSizes : {false, true}) {
         std::unique_ptr<short[]> coefficients(JPEG_Encoder::forwardDCT(ycc.get()));
         ASSERT_TRUE(coefficients);

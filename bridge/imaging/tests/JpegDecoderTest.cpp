@@ -154,21 +154,26 @@ TEST(JPEG_Decoder, RestartMarkers)
 {
     // Eight MCUs, interval 2: each pair is a difference of 64 then 0, so the predictor reset shows as every
     // pair starting again at 64.
-    auto build = [](std::initializer_list<std::uint8_t> markers) {
+    // fillBytes: 0xFF fill bytes before each marker, which the standard allows.
+    auto build = [](std::initializer_list<std::uint8_t> markers, int fillBytes = 0) {
         Crafted c;
         c.width = 64;
         c.restart = 2;
         Bits bits;
         bits.put("1" "1000000" "0" "0" "0");
-        for (std::uint8_t m : markers)
+        for (std::uint8_t m : markers) {
+            bits.align().bytes.insert(bits.bytes.end(), std::size_t(fillBytes), 0xFF);
             bits.marker(m).put("1" "1000000" "0" "0" "0");
+        }
         c.scan = bits.align().bytes;
         return c.build();
     };
     std::unique_ptr<Image_YCC> image;
-    ASSERT_EQ(decode(build({0xD0, 0xD1, 0xD2}), image), kOK);
-    for (int x = 0; x < 64; x += 8)
-        EXPECT_EQ(image->y()[x], 136) << x;
+    for (int fill : {0, 1, 3}) {
+        ASSERT_EQ(decode(build({0xD0, 0xD1, 0xD2}, fill), image), kOK) << fill;
+        for (int x = 0; x < 64; x += 8)
+            EXPECT_EQ(image->y()[x], 136) << x;
+    }
     EXPECT_EQ(decode(build({0xD0, 0xD2, 0xD3}), image), kRestartOrder);
     EXPECT_EQ(image, nullptr);
     EXPECT_EQ(decode(build({0xD0, 0xD1}), image), kRestartOrder);  // EOI where RST2 belongs

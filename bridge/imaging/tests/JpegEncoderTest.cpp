@@ -276,6 +276,61 @@ TEST(JPEG_JIFWriter, RestartMarkersAndEndOfImage)
     }
 }
 
+TEST(JPEG_JIFWriter, PartialMCUsAtTheRightAndBottomEdges)
+{
+    // Sides that are multiples of 8 but not of the MCU: the last MCU column (72 wide at 4:2:2) or row (40 high
+    // at 4:2:0) is coded with the planes' last column and row repeated, so that libjpeg reads the whole frame.
+    // Each image is the top left of a whole-MCU one: every block inside it codes as the larger image's does.
+    const struct {
+        int width, height;
+        short h, v;
+        std::uint16_t restart;
+    } cases[] = {{72, 48, 2, 1, 0}, {64, 40, 2, 2, 0}, {40, 24, 2, 2, 3}, {24, 8, 2, 2, 0}};
+    for (const auto& c : cases) {
+        auto large = texturedImage((c.width + 15) / 16 * 16, (c.height + 15) / 16 * 16, c.h, c.v);
+        Image_YCC image(c.h, c.v);
+        ASSERT_EQ(image.create(c.width, c.height), kOK);
+        for (int y = 0; y < c.height; ++y)
+            std::memcpy(image.y() + y * c.width, large->y() + y * large->width(), std::size_t(c.width));
+        for (int y = 0; y < image.chromaHeight(); ++y) {
+            std::memcpy(image.cb() + y * image.chromaWidth(), large->cb() + y * large->chromaWidth(),
+                        std::size_t(image.chromaWidth()));
+            std::memcpy(image.cr() + y * image.chromaWidth(), large->cr() + y * large->chromaWidth(),
+                        std::size_t(image.chromaWidth()));
+        }
+        Bytes file, reference;
+        ASSERT_EQ(writeJpeg(image, c.restart, file), kOK) << c.width << "x" << c.height;
+        ASSERT_EQ(writeJpeg(*large, c.restart, reference), kOK);
+        const oracle::Decoded ours = oracle::readWithLibjpeg(file, true), whole = oracle::readWithLibjpeg(reference, false);
+        ASSERT_TRUE(ours.ok && whole.ok) << ours.error;
+        EXPECT_EQ(ours.warnings, 0) << c.width << "x" << c.height;
+        for (int comp = 0; comp < 3; ++comp) {
+            const auto& a = ours.components[std::size_t(comp)];
+            const auto& b = whole.components[std::size_t(comp)];
+            int differ = 0;
+            for (int by = 0; by < a.height / 8; ++by)
+                for (int bx = 0; bx < a.width / 8; ++bx)
+                    differ += !std::equal(a.coefficients.begin() + (by * a.blocksWide + bx) * 64,
+                                          a.coefficients.begin() + (by * a.blocksWide + bx + 1) * 64,
+                                          b.coefficients.begin() + (by * b.blocksWide + bx) * 64);
+            EXPECT_EQ(differ, 0) << c.width << "x" << c.height << " component " << comp;
+        }
+        double error = 0;
+        for (int i = 0; i < c.width * c.height; ++i)
+            error += std::abs(int(image.y()[i]) - int(ours.components[0].plane[std::size_t(i)]));
+        EXPECT_LT(error / (c.width * c.height), 6.0) << c.width << "x" << c.height;
+
+        // Coefficient arrays hold whole MCUs only: such an image has none and is refused.
+        EXPECT_EQ(JPEG_Encoder::forwardDCT(&image), nullptr);
+        std::unique_ptr<short[]> plenty(new short[64 * 6 * 64]());
+        MemoStream stream;
+        stream.initialize(1 << 16);
+        JPEG_JIFWriter w(stream);
+        EXPECT_EQ(w.writeYCCImageWithDCT(&image, plenty.get()), kBadArgument);
+        EXPECT_EQ(stream.size(), 0u);
+    }
+}
+
 namespace {
 
 struct EncodeCase {

@@ -82,7 +82,8 @@ public:
 
     static void JPEGforwardDCT(const std::uint8_t* block, short* coefficients);
     // Every block of the image in coding order (Y blocks of an MCU, then Cb, then Cr), 64 coefficients each;
-    // array new, owned by the caller. Null when it cannot be allocated.
+    // array new, owned by the caller. Null when it cannot be allocated, and for an image that is not whole MCUs
+    // wide and high (the layout has no partial MCUs).
     static short* forwardDCT(const Image_YCC* image);
 
     // One block of 8 x 8 samples (8 bytes a row), or of 64 coefficients in natural order. The 62 forms code
@@ -127,9 +128,10 @@ public:
 
     void setTotal(std::uint32_t lines);
     void setRestartInterval(std::uint16_t mcus) { m_restartInterval = mcus; }
-    // Codes every whole MCU of the image; successive calls continue one scan.
+    // Codes every MCU of the image, a partial one at the right or bottom edge completed with the planes' last
+    // column and row; successive calls continue one scan.
     short compress(const Image_YCC* image);
-    // Codes an image from its coefficient array (forwardDCT's order), without restart markers.
+    // Codes an image of whole MCUs from its coefficient array (forwardDCT's order), without restart markers.
     short compress(const Image_YCC* image, const short* coefficients);
     short flush() { return m_bits.flushBits(); }
 
