@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "JpegTables.h"
 #include "imaging/ExifEntries.h"
 #include "imaging/ImagingResult.h"
 
@@ -15,7 +16,7 @@ constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
 constexpr std::uint16_t kStripOffsets = 273, kStripByteCounts = 279;
 constexpr std::uint32_t kMaxThumbnail = 65535;
 constexpr std::uint32_t kMaxSegment = 65535;
-constexpr std::uint16_t kAPP2 = 0xFFE2, kSOS = 0xFFDA;
+using jpeg::kAPP2, jpeg::kSOS;
 
 bool holds(const TIFF_Subfile* dir) { return Exif_Writer::holdsTags(dir); }
 
@@ -645,7 +646,7 @@ short Exif_CompCopyistEx::copyImage()
         rc = skipSourceAPP1();
     for (std::uint16_t i = 0; !rc && i < m_app2Count; ++i) {
         const std::uint16_t length = std::uint16_t(m_app2[i].size + 2);
-        const std::uint8_t head[4] = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
+        const std::uint8_t head[4] = {0xFF, jpeg::markerCode(kAPP2), std::uint8_t(length >> 8), std::uint8_t(length)};
         rc = m_stream->writeByte(4, head);
         if (!rc)
             rc = m_stream->writeByte(m_app2[i].size, m_app2[i].data);

@@ -6,6 +6,26 @@
 
 namespace imaging::jpeg {
 
+// The marker codes of the JPEG standard (its table B.1) that the readers and writers use: 0xFF and the code
+// byte, as they stand in a file.
+enum JpegMarker : std::uint16_t {
+    kSOF0 = 0xFFC0,
+    kDHT = 0xFFC4,
+    kRST0 = 0xFFD0,
+    kRST7 = 0xFFD7,
+    kSOI = 0xFFD8,
+    kEOI = 0xFFD9,
+    kSOS = 0xFFDA,
+    kDQT = 0xFFDB,
+    kDNL = 0xFFDC,
+    kDRI = 0xFFDD,
+    kAPP1 = 0xFFE1,
+    kAPP2 = 0xFFE2,
+};
+
+// The code byte of a marker (the one after 0xFF).
+constexpr std::uint8_t markerCode(JpegMarker marker) { return std::uint8_t(marker); }
+
 // Natural (row-major) index of zig-zag position k.
 extern const std::uint8_t kZigZag[64];
 
