@@ -7,7 +7,9 @@
 #include <iterator>
 #include <new>
 
+#include "CpuFeatures.h"
 #include "JpegTables.h"
+#include "JpegTransforms.h"
 #include "imaging/ImagingResult.h"
 
 using namespace imaging;
@@ -21,19 +23,23 @@ struct Plane {
     int stride, width, height;
 };
 
-// Copies the 8 x 8 block at (x, y) of a plane into block; columns and rows beyond the plane repeat its last
-// column and row, as a partial MCU at the right or bottom edge needs.
-inline void gather(const Plane& p, int x, int y, std::uint8_t* block)
+// Where the 8 x 8 block of a plane at (x, y) is read: in the plane itself, or for a block that passes the
+// plane's right or bottom edge (a partial MCU) in scratch, with the last column and row repeated.
+struct Block {
+    const std::uint8_t* samples;
+    int stride;
+};
+
+Block blockAt(const Plane& p, int x, int y, std::uint8_t* scratch)
 {
+    if (x + 8 <= p.width && y + 8 <= p.height)
+        return {p.samples + std::size_t(y) * std::size_t(p.stride) + std::size_t(x), p.stride};
     for (int r = 0; r < 8; ++r) {
         const std::uint8_t* s = p.samples + std::size_t(std::min(y + r, p.height - 1)) * std::size_t(p.stride);
-        if (x + 8 <= p.width) {
-            std::memcpy(block + 8 * r, s + x, 8);
-            continue;
-        }
         for (int c = 0; c < 8; ++c)
-            block[8 * r + c] = s[std::min(x + c, p.width - 1)];
+            scratch[8 * r + c] = s[std::min(x + c, p.width - 1)];
     }
+    return {scratch, 8};
 }
 
 bool wholeMCUs(const Image_YCC& image)
@@ -41,31 +47,52 @@ bool wholeMCUs(const Image_YCC& image)
     return image.width() % (8 * image.h()) == 0 && image.height() % (8 * image.v()) == 0;
 }
 
-// Calls visit(plane, x, y, component) for every block of the image's MCUs in coding order, the partial MCUs
-// at the right and bottom edges included.
+constexpr int kMaxBlocks = 6;  // an MCU of 2 x 2 luma blocks, Cb and Cr
+
+// Calls visit(blocks, count, lumaBlocks) for every MCU of the image in raster order, the partial MCUs at the
+// right and bottom edges included; the blocks are in coding order (H x V luma blocks, Cb, Cr).
 template <class Visit>
-short forEachBlock(const Image_YCC& image, Visit visit, short (*afterMCU)(void*), void* context)
+short forEachMCU(const Image_YCC& image, Visit visit)
 {
-    const int h = image.h(), v = image.v();
+    const int h = image.h(), v = image.v(), luma = h * v;
     const int cols = (image.width() + 8 * h - 1) / (8 * h), rows = (image.height() + 8 * v - 1) / (8 * v);
-    const Plane luma{image.y(), image.width(), image.width(), image.height()};
+    const Plane y{image.y(), image.width(), image.width(), image.height()};
     const Plane cb{image.cb(), image.chromaWidth(), image.chromaWidth(), image.chromaHeight()};
     const Plane cr{image.cr(), image.chromaWidth(), image.chromaWidth(), image.chromaHeight()};
+    std::uint8_t scratch[kMaxBlocks][64];
+    Block blocks[kMaxBlocks];
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             for (int i = 0; i < v; ++i)
                 for (int j = 0; j < h; ++j)
-                    if (short rc = visit(luma, 8 * (c * h + j), 8 * (r * v + i), 0))
-                        return rc;
-            if (short rc = visit(cb, 8 * c, 8 * r, 1))
+                    blocks[i * h + j] = blockAt(y, 8 * (c * h + j), 8 * (r * v + i), scratch[i * h + j]);
+            blocks[luma] = blockAt(cb, 8 * c, 8 * r, scratch[luma]);
+            blocks[luma + 1] = blockAt(cr, 8 * c, 8 * r, scratch[luma + 1]);
+            if (short rc = visit(blocks, luma + 2, luma))
                 return rc;
-            if (short rc = visit(cr, 8 * c, 8 * r, 2))
-                return rc;
-            if (afterMCU)
-                if (short rc = afterMCU(context))
-                    return rc;
         }
     return kOK;
+}
+
+// The 8 x 8 samples of a block, 8 bytes a row.
+const std::uint8_t* contiguous(const Block& b, std::uint8_t* copy)
+{
+    if (b.stride == 8)
+        return b.samples;
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(copy + 8 * r, b.samples + std::ptrdiff_t(r) * b.stride, 8);
+    return copy;
+}
+
+// The forward DCT of every block of an MCU, two at a time, for processors with AVX2.
+void transformMCU(const Block* blocks, int count, short (*out)[64])
+{
+    alignas(32) short unused[64];
+    for (int i = 0; i < count; i += 2) {
+        const Block& b = i + 1 < count ? blocks[i + 1] : blocks[i];
+        forwardDCTPairAVX2(blocks[i].samples, blocks[i].stride, b.samples, b.stride, out[i],
+                           i + 1 < count ? out[i + 1] : unused);
+    }
 }
 
 } // namespace
@@ -80,17 +107,20 @@ short* JPEG_Encoder::forwardDCT(const Image_YCC* image)
     auto* out = new (std::nothrow) short[std::max<std::size_t>(1, mcus * std::size_t(h * v + 2) * 64)];
     if (!out)
         return nullptr;
-    short* next = out;
-    forEachBlock(
-        *image,
-        [&](const Plane& plane, int x, int y, int) {
-            std::uint8_t block[64];
-            gather(plane, x, y, block);
-            JPEGforwardDCT(block, next);
-            next += 64;
-            return kOK;
-        },
-        nullptr, nullptr);
+    short(*next)[64] = reinterpret_cast<short(*)[64]>(out);
+    const bool vector = haveAVX2();
+    forEachMCU(*image, [&](const Block* blocks, int count, int) {
+        if (vector) {
+            transformMCU(blocks, count, next);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                std::uint8_t copy[64];
+                JPEGforwardDCT(contiguous(blocks[i], copy), next[i]);
+            }
+        }
+        next += count;
+        return kOK;
+    });
     return out;
 }
 
@@ -154,15 +184,25 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
 {
     if (!image || !image->hasPlanes() || m_count < 3)
         return kBadArgument;
-    const short rc = forEachBlock(
-        *image,
-        [this](const Plane& plane, int x, int y, int component) {
-            std::uint8_t block[64];
-            gather(plane, x, y, block);
-            JPEG_Encoder& e = m_encoders[component];
-            return component == 0 ? e.encodeTo(block, m_bits) : e.encode62To(block, m_bits);
-        },
-        [](void* self) { return static_cast<JPEG_YCCInterleavedCompressor*>(self)->restartAfterMCU(); }, this);
+    const bool vector = haveAVX2();
+    const short rc = forEachMCU(*image, [&](const Block* blocks, int count, int luma) -> short {
+        if (vector) {
+            alignas(32) short coefficients[kMaxBlocks][64];
+            transformMCU(blocks, count, coefficients);
+            for (int i = 0; i < count; ++i)
+                if (short rc = m_encoders[i < luma ? 0 : i - luma + 1].encodeTransformed(coefficients[i], i >= luma, m_bits))
+                    return rc;
+        } else {
+            for (int i = 0; i < count; ++i) {
+                std::uint8_t copy[64];
+                const std::uint8_t* samples = contiguous(blocks[i], copy);
+                JPEG_Encoder& e = m_encoders[i < luma ? 0 : i - luma + 1];
+                if (short rc = i < luma ? e.encodeTo(samples, m_bits) : e.encode62To(samples, m_bits))
+                    return rc;
+            }
+        }
+        return restartAfterMCU();
+    });
     if (!rc)
         m_linesDone += std::uint32_t(image->height());
     return rc;
@@ -175,15 +215,14 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image, const shor
     for (int i = 0; i < 3; ++i)
         m_encoders[i].resetPredictor();
     const short* next = coefficients;
-    return forEachBlock(
-        *image,
-        [&](const Plane&, int, int, int component) {
-            JPEG_Encoder& e = m_encoders[component];
-            const short rc = component == 0 ? e.encodeTo(next, m_bits) : e.encode62To(next, m_bits);
-            next += 64;
-            return rc;
-        },
-        nullptr, nullptr);
+    return forEachMCU(*image, [&](const Block*, int count, int luma) -> short {
+        for (int i = 0; i < count; ++i, next += 64) {
+            JPEG_Encoder& e = m_encoders[i < luma ? 0 : i - luma + 1];
+            if (short rc = i < luma ? e.encodeTo(next, m_bits) : e.encode62To(next, m_bits))
+                return rc;
+        }
+        return kOK;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
