@@ -5,7 +5,9 @@
 #include <memory>
 #include <new>
 
+#include "CpuFeatures.h"
 #include "JpegTables.h"
+#include "JpegTransforms.h"
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/Image_Layouts.h"
 #include "imaging/ImagingResult.h"
@@ -122,26 +124,64 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* image, const std::u
     int planeOf[3] = {0, 1, 2};
     for (int p = 0; p < m_count; ++p)
         planeOf[m_planeMap[p]] = p;
+    // Each MCU's blocks are decoded first and then transformed, two at a time where the vectorised transform
+    // runs; a block that lies beyond the image is decoded but not written.
+    struct Target {
+        std::uint8_t* out;
+        int stride, width, height;
+        const short* table;
+        bool ac;
+    };
+    const bool vector = haveAVX2();
+    Target targets[kMaxBlocks];
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             if (short rc = checkInterval(m_bits))
                 return rc;
-            for (int i = 0; i < m_count; ++i) {
+            int n = 0;
+            short rc = kOK;
+            for (int i = 0; !rc && i < m_count; ++i) {
                 JPEG_Decoder& d = m_decoders[i];
                 const int plane = planeOf[i];
-                short rc;
-                if (plane == 0) {
-                    const int x = 8 * h * c, y = 8 * v * r;
-                    rc = d.decodeUnitsFrom(planes[0] + std::size_t(y) * std::size_t(width) + std::size_t(x), width, h,
-                                           v, m_bits, width - x, height - y);
-                } else {
-                    const int x = 8 * c, y = 8 * r;
-                    rc = d.decodeFrom(planes[plane] + std::size_t(y) * std::size_t(chromaWidth) + std::size_t(x),
-                                      chromaWidth, m_bits, chromaWidth - x, chromaHeight - y);
+                const int units = plane == 0 ? h * v : 1, across = plane == 0 ? h : 1;
+                for (int u = 0; !rc && u < units; ++u, ++n) {
+                    const int x = 8 * (across * c + u % across), y = 8 * ((plane == 0 ? v : 1) * r + u / across);
+                    const int stride = plane == 0 ? width : chromaWidth;
+                    Target& t = targets[n];
+                    t = {planes[plane] + std::size_t(y) * std::size_t(stride) + std::size_t(x), stride,
+                         (plane == 0 ? width : chromaWidth) - x, (plane == 0 ? height : chromaHeight) - y,
+                         d.dequantizeTable(), false};
+                    rc = d.decodeQuantized(m_bits, m_blocks[n], t.ac);
                 }
-                if (rc)
-                    return rc;
             }
+            if (!rc) {
+                int pending = -1;  // a whole block waiting for a second one
+                for (int b = 0; b < n; ++b) {
+                    const Target& t = targets[b];
+                    if (!vector || !t.ac || t.width < 8 || t.height < 8) {
+                        JPEG_Decoder::transform(m_blocks[b], t.table, t.ac, t.out, t.stride, t.width, t.height);
+                    } else if (pending < 0) {
+                        pending = b;
+                    } else {
+                        const Target& p = targets[pending];
+                        jpeg::inverseDCTPairAVX2(m_blocks[pending], p.table, p.out, p.stride, m_blocks[b], t.table,
+                                                 t.out, t.stride);
+                        pending = -1;
+                    }
+                }
+                if (pending >= 0) {
+                    const Target& p = targets[pending];
+                    JPEG_Decoder::transform(m_blocks[pending], p.table, true, p.out, p.stride, 8, 8);
+                }
+            }
+            for (int b = 0; b < n; ++b) {
+                if (targets[b].ac || rc)
+                    std::memset(m_blocks[b], 0, sizeof m_blocks[b]);
+                else
+                    m_blocks[b][0] = 0;
+            }
+            if (rc)
+                return rc;
         }
         ++m_decoded;
     }

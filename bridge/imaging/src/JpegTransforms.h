@@ -27,4 +27,17 @@ bool makeDivisors(const short* zigZagTable, std::uint16_t* divisors);
 // results, bit k for zig-zag position k.
 std::uint64_t quantizeAVX2(const short* coefficients, const std::uint16_t* divisors, short* out);
 
+// ---- Decoding
+
+// The inverse DCT of 64 quantised coefficients (natural order) multiplied by their table entries (natural
+// order, 16-bit products) into 8 x 8 samples clamped to 0..255, of which the first width columns and height rows
+// (each up to 8) are written, rows stride bytes apart.
+void inverseDCTPlain(const short* coefficients, const short* table, std::uint8_t* out, int stride, int width,
+                     int height);
+// The same for two whole blocks at once, in 16-bit lanes.
+void inverseDCTPairAVX2(const short* a, const short* tableA, std::uint8_t* outA, int strideA, const short* b,
+                        const short* tableB, std::uint8_t* outB, int strideB);
+// Every sample of a block whose only non-zero coefficient is its DC, dc x q.
+std::uint8_t dcOnlySample(short dc, short q);
+
 } // namespace imaging::jpeg
