@@ -1,9 +1,11 @@
 // YCbCr-to-RGB converters: the co-sited scheduling with its held-back row, and the line routines of the six
 // concrete classes (three raster layouts, computed or table arithmetic).
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <new>
+#include <type_traits>
 
 #include "ColorConverterPixels.h"
 #include "CpuFeatures.h"
@@ -28,7 +30,7 @@ inline int mean4(int a, int b, int c, int d)
 
 // The computed arithmetic over a run of at most kRun pixels whose chroma is already expanded to one sample a
 // pixel, in 32-bit lanes: valid coefficients (each 0 to 1 in 16.16) keep every term below 2^26. G's division by
-// KG is a float estimate corrected to the exact truncated quotient. Built for AVX2 and for any x86-64.
+// KG is a float estimate corrected to the exact truncated quotient.
 constexpr int kRun = 256;
 
 __attribute__((always_inline)) inline void calcRunBody(const std::int32_t* k, float inverseKG,
@@ -57,42 +59,207 @@ __attribute__((always_inline)) inline void calcRunBody(const std::int32_t* k, fl
     }
 }
 
-__attribute__((target("avx2"))) void calcRunAVX2(const std::int32_t* k, float inverseKG, const std::uint8_t* y,
-                                                const std::uint8_t* cb, const std::uint8_t* cr, int n,
-                                                std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
-{
-    calcRunBody(k, inverseKG, y, cb, cr, n, red, green, blue);
-}
-
 void calcRunGeneric(const std::int32_t* k, float inverseKG, const std::uint8_t* y, const std::uint8_t* cb,
                     const std::uint8_t* cr, int n, std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
 {
     calcRunBody(k, inverseKG, y, cb, cr, n, red, green, blue);
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The vectorised rows: 16 pixels at a time, the chroma upsampled by repetition in the registers, the computed
+// arithmetic of calcRunBody in eight 32-bit lanes, and the R, G and B bytes interleaved into the layout's
+// pixels by byte shuffles.
+
+namespace {
+
+#define IMAGING_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The byte shuffle that takes the bytes of one channel (0 R, 1 G, 2 B) of pixels of `size` bytes, channel at
+// offset `at` in a pixel, into output bytes 16 x part to 16 x part + 15; 0x80 elsewhere.
+struct Spread {
+    alignas(16) std::uint8_t index[16];
+    constexpr Spread(int part, int size, int at) : index{}
+    {
+        for (int j = 0; j < 16; ++j) {
+            const int byte = 16 * part + j;
+            index[j] = byte % size == at ? std::uint8_t(byte / size) : 0x80;
+        }
+    }
+};
+
+// Three-byte pixels with R at offset rAt and B at offset 2 - rAt.
+template <int RAt>
+struct Spreads {
+    Spread r[3] = {Spread(0, 3, RAt), Spread(1, 3, RAt), Spread(2, 3, RAt)};
+    Spread g[3] = {Spread(0, 3, 1), Spread(1, 3, 1), Spread(2, 3, 1)};
+    Spread b[3] = {Spread(0, 3, 2 - RAt), Spread(1, 3, 2 - RAt), Spread(2, 3, 2 - RAt)};
+};
+constexpr Spreads<0> kRGBSpreads;
+constexpr Spreads<2> kBGRSpreads;
+
+IMAGING_AVX2 __m128i load(const Spread& s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(s.index)); }
+
+template <int RAt>
+IMAGING_AVX2 void spread3(std::uint8_t* out, __m128i r, __m128i g, __m128i b, const Spreads<RAt>& s)
+{
+    for (int part = 0; part < 3; ++part) {
+        const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, load(s.r[part])),
+                                                        _mm_shuffle_epi8(g, load(s.g[part]))),
+                                           _mm_shuffle_epi8(b, load(s.b[part])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), bytes);
+    }
+}
+
+// The pixels of 16 R, G and B bytes in the layout.
+template <class L>
+IMAGING_AVX2 void store16(std::uint8_t* out, __m128i r, __m128i g, __m128i b)
+{
+    if constexpr (L::kBytes == 4) {
+        const __m128i zeroR0 = _mm_unpacklo_epi8(_mm_setzero_si128(), r), zeroR1 = _mm_unpackhi_epi8(_mm_setzero_si128(), r);
+        const __m128i gb0 = _mm_unpacklo_epi8(g, b), gb1 = _mm_unpackhi_epi8(g, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(zeroR0, gb0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(zeroR0, gb0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi16(zeroR1, gb1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi16(zeroR1, gb1));
+    } else if constexpr (std::is_same_v<L, DIBLayout>) {
+        spread3(out, r, g, b, kBGRSpreads);
+    } else {
+        spread3(out, r, g, b, kRGBSpreads);
+    }
+}
+
+// A 16.16 value rounded half to even into a byte, clamped.
+IMAGING_AVX2 __m256i toByte(__m256i v, __m256i half, __m256i one, __m256i zero, __m256i top)
+{
+    const __m256i odd = _mm256_and_si256(_mm256_srai_epi32(v, 16), one);
+    const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(v, half), odd), 16);
+    return _mm256_min_epi32(_mm256_max_epi32(rounded, zero), top);
+}
+
+// Eight pixels of calcRunBody's arithmetic: Y and the chroma as 32-bit lanes in, R, G, B out.
+IMAGING_AVX2 void pixels8(__m256i y, __m256i cb, __m256i cr, const __m256i* k, __m256 inverseKG, __m256i& red,
+                          __m256i& green, __m256i& blue)
+{
+    // k: KR, KG, KB, 131072 - 2 KR, 131072 - 2 KB, KG / 2, each in every lane.
+    const __m256i c128 = _mm256_set1_epi32(128), half = _mm256_set1_epi32(0x7FFF), one = _mm256_set1_epi32(1);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    const __m256i y16 = _mm256_slli_epi32(y, 16);
+    const __m256i rv = _mm256_add_epi32(y16, _mm256_mullo_epi32(k[3], _mm256_sub_epi32(cr, c128)));
+    const __m256i bv = _mm256_add_epi32(y16, _mm256_mullo_epi32(k[4], _mm256_sub_epi32(cb, c128)));
+    red = toByte(rv, half, one, zero, top);
+    blue = toByte(bv, half, one, zero, top);
+    const __m256i num = _mm256_sub_epi32(_mm256_add_epi32(k[5], y16),
+                                         _mm256_add_epi32(_mm256_mullo_epi32(k[0], red), _mm256_mullo_epi32(k[2], blue)));
+    // The estimate q goes up by one where (q + 1) KG <= num and down by one where q KG > num (the masks are -1
+    // where the first does not hold and where the second holds).
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(num), inverseKG));
+    const __m256i product = _mm256_mullo_epi32(q, k[1]);
+    const __m256i notUp = _mm256_cmpgt_epi32(_mm256_add_epi32(product, k[1]), num);
+    const __m256i down = _mm256_cmpgt_epi32(product, num);
+    green = _mm256_add_epi32(_mm256_add_epi32(q, one), _mm256_add_epi32(notUp, down));
+    green = _mm256_min_epi32(_mm256_max_epi32(green, zero), top);
+}
+
+// The bytes of 16 values in two registers of eight 32-bit lanes.
+IMAGING_AVX2 __m128i bytes16(__m256i lo, __m256i hi)
+{
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+    const __m128i w0 = _mm256_castsi256_si128(words), w1 = _mm256_extracti128_si256(words, 1);
+    return _mm_packus_epi16(w0, w1);
+}
+
+} // namespace
+
+// A row of n pixels: luma y, chroma of full resolution (shift 0) or one sample per two pixels (shift 1).
+// Returns the pixels done (a multiple of 16); the caller converts the rest.
+template <class L>
+__attribute__((target("avx2"))) int rowAVX2(const std::int32_t* k32, float inverseKG, const std::uint8_t* y,
+                                           const std::uint8_t* cb, const std::uint8_t* cr, int n, int shift,
+                                           std::uint8_t* out)
+{
+    const __m256i k[6] = {_mm256_set1_epi32(k32[0]),          _mm256_set1_epi32(k32[1]),
+                          _mm256_set1_epi32(k32[2]),          _mm256_set1_epi32(131072 - 2 * k32[0]),
+                          _mm256_set1_epi32(131072 - 2 * k32[2]), _mm256_set1_epi32(k32[1] >> 1)};
+    const __m256 inverse = _mm256_set1_ps(inverseKG);
+    int i = 0;
+    for (; i + 16 <= n; i += 16, out += 16 * L::kBytes) {
+        const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
+        __m128i b, r;
+        if (shift) {
+            const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i / 2));
+            const __m128i r8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i / 2));
+            b = _mm_unpacklo_epi8(b8, b8);
+            r = _mm_unpacklo_epi8(r8, r8);
+        } else {
+            b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i));
+            r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i));
+        }
+        __m256i red[2], green[2], blue[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i ly = half ? _mm_unpackhi_epi64(luma, luma) : luma;
+            const __m128i lb = half ? _mm_unpackhi_epi64(b, b) : b;
+            const __m128i lr = half ? _mm_unpackhi_epi64(r, r) : r;
+            pixels8(_mm256_cvtepu8_epi32(ly), _mm256_cvtepu8_epi32(lb), _mm256_cvtepu8_epi32(lr), k, inverse,
+                    red[half], green[half], blue[half]);
+        }
+        store16<L>(out, bytes16(red[0], red[1]), bytes16(green[0], green[1]), bytes16(blue[0], blue[1]));
+    }
+    return i;
+}
+
+// The coefficients of the 32-bit form and the reciprocal of KG; false when they are outside its range, which
+// then falls back to the general arithmetic.
+bool coefficients32(const std::int64_t* k, std::int32_t* k32, float& inverse)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (k[i] < 0 || k[i] > 65536)
+            return false;
+        k32[i] = std::int32_t(k[i]);
+    }
+    inverse = k[1] ? 1.0f / float(k[1]) : 0;
+    return k[1] >= 1;
+}
+
+// The pixels of a run whose chroma is one sample a pixel (the tail beyond the vectorised part pixel by pixel).
+template <class L>
+void convertRun(const std::int32_t* k32, float inverse, const std::uint8_t* y, const std::uint8_t* cb,
+                const std::uint8_t* cr, int n, std::uint8_t* out)
+{
+    const int done = rowAVX2<L>(k32, inverse, y, cb, cr, n, 0, out);
+    std::uint8_t red[kRun], green[kRun], blue[kRun];
+    calcRunGeneric(k32, inverse, y + done, cb + done, cr + done, n - done, red, green, blue);
+    out += std::size_t(done) * L::kBytes;
+    for (int i = 0; i < n - done; ++i, out += L::kBytes)
+        L::put(out, red[i], green[i], blue[i]);
+}
+
 // Rows of the computed variant with full-resolution (shift 0) or halved (shift 1) chroma; false when the
-// coefficients are outside the range of the 32-bit form, which then falls back to the general arithmetic.
+// coefficients are outside the range of the 32-bit form.
 template <class L>
 bool calcRows(const Image_RGB& raster, int x0, int row, int rows, int width, const std::uint8_t* y, int stride,
               const std::uint8_t* cb, const std::uint8_t* cr, const std::int64_t* k, int shift)
 {
-    for (int i = 0; i < 3; ++i)
-        if (k[i] < 0 || k[i] > 65536)
-            return false;
-    if (k[1] < 1)
+    std::int32_t k32[3];
+    float inverse;
+    if (!coefficients32(k, k32, inverse))
         return false;
-    const std::int32_t k32[3] = {std::int32_t(k[0]), std::int32_t(k[1]), std::int32_t(k[2])};
-    const float inverse = 1.0f / float(k[1]);
+    int done = 0;
+    if (haveAVX2()) {
+        for (int r = 0; r < rows; ++r)
+            done = rowAVX2<L>(k32, inverse, y + std::ptrdiff_t(r) * stride, cb, cr, width, shift,
+                              L::row(raster, row + r) + std::size_t(x0) * L::kBytes);
+        if (done == width)
+            return true;
+    }
     std::uint8_t eCb[kRun], eCr[kRun], red[kRun], green[kRun], blue[kRun];
-    for (int start = 0; start < width; start += kRun) {
+    for (int start = done; start < width; start += kRun) {
         const int n = std::min(kRun, width - start);
         for (int i = 0; i < n; ++i) {
             eCb[i] = cb[(start + i) >> shift];
             eCr[i] = cr[(start + i) >> shift];
         }
         for (int r = 0; r < rows; ++r) {
-            (haveAVX2() ? calcRunAVX2 : calcRunGeneric)(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr,
-                                                        n, red, green, blue);
+            calcRunGeneric(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr, n, red, green, blue);
             std::uint8_t* out = L::row(raster, row + r) + std::size_t(x0 + start) * L::kBytes;
             for (int i = 0; i < n; ++i, out += L::kBytes)
                 L::put(out, red[i], green[i], blue[i]);
@@ -107,6 +274,25 @@ void ToRGBLines<F, L, P>::emitRow(int row, const std::uint8_t* y, ChromaAt chrom
 {
     std::uint8_t* out = L::row(*this->m_raster, row) + std::size_t(this->m_x) * L::kBytes;
     const int width = this->m_width;
+    if constexpr (std::is_same_v<P, CalcToRGB>) {
+        // The vectorised arithmetic over runs whose chroma chromaAt has upsampled.
+        std::int32_t k32[3];
+        float inverse;
+        if (haveAVX2() && coefficients32(m_k, k32, inverse)) {
+            std::uint8_t eCb[kRun], eCr[kRun];
+            for (int start = 0; start < width; start += kRun) {
+                const int n = std::min(kRun, width - start);
+                for (int i = 0; i < n; ++i) {
+                    int b, r;
+                    chromaAt(start + i, b, r);
+                    eCb[i] = std::uint8_t(b);
+                    eCr[i] = std::uint8_t(r);
+                }
+                convertRun<L>(k32, inverse, y + start, eCb, eCr, n, out + std::size_t(start) * L::kBytes);
+            }
+            return;
+        }
+    }
     for (int x = 0; x < width; ++x, out += L::kBytes) {
         int cb, cr, red, green, blue;
         chromaAt(x, cb, cr);

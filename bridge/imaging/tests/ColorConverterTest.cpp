@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "ColorConverterPixels.h"
+#include "imaging/CodecPaths.h"
 #include "imaging/Exif_MakeTable.h"
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/ImagingResult.h"
@@ -489,4 +491,140 @@ TEST(ColourConverter, ComputedVariantMatchesTheFormulaForEveryPixel)
         }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The vectorised RGB-to-YCbCr rows against the pixel-by-pixel routines.
+
+namespace {
+
+struct PlainCodec {
+    PlainCodec() { setVectorCodec(false); }
+    ~PlainCodec() { setVectorCodec(true); }
+};
+
+} // namespace
+
+TEST(VectorColourConverter, ComputedTermsOfEveryColour)
+{
+    if (!vectorCodec())
+        GTEST_SKIP() << "no AVX2";
+    // Every (R, G, B) once against CalcToYCC::pixel, for BT.601, BT.709 and weights at the bounds of the
+    // vectorised arithmetic (a sum of 2, LumaBlue just below 255/256).
+    const Image_Rational sets[][3] = {{{299, 1000}, {587, 1000}, {114, 1000}},
+                                      {{2126, 10000}, {7152, 10000}, {722, 10000}},
+                                      {{1, 2}, {1, 1}, {1, 2}},
+                                      {{1, 100}, {1, 100}, {254, 256}}};
+    std::vector<std::uint8_t> rgb(3 << 24), y(1 << 24);
+    std::vector<std::int16_t> cb(1 << 24), cr(1 << 24);
+    for (int i = 0; i < 1 << 24; ++i) {
+        rgb[3 * std::size_t(i)] = std::uint8_t(i >> 16);
+        rgb[3 * std::size_t(i) + 1] = std::uint8_t(i >> 8);
+        rgb[3 * std::size_t(i) + 2] = std::uint8_t(i);
+    }
+    for (const auto& set : sets) {
+        Image_YCC holder(1, 1);
+        ASSERT_EQ(holder.setCoefficients(set), kOK);
+        std::int64_t k[4];
+        imaging::colour::fixedCoefficients(&holder, k);
+        ASSERT_TRUE(imaging::colour::computedTermsInRange(k));
+        imaging::colour::computedTermsAVX2(k, rgb.data(), 1 << 24, y.data(), cb.data(), cr.data());
+        int wrong = 0;
+        for (int i = 0; i < 1 << 24; ++i) {
+            int ey, ecb, ecr;
+            imaging::colour::CalcToYCC::pixel(k, i >> 16, (i >> 8) & 255, i & 255, ey, ecb, ecr);
+            if ((y[std::size_t(i)] != ey || cb[std::size_t(i)] != ecb || cr[std::size_t(i)] != ecr) && wrong++ < 5)
+                ADD_FAILURE() << set[0].numerator << ": RGB " << (i >> 16) << "," << ((i >> 8) & 255) << "," << (i & 255)
+                              << " gives " << int(y[std::size_t(i)]) << "," << cb[std::size_t(i)] << ","
+                              << cr[std::size_t(i)] << " instead of " << ey << "," << ecb << "," << ecr;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(VectorColourConverter, EveryLineRoutineGivesThePlainSamples)
+{
+    // Each layout, sampling and positioning, an odd rectangle in a larger raster, strips of 8 rows (the
+    // co-sited filters read the row above a strip): the same planes both ways.
+    Image_RGB raster;
+    ASSERT_EQ(raster.create(45, 31, Image_RGB::kRGB), kOK);
+    unsigned state = 3;
+    for (std::uint32_t i = 0; i < raster.rowBytes() * 31; ++i)
+        raster.data()[i] = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    using Factory = Image_ColorConverter* (*)(const Image_Rational*);
+    const struct {
+        Factory factory;
+        int width;  // a pixel-map row of 45 x 3 bytes holds 11 pixels of 4 bytes
+    } layouts[] = {{Image_ColorConverter::rgb2ycc, 37}, {Image_ColorConverter::dib2ycc, 37},
+                   {Image_ColorConverter::pix2ycc, 11}};
+    auto convert = [&](Factory factory, int width, short h, short v, short positioning) {
+        Image_YCC strip(h, v);
+        EXPECT_EQ(strip.create(38, 8), kOK);
+        strip.setPositioning(positioning);
+        std::unique_ptr<Image_ColorConverter> c(factory(bt601()));
+        EXPECT_EQ(c->initialize(&raster, 2, 1, width, 29), kOK);
+        std::vector<std::uint8_t> planes;
+        const std::size_t bytes = 38 * 8 + 2 * std::size_t(strip.chromaWidth()) * strip.chromaHeight();
+        while (c->rowsRemaining() > 0) {
+            std::memset(strip.y(), 0, bytes);
+            EXPECT_EQ(c->copy(&strip, 0, 0), kOK);
+            planes.insert(planes.end(), strip.y(), strip.y() + bytes);
+        }
+        return planes;
+    };
+    for (const auto& l : layouts)
+        for (int width : {l.width, l.width - 1})
+            for (int kind = 0; kind < 8; ++kind) {
+                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)), positioning = short(1 + (kind >> 2));
+                const auto vector = convert(l.factory, width, h, v, positioning);
+                std::vector<std::uint8_t> plain;
+                {
+                    PlainCodec plainForms;
+                    plain = convert(l.factory, width, h, v, positioning);
+                }
+                EXPECT_TRUE(vector == plain) << "width " << width << " " << h << "x" << v << " positioning " << positioning;
+            }
+}
+
+TEST(VectorColourConverter, EveryYCCToRGBRoutineGivesThePlainPixels)
+{
+    // Each layout, sampling and positioning, odd and even widths, strips of 8 rows of noise (the co-sited rows
+    // hold a row back for the next strip): the same raster both ways.
+    using Factory = Image_ColorConverter* (*)(const Image_Rational*);
+    const struct {
+        Factory factory;
+        int type;
+    } layouts[] = {{Image_ColorConverter::ycc2rgb, Image_RGB::kRGB},
+                   {Image_ColorConverter::ycc2dib, Image_RGB::kDIB},
+                   {Image_ColorConverter::ycc2pix, Image_RGB::kPix}};
+    auto convert = [](Factory factory, int type, int width, short h, short v, short positioning) {
+        Image_RGB raster;
+        EXPECT_EQ(raster.create(45, 29, type), kOK);
+        std::memset(raster.data(), 0, std::size_t(raster.rowBytes()) * 29);
+        std::unique_ptr<Image_ColorConverter> c(factory(bt601()));
+        EXPECT_EQ(c->initialize(&raster, 3, 0, width, 29), kOK);
+        unsigned state = 11;
+        while (c->rowsRemaining() > 0) {
+            Image_YCC strip(h, v);
+            EXPECT_EQ(strip.create(48, 8), kOK);
+            strip.setPositioning(positioning);
+            for (int i = 0; i < 48 * 8 + 2 * strip.chromaWidth() * strip.chromaHeight(); ++i)
+                strip.y()[i] = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
+            EXPECT_EQ(c->copy(&strip, 0, 0), kOK);
+        }
+        return std::vector<std::uint8_t>(raster.data(), raster.data() + std::size_t(raster.rowBytes()) * 29);
+    };
+    for (const auto& l : layouts)
+        for (int width : {42, 41})
+            for (int kind = 0; kind < 8; ++kind) {
+                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)), positioning = short(1 + (kind >> 2));
+                const auto vector = convert(l.factory, l.type, width, h, v, positioning);
+                std::vector<std::uint8_t> plain;
+                {
+                    PlainCodec plainForms;
+                    plain = convert(l.factory, l.type, width, h, v, positioning);
+                }
+                EXPECT_TRUE(vector == plain) << "type " << l.type << " width " << width << " " << h << "x" << v
+                                             << " positioning " << positioning;
+            }
 }

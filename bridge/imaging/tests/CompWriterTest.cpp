@@ -8,6 +8,7 @@
 #include "ImageFixtures.h"
 #include "LibjpegFiles.h"
 #include "TiffOracle.h"
+#include "imaging/CodecPaths.h"
 #include "imaging/ExifEntries.h"
 #include "imaging/Exif_CompReader.h"
 #include "imaging/Exif_CompWriter.h"
@@ -265,6 +266,37 @@ TEST(Exif_CompWriter, YCbCrImagesAndCoefficients)
             EXPECT_EQ(sizes[3], std::uint32_t(be16(file, 4)) + 2);
             EXPECT_GT(sizes[0], 0u);
             EXPECT_GT(sizes[1], 0u);
+        }
+    }
+}
+
+TEST(Exif_CompWriter, VectorisedAndPlainFormsWriteTheSameFile)
+{
+    // The whole road from an RGB raster: colour conversion in strips, transform, quantisation, coding; for
+    // the default co-sited 4:2:2, centred 4:2:0 and an odd size with restart intervals (padding type 2).
+    auto image = smoothImage(75, 45);
+    auto write = [&](short h, short v, short positioning, short padding) {
+        Sink sink;
+        Exif_CompWriter w(sink.stream);
+        EXPECT_EQ(w.open(), kOK);
+        EXPECT_EQ(w.setYCCParams(h, v, positioning, nullptr), kOK);
+        EXPECT_EQ(w.setPaddingType(padding), kOK);
+        EXPECT_EQ(w.writeSubfiles(), kOK);
+        EXPECT_EQ(w.writeRGB(image.get()), kOK);
+        EXPECT_EQ(w.close(), kOK);
+        return sink.bytes();
+    };
+    const struct {
+        short h, v, positioning, padding;
+    } cases[] = {{2, 1, 2, 1}, {2, 2, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1}};
+    for (const auto& c : cases) {
+        const Bytes vector = write(c.h, c.v, c.positioning, c.padding);
+        setVectorCodec(false);
+        const Bytes plain = write(c.h, c.v, c.positioning, c.padding);
+        setVectorCodec(true);
+        EXPECT_EQ(vector, plain) << c.h << "x" << c.v << " positioning " << c.positioning;
+        if (c.padding == 1) {  // padding type 2 makes the frame 128 wide
+            EXPECT_GT(psnr(oracle::libjpegDecode(vector), *image), 30.0);
         }
     }
 }
