@@ -182,8 +182,8 @@ struct TableToYCC {
 };
 
 // The vectorised terms of the computed arithmetic (processors with AVX2) of n pixels of 3 bytes R, G, B: the
-// values CalcToYCC::pixel gives, for coefficients that computedTermsInRange accepts (each 0 to 1, their sum at
-// most 2, 1 - KB and 1 - KR at least 1/256).
+// values CalcToYCC::pixel gives, for coefficients that computedTermsInRange accepts (LumaRed and LumaBlue below
+// 1/2, LumaGreen below 1, their sum at most 1 + 1/256).
 bool computedTermsInRange(const std::int64_t* k);
 void computedTermsAVX2(const std::int64_t* k, const std::uint8_t* rgb, int n, std::uint8_t* y, std::int16_t* cb,
                        std::int16_t* cr);

@@ -1,5 +1,7 @@
 // RGB-to-YCbCr converters: the co-sited scheduling with its first-strip handling, and the line routines of the
 // six concrete classes (three raster layouts, computed or table arithmetic).
+#include <immintrin.h>
+
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -17,35 +19,108 @@ const std::uint8_t* TableToYCC::cbTable = nullptr;
 const std::uint8_t* TableToYCC::crTable = nullptr;
 
 // ---------------------------------------------------------------------------------------------------------------
-// The vectorised rows: the terms of whole raster rows in 32-bit lanes, then the chroma filters over the rows of
-// terms, for processors with AVX2. The terms equal CalcToYCC::pixel's for coefficients of 0 to 1 whose sum is
-// at most 2 and whose divisors 1 - KB and 1 - KR are at least 1/256: the weighted sum S then stays below 2^26,
-// and each truncating division is a float estimate of the quotient's magnitude, within one of it, corrected by
-// exact products. The filters add the 16-bit terms with 16-bit wrap-around, as the routines' sums are kept.
+// The vectorised rows: the terms of whole raster rows, 16 pixels at a time, then the chroma filters over the
+// rows of terms, for processors with AVX2. The terms equal CalcToYCC::pixel's for the coefficients that real
+// images carry (LumaRed and LumaBlue below 1/2, LumaGreen below 1, their sum at most 1 + 1/256): the weighted
+// sum S is formed by multiply-adds of 16-bit pixel values and stays below 2^24, so that each truncating
+// division by 1 - KB or 1 - KR (above 1/2) works on a magnitude a that a float holds exactly. The reciprocal is
+// taken 2^-20 high: the float estimate of a / d then exceeds it by less than 2^-10 (the quotient is below 512),
+// and truncates to the quotient or one more, which the product q d > a tells. The filters add the 16-bit terms
+// with 16-bit wrap-around, as the routines' sums are kept.
 
 namespace {
 
 #define IMAGING_AVX2 __attribute__((target("avx2")))
+#define IMAGING_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The reciprocal of d, 2^-20 high.
+float highReciprocal(std::int32_t d) { return float(1.0 / d * (1.0 + 1.0 / (1 << 20))); }
+
+// x / d truncated toward zero, for |x| below 2^24 and d above 2^15, with inverse = highReciprocal(d).
+__attribute__((always_inline)) inline std::int32_t quotient(std::int32_t x, std::int32_t d, float inverse)
+{
+    const std::int32_t a = x < 0 ? -x : x;
+    std::int32_t q = std::int32_t(float(a) * inverse);
+    q -= std::int32_t(q * d > a);
+    return x < 0 ? -q : q;
+}
+
+// The byte shuffle that gathers channel bytes (at offset `at` of pixels of `size` bytes) of input block
+// `part` (16 bytes) into their place among 16 pixels; 0x80 where the block holds none.
+struct Gather {
+    alignas(16) std::uint8_t index[16];
+    constexpr Gather() : index{} {}
+    constexpr Gather(int part, int size, int at) : index{}
+    {
+        for (int i = 0; i < 16; ++i) {
+            const int byte = size * i + at - 16 * part;
+            index[i] = byte >= 0 && byte < 16 ? std::uint8_t(byte) : 0x80;
+        }
+    }
+};
+
+template <int Size, int At>
+struct Gathers {
+    Gather part[Size] = {};
+    constexpr Gathers()
+    {
+        for (int p = 0; p < Size; ++p)
+            part[p] = Gather(p, Size, At);
+    }
+};
+
+template <int Size, int At>
+IMAGING_AVX2_INLINE __m128i channel(const __m128i* blocks)
+{
+    static constexpr Gathers<Size, At> g;
+    __m128i out = _mm_setzero_si128();
+    for (int p = 0; p < Size; ++p)
+        out = _mm_or_si128(out, _mm_shuffle_epi8(blocks[p], _mm_load_si128(reinterpret_cast<const __m128i*>(g.part[p].index))));
+    return out;
+}
+
+// The R, G and B bytes of 16 pixels of the layout.
+template <class L>
+IMAGING_AVX2_INLINE void load16(const std::uint8_t* p, __m128i& r, __m128i& g, __m128i& b)
+{
+    constexpr int size = L::kBytes;
+    __m128i blocks[size];
+    for (int i = 0; i < size; ++i)
+        blocks[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    if constexpr (std::is_same_v<L, PixLayout>) {
+        r = channel<4, 1>(blocks);
+        g = channel<4, 2>(blocks);
+        b = channel<4, 3>(blocks);
+    } else if constexpr (std::is_same_v<L, DIBLayout>) {
+        r = channel<3, 2>(blocks);
+        g = channel<3, 1>(blocks);
+        b = channel<3, 0>(blocks);
+    } else {
+        r = channel<3, 0>(blocks);
+        g = channel<3, 1>(blocks);
+        b = channel<3, 2>(blocks);
+    }
+}
+
+// quotient() of eight lanes: the estimate of |x| / d, one down where q d > |x| (the mask is -1 there), with
+// x's sign.
+IMAGING_AVX2_INLINE __m256i quotient8(__m256i x, __m256i d, __m256 inverse)
+{
+    const __m256i a = _mm256_abs_epi32(x);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), inverse));
+    const __m256i exact = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_mullo_epi32(q, d), a));
+    return _mm256_sign_epi32(exact, x);
+}
 
 } // namespace
 
 bool computedTermsInRange(const std::int64_t* k)
 {
-    return k[0] >= 0 && k[1] >= 0 && k[2] >= 0 && k[0] <= 65536 - 256 && k[2] <= 65536 - 256 && k[1] <= 65536 &&
-           k[0] + k[1] + k[2] <= 131072;
+    return k[0] >= 0 && k[1] >= 0 && k[2] >= 0 && k[0] < 32768 && k[2] < 32768 && k[1] < 65535 &&
+           k[0] + k[1] + k[2] <= 65536 + 256;
 }
 
 namespace {
-
-// x / d truncated toward zero, for |x| below 2^26 and d from 256 to 65536.
-__attribute__((always_inline)) inline std::int32_t quotient(std::int32_t x, std::int32_t d, float inverse)
-{
-    const std::int32_t a = x < 0 ? -x : x;
-    std::int32_t q = std::int32_t(float(a) * inverse);
-    q += std::int32_t((q + 1) * d <= a);
-    q -= std::int32_t(q * d > a);
-    return x < 0 ? -q : q;
-}
 
 template <class L>
 IMAGING_AVX2 void termsAVX2(const std::int64_t* k64, const std::uint8_t* __restrict pixels, int n,
@@ -53,8 +128,39 @@ IMAGING_AVX2 void termsAVX2(const std::int64_t* k64, const std::uint8_t* __restr
 {
     const std::int32_t kr = std::int32_t(k64[0]), kg = std::int32_t(k64[1]), kb = std::int32_t(k64[2]);
     const std::int32_t db = 65536 - kb, dr = 65536 - kr;
-    const float inverseB = 1.0f / float(db), inverseR = 1.0f / float(dr);
-    for (int i = 0; i < n; ++i) {
+    const float inverseB = highReciprocal(db), inverseR = highReciprocal(dr);
+    // S = (R, G) . (KR, KG / 2) + (B, G) . (KB, KG - KG / 2), each a multiply-add of 16-bit pairs.
+    const __m256i rg = _mm256_set1_epi32(int(std::uint16_t(kr)) | int(std::uint16_t(kg / 2)) << 16);
+    const __m256i bg = _mm256_set1_epi32(int(std::uint16_t(kb)) | int(std::uint16_t(kg - kg / 2)) << 16);
+    const __m256i round = _mm256_set1_epi32(32768), vdb = _mm256_set1_epi32(db), vdr = _mm256_set1_epi32(dr);
+    const __m256 invB = _mm256_set1_ps(inverseB), invR = _mm256_set1_ps(inverseR);
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i r8, g8, b8;
+        load16<L>(pixels + std::size_t(i) * L::kBytes, r8, g8, b8);
+        const __m256i r = _mm256_cvtepu8_epi16(r8), g = _mm256_cvtepu8_epi16(g8), b = _mm256_cvtepu8_epi16(b8);
+        __m256i luma[2], blue[2], red[2];
+        for (int half = 0; half < 2; ++half) {
+            // Pixels 0-3 and 8-11 (half 0) or 4-7 and 12-15 (half 1) in 32-bit lanes.
+            const __m256i pr = half ? _mm256_unpackhi_epi16(r, g) : _mm256_unpacklo_epi16(r, g);
+            const __m256i pb = half ? _mm256_unpackhi_epi16(b, g) : _mm256_unpacklo_epi16(b, g);
+            const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(pr, rg), _mm256_madd_epi16(pb, bg));
+            // B x 65536 and R x 65536: the pixel value in the high half of each lane.
+            const __m256i zero = _mm256_setzero_si256();
+            const __m256i b16 = half ? _mm256_unpackhi_epi16(zero, b) : _mm256_unpacklo_epi16(zero, b);
+            const __m256i r16 = half ? _mm256_unpackhi_epi16(zero, r) : _mm256_unpacklo_epi16(zero, r);
+            luma[half] = _mm256_srli_epi32(_mm256_add_epi32(sum, round), 16);
+            blue[half] = quotient8(_mm256_sub_epi32(b16, sum), vdb, invB);
+            red[half] = quotient8(_mm256_sub_epi32(r16, sum), vdr, invR);
+        }
+        // Packing the halves restores the pixel order within each 128-bit lane; Y saturates at 255.
+        const __m256i y16 = _mm256_packus_epi32(luma[0], luma[1]);
+        const __m128i y8 = _mm_packus_epi16(_mm256_castsi256_si128(y16), _mm256_extracti128_si256(y16, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), y8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cb + i), _mm256_packs_epi32(blue[0], blue[1]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cr + i), _mm256_packs_epi32(red[0], red[1]));
+    }
+    for (; i < n; ++i) {
         int red, green, blue;
         L::get(pixels + std::size_t(i) * L::kBytes, red, green, blue);
         const std::int32_t sum = kr * red + kg * green + kb * blue;

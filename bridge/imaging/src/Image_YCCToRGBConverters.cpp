@@ -128,81 +128,103 @@ IMAGING_AVX2 void store16(std::uint8_t* out, __m128i r, __m128i g, __m128i b)
     }
 }
 
-// A 16.16 value rounded half to even into a byte, clamped.
-IMAGING_AVX2 __m256i toByte(__m256i v, __m256i half, __m256i one, __m256i zero, __m256i top)
+// The coefficients of the vectorised rows, each in every lane.
+struct Lanes {
+    __m256i kg, fr, fb, halfKG;  // 32-bit: KG, 131072 - 2 KR, 131072 - 2 KB, KG / 2
+    __m256i rb;                  // 16-bit pairs (KR, KB)
+    __m256 inverseKG;            // 1 / KG, 2^-20 high
+};
+
+// R or B of a chroma sample c, as the 16.16 value Y x 65536 + f (c - 128) rounded half to even: with
+// f (c - 128) = T x 65536 + r, the value is Y + T, one more where r > 32768, and where r = 32768 one more when
+// Y + T is odd. Returns base = T + (r > 32768) and tie = -1 where r = 32768, for 16 samples (16-bit lanes).
+IMAGING_AVX2 void chromaTerms(__m256i c, __m256i f, __m256i& base, __m256i& tie)
 {
-    const __m256i odd = _mm256_and_si256(_mm256_srai_epi32(v, 16), one);
-    const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(v, half), odd), 16);
-    return _mm256_min_epi32(_mm256_max_epi32(rounded, zero), top);
+    const __m256i v = _mm256_sub_epi16(c, _mm256_set1_epi16(128));
+    const __m256i sign = _mm256_srai_epi16(v, 15);
+    const __m256i half32 = _mm256_set1_epi32(32768), low = _mm256_set1_epi32(0xFFFF);
+    __m256i b[2], t[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i t32 = _mm256_mullo_epi32(h ? _mm256_unpackhi_epi16(v, sign) : _mm256_unpacklo_epi16(v, sign), f);
+        const __m256i r = _mm256_and_si256(t32, low);
+        b[h] = _mm256_sub_epi32(_mm256_srai_epi32(t32, 16), _mm256_cmpgt_epi32(r, half32));
+        t[h] = _mm256_cmpeq_epi32(r, half32);
+    }
+    // Packing the halves restores the order of the lanes.
+    base = _mm256_packs_epi32(b[0], b[1]);
+    tie = _mm256_packs_epi32(t[0], t[1]);
 }
 
-// Eight pixels of calcRunBody's arithmetic: Y and the chroma as 32-bit lanes in, R, G, B out.
-IMAGING_AVX2 void pixels8(__m256i y, __m256i cb, __m256i cr, const __m256i* k, __m256 inverseKG, __m256i& red,
-                          __m256i& green, __m256i& blue)
+// A byte of the rounded value: Y + base, one more on a tie when that is odd, clamped to 0..255.
+IMAGING_AVX2 __m256i rounded(__m256i y, __m256i base, __m256i tie)
 {
-    // k: KR, KG, KB, 131072 - 2 KR, 131072 - 2 KB, KG / 2, each in every lane.
-    const __m256i c128 = _mm256_set1_epi32(128), half = _mm256_set1_epi32(0x7FFF), one = _mm256_set1_epi32(1);
-    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
-    const __m256i y16 = _mm256_slli_epi32(y, 16);
-    const __m256i rv = _mm256_add_epi32(y16, _mm256_mullo_epi32(k[3], _mm256_sub_epi32(cr, c128)));
-    const __m256i bv = _mm256_add_epi32(y16, _mm256_mullo_epi32(k[4], _mm256_sub_epi32(cb, c128)));
-    red = toByte(rv, half, one, zero, top);
-    blue = toByte(bv, half, one, zero, top);
-    const __m256i num = _mm256_sub_epi32(_mm256_add_epi32(k[5], y16),
-                                         _mm256_add_epi32(_mm256_mullo_epi32(k[0], red), _mm256_mullo_epi32(k[2], blue)));
-    // The estimate q goes up by one where (q + 1) KG <= num and down by one where q KG > num (the masks are -1
-    // where the first does not hold and where the second holds).
-    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(num), inverseKG));
-    const __m256i product = _mm256_mullo_epi32(q, k[1]);
-    const __m256i notUp = _mm256_cmpgt_epi32(_mm256_add_epi32(product, k[1]), num);
-    const __m256i down = _mm256_cmpgt_epi32(product, num);
-    green = _mm256_add_epi32(_mm256_add_epi32(q, one), _mm256_add_epi32(notUp, down));
-    green = _mm256_min_epi32(_mm256_max_epi32(green, zero), top);
+    const __m256i v = _mm256_add_epi16(y, base);
+    const __m256i odd = _mm256_and_si256(_mm256_and_si256(v, _mm256_set1_epi16(1)), tie);
+    return _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(v, odd), _mm256_setzero_si256()), _mm256_set1_epi16(255));
 }
 
-// The bytes of 16 values in two registers of eight 32-bit lanes.
-IMAGING_AVX2 __m128i bytes16(__m256i lo, __m256i hi)
+// G solved from the luma equation: (KG / 2 + Y x 65536 - KR R - KB B) / KG truncated, clamped; the float
+// estimate is the quotient or one more, which the product tells.
+IMAGING_AVX2 __m256i green(__m256i y, __m256i r, __m256i b, const Lanes& k)
 {
-    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
-    const __m128i w0 = _mm256_castsi256_si128(words), w1 = _mm256_extracti128_si256(words, 1);
-    return _mm_packus_epi16(w0, w1);
+    __m256i g[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i rb = h ? _mm256_unpackhi_epi16(r, b) : _mm256_unpacklo_epi16(r, b);
+        const __m256i y16 = h ? _mm256_unpackhi_epi16(_mm256_setzero_si256(), y)
+                              : _mm256_unpacklo_epi16(_mm256_setzero_si256(), y);
+        const __m256i num = _mm256_sub_epi32(_mm256_add_epi32(y16, k.halfKG), _mm256_madd_epi16(rb, k.rb));
+        const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(num), k.inverseKG));
+        g[h] = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_mullo_epi32(q, k.kg), num));
+    }
+    // Negative quotients clamp to 0 and large ones to 255 in the packing to bytes.
+    return _mm256_packs_epi32(g[0], g[1]);
+}
+
+// The bytes of 16 values in 16-bit lanes, clamped to 0..255.
+IMAGING_AVX2 __m128i bytes16(__m256i v)
+{
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
 } // namespace
 
-// A row of n pixels: luma y, chroma of full resolution (shift 0) or one sample per two pixels (shift 1).
-// Returns the pixels done (a multiple of 16); the caller converts the rest.
+// One or two rows (y, rows stride bytes apart, into out[0] and out[1]) of n pixels sharing their chroma, of full
+// resolution (shift 0) or one sample per two pixels (shift 1); LumaRed and LumaBlue below 1/2. Returns the
+// pixels done (a multiple of 16); the caller converts the rest.
 template <class L>
-__attribute__((target("avx2"))) int rowAVX2(const std::int32_t* k32, float inverseKG, const std::uint8_t* y,
-                                           const std::uint8_t* cb, const std::uint8_t* cr, int n, int shift,
-                                           std::uint8_t* out)
+__attribute__((target("avx2"))) int rowsAVX2(const std::int32_t* k32, const std::uint8_t* y, int stride, int rows,
+                                            const std::uint8_t* cb, const std::uint8_t* cr, int n, int shift,
+                                            std::uint8_t* const* out)
 {
-    const __m256i k[6] = {_mm256_set1_epi32(k32[0]),          _mm256_set1_epi32(k32[1]),
-                          _mm256_set1_epi32(k32[2]),          _mm256_set1_epi32(131072 - 2 * k32[0]),
-                          _mm256_set1_epi32(131072 - 2 * k32[2]), _mm256_set1_epi32(k32[1] >> 1)};
-    const __m256 inverse = _mm256_set1_ps(inverseKG);
+    Lanes k;
+    k.kg = _mm256_set1_epi32(k32[1]);
+    k.fr = _mm256_set1_epi32(131072 - 2 * k32[0]);
+    k.fb = _mm256_set1_epi32(131072 - 2 * k32[2]);
+    k.halfKG = _mm256_set1_epi32(k32[1] >> 1);
+    k.rb = _mm256_set1_epi32(int(std::uint16_t(k32[0])) | int(std::uint16_t(k32[2])) << 16);
+    k.inverseKG = _mm256_set1_ps(float(1.0 / k32[1] * (1.0 + 1.0 / (1 << 20))));
     int i = 0;
-    for (; i + 16 <= n; i += 16, out += 16 * L::kBytes) {
-        const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
-        __m128i b, r;
+    for (; i + 16 <= n; i += 16) {
+        __m128i b8, r8;
         if (shift) {
-            const __m128i b8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i / 2));
-            const __m128i r8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i / 2));
-            b = _mm_unpacklo_epi8(b8, b8);
-            r = _mm_unpacklo_epi8(r8, r8);
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i / 2));
+            const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i / 2));
+            b8 = _mm_unpacklo_epi8(b, b);
+            r8 = _mm_unpacklo_epi8(r, r);
         } else {
-            b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i));
-            r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i));
+            b8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i));
+            r8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i));
         }
-        __m256i red[2], green[2], blue[2];
-        for (int half = 0; half < 2; ++half) {
-            const __m128i ly = half ? _mm_unpackhi_epi64(luma, luma) : luma;
-            const __m128i lb = half ? _mm_unpackhi_epi64(b, b) : b;
-            const __m128i lr = half ? _mm_unpackhi_epi64(r, r) : r;
-            pixels8(_mm256_cvtepu8_epi32(ly), _mm256_cvtepu8_epi32(lb), _mm256_cvtepu8_epi32(lr), k, inverse,
-                    red[half], green[half], blue[half]);
+        __m256i baseB, tieB, baseR, tieR;
+        chromaTerms(_mm256_cvtepu8_epi16(b8), k.fb, baseB, tieB);
+        chromaTerms(_mm256_cvtepu8_epi16(r8), k.fr, baseR, tieR);
+        for (int row = 0; row < rows; ++row) {
+            const __m256i luma =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + std::ptrdiff_t(row) * stride + i)));
+            const __m256i red = rounded(luma, baseR, tieR), blue = rounded(luma, baseB, tieB);
+            store16<L>(out[row] + std::size_t(i) * L::kBytes, bytes16(red), bytes16(green(luma, red, blue, k)),
+                       bytes16(blue));
         }
-        store16<L>(out, bytes16(red[0], red[1]), bytes16(green[0], green[1]), bytes16(blue[0], blue[1]));
     }
     return i;
 }
@@ -220,17 +242,26 @@ bool coefficients32(const std::int64_t* k, std::int32_t* k32, float& inverse)
     return k[1] >= 1;
 }
 
-// The pixels of a run whose chroma is one sample a pixel (the tail beyond the vectorised part pixel by pixel).
-template <class L>
-void convertRun(const std::int32_t* k32, float inverse, const std::uint8_t* y, const std::uint8_t* cb,
-                const std::uint8_t* cr, int n, std::uint8_t* out)
+// Whether the vectorised rows serve these coefficients (of the 32-bit form): LumaRed and LumaBlue below 1/2
+// for the 16-bit products, LumaGreen at least 1/256 for the float estimate of G.
+bool vectorCoefficients(const std::int32_t* k32)
 {
-    const int done = rowAVX2<L>(k32, inverse, y, cb, cr, n, 0, out);
+    return haveAVX2() && k32[0] < 32768 && k32[2] < 32768 && k32[1] >= 256;
+}
+
+// Pixels from `start` of one row whose chroma is one sample a pixel, by calcRunBody.
+template <class L>
+void convertPlain(const std::int32_t* k32, float inverse, const std::uint8_t* y, const std::uint8_t* cb,
+                  const std::uint8_t* cr, int n, std::uint8_t* out)
+{
     std::uint8_t red[kRun], green[kRun], blue[kRun];
-    calcRunGeneric(k32, inverse, y + done, cb + done, cr + done, n - done, red, green, blue);
-    out += std::size_t(done) * L::kBytes;
-    for (int i = 0; i < n - done; ++i, out += L::kBytes)
-        L::put(out, red[i], green[i], blue[i]);
+    for (int start = 0; start < n; start += kRun) {
+        const int m = std::min(kRun, n - start);
+        calcRunGeneric(k32, inverse, y + start, cb + start, cr + start, m, red, green, blue);
+        std::uint8_t* p = out + std::size_t(start) * L::kBytes;
+        for (int i = 0; i < m; ++i, p += L::kBytes)
+            L::put(p, red[i], green[i], blue[i]);
+    }
 }
 
 // Rows of the computed variant with full-resolution (shift 0) or halved (shift 1) chroma; false when the
@@ -243,27 +274,21 @@ bool calcRows(const Image_RGB& raster, int x0, int row, int rows, int width, con
     float inverse;
     if (!coefficients32(k, k32, inverse))
         return false;
-    int done = 0;
-    if (haveAVX2()) {
-        for (int r = 0; r < rows; ++r)
-            done = rowAVX2<L>(k32, inverse, y + std::ptrdiff_t(r) * stride, cb, cr, width, shift,
-                              L::row(raster, row + r) + std::size_t(x0) * L::kBytes);
-        if (done == width)
-            return true;
-    }
-    std::uint8_t eCb[kRun], eCr[kRun], red[kRun], green[kRun], blue[kRun];
+    std::uint8_t* out[2] = {L::row(raster, row) + std::size_t(x0) * L::kBytes,
+                            rows > 1 ? L::row(raster, row + 1) + std::size_t(x0) * L::kBytes : nullptr};
+    const int done = vectorCoefficients(k32) ? rowsAVX2<L>(k32, y, stride, rows, cb, cr, width, shift, out) : 0;
+    if (done == width)
+        return true;
+    std::uint8_t eCb[kRun], eCr[kRun];
     for (int start = done; start < width; start += kRun) {
         const int n = std::min(kRun, width - start);
         for (int i = 0; i < n; ++i) {
             eCb[i] = cb[(start + i) >> shift];
             eCr[i] = cr[(start + i) >> shift];
         }
-        for (int r = 0; r < rows; ++r) {
-            calcRunGeneric(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr, n, red, green, blue);
-            std::uint8_t* out = L::row(raster, row + r) + std::size_t(x0 + start) * L::kBytes;
-            for (int i = 0; i < n; ++i, out += L::kBytes)
-                L::put(out, red[i], green[i], blue[i]);
-        }
+        for (int r = 0; r < rows; ++r)
+            convertPlain<L>(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr, n,
+                            out[r] + std::size_t(start) * L::kBytes);
     }
     return true;
 }
@@ -278,7 +303,7 @@ void ToRGBLines<F, L, P>::emitRow(int row, const std::uint8_t* y, ChromaAt chrom
         // The vectorised arithmetic over runs whose chroma chromaAt has upsampled.
         std::int32_t k32[3];
         float inverse;
-        if (haveAVX2() && coefficients32(m_k, k32, inverse)) {
+        if (coefficients32(m_k, k32, inverse) && vectorCoefficients(k32)) {
             std::uint8_t eCb[kRun], eCr[kRun];
             for (int start = 0; start < width; start += kRun) {
                 const int n = std::min(kRun, width - start);
@@ -288,7 +313,10 @@ void ToRGBLines<F, L, P>::emitRow(int row, const std::uint8_t* y, ChromaAt chrom
                     eCb[i] = std::uint8_t(b);
                     eCr[i] = std::uint8_t(r);
                 }
-                convertRun<L>(k32, inverse, y + start, eCb, eCr, n, out + std::size_t(start) * L::kBytes);
+                std::uint8_t* at = out + std::size_t(start) * L::kBytes;
+                const int done = rowsAVX2<L>(k32, y + start, 0, 1, eCb, eCr, n, 0, &at);
+                convertPlain<L>(k32, inverse, y + start + done, eCb + done, eCr + done, n - done,
+                                at + std::size_t(done) * L::kBytes);
             }
             return;
         }

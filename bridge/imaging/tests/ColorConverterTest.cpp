@@ -510,11 +510,12 @@ TEST(VectorColourConverter, ComputedTermsOfEveryColour)
     if (!vectorCodec())
         GTEST_SKIP() << "no AVX2";
     // Every (R, G, B) once against CalcToYCC::pixel, for BT.601, BT.709 and weights at the bounds of the
-    // vectorised arithmetic (a sum of 2, LumaBlue just below 255/256).
+    // vectorised arithmetic (LumaRed just below 1/2, LumaGreen just below 1, a sum of 1 + 1/256).
     const Image_Rational sets[][3] = {{{299, 1000}, {587, 1000}, {114, 1000}},
                                       {{2126, 10000}, {7152, 10000}, {722, 10000}},
-                                      {{1, 2}, {1, 1}, {1, 2}},
-                                      {{1, 100}, {1, 100}, {254, 256}}};
+                                      {{32767, 65536}, {32769, 65536}, {0, 1}},
+                                      {{1, 65536}, {65534, 65536}, {1, 65536}},
+                                      {{3, 10}, {7, 10}, {1, 256}}};
     std::vector<std::uint8_t> rgb(3 << 24), y(1 << 24);
     std::vector<std::int16_t> cb(1 << 24), cr(1 << 24);
     for (int i = 0; i < 1 << 24; ++i) {
