@@ -133,14 +133,16 @@ short JPEG_Decoder::HuffmanDecodeTable::initialize(const std::uint8_t* spec)
         f = {};
         if (!e.length || e.length > kFastBits)
             continue;
-        f.symbol = e.symbol;
-        f.codeLength = e.length;
         const int size = e.symbol & 15;
-        if (e.length + size > kFastBits)
+        if (e.length + size > kFastBits) {
+            f.value = std::int16_t(e.symbol | e.length << 8);
+            f.info = kShort;
             continue;
-        f.run = std::uint8_t(e.symbol >> 4);
+        }
+        // As an AC symbol: its run, or the end of the block; as a DC one it serves when it is a category of
+        // 8-bit samples.
+        f.info = std::uint8_t((e.symbol >> 4) | (e.symbol == 0 ? kEnd : 0) | (e.symbol <= 11 ? kDCSymbol : 0));
         f.length = std::uint8_t(e.length + size);
-        f.end = e.symbol == 0;
         if (size) {
             const std::uint32_t bits = (i >> (kFastBits - e.length - size)) & ((1u << size) - 1);
             f.value = std::int16_t(bits < (1u << (size - 1)) ? int(bits) - int((1u << size) - 1) : int(bits));
@@ -180,27 +182,31 @@ short JPEG_Decoder::decodeQuantized(JPEG_ReadBitStream& stream, short* __restric
     std::uint64_t acc = stream.m_bits;
     int held = stream.m_count;
     const std::uint8_t* const buffer = stream.m_buffer;
+    // The buffer position is kept here too, and handed back around the slow refill and at the end.
+    int next = stream.m_next, filled = stream.m_filled;
     auto refill = [&] {
-        const int next = stream.m_next;
-        if (next + 8 <= stream.m_filled) {
+        if (next + 8 <= filled) {
             std::uint64_t v;
             std::memcpy(&v, buffer + next, 8);
             const std::uint64_t inverted = ~v;
             if (!((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)) {
                 const int take = (64 - held) >> 3;
-                const int filled = held + 8 * take;
-                const std::uint64_t keep = filled >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> filled);
+                const int count = held + 8 * take;
+                const std::uint64_t keep = count >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> count);
                 acc |= (__builtin_bswap64(v) >> held) & keep;
-                held = filled;
-                stream.m_next = next + take;
+                held = count;
+                next += take;
                 return;
             }
         }
         stream.m_bits = acc;
         stream.m_count = held;
+        stream.m_next = next;
         stream.slowRefill();
         acc = stream.m_bits;
         held = stream.m_count;
+        next = stream.m_next;
+        filled = stream.m_filled;
     };
     auto peek = [&](int n) { return std::uint32_t(acc >> (64 - n)); };
     auto consume = [&](int n) {
@@ -210,8 +216,9 @@ short JPEG_Decoder::decodeQuantized(JPEG_ReadBitStream& stream, short* __restric
     // A symbol whose code the first-level table did not take whole: a short code's symbol, or a longer code
     // looked up in the full table; false for no code or too few bits.
     auto symbolOf = [&](const HuffmanDecodeTable& table, const HuffmanDecodeTable::Fast& f, int& symbol) {
-        int length = f.codeLength;
-        symbol = f.symbol;
+        const bool isShort = f.info & HuffmanDecodeTable::kShort;
+        int length = isShort ? std::uint16_t(f.value) >> 8 : 0;
+        symbol = f.value & 0xFF;
         if (!length) {
             if (table.m_longest <= HuffmanDecodeTable::kFastBits)
                 return false;
@@ -232,7 +239,7 @@ short JPEG_Decoder::decodeQuantized(JPEG_ReadBitStream& stream, short* __restric
             refill();
         const HuffmanDecodeTable::Fast dc = m_dc.m_fast[acc >> kFast];
         int diff;
-        if (dc.length && dc.length <= held && dc.symbol <= 11) {
+        if (dc.length && dc.length <= held && (dc.info & HuffmanDecodeTable::kDCSymbol)) {
             consume(dc.length);
             diff = dc.value;
         } else {
@@ -246,21 +253,23 @@ short JPEG_Decoder::decodeQuantized(JPEG_ReadBitStream& stream, short* __restric
         }
         m_predictor = std::int16_t(m_predictor + diff);
         block[0] = m_predictor;
-        for (int k = 1; k <= 63; ++k) {
+        const HuffmanDecodeTable::Fast* const acFast = m_ac.m_fast;
+        for (int k = 1; k <= 63;) {
             if (held < 32)
                 refill();
-            const HuffmanDecodeTable::Fast f = m_ac.m_fast[acc >> kFast];
-            if (f.length && f.length <= held) {
+            const HuffmanDecodeTable::Fast f = acFast[acc >> kFast];
+            if (__builtin_expect(f.length && f.length <= held, 1)) {
                 consume(f.length);
-                if (f.end)
+                if (f.info & HuffmanDecodeTable::kEnd)
                     break;
-                k += f.run;
-                if (k > 63) {
+                k += f.info & HuffmanDecodeTable::kRun;
+                if (__builtin_expect(k > 63, 0)) {
                     rc = kBadHuffmanCode;
                     break;
                 }
                 block[jpeg::kZigZag[k]] = f.value;
                 ac = true;
+                ++k;
                 continue;
             }
             int rs;
@@ -276,15 +285,17 @@ short JPEG_Decoder::decodeQuantized(JPEG_ReadBitStream& stream, short* __restric
                 rc = kBadHuffmanCode;
                 break;
             }
-            if (!size)
-                continue;  // a run of 16 zeros
-            block[jpeg::kZigZag[k]] = short(extend(peek(size), size));
-            consume(size);
-            ac = true;
+            if (size) {
+                block[jpeg::kZigZag[k]] = short(extend(peek(size), size));
+                consume(size);
+                ac = true;
+            }
+            ++k;  // a run of 16 zeros takes its place too
         }
     } while (false);
     stream.m_bits = acc;
     stream.m_count = held;
+    stream.m_next = next;
     acPresent = ac;
     return rc;
 }

@@ -133,6 +133,7 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* image, const std::u
         bool ac;
     };
     const bool vector = haveAVX2();
+    static constexpr short kZeros[8] = {};
     Target targets[kMaxBlocks];
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -143,16 +144,16 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* image, const std::u
             for (int i = 0; !rc && i < m_count; ++i) {
                 JPEG_Decoder& d = m_decoders[i];
                 const int plane = planeOf[i];
-                const int units = plane == 0 ? h * v : 1, across = plane == 0 ? h : 1;
-                for (int u = 0; !rc && u < units; ++u, ++n) {
-                    const int x = 8 * (across * c + u % across), y = 8 * ((plane == 0 ? v : 1) * r + u / across);
-                    const int stride = plane == 0 ? width : chromaWidth;
-                    Target& t = targets[n];
-                    t = {planes[plane] + std::size_t(y) * std::size_t(stride) + std::size_t(x), stride,
-                         (plane == 0 ? width : chromaWidth) - x, (plane == 0 ? height : chromaHeight) - y,
-                         d.dequantizeTable(), false};
-                    rc = d.decodeQuantized(m_bits, m_blocks[n], t.ac);
-                }
+                const int across = plane == 0 ? h : 1, down = plane == 0 ? v : 1;
+                const int stride = plane == 0 ? width : chromaWidth, rowsOf = plane == 0 ? height : chromaHeight;
+                for (int bi = 0; !rc && bi < down; ++bi)
+                    for (int bj = 0; !rc && bj < across; ++bj, ++n) {
+                        const int x = 8 * (across * c + bj), y = 8 * (down * r + bi);
+                        Target& t = targets[n];
+                        t = {planes[plane] + std::size_t(y) * std::size_t(stride) + std::size_t(x), stride, stride - x,
+                             rowsOf - y, d.dequantizeTable(), false};
+                        rc = d.decodeQuantized(m_bits, m_blocks[n], t.ac);
+                    }
             }
             if (!rc) {
                 int pending = -1;  // a whole block waiting for a second one
@@ -174,11 +175,15 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* image, const std::u
                     JPEG_Decoder::transform(m_blocks[pending], p.table, true, p.out, p.stride, 8, 8);
                 }
             }
+            // The blocks are left zero for the next MCU (the whole block only where AC coefficients were
+            // decoded), in 16-byte stores.
             for (int b = 0; b < n; ++b) {
-                if (targets[b].ac || rc)
-                    std::memset(m_blocks[b], 0, sizeof m_blocks[b]);
-                else
+                if (targets[b].ac || rc) {
+                    for (int i = 0; i < 64; i += 8)
+                        std::memcpy(m_blocks[b] + i, kZeros, sizeof kZeros);
+                } else {
                     m_blocks[b][0] = 0;
+                }
             }
             if (rc)
                 return rc;

@@ -83,7 +83,7 @@ public:
     // fit too.
     class HuffmanDecodeTable {
     public:
-        static constexpr int kFastBits = 9;
+        static constexpr int kFastBits = 11;
         struct Entry {
             std::uint8_t symbol;
             std::uint8_t length;  // 0: an unused bit pattern
@@ -102,15 +102,15 @@ public:
     private:
         friend class JPEG_Decoder;
 
-        // What the next kFastBits bits decode to.
+        // What the next kFastBits bits decode to, in four bytes so that the tables stay in the first-level cache.
         struct Fast {
-            std::int16_t value;       // the extended value, when its bits are among them
-            std::uint8_t run;         // AC: the zeros before the value
-            std::uint8_t length;      // code and value bits together; 0: not decoded at once
-            std::uint8_t symbol;      // the symbol of a code of at most kFastBits bits
-            std::uint8_t codeLength;  // its length; 0: a longer code or none
-            std::uint8_t end;         // AC: the end of the block
+            // The extended value when its bits are among them (length set); for a code of at most kFastBits
+            // bits whose value bits are not (kShort), its symbol in the low byte and its length in the high one.
+            std::int16_t value;
+            std::uint8_t length;  // code and value bits together; 0: not decoded at once
+            std::uint8_t info;    // the zeros before the value (AC, low 4 bits) and the flags below
         };
+        static constexpr std::uint8_t kRun = 0x0F, kEnd = 0x10, kShort = 0x20, kDCSymbol = 0x40;
 
         std::uint16_t m_longest = 0;
         Entry* m_table = nullptr;  // 2^L entries
