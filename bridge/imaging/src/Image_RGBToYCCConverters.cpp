@@ -186,18 +186,42 @@ __attribute__((always_inline)) inline std::uint8_t chromaOf(int sum, int log2Wei
     return CalcToYCC::chroma(sum, log2Weight);
 }
 
+// 16 chroma samples of pair sums of the terms (one row, or two added), of weight 2^(D - 1): int16(sum) rounded
+// half to even over 2^D, plus 128, clamped.
+template <int D>
+IMAGING_AVX2_INLINE void pairSamples16(const std::int16_t* a, const std::int16_t* b, std::uint8_t* out)
+{
+    const __m256i ones = _mm256_set1_epi16(1);
+    __m256i v[2];
+    for (int h = 0; h < 2; ++h) {
+        __m256i sum = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16 * h)), ones);
+        if (b)
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * h)), ones));
+        sum = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 16);  // the 16-bit sum
+        const __m256i odd = _mm256_and_si256(_mm256_srai_epi32(sum, D), _mm256_set1_epi32(1));
+        const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_add_epi32(odd, _mm256_set1_epi32((1 << (D - 1)) - 1))), D);
+        v[h] = _mm256_add_epi32(rounded, _mm256_set1_epi32(128));
+    }
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+}
+
 // Chroma sample k from the terms of pixels 2k and 2k + 1 of one row (b null) or two; an odd last pixel alone.
 IMAGING_AVX2 void boxPairs(const std::int16_t* __restrict a, const std::int16_t* __restrict b, int width,
                            std::uint8_t* __restrict out)
 {
     const int pairs = width / 2;
+    int k = 0;
+    for (; k + 16 <= pairs; k += 16)
+        b ? pairSamples16<3>(a + 2 * k, b + 2 * k, out + k) : pairSamples16<2>(a + 2 * k, nullptr, out + k);
     if (b) {
-        for (int k = 0; k < pairs; ++k)
+        for (; k < pairs; ++k)
             out[k] = chromaOf(std::int16_t(a[2 * k] + a[2 * k + 1] + b[2 * k] + b[2 * k + 1]), 2);
         if (width & 1)
             out[pairs] = chromaOf(std::int16_t(a[width - 1] + b[width - 1]), 1);
     } else {
-        for (int k = 0; k < pairs; ++k)
+        for (; k < pairs; ++k)
             out[k] = chromaOf(std::int16_t(a[2 * k] + a[2 * k + 1]), 1);
         if (width & 1)
             out[pairs] = chromaOf(a[width - 1], 0);
