@@ -306,6 +306,24 @@ const typename ToYCCLines<F, L, P>::TermRow& ToYCCLines<F, L, P>::terms(int row)
     return r;
 }
 
+// The two rows of a co-sited pair: their luma, and the vertical [1, 2, 1] sums of the chroma terms around them
+// (in the fourth slot).
+template <class F, class L, class P>
+const typename ToYCCLines<F, L, P>::TermRow& ToYCCLines<F, L, P>::cositedColumns()
+{
+    const int row = this->m_row, w = this->m_width;
+    this->m_row += 2;
+    const TermRow& above = terms(row - 1);
+    const TermRow& c = terms(row);
+    const TermRow& below = terms(row + 1);
+    std::memcpy(this->m_yPos, c.y, std::size_t(w));
+    std::memcpy(this->m_yPos + this->stripWidth(), below.y, std::size_t(w));
+    const TermRow& sums = m_termRows[3];
+    columnSums(above.cb, c.cb, below.cb, w, sums.cb);
+    columnSums(above.cr, c.cr, below.cr, w, sums.cr);
+    return sums;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The line routines, pixel by pixel
 
@@ -511,18 +529,9 @@ template <class F, class L, class P>
 void ToYCCLines<F, L, P>::cositedMultiLine()
 {
     if (vectorRows()) {
-        const int row = this->m_row, w = this->m_width;
-        this->m_row += 2;
-        const TermRow& above = terms(row - 1);
-        const TermRow& c = terms(row);
-        const TermRow& below = terms(row + 1);
-        std::memcpy(this->m_yPos, c.y, std::size_t(w));
-        std::memcpy(this->m_yPos + this->stripWidth(), below.y, std::size_t(w));
-        const TermRow& sums = m_termRows[3];
-        columnSums(above.cb, c.cb, below.cb, w, sums.cb);
-        columnSums(above.cr, c.cr, below.cr, w, sums.cr);
-        samples(sums.cb, w, 2, this->m_cbPos);
-        samples(sums.cr, w, 2, this->m_crPos);
+        const TermRow& sums = cositedColumns();
+        samples(sums.cb, this->m_width, 2, this->m_cbPos);
+        samples(sums.cr, this->m_width, 2, this->m_crPos);
         return;
     }
     const int row = this->m_row;
@@ -542,22 +551,13 @@ template <class F, class L, class P>
 void ToYCCLines<F, L, P>::cositedSquareLine()
 {
     if (vectorRows()) {
-        const int row = this->m_row, w = this->m_width;
-        this->m_row += 2;
-        const TermRow& above = terms(row - 1);
-        const TermRow& c = terms(row);
-        const TermRow& below = terms(row + 1);
-        std::uint8_t* upper = this->m_yPos;
-        std::uint8_t* lower = upper + this->stripWidth();
-        std::memcpy(upper, c.y, std::size_t(w));
-        std::memcpy(lower, below.y, std::size_t(w));
-        const TermRow& sums = m_termRows[3];
-        columnSums(above.cb, c.cb, below.cb, w, sums.cb);
-        columnSums(above.cr, c.cr, below.cr, w, sums.cr);
+        const int w = this->m_width;
+        const TermRow& sums = cositedColumns();
         cositedSamples(sums.cb, w, 2, this->m_cbPos);
         cositedSamples(sums.cr, w, 2, this->m_crPos);
+        std::uint8_t* upper = this->m_yPos;
         padLuma(upper, upper[w - 1]);
-        padLuma(lower, upper[w - 1]);
+        padLuma(upper + this->stripWidth(), upper[w - 1]);
         return;
     }
     const int row = this->m_row, w = this->m_width;

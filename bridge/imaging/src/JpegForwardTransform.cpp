@@ -2,8 +2,7 @@
 // that divides by multiplications and reports the non-zero coefficients as a mask in zig-zag order.
 #include <immintrin.h>
 
-#include <array>
-
+#include "JpegLanes.h"
 #include "JpegTables.h"
 #include "JpegTransforms.h"
 
@@ -20,28 +19,6 @@ namespace imaging::jpeg {
 namespace {
 
 #define IMAGING_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-IMAGING_AVX2 __m256i pair(short a, short b) { return _mm256_set1_epi32(int(std::uint16_t(a)) | int(std::uint16_t(b)) << 16); }
-
-IMAGING_AVX2 void transpose(__m256i* r)
-{
-    const __m256i t0 = _mm256_unpacklo_epi16(r[0], r[1]), t1 = _mm256_unpackhi_epi16(r[0], r[1]);
-    const __m256i t2 = _mm256_unpacklo_epi16(r[2], r[3]), t3 = _mm256_unpackhi_epi16(r[2], r[3]);
-    const __m256i t4 = _mm256_unpacklo_epi16(r[4], r[5]), t5 = _mm256_unpackhi_epi16(r[4], r[5]);
-    const __m256i t6 = _mm256_unpacklo_epi16(r[6], r[7]), t7 = _mm256_unpackhi_epi16(r[6], r[7]);
-    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
-    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
-    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
-    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
-    r[0] = _mm256_unpacklo_epi64(u0, u4);
-    r[1] = _mm256_unpackhi_epi64(u0, u4);
-    r[2] = _mm256_unpacklo_epi64(u1, u5);
-    r[3] = _mm256_unpackhi_epi64(u1, u5);
-    r[4] = _mm256_unpacklo_epi64(u2, u6);
-    r[5] = _mm256_unpackhi_epi64(u2, u6);
-    r[6] = _mm256_unpacklo_epi64(u3, u7);
-    r[7] = _mm256_unpackhi_epi64(u3, u7);
-}
 
 // Interleaved pairs (a, b) of 16 lanes, the low and high four of each half.
 struct Pairs {
@@ -92,14 +69,14 @@ IMAGING_AVX2 void pass(__m256i* x)
     }
     // z1 = (t12 + t13) 4433: output 2 = t12 4433 + t13 (4433 + 6270), output 6 = t12 (4433 - 15137) + t13 4433.
     const Pairs even = interleave(t12, t13);
-    x[2] = product<kShift>(even, pair(4433, 10703), round);
-    x[6] = product<kShift>(even, pair(-10704, 4433), round);
+    x[2] = product<kShift>(even, constantPair(4433, 10703), round);
+    x[6] = product<kShift>(even, constantPair(-10704, 4433), round);
     // The odd part expanded into one constant per input (z5 = (t4 + t5 + t6 + t7) 9633 and the rest).
     const Pairs p45 = interleave(t4, t5), p67 = interleave(t6, t7);
-    x[7] = product<kShift>(p45, pair(-11363, 9633), p67, pair(-6436, 2260), round);
-    x[5] = product<kShift>(p45, pair(9633, 2261), p67, pair(-11362, 6437), round);
-    x[3] = product<kShift>(p45, pair(-6436, -11362), p67, pair(-2259, 9633), round);
-    x[1] = product<kShift>(p45, pair(2260, 6437), p67, pair(9633, 11363), round);
+    x[7] = product<kShift>(p45, constantPair(-11363, 9633), p67, constantPair(-6436, 2260), round);
+    x[5] = product<kShift>(p45, constantPair(9633, 2261), p67, constantPair(-11362, 6437), round);
+    x[3] = product<kShift>(p45, constantPair(-6436, -11362), p67, constantPair(-2259, 9633), round);
+    x[1] = product<kShift>(p45, constantPair(2260, 6437), p67, constantPair(9633, 11363), round);
 }
 
 } // namespace

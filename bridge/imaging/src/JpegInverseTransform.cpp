@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "JpegLanes.h"
 #include "JpegTransforms.h"
 
 namespace imaging::jpeg {
@@ -105,28 +106,6 @@ namespace {
 
 #define IMAGING_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-IMAGING_AVX2 __m256i pair(short a, short b) { return _mm256_set1_epi32(int(std::uint16_t(a)) | int(std::uint16_t(b)) << 16); }
-
-IMAGING_AVX2 void transpose(__m256i* r)
-{
-    const __m256i t0 = _mm256_unpacklo_epi16(r[0], r[1]), t1 = _mm256_unpackhi_epi16(r[0], r[1]);
-    const __m256i t2 = _mm256_unpacklo_epi16(r[2], r[3]), t3 = _mm256_unpackhi_epi16(r[2], r[3]);
-    const __m256i t4 = _mm256_unpacklo_epi16(r[4], r[5]), t5 = _mm256_unpackhi_epi16(r[4], r[5]);
-    const __m256i t6 = _mm256_unpacklo_epi16(r[6], r[7]), t7 = _mm256_unpackhi_epi16(r[6], r[7]);
-    const __m256i u0 = _mm256_unpacklo_epi32(t0, t2), u1 = _mm256_unpackhi_epi32(t0, t2);
-    const __m256i u2 = _mm256_unpacklo_epi32(t1, t3), u3 = _mm256_unpackhi_epi32(t1, t3);
-    const __m256i u4 = _mm256_unpacklo_epi32(t4, t6), u5 = _mm256_unpackhi_epi32(t4, t6);
-    const __m256i u6 = _mm256_unpacklo_epi32(t5, t7), u7 = _mm256_unpackhi_epi32(t5, t7);
-    r[0] = _mm256_unpacklo_epi64(u0, u4);
-    r[1] = _mm256_unpackhi_epi64(u0, u4);
-    r[2] = _mm256_unpacklo_epi64(u1, u5);
-    r[3] = _mm256_unpackhi_epi64(u1, u5);
-    r[4] = _mm256_unpacklo_epi64(u2, u6);
-    r[5] = _mm256_unpackhi_epi64(u2, u6);
-    r[6] = _mm256_unpacklo_epi64(u3, u7);
-    r[7] = _mm256_unpackhi_epi64(u3, u7);
-}
-
 // 32-bit values of the low and high four lanes of each half.
 struct Wide {
     __m256i lo, hi;
@@ -151,15 +130,15 @@ template <int Shift>
 IMAGING_AVX2 void pass(__m256i* x)
 {
     const __m256i round = _mm256_set1_epi32(1 << (Shift - 1));
-    Wide t0 = madd(x[0], x[4], pair(8192, 8192)), t1 = madd(x[0], x[4], pair(8192, -8192));
+    Wide t0 = madd(x[0], x[4], constantPair(8192, 8192)), t1 = madd(x[0], x[4], constantPair(8192, -8192));
     t0 = {_mm256_add_epi32(t0.lo, round), _mm256_add_epi32(t0.hi, round)};
     t1 = {_mm256_add_epi32(t1.lo, round), _mm256_add_epi32(t1.hi, round)};
-    const Wide t2 = madd(x[2], x[6], pair(4433, -10704)), t3 = madd(x[2], x[6], pair(10703, 4433));
+    const Wide t2 = madd(x[2], x[6], constantPair(4433, -10704)), t3 = madd(x[2], x[6], constantPair(10703, 4433));
     const Wide a10 = add(t0, t3), a13 = sub(t0, t3), a11 = add(t1, t2), a12 = sub(t1, t2);
-    const Wide b0 = add(madd(x[1], x[3], pair(2260, -6436)), madd(x[5], x[7], pair(9633, -11363)));
-    const Wide b1 = add(madd(x[1], x[3], pair(6437, -11362)), madd(x[5], x[7], pair(2261, 9633)));
-    const Wide b2 = add(madd(x[1], x[3], pair(9633, -2259)), madd(x[5], x[7], pair(-11362, -6436)));
-    const Wide b3 = add(madd(x[1], x[3], pair(11363, 9633)), madd(x[5], x[7], pair(6437, 2260)));
+    const Wide b0 = add(madd(x[1], x[3], constantPair(2260, -6436)), madd(x[5], x[7], constantPair(9633, -11363)));
+    const Wide b1 = add(madd(x[1], x[3], constantPair(6437, -11362)), madd(x[5], x[7], constantPair(2261, 9633)));
+    const Wide b2 = add(madd(x[1], x[3], constantPair(9633, -2259)), madd(x[5], x[7], constantPair(-11362, -6436)));
+    const Wide b3 = add(madd(x[1], x[3], constantPair(11363, 9633)), madd(x[5], x[7], constantPair(6437, 2260)));
     x[0] = descaled<Shift>(add(a10, b3));
     x[7] = descaled<Shift>(sub(a10, b3));
     x[1] = descaled<Shift>(add(a11, b2));

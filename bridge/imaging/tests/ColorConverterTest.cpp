@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "CodecForms.h"
 #include "ColorConverterPixels.h"
 #include "imaging/CodecPaths.h"
 #include "imaging/Exif_MakeTable.h"
@@ -496,15 +497,6 @@ TEST(ColourConverter, ComputedVariantMatchesTheFormulaForEveryPixel)
 // ---------------------------------------------------------------------------------------------------------------
 // The vectorised RGB-to-YCbCr rows against the pixel-by-pixel routines.
 
-namespace {
-
-struct PlainCodec {
-    PlainCodec() { setVectorCodec(false); }
-    ~PlainCodec() { setVectorCodec(true); }
-};
-
-} // namespace
-
 TEST(VectorColourConverter, ComputedTermsOfEveryColour)
 {
     if (!vectorCodec())
@@ -580,7 +572,7 @@ TEST(VectorColourConverter, EveryLineRoutineGivesThePlainSamples)
                 const auto vector = convert(l.factory, width, h, v, positioning);
                 std::vector<std::uint8_t> plain;
                 {
-                    PlainCodec plainForms;
+                    codec::PlainCodec plainForms;
                     plain = convert(l.factory, width, h, v, positioning);
                 }
                 EXPECT_TRUE(vector == plain) << "width " << width << " " << h << "x" << v << " positioning " << positioning;
@@ -622,7 +614,7 @@ TEST(VectorColourConverter, EveryYCCToRGBRoutineGivesThePlainPixels)
                 const auto vector = convert(l.factory, l.type, width, h, v, positioning);
                 std::vector<std::uint8_t> plain;
                 {
-                    PlainCodec plainForms;
+                    codec::PlainCodec plainForms;
                     plain = convert(l.factory, l.type, width, h, v, positioning);
                 }
                 EXPECT_TRUE(vector == plain) << "type " << l.type << " width " << width << " " << h << "x" << v

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "CodecForms.h"
 #include "imaging/CodecPaths.h"
 #include "imaging/IO_Stream.h"
 #include "imaging/JPEG_Encoder.h"
@@ -346,11 +347,6 @@ TEST(JPEG_Decoder, RasterForms)
 
 namespace {
 
-struct PlainCodec {
-    PlainCodec() { setVectorCodec(false); }
-    ~PlainCodec() { setVectorCodec(true); }
-};
-
 // The result of readYCC and readRGB, with the planes and pixels.
 struct Decoding {
     short yccResult = 0, rgbResult = 0;
@@ -383,7 +379,7 @@ void expectSameBothWays(const Bytes& file, const std::string& what)
     const Decoding vector = decodeBoth(file);
     Decoding plain;
     {
-        PlainCodec plainForms;
+        codec::PlainCodec plainForms;
         plain = decodeBoth(file);
     }
     EXPECT_EQ(vector.yccResult, plain.yccResult) << what;
@@ -413,28 +409,11 @@ TEST(VectorDecoder, SamePlanesAndPixelsAsThePlainDecoder)
     std::unique_ptr<Image_YCC> image(raster.asYCC(2, 2));
     raster.detach();
     for (int quality = 1; quality <= 100; ++quality) {
-        const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
-        short luma[64], chroma[64];
-        for (int k = 0; k < 64; ++k) {
-            luma[k] = short(std::clamp((JPEG_JIFWriter::defaultQuantizeTableForLuma[k] * scale + 50) / 100, 1, 255));
-            chroma[k] = short(std::clamp((JPEG_JIFWriter::defaultQuantizeTableForChroma[k] * scale + 50) / 100, 1, 255));
-        }
-        MemoStream stream;
-        stream.initialize(1 << 20);
-        JPEG_JIFWriter w(stream);
-        w.open();
-        w.addQuantizeTable(0, luma);
-        w.addQuantizeTable(1, chroma);
-        w.selectQuantizeTable(0, 1, 1);
-        w.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
-        w.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
-        w.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
-        w.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
-        w.selectHuffmanTable(0x00, 0x11, 0x11);
-        ASSERT_EQ(w.writeQuantizeTable() || w.writeHuffmanTable() || w.writeFrame(image.get()) || w.writeScan() ||
-                      w.writeYCCImage(image.get()) || w.close(),
-                  0);
-        expectSameBothWays(Bytes(stream.block(), stream.block() + stream.size()), "quality " + std::to_string(quality));
+        const auto luma = codec::tableFor(JPEG_JIFWriter::defaultQuantizeTableForLuma, quality);
+        const auto chroma = codec::tableFor(JPEG_JIFWriter::defaultQuantizeTableForChroma, quality);
+        Bytes file;
+        ASSERT_EQ(codec::writeJpeg(*image, 0, file, false, nullptr, luma.data(), chroma.data()), kOK);
+        expectSameBothWays(file, "quality " + std::to_string(quality));
     }
 }
 

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <string>
-#include <vector>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "CodecForms.h"
 #include "JpegTransforms.h"
 #include "imaging/CodecPaths.h"
 #include "imaging/IO_Stream.h"
@@ -18,6 +19,9 @@
 #include "oracle/OpenedJpeg.h"
 
 using namespace imaging;
+using codec::PlainCodec;
+using codec::tableFor;
+using codec::writeJpeg;
 using oracle::Bytes;
 
 namespace {
@@ -76,47 +80,6 @@ std::unique_ptr<Image_YCC> texturedImage(int w, int h, short hf, short vf)
     std::unique_ptr<Image_YCC> image(raster.asYCC(hf, vf));
     raster.detach();
     return image;
-}
-
-// The calling order of a whole JPEG stream with the default tables, or the given luma and chroma tables.
-short writeJpeg(const Image_YCC& image, std::uint16_t restart, Bytes& out, bool withDCT = false,
-                std::uint32_t* sizes = nullptr, const short* luma = JPEG_JIFWriter::defaultQuantizeTableForLuma,
-                const short* chroma = JPEG_JIFWriter::defaultQuantizeTableForChroma)
-{
-    MemoStream stream;
-    stream.initialize(4 << 20);
-    JPEG_JIFWriter w(stream);
-    w.open();
-    w.addQuantizeTable(0, luma);
-    w.addQuantizeTable(1, chroma);
-    w.selectQuantizeTable(0, 1, 1);
-    w.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
-    w.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
-    w.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
-    w.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
-    w.selectHuffmanTable(0x00, 0x11, 0x11);
-    w.setRestartInterval(restart);
-    short rc = w.writeQuantizeTable();
-    if (!rc)
-        rc = w.writeHuffmanTable();
-    if (!rc)
-        rc = w.writeInterval();
-    if (!rc)
-        rc = w.writeFrame(&image);
-    if (!rc)
-        rc = w.writeScan();
-    if (!rc && withDCT) {
-        std::unique_ptr<short[]> coefficients(JPEG_Encoder::forwardDCT(&image));
-        rc = w.writeYCCImageWithDCT(&image, coefficients.get());
-        for (int c = 0; sizes && c < 3; ++c)
-            sizes[c] = w.codedSize(c);
-    } else if (!rc) {
-        rc = w.writeYCCImage(&image);
-    }
-    if (!rc)
-        rc = w.close();
-    out = contents(stream);
-    return rc;
 }
 
 std::size_t find(const Bytes& b, std::uint8_t code, std::size_t from = 0)
@@ -421,12 +384,6 @@ INSTANTIATE_TEST_SUITE_P(Samplings, EncoderOracle,
 
 namespace {
 
-// Runs the codec's plain forms while it lives.
-struct PlainCodec {
-    PlainCodec() { setVectorCodec(false); }
-    ~PlainCodec() { setVectorCodec(true); }
-};
-
 // The file of both forms; empty when they differ (a failure is added) or the write fails.
 Bytes sameBothWays(const Image_YCC& image, std::uint16_t restart, bool withDCT, const short* luma, const short* chroma,
                    const std::string& what)
@@ -441,16 +398,6 @@ Bytes sameBothWays(const Image_YCC& image, std::uint16_t restart, bool withDCT, 
     EXPECT_EQ(vector, plain) << what;
     EXPECT_TRUE(std::equal(vectorSizes, vectorSizes + 3, plainSizes)) << what;
     return rc || vector != plain ? Bytes{} : vector;
-}
-
-// The table of a quality from 1 to 100 (the common scaling of the annex K tables).
-std::vector<short> tableFor(const short* base, int quality)
-{
-    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
-    std::vector<short> table(64);
-    for (int k = 0; k < 64; ++k)
-        table[std::size_t(k)] = short(std::clamp((base[k] * scale + 50) / 100, 1, 255));
-    return table;
 }
 
 } // namespace

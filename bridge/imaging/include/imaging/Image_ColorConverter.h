@@ -175,6 +175,7 @@ private:
     // 32-bit form holds, on a processor with AVX2; they give the samples of the pixel-by-pixel routines.
     bool vectorRows();
     const TermRow& terms(int row);
+    const TermRow& cositedColumns();
 
     std::int64_t m_k[4] = {0, 0, 0, 0};  // KR, KG, KB of the computed variant (16.16)
     // Up to three rows of terms (raster row y in slot y mod 3) and the co-sited filters' column sums (slot 3),
