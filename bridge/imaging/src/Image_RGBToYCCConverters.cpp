@@ -278,16 +278,19 @@ bool ToYCCLines<F, L, P>::vectorRows()
         if (!m_termBlock) {
             // Per row: the luma terms, then Cb and Cr, 16 bits each, of the rectangle's width; the fourth row
             // holds the co-sited filters' column sums.
+            // Each part starts at a multiple of 32 bytes from the block's start.
             const std::size_t w = std::size_t(this->m_width);
-            m_termBlock.reset(new (std::nothrow) std::uint8_t[4 * (w + 4 * w + 64)]);
+            const std::size_t lumaBytes = (w + 31) / 32 * 32, chromaBytes = (2 * w + 31) / 32 * 32;
+            const std::size_t rowBytes = lumaBytes + 2 * chromaBytes;
+            m_termBlock.reset(new (std::nothrow) std::uint8_t[4 * rowBytes]);
             if (!m_termBlock)
                 return false;
             std::uint8_t* next = m_termBlock.get();
             for (TermRow& r : m_termRows) {
                 r.y = next;
-                r.cb = reinterpret_cast<std::int16_t*>(next + (w + 31) / 32 * 32);
-                r.cr = r.cb + w;
-                next += w + 4 * w + 64;
+                r.cb = reinterpret_cast<std::int16_t*>(next + lumaBytes);
+                r.cr = reinterpret_cast<std::int16_t*>(next + lumaBytes + chromaBytes);
+                next += rowBytes;
             }
         }
         return true;
