@@ -337,7 +337,10 @@ int main()
                 "The image thread's intervals are fixed: it polls the camera every %ld ms over USB and waits %ld ms "
                 "between passes over the network,\nso its poll wait averages about half of that whatever the "
                 "application's speed. Times in ms, from object-added of a shot's first file to both files in place;\n"
-                "each road removes a shot's files before the next shot, so that all writes meet the page cache alike.\n\n",
+                "each road removes a shot's files before the next shot, so that all writes meet the page cache alike.\n"
+                "Medians of the parts: the poll wait (to the read of the first file; for the application the poll "
+                "that found it, from its log),\nthe writes (temporary file to final name) and the transfers (the rest:"
+                " the SDK's reads, and for the application its preview read, naming and announcements).\n\n",
                 double(kFileBytes) / (1 << 20), kShots, kMaxDelayMs, kUsbPollMs, kNetworkWaitMs);
     std::printf("%-6s %-18s %8s %8s %10s %10s %8s\n", "link", "road", "median", "p95", "poll wait", "transfers",
                 "writes");
