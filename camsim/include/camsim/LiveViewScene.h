@@ -38,6 +38,9 @@ struct LiveViewScene {
     std::uint64_t padTo = 0;           // the frame is padded after its end to this many bytes (0: natural size)
 };
 
+// Whether two scenes show the same picture (the number and the padding aside).
+bool samePicture(const LiveViewScene& a, const LiveViewScene& b);
+
 // The frame's pixels, and the frame as a JPEG.
 RgbImage drawLiveViewScene(const LiveViewScene& scene);
 std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene);
