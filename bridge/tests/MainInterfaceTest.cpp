@@ -1,5 +1,6 @@
 // The main interface and the live-view export as the host uses them, against a simulated camera through the real
 // SDK and its model module.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "BridgeCameraFixture.h"
 #include "SetPropRecorder.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/LiveViewScene.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 #include "ravel/IRavel_Property.h"
@@ -22,10 +24,13 @@ constexpr std::uint16_t kLiveViewState = camsim::prop::LiveViewState;
 constexpr std::uint16_t kPriorityValue = camsim::prop::PriorityValue;
 constexpr long kPriorityValueSet = 0x4219;
 
-// The simulator's live-view frame of the given number.
-std::vector<std::uint8_t> liveViewFrame(std::uint32_t number)
+// Whether the bytes are the simulator's live-view frame of that number (it carries its number in a comment).
+bool IsFrame(const std::vector<std::uint8_t>& bytes, long size, std::uint32_t number)
 {
-    return camsim::encodeJpeg(camsim::makePattern(number, camsim::kLiveViewWidth, camsim::kLiveViewHeight), 75);
+    const std::string comment = camsim::liveViewFrameComment(number);
+    const auto end = bytes.begin() + size;
+    return size > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && std::search(bytes.begin(), end, comment.begin(),
+                                                                            comment.end()) != end;
 }
 
 class MainInterfaceTest : public BridgeCameraFixture {
@@ -168,6 +173,8 @@ TEST_F(MainInterfaceTest, LiveViewWithMFAssistSavesTheCamerasModeAndPutsItBack)
 
 TEST_F(MainInterfaceTest, LiveViewFramesFillTheDoubleBufferInArrivalOrder)
 {
+    // Without a stream of its own the camera makes a frame for each request, numbered in turn.
+    camera().setLiveViewFps(0);
     // The camera refuses frames while live view is stopped.
     EXPECT_EQ(m_getLiveviewData(&m_info), RAVEL_ERR_IMAGE);
     EXPECT_EQ(m_events.count(NOTIFY_LIVEVIEW_FRAME), 0u);
@@ -176,18 +183,18 @@ TEST_F(MainInterfaceTest, LiveViewFramesFillTheDoubleBufferInArrivalOrder)
         EXPECT_EQ(m_getLiveviewData(&m_info), RAVEL_OK);
     EXPECT_EQ(m_events.count(NOTIFY_LIVEVIEW_FRAME), 3u);
 
-    const auto first = liveViewFrame(1), third = liveViewFrame(3);
-    std::vector<std::uint8_t> buffer(first.size() + third.size());
-    long size = static_cast<long>(first.size()) - 1;
+    std::vector<std::uint8_t> buffer(RAVEL_LIVEVIEW_BUFFER_SIZE);
+    long size = 1;
     EXPECT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), -2);
-    EXPECT_EQ(size, static_cast<long>(first.size()));  // the frame stays for a larger buffer
+    const long firstSize = size;
+    EXPECT_GT(firstSize, 1);
     size = static_cast<long>(buffer.size());
     ASSERT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + size), first);
+    EXPECT_EQ(size, firstSize) << "the frame stays for a larger buffer";
+    EXPECT_TRUE(IsFrame(buffer, size, 1));
     size = static_cast<long>(buffer.size());
     ASSERT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), 0);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + size), third)
-        << "the third frame overwrote the second in the half not read next";
+    EXPECT_TRUE(IsFrame(buffer, size, 3)) << "the third frame overwrote the second in the half not read next";
     size = static_cast<long>(buffer.size());
     EXPECT_EQ(m_main->GetLiveVIewImage(buffer.data(), &size), -1);
     EXPECT_EQ(size, static_cast<long>(buffer.size()));

@@ -3,6 +3,7 @@
 
 #include "LinkFixture.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/LiveViewScene.h"
 #include "camsim/UsbIds.h"
 #include "testsupport/ScopedEnv.h"
 
@@ -23,6 +24,7 @@ TEST_P(SimulatorLink, OpensSessionListsObjectsAndDownloadsThemByteExact) {
     EXPECT_EQ(info->model, "Q-T1");
     EXPECT_EQ(info->serialNumber, "SN-42");
     EXPECT_EQ(info->deviceVersion, "3.11");
+    // A body this simulator does not know offers live-view frames through the data export.
     for (std::uint16_t code : {op::InitiateCapture, op::GetPartialObject, vop::EchoStore, vop::LiveViewFrame})
         EXPECT_NE(std::count(info->operationsSupported.begin(), info->operationsSupported.end(), code), 0) << code;
     for (std::uint16_t code : {prop::ChangedList, prop::Status, prop::CameraMode, prop::ErrorDetail})
@@ -380,17 +382,19 @@ TEST_P(SimulatorLink, LiveViewFramesComeOnlyWhileLiveViewRuns) {
     auto i = connect();
     ASSERT_TRUE(i);
     ASSERT_EQ(i->openSession(), rc::OK);
+    sim->setLiveViewFps(0);  // no stream: a frame made for each request
     EXPECT_EQ(i->transact(vop::LiveViewFrame).code, rc::AccessDenied);
     ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 1));
     const auto first = i->transact(vop::LiveViewFrame);
     ASSERT_EQ(first.code, rc::OK);
-    // A whole small JPEG, the same for the same frame number, another one for the next frame.
+    // A whole JPEG carrying its number, another one for the next frame.
     ASSERT_GT(first.data.size(), 4u);
     EXPECT_EQ(first.data[0], 0xFF);
     EXPECT_EQ(first.data[1], 0xD8);
     EXPECT_EQ(first.data[first.data.size() - 2], 0xFF);
     EXPECT_EQ(first.data.back(), 0xD9);
-    EXPECT_EQ(first.data, encodeJpeg(makePattern(1, kLiveViewWidth, kLiveViewHeight), 75));
+    const std::string comment = liveViewFrameComment(1);
+    EXPECT_NE(std::search(first.data.begin(), first.data.end(), comment.begin(), comment.end()), first.data.end());
     EXPECT_NE(i->transact(vop::LiveViewFrame).data, first.data);
     ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 0));
     EXPECT_EQ(i->transact(vop::LiveViewFrame).code, rc::AccessDenied);

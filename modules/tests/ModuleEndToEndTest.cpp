@@ -6,6 +6,7 @@
 
 #include "ModuleSdkFixture.h"
 #include "camsim/ImageFactory.h"
+#include "camsim/LiveViewScene.h"
 #include "camsim/VendorCodes.h"
 
 namespace {
@@ -48,13 +49,14 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), -1);  // not running: the camera refuses
     ASSERT_EQ(sdk.setProp(h, 0x3301, 0L), 0);
     EXPECT_EQ(camera.property(camsim::prop::LiveViewState).value_or(-1), 1);
+    camera.setLiveViewFps(0);  // a frame made for each request, numbered in turn
     for (std::uint32_t number : {1u, 2u}) {
-        const auto expected =
-            camsim::encodeJpeg(camsim::makePattern(number, camsim::kLiveViewWidth, camsim::kLiveViewHeight), 75);
+        const std::string comment = camsim::liveViewFrameComment(number);
         size = static_cast<long>(frame.size());
         ASSERT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), 0);
-        ASSERT_EQ(size, static_cast<long>(expected.size()));
-        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frame.begin())) << number;
+        ASSERT_GT(size, 4);
+        EXPECT_NE(std::search(frame.begin(), frame.begin() + size, comment.begin(), comment.end()), frame.begin() + size)
+            << number;
     }
     long none = 0;
     EXPECT_EQ(sdk.getProp(h, 0x3335, 2, &none, frame.data()), -1);  // no room

@@ -75,7 +75,7 @@ TEST_P(DeviceInfo, SupportedApiCodesFromTheCamerasLists) {
     EXPECT_TRUE(has(0x1201));  // needs no property
     EXPECT_TRUE(has(0x1200));  // the free frames 0xD20E
     EXPECT_TRUE(has(0x1304));  // the shutter speed 0x500D
-    EXPECT_EQ(codes.back(), 0x3335);  // the camera lists operation 0x9018
+    EXPECT_FALSE(has(0x3335)) << "a Q-M3 takes no live-view frames through the data export (0x9018)";
     EXPECT_EQ(RSDK_GetDeviceInfoEx(m_h, &info, nullptr, nullptr), -1);
     EXPECT_EQ(LastError(), (Error {0x1047, 0x1002}));
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ControllerCommands.h"
+#include "LiveViewCommands.h"
 #include "PanelHostTool.h"
 #include "SettingsCommands.h"
 
@@ -117,6 +118,14 @@ const std::vector<HostCommand>& HostCommands()
             {"show", "ID [on|off]", 1, 2, &show},
             {"save", "", 0, 0, &save},
             {"load", "", 0, 0, &load},
+            {"liveview", "on|off", 1, 1, &LiveViewCommand},
+            {"zoom", "PERCENT", 1, 1, &ZoomCommand},
+            {"zoom-pos", "X Y", 2, 2, &ZoomPositionCommand},
+            {"rotate", "", 0, 0, &RotateCommand},
+            {"view-size", "W H", 2, 2, &ViewSizeCommand},
+            {"geometry", "", 0, 0, &GeometryCommand},
+            {"frame-stats", "", 0, 0, &FrameStatsCommand},
+            {"frame", "save FILE", 2, 2, &FrameCommand},
             {"help", "", 0, 0, &help},
             {"quit", "", 0, 0, &quit},
         };

@@ -1,9 +1,14 @@
 #include "PanelHostTool.h"
 
+#include "FrameNumber.h"
 #include "HostCommands.h"
 #include "HostPanels.h"
 #include "TetherTask.h"
 #include "host/Dispatch.h"
+#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/KVTCtrlLiveview.h"
+#include "panels/KVTCtrlLiveviewNav.h"
+#include "panels/PanelControlIds.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "ui/StatusMenuController.h"
 
@@ -27,10 +32,48 @@ bool PanelHostTool::Start()
         return false;
     m_host = std::make_unique<PanelHost>(session, StatusMenuWatchedProperties());
     m_host->SetReportSink([this](std::uint32_t id, long code) {
+        if (id == PANEL_ID_LIVEVIEW && code == NOTIFY_LIVEVIEW_FRAME)
+            CountPassedFrame();
         if (m_reports)
             m_print("report " + std::to_string(id) + " " + std::to_string(code));
     });
+    m_host->SetDeliverySink([this](long code) {
+        KVTCtrlLiveview* hub = Hub();
+        if (code == NOTIFY_LIVEVIEW_FRAME && hub && hub->GetLiveViewImageSize() > 0)
+            ++m_frames.fetched;
+    });
     return m_host->Start(HostPanelEntries());
+}
+
+KVTCtrlLiveview* PanelHostTool::Hub() const
+{
+    return m_host ? dynamic_cast<KVTCtrlLiveview*>(m_host->FindPanel(PANEL_ID_LIVEVIEW)) : nullptr;
+}
+
+KVTCtrlLiveviewNav* PanelHostTool::Navigator() const
+{
+    return m_host ? dynamic_cast<KVTCtrlLiveviewNav*>(m_host->FindPanel(PANEL_ID_LIVEVIEW_NAV)) : nullptr;
+}
+
+KVTCtrlLiveViewSwitchAndZoom* PanelHostTool::SwitchPanel() const
+{
+    return m_host ? dynamic_cast<KVTCtrlLiveViewSwitchAndZoom*>(m_host->FindPanel(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM))
+                  : nullptr;
+}
+
+void PanelHostTool::CountPassedFrame()
+{
+    ++m_frames.passed;
+    KVTCtrlLiveview* hub = Hub();
+    if (!hub)
+        return;
+    hub->EnterFrameLock();
+    const auto number = LiveViewFrameNumber(hub->GetLiveViewImage(), static_cast<std::size_t>(hub->GetLiveViewImageSize()));
+    hub->LeaveFrameLock();
+    if (number && *number != m_frames.last) {
+        ++m_frames.distinct;
+        m_frames.last = *number;
+    }
 }
 
 void PanelHostTool::HandleLine(const std::string& line)

@@ -10,6 +10,18 @@
 #include "panels/PanelHost.h"
 
 class TetherTask;
+class KVTCtrlLiveview;
+class KVTCtrlLiveviewNav;
+class KVTCtrlLiveViewSwitchAndZoom;
+
+// The live-view frames the host has seen: fetched by the hub, handed to its listeners, and of those the distinct
+// frame numbers and the last one.
+struct FrameStats {
+    std::uint64_t fetched = 0;
+    std::uint64_t passed = 0;
+    std::uint64_t distinct = 0;
+    std::uint64_t last = 0;  // 0 before the first numbered frame
+};
 
 class PanelHostTool {
 public:
@@ -31,11 +43,19 @@ public:
     CKVCamera* Session() const;
     void SetReports(bool on) { m_reports = on; }
     bool Exiting() const { return m_exiting; }
+    // The live-view panels the host made; null when it made none.
+    KVTCtrlLiveview* Hub() const;
+    KVTCtrlLiveviewNav* Navigator() const;
+    KVTCtrlLiveViewSwitchAndZoom* SwitchPanel() const;
+    const FrameStats& Frames() const { return m_frames; }
 
 private:
+    void CountPassedFrame();
+
     TetherTask& m_delegate;
     Printer m_print;
     std::unique_ptr<PanelHost> m_host;
     bool m_reports = false;
     bool m_exiting = false;
+    FrameStats m_frames;
 };

@@ -49,6 +49,11 @@ void PanelHost::SetReportSink(ReportSink sink)
     m_reportSink = std::move(sink);
 }
 
+void PanelHost::SetDeliverySink(DeliverySink sink)
+{
+    m_deliverySink = std::move(sink);
+}
+
 PanelHost::Slot* PanelHost::FindSlot(std::uint32_t controlId) const
 {
     for (const auto& slot : m_slots) {
@@ -85,6 +90,7 @@ bool PanelHost::Start(const std::vector<PanelEntry>& entries)
         slot->name = entry.name;
         slot->panel = std::move(panel);
         slot->parentId = entry.parentId;
+        slot->fedByHost = entry.fedByHost;
         slot->panel->SetCallback(&PanelCallback, slot.get());
         m_slots.push_back(std::move(slot));
     }
@@ -158,13 +164,15 @@ void PanelHost::Deliver(long code, CCameraData* image)
         UpdateActiveLists();
     const std::uint64_t param = code == NOTIFY_IMAGE_CAPTURED ? reinterpret_cast<std::uintptr_t>(image) : 0;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i]->parentId != 0)
+        if (m_slots[i]->parentId != 0 || !m_slots[i]->fedByHost)
             continue;
         const PanelRef panel = PanelRef::Retain(m_slots[i]->panel.get());
         guarded("OnNotify", *panel, [&] { panel->OnNotify(static_cast<std::uint64_t>(code), param); });
     }
     if (code == NOTIFY_DISCONNECTED)
         UpdateActiveLists();
+    if (m_deliverySink)
+        m_deliverySink(code);
 }
 
 void PanelHost::UpdateActiveLists()

@@ -58,9 +58,9 @@ TEST_F(ShootingSettingsPanel, InPCPriorityTheDriveModeIsWrittenInCameraPriorityU
     Panels("Q-V2");
     KVTCtrlShootingSettings& panel = ShootingPanel();
     ASSERT_TRUE(Session().IsReleaseExSupport());
-    // The title pane's switch to PC priority reads the session's drive-mode record.
-    ASSERT_EQ(TitlePanel().ChangePriorityMode(2, false, false), 0);
+    ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
     ASSERT_EQ(SessionPriority(), 2);
+    ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
     std::vector<long> modes;
     Session().GetDriveModeValues(modes);
     ASSERT_GE(modes.size(), 2u);
@@ -104,7 +104,8 @@ TEST_F(ShootingSettingsPanel, ADriveModeTheCameraRefusesLeavesPriorityWithTheCom
 {
     Panels("Q-V2");
     KVTCtrlShootingSettings& panel = ShootingPanel();
-    ASSERT_EQ(TitlePanel().ChangePriorityMode(2, false, false), 0);
+    ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
+    ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
     std::vector<long> modes;
     Session().GetDriveModeValues(modes);
     ASSERT_GE(modes.size(), 2u);

@@ -55,6 +55,11 @@ bool CKVCamera::IsDriveModeAvailable()
     return IsAllPropValueValid(props);
 }
 
+bool CKVCamera::IsFocusAreaCustomMode(long focusSize)
+{
+    return focusSize == 30 || focusSize == 31 || focusSize == 32;
+}
+
 bool CKVCamera::IsFocusAreaChangeable()
 {
     if (!m_pRavel || !m_pRavel->IsAppStartLiveView())

@@ -13,7 +13,7 @@ struct Command {
     enum class Kind {
         None, Shoot, Unplug, Plug, Set, Get, Fail, DropAfter, LiveView, AfResult, WbResult, FirmwareResult,
         BufferFrames, ShortData, ShootEvery, Stall, MakerNote, ObjectExtension, OriginByte, ImageBytes, UsbStall,
-        UsbTimeout, History, HistoryClear, FailWrite, FailRead, SubjectFocus, Lens, BulbEnd, Quit
+        UsbTimeout, History, HistoryClear, FailWrite, FailRead, SubjectFocus, Lens, BulbEnd, LiveViewFps, LiveViewBytes, LiveViewStats, Quit
     };
     Kind kind = Kind::None;                // None: an empty line
     std::optional<ImageKind> imageKind;    // shoot [KIND]
@@ -25,7 +25,7 @@ struct Command {
     int count = 1;                         // fail, fail-write, fail-read: how many times (0 clears it)
     std::uint64_t bytes = 0;               // drop-after, short-data, image-bytes, usb-stall, usb-timeout; stall: ms
     std::uint32_t milliseconds = 0;        // usb-timeout (0: until the host cancels)
-    double seconds = 0;                    // shoot-every (0 stops)
+    double seconds = 0;                    // shoot-every (0 stops); live-view-fps: frames per second
     AfOutcome afOutcome = AfOutcome::Success;  // af-result success|failure|no-move
     std::uint16_t number = 0;              // wb-result STATUS, buffer-frames N, origin-byte N
     bool fails = false;                    // firmware-result done|fail
@@ -38,7 +38,7 @@ std::optional<Command> parseCommand(const std::string& line, std::string* error)
 
 // Parses the arguments after the program name:
 //   [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET] [--kind jpeg|raw|heif|raw+jpeg|raw+heif]
-//   [--image-bytes N] [--shoot-every SECONDS]
+//   [--image-bytes N] [--shoot-every SECONDS] [--live-view-fps N] [--live-view-bytes N]
 // At least one of --ptpip and --usb is required.
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error);
 

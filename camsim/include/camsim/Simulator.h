@@ -26,6 +26,14 @@ struct HistoryEntry {
     std::string value;           // a write: the value sent, as the get command prints one (raw bytes in hex)
     std::uint32_t function = 0;  // a release: the function written before it (0 for a capture without one)
     std::uint16_t response = 0;  // the camera's answer
+    // A write of the through-image zoom or the live-view size: whether live view ran when it came.
+    std::optional<bool> liveViewRunning;
+};
+
+// The live-view frames the camera made and those it handed to the host (through 0x9018 or as objects read).
+struct LiveViewCounts {
+    std::uint64_t made = 0;
+    std::uint64_t served = 0;
 };
 
 struct Options {
@@ -36,6 +44,8 @@ struct Options {
     ImageKind kind = ImageKind::Jpeg;
     std::uint64_t imageBytes = 0;             // pad generated images to this size (0: natural size)
     double shootEverySeconds = 0;             // 0: shoot only on command
+    double liveViewFps = 15;                  // live-view frames per second while live view runs
+    std::uint64_t liveViewBytes = 0;          // pad live-view frames to this size (0: natural size)
     std::string deviceVersion = "1.00";       // DeviceVersion of the device information (the body firmware)
     bool listsCapture = true;                 // false: the device information lists no InitiateCapture
     // The USB identity the virtual USB link announces, in place of the maker's vendor identifier and the model's
@@ -64,6 +74,7 @@ public:
     // One input command, as the camsim command reads it from standard input ("shoot [KIND]", "unplug", "plug",
     // "set PROP VALUE", "get PROP", "fail OPCODE RESPONSE [COUNT]", "drop-after BYTES", "short-data BYTES",
     // "stall OPCODE MS", "usb-stall BYTES", "usb-timeout BYTES [MS]", "shoot-every SECONDS", "live-view",
+    // "live-view-fps N", "live-view-bytes N", "live-view-stats",
     // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
     // "maker-note on|off", "object-extension EXT|off", "origin-byte N", "image-bytes N", "history", "history clear",
     // "fail-write PROP RESPONSE [COUNT]", "fail-read PROP RESPONSE [COUNT]", "subject-focus N", "lens NAME",
@@ -80,6 +91,11 @@ public:
     // A live-view frame: a small JPEG whose handle has the top bit set. It takes no frame of the buffer; the
     // camera keeps the latest few and drops older unread ones.
     std::uint32_t liveView();
+    // Live-view frames per second from now on (0: none), their padding (0: natural size), and the frames made and
+    // served so far.
+    void setLiveViewFps(double fps);
+    void setLiveViewBytes(std::uint64_t bytes);
+    LiveViewCounts liveViewCounts() const;
     // How autofocus runs started from now on end (default success). In continuous AF (0x500A = 0x8002) the
     // status stays "running" while the shutter is held half way.
     void setAfOutcome(AfOutcome outcome);

@@ -16,6 +16,7 @@
 
 #include "DataOut.h"
 #include "History.h"
+#include "LiveViewStream.h"
 #include "ObjectStore.h"
 #include "PictureVariations.h"
 #include "PropertyStore.h"
@@ -23,6 +24,7 @@
 #include "Scheduler.h"
 #include "camsim/ImageFactory.h"
 #include "camsim/Simulator.h"
+#include "camsim/LiveViewScene.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Container.h"
 
@@ -105,6 +107,12 @@ public:
     // Ends an open exposure or burst from the camera's side, as if its time had run out; false when none is open.
     bool endExposure();
 
+    // Live view (CameraLiveView.cpp): frames per second from now on (0: none), frames padded to that many bytes
+    // (0: their natural size), and the frames made and served so far.
+    void setLiveViewFps(double fps);
+    void setLiveViewBytes(std::uint64_t bytes);
+    LiveViewCounts liveViewCounts() const;
+
     std::vector<std::uint32_t> objectHandles() const;
     std::optional<StoredObject> object(std::uint32_t handle) const;
     bool sessionOpen() const;
@@ -154,8 +162,18 @@ private:
     // The response of an injected failure for a read of the property, counting it; nullopt when none.
     std::optional<std::uint16_t> injectedReadFailure(std::uint16_t code);
     Reply propValue(std::uint16_t code, std::uint32_t index);
-    // Operation 0x9018: a new frame while live view runs; refused while it is stopped.
+    // Operation 0x9018: the newest frame while live view runs; refused while it is stopped.
     Reply liveViewFrame();
+    void startLiveViewStream();
+    bool liveViewRunningLocked() const;
+    LiveViewScene liveViewSceneLocked() const;
+    // One frame of the stream, when live view runs (on the stream's thread).
+    void makeLiveViewFrame();
+    // A stopped live view throws its unread frames away: a restart shows nothing made before the stop.
+    void dropLiveViewFramesLocked();
+    // What the device information lists: the live-view capabilities follow the model.
+    bool listsProperty(std::uint16_t code) const;
+    bool listsOperation(std::uint16_t code) const;
     Reply setPropValue(std::uint16_t code, std::uint32_t index, std::span<const std::uint8_t> data, Outbox& out);
     Reply resetPropValue(std::uint16_t code, Outbox& out);
     Reply sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data);
@@ -242,7 +260,12 @@ private:
     std::uint16_t m_bufferFrames = kBufferFrames;
     bool m_rawHeld = false;  // a RAW uploaded for in-camera development
     std::uint32_t m_liveFrame = 0;
-    std::uint32_t m_liveViewFrame = 0;  // frames given by operation 0x9018
+    std::shared_ptr<const std::vector<std::uint8_t>> m_newestFrame;  // the frame operation 0x9018 gives
+    LiveViewFrameMaker m_frameMaker;
+    std::mutex m_frameMakerMutex;  // taken inside m_mutex or alone
+    std::uint64_t m_liveViewBytes = 0;
+    std::uint64_t m_framesMade = 0;
+    mutable std::uint64_t m_framesServed = 0;  // through 0x9018 and as live-view objects read
 
     struct PendingUpload {
         std::uint16_t format;
@@ -258,7 +281,8 @@ private:
     std::map<ConnectionId, std::function<void(const ptp::Transaction&)>> m_listeners;
     std::function<void()> m_powerOffHandler;  // under m_sinkMutex
 
-    Scheduler m_scheduler;  // last: its tasks use everything above, and it stops first
+    Scheduler m_scheduler;  // its tasks use everything above, and it stops before them
+    LiveViewStream m_stream;  // last: it stops first
 };
 
 } // namespace camsim

@@ -3,6 +3,11 @@
 #include "ptp/Codes.h"
 
 namespace camsim {
+namespace {
+
+constexpr std::uint16_t kLiveViewSizeProperty = 0xD174;
+
+} // namespace
 
 std::optional<std::uint16_t> Camera::injectedWriteFailure(const ptp::Transaction& op) {
     if (op.code != ptp::op::SetDevicePropValue || op.params.empty()) return std::nullopt;
@@ -15,9 +20,13 @@ std::optional<std::uint16_t> Camera::injectedWriteFailure(const ptp::Transaction
 
 void Camera::noteHistory(const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
                          const std::optional<Release>& pendingRelease, std::uint16_t response) {
-    if (op.code == ptp::op::SetDevicePropValue && !op.params.empty())
-        m_history.noteWrite(m_props, static_cast<std::uint16_t>(op.params[0]), op.params.size() > 1 ? op.params[1] : 0,
-                            hostData, response);
+    if (op.code == ptp::op::SetDevicePropValue && !op.params.empty()) {
+        const auto code = static_cast<std::uint16_t>(op.params[0]);
+        // The order of zoom, live-view size and live-view changes is what a host gets right or wrong.
+        std::optional<bool> running;
+        if (code == prop::ThroughImageZoom || code == kLiveViewSizeProperty) running = liveViewRunningLocked();
+        m_history.noteWrite(m_props, code, op.params.size() > 1 ? op.params[1] : 0, hostData, response, running);
+    }
     else if (op.code == ptp::op::InitiateCapture)
         m_history.noteRelease(pendingRelease ? pendingRelease->code : 0, response);
 }

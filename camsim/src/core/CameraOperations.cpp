@@ -85,10 +85,12 @@ Reply Camera::deviceInfo() const {
     d.vendorExtensionId = 0x00004B56;
     d.vendorExtensionVersion = 100;
     d.vendorExtensionDesc = "KORVALUX PTP Extensions";
-    d.operationsSupported = kOperations;
-    if (!m_options.listsCapture) std::erase(d.operationsSupported, ptp::op::InitiateCapture);
+    for (std::uint16_t code : kOperations)
+        if (listsOperation(code) && (m_options.listsCapture || code != ptp::op::InitiateCapture))
+            d.operationsSupported.push_back(code);
     d.eventsSupported = {ptp::ev::ObjectAdded, ptp::ev::ObjectRemoved, ptp::ev::CaptureComplete};
-    d.devicePropertiesSupported = m_props.codes();
+    for (std::uint16_t code : m_props.codes())
+        if (listsProperty(code)) d.devicePropertiesSupported.push_back(code);
     d.captureFormats = {ptp::fmt::ExifJpeg};
     d.imageFormats = {ptp::fmt::ExifJpeg, ptp::fmt::Undefined};
     d.manufacturer = "KORVALUX";
@@ -171,6 +173,7 @@ Reply Camera::objectData(const ptp::Transaction& op) const {
         if (!o) return fail(rc::InvalidObjectHandle);
         image = o->image;
         size = image->size();
+        if (handle & kLiveViewHandleBit) ++m_framesServed;
     }
     std::uint64_t offset = 0, length = size;
     if (op.code == ptp::op::GetPartialObject) {
@@ -221,12 +224,6 @@ Reply Camera::propDesc(std::uint16_t code) {
     return withData(encoded(*d));
 }
 
-Reply Camera::liveViewFrame() {
-    const auto state = m_props.value(prop::LiveViewState);
-    if (!state || std::get<std::uint64_t>(*state) == 0) return fail(rc::AccessDenied);
-    // The same frame number always gives the same bytes: a small picture of the image generator's pattern.
-    return withData(encodeJpeg(makePattern(++m_liveViewFrame, kLiveViewWidth, kLiveViewHeight), 75));
-}
 
 Reply Camera::propValue(std::uint16_t code, std::uint32_t index) {
     if (code == prop::ChangedList && index == 0) return withData(m_props.drainChanged());
@@ -268,6 +265,9 @@ Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<co
             r.afterResponse = [this] { m_scheduler.after(std::chrono::milliseconds(0), [this] { powerOff(); }); };
             return r;
         }
+        break;
+    case prop::LiveViewState:
+        if (written == 0) dropLiveViewFramesLocked();
         break;
     default: break;
     }

@@ -11,6 +11,9 @@
 namespace camsim {
 namespace {
 
+constexpr double kMaxLiveViewFps = 120;
+constexpr std::uint64_t kMaxLiveViewBytes = 16ull * 1024 * 1024;  // a frame is held in memory whole
+
 std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
     errno = 0;
@@ -215,6 +218,27 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         }
         c.seconds = *s;
         c.kind = Command::Kind::ShootEvery;
+    } else if (verb == "live-view-fps" || verb == "live-view-bytes" || verb == "live-view-stats") {
+        if (!arity(verb == "live-view-stats" ? 0 : 1, verb == "live-view-stats" ? 0 : 1)) return std::nullopt;
+        if (verb == "live-view-fps") {
+            auto fps = parseSeconds(args[0], true);
+            if (!fps || *fps > kMaxLiveViewFps) {
+                *error = "bad frame rate: " + args[0];
+                return std::nullopt;
+            }
+            c.seconds = *fps;
+            c.kind = Command::Kind::LiveViewFps;
+        } else if (verb == "live-view-bytes") {
+            auto n = parseNumber(args[0], kMaxLiveViewBytes);
+            if (!n) {
+                *error = "bad byte count: " + args[0];
+                return std::nullopt;
+            }
+            c.bytes = *n;
+            c.kind = Command::Kind::LiveViewBytes;
+        } else {
+            c.kind = Command::Kind::LiveViewStats;
+        }
     } else if (const auto picture = parsePictureCommand(verb, args, c, error);
                picture != PictureCommandParse::NotOne) {
         if (picture == PictureCommandParse::Malformed) return std::nullopt;
@@ -266,6 +290,20 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
                 return std::nullopt;
             }
             o.shootEverySeconds = *s;
+        } else if (flag == "--live-view-fps") {
+            auto fps = parseSeconds(value, true);
+            if (!fps || *fps > kMaxLiveViewFps) {
+                *error = "bad --live-view-fps: " + value;
+                return std::nullopt;
+            }
+            o.liveViewFps = *fps;
+        } else if (flag == "--live-view-bytes") {
+            auto n = parseNumber(value, kMaxLiveViewBytes);
+            if (!n) {
+                *error = "bad --live-view-bytes: " + value;
+                return std::nullopt;
+            }
+            o.liveViewBytes = *n;
         } else {
             *error = "unknown option: " + flag;
             return std::nullopt;
@@ -281,10 +319,14 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 const char* usageText() {
     return "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]\n"
            "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n"
+           "              [--live-view-fps N] [--live-view-bytes N]\n"
            "Prints \"ready\", then one line per event (object-added HANDLE NAME, object-deleted HANDLE,\n"
            "session-open, session-closed). Commands on standard input, one per line:\n"
            "  shoot [KIND]            take a picture (none when the buffer is full)\n"
            "  live-view               add a live-view frame (handle with the top bit set)\n"
+           "  live-view-fps N         live-view frames per second while live view runs (default 15; 0: none)\n"
+           "  live-view-bytes N       pad live-view frames to N bytes (0: their natural size)\n"
+           "  live-view-stats         MADE SERVED: live-view frames made and handed to the host\n"
            "  unplug | plug           close the links / listen again (also after a power-off)\n"
            "  set PROP VALUE          change a property as the camera itself would (PROP[INDEX]: one value\n"
            "                          of an indexed property; lists as 1,2,3)\n"

@@ -42,8 +42,10 @@ void History::add(HistoryEntry entry) {
 }
 
 void History::noteWrite(const PropertyStore& props, std::uint16_t code, std::uint32_t index,
-                        std::span<const std::uint8_t> data, std::uint16_t response) {
+                        std::span<const std::uint8_t> data, std::uint16_t response,
+                        std::optional<bool> liveViewRunning) {
     HistoryEntry e;
+    e.liveViewRunning = liveViewRunning;
     e.kind = HistoryEntry::Kind::Write;
     e.property = code;
     e.index = index;
@@ -70,7 +72,8 @@ std::string History::format(const std::vector<HistoryEntry>& entries) {
         text += time;
         if (e.kind == HistoryEntry::Kind::Write)
             text += " write " + hex(e.property, 4) + "[" + std::to_string(e.index) + "] " + e.value + " " +
-                    hex(e.response, 4);
+                    hex(e.response, 4) +
+                    (e.liveViewRunning ? (*e.liveViewRunning ? " live-view on" : " live-view off") : "");
         else
             text += " release " + hex(e.function, 1) + " " + hex(e.response, 4);
     }

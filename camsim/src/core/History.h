@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,13 +21,15 @@ public:
     static constexpr std::size_t kKept = 10000;
 
     void noteWrite(const PropertyStore& props, std::uint16_t code, std::uint32_t index,
-                   std::span<const std::uint8_t> data, std::uint16_t response);
+                   std::span<const std::uint8_t> data, std::uint16_t response,
+                   std::optional<bool> liveViewRunning = std::nullopt);
     void noteRelease(std::uint32_t function, std::uint16_t response);
     std::vector<HistoryEntry> entries() const { return {m_entries.begin(), m_entries.end()}; }
     void clear() { m_entries.clear(); }
 
     // The reply of the history command: the entries joined by "; ", each "MS write PROP[INDEX] VALUE RESPONSE" or
-    // "MS release FUNCTION RESPONSE" (codes in hex); "none" when there are none.
+    // "MS release FUNCTION RESPONSE" (codes in hex), a zoom or live-view size write followed by "live-view on"
+    // or "live-view off"; "none" when there are none.
     static std::string format(const std::vector<HistoryEntry>& entries);
 
 private:

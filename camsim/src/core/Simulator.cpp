@@ -185,6 +185,12 @@ std::string Simulator::command(const std::string& line) {
         if (!m_impl->camera.setLens(c->value, &why)) return "error: " + why;
         return "ok";
     case Command::Kind::BulbEnd: return endExposure() ? "ok" : "error: no exposure open";
+    case Command::Kind::LiveViewFps: setLiveViewFps(c->seconds); return "ok";
+    case Command::Kind::LiveViewBytes: setLiveViewBytes(c->bytes); return "ok";
+    case Command::Kind::LiveViewStats: {
+        const LiveViewCounts counts = liveViewCounts();
+        return std::to_string(counts.made) + " " + std::to_string(counts.served);
+    }
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";
@@ -193,6 +199,9 @@ std::string Simulator::command(const std::string& line) {
 std::vector<std::uint32_t> Simulator::shoot(std::optional<ImageKind> kind) { return m_impl->camera.shoot(kind); }
 bool Simulator::endExposure() { return m_impl->camera.endExposure(); }
 std::uint32_t Simulator::liveView() { return m_impl->camera.liveView(); }
+void Simulator::setLiveViewFps(double fps) { m_impl->camera.setLiveViewFps(fps); }
+void Simulator::setLiveViewBytes(std::uint64_t bytes) { m_impl->camera.setLiveViewBytes(bytes); }
+LiveViewCounts Simulator::liveViewCounts() const { return m_impl->camera.liveViewCounts(); }
 void Simulator::setAfOutcome(AfOutcome outcome) { m_impl->camera.setAfOutcome(outcome); }
 void Simulator::setWhiteBalanceOutcome(std::uint16_t status) { m_impl->camera.setWhiteBalanceOutcome(status); }
 void Simulator::setFirmwareUpdateFails(bool fails) { m_impl->camera.setFirmwareUpdateFails(fails); }

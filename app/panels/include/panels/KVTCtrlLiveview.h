@@ -59,8 +59,8 @@ public:
     void SetHistogramPanel(KVTBase* panel);
     void SetLiveviewNavPanel(KVTCtrlLiveviewNav* panel);
     void SetLiveImagePanel(KVTBase* panel);
-    // Takes a reference on a non-null panel, given back by ShutdownLiveView with its release flag or by the hub's
-    // destruction; the panel it replaces keeps the reference it had.
+    // Takes a reference on a non-null panel, given back when the hub goes; the panel it replaces keeps the
+    // reference it had.
     void SetSwitchAndZoomPanel(KVTCtrlLiveViewSwitchAndZoom* panel);
     // The overlay, focus-setting, bracketing, AF-area and controller panels are asked through their roles
     // (panels/LiveViewPanelRoles.h); a panel without its role counts as none registered.
@@ -82,8 +82,6 @@ public:
     KVTBase* GetSequentialShootingPanel() const { return m_pSequentialShootingPanel; }
     KVTBase* GetAFAreaPanel() const { return m_pAFAreaPanel; }
     KVTBase* GetCameraControllerPanel() const { return m_pCameraControllerPanel; }
-    // Gives back the reference on the switch-and-zoom panel (when releaseSwitchPanel) and forgets it.
-    void ShutdownLiveView(bool releaseSwitchPanel);
 
     // ---- Posting operations: each raises its code through the hub's own OnNotify ----
     void NotifyOverlayImagePath();
@@ -296,6 +294,22 @@ private:
     void HandleCapturedImage(std::uint64_t param);
     void HoldFrame();
     void ResetModeAndGeometry();
+    void SetLiveViewSwitch(std::uint8_t& which, bool on, std::uint64_t code);
+    // The two area modes differ in their flags, codes and a few steps.
+    struct AreaMode {
+        std::uint8_t& mode;
+        std::uint8_t& requested;
+        std::uint8_t& startedLiveView;
+        std::uint64_t entered, left;
+        bool focusArea;  // focus-area mode: the restart test; operation-area mode: the AF restore before a stop
+    };
+    void StartAreaMode(const AreaMode& area);
+    bool PrepareZoomChangeWith(int newZoom, bool singlePointAF);
+    // The focus area at the zoom position with the session's focus size, written with notification; false when
+    // the camera did not take it.
+    bool WriteFocusAreaAtZoomPosition();
+    // "NumberFocusPoint" of the value cache, refreshed; the small grid when it did not read well.
+    long CachedNumberFocusPoint();
     // One derived-property or property read through the session's cached condition; false when it did not read
     // well (or without a session).
     bool ReadMap(const char* name, std::initializer_list<long> params, std::map<std::string, long>* answer);

@@ -29,12 +29,17 @@ struct PanelEntry {
     std::function<PanelRef()> make;
     std::uint32_t parentId = 0;    // 0: a top panel; else the control id of a container made before it
     std::uint64_t eventMask = 0;   // the panel events and framework codes it takes from its container
+    // false: a top panel that takes its codes from another panel (the live-view panels from the live-view hub),
+    // not from the host.
+    bool fedByHost = true;
 };
 
 class PANELS_API PanelHost {
 public:
     // A panel's report: its control id and the code, on the main thread.
     using ReportSink = std::function<void(std::uint32_t controlId, long code)>;
+    // A session code after every panel fed by the host took it, on the main thread.
+    using DeliverySink = std::function<void(long code)>;
     struct PanelInfo {
         std::string name;
         std::uint32_t controlId = 0;
@@ -50,6 +55,7 @@ public:
     PanelHost& operator=(const PanelHost&) = delete;
 
     void SetReportSink(ReportSink sink);
+    void SetDeliverySink(DeliverySink sink);
     // Main thread, once: makes the panels in order, adds each to its container, sets the callbacks, loads the
     // settings, registers the session listener, rebuilds the active lists and the watched list. False when an entry
     // makes no panel or names no container made before it; the panels made until then stay.
@@ -74,6 +80,7 @@ private:
         std::string name;
         PanelRef panel;
         std::uint32_t parentId = 0;
+        bool fedByHost = true;
     };
 
     static long SessionListener(RSDK_HANDLE camera, long code, void* context);
@@ -86,6 +93,7 @@ private:
     CKVCamera* const m_pCamera;
     const std::vector<std::string> m_statusMenuProperties;
     ReportSink m_reportSink;
+    DeliverySink m_deliverySink;
     std::vector<std::unique_ptr<Slot>> m_slots;  // in the order made; a slot is its panel's callback context
     std::unique_ptr<MainThreadInbox> m_inbox;    // while the listener is registered
 };

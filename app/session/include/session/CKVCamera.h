@@ -205,6 +205,8 @@ public:
     bool IsDriveModeAvailable();
     bool IsFocusAreaChangeable();
     bool IsFocusPointChangeable();
+    // The focus-size code is one of the custom zone codes.
+    static bool IsFocusAreaCustomMode(long focusSize);
     bool IsShootCancelSupport(bool viaCache);
     double GetFirmwareVersionNumber();
     bool IsLiveViewRunning(long notify);
