@@ -92,3 +92,43 @@ TEST_F(GrainComposition, StrengthAndSizeComposeTheCodeCamsimTakes)
 
 } // namespace
 } // namespace panelstest
+
+namespace panelstest {
+namespace {
+
+class ImageSizeWithLiveView : public SettingsPanelFixture {};
+
+// camsim's image size (live view pauses around its write, with writes of its own).
+constexpr std::uint16_t kImageSizeProperty = 0x5003;
+
+TEST_F(ImageSizeWithLiveView, AnImageSizeWriteBringsAZoomedLiveViewBackTo100AndARefusedOneLeavesIt)
+{
+    Panels("Q-M3");
+    KVTCtrlImageQualitySettings& panel = QualityPanel();
+    const std::vector<long> sizes = panel.GetImageSizeValues();
+    ASSERT_GE(sizes.size(), 2u);
+    bool taken = false, refused = false;
+    for (const long size : sizes) {
+        if (size == panel.GetImageSize() || (taken && refused))
+            continue;
+        SCOPED_TRACE(size);
+        LiveViewAt(250);
+        ClearRecords();
+        panel.SetImageSize(size);
+        const std::vector<camsim::HistoryEntry> writes = Writes(kImageSizeProperty);
+        ASSERT_FALSE(writes.empty());
+        const bool accepted = writes.back().response == ptp::rc::OK;
+        EXPECT_EQ(Hub().GetZoom(), accepted ? 100 : 250);
+        EXPECT_TRUE(Hub().IsLiveViewRunning());
+        EXPECT_EQ(BusyCodes().front(), NOTIFY_CONTROLS_DISABLE);
+        EXPECT_EQ(BusyCodes().back(), NOTIFY_CONTROLS_ENABLE);
+        if (accepted) {
+            EXPECT_EQ(panel.GetImageSize(), size) << "the values were read again";
+        }
+        (accepted ? taken : refused) = true;
+    }
+    EXPECT_TRUE(taken);
+}
+
+} // namespace
+} // namespace panelstest

@@ -163,12 +163,15 @@ TEST_F(SetUpPanelOnCamsim, BlobsTooShortOrOfAnOldFormatAreRefusedUntouchedAndOne
 TEST_F(SetUpPanelOnCamsim, TheFrameGuideLiveViewLeavesPriorityAndLiveViewAsItFoundThem)
 {
     Panels("Q-M3");
+    ASSERT_FALSE(Session().IsLiveviewSeamlessSupport());
     const auto liveView = [&] { return m_camera->property(camsim::prop::LiveViewState).value_or(-1); };
     const std::int64_t before = liveView();
-    const long started = SetUpPanel().StartFrameGuideLiveView();
-    // A start that fails gives camera priority back at once and leaves nothing for the end to undo.
-    EXPECT_EQ(SetUpPanel().IsFrameGuideLiveViewStarted(), started == 0);
-    EXPECT_EQ(SetUpPanel().IsFrameGuidePriorityChanged(), started == 0);
+    ASSERT_EQ(before, 0);
+    EXPECT_EQ(SetUpPanel().StartFrameGuideLiveView(), 0);
+    EXPECT_TRUE(SetUpPanel().IsFrameGuideLiveViewStarted());
+    EXPECT_TRUE(SetUpPanel().IsFrameGuidePriorityChanged());
+    EXPECT_NE(liveView(), 0);
+    EXPECT_EQ(SessionPriority(), 2) << "live view in PC priority on a camera without seamless live view";
     SetUpPanel().EndFrameGuideLiveView();
     EXPECT_FALSE(SetUpPanel().IsFrameGuideLiveViewStarted());
     EXPECT_FALSE(SetUpPanel().IsFrameGuidePriorityChanged());
@@ -178,6 +181,15 @@ TEST_F(SetUpPanelOnCamsim, TheFrameGuideLiveViewLeavesPriorityAndLiveViewAsItFou
     EXPECT_EQ(priority.front(), "2");
     EXPECT_EQ(priority.back(), "1");
     EXPECT_EQ(SessionPriority(), 1);
+
+    // A live view someone else started is left running.
+    ASSERT_EQ(Hub().StartLiveView(0), 0);
+    const std::int64_t running = liveView();
+    EXPECT_EQ(SetUpPanel().StartFrameGuideLiveView(), 0);
+    EXPECT_FALSE(SetUpPanel().IsFrameGuideLiveViewStarted());
+    SetUpPanel().EndFrameGuideLiveView();
+    EXPECT_EQ(liveView(), running);
+    EXPECT_TRUE(Hub().IsLiveViewRunning());
 }
 
 } // namespace

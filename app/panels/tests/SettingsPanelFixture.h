@@ -11,6 +11,9 @@
 #include "panels/KVTCtrlFinderGridWindow.h"
 #include "panels/KVTCtrlImageInfomation.h"
 #include "panels/KVTCtrlImageQualitySettings.h"
+#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/KVTCtrlLiveview.h"
+#include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/KVTCtrlMediaInfo.h"
 #include "panels/KVTCtrlPriority.h"
 #include "panels/KVTCtrlSetUp.h"
@@ -57,7 +60,12 @@ protected:
     }
     void HostPanels(std::vector<std::string> alsoWatched = {})
     {
-        Host({Entry("title", [] { return new KVTCtrlTitlePain(); }),
+        // The live-view hub first, as the panel host makes it: the panels' zoom resets and live-view starts reach it.
+        Host({PanelEntry{"liveview", [] { return PanelRef::Adopt(new KVTCtrlLiveview()); }, 0, 0},
+              PanelEntry{"liveview-nav", [] { return PanelRef::Adopt(new KVTCtrlLiveviewNav()); }, 0, 0, false},
+              PanelEntry{"liveview-switch", [] { return PanelRef::Adopt(new KVTCtrlLiveViewSwitchAndZoom()); }, 0, 0,
+                         false},
+              Entry("title", [] { return new KVTCtrlTitlePain(); }),
               Entry("priority", [] { return new KVTCtrlPriority(); }),
               Entry("image-quality", [] { return new KVTCtrlImageQualitySettings(); }),
               Entry("shooting-settings", [] { return new KVTCtrlShootingSettings(); }),
@@ -97,9 +105,20 @@ protected:
     KVTCtrlImageInfomation& ImageInfoPanel() { return Find<KVTCtrlImageInfomation>(PANEL_ID_IMAGE_INFORMATION); }
     KVTCtrlMediaInfo& MediaPanel() { return Find<KVTCtrlMediaInfo>(PANEL_ID_MEDIA_INFO); }
     KVTCtrlBattery& BatteryPanel() { return Find<KVTCtrlBattery>(PANEL_ID_BATTERY); }
+    KVTCtrlLiveview& Hub() { return Find<KVTCtrlLiveview>(PANEL_ID_LIVEVIEW); }
     KVTCtrlFinderGridWindow& FinderGridPanel() { return Find<KVTCtrlFinderGridWindow>(PANEL_ID_FINDER_GRID_WINDOW); }
 
     long SessionPriority() { return Session().GetAppCameraPriorityMode(false, true); }
+    // Live view running at that zoom, as the hub keeps it.
+    void LiveViewAt(int zoom)
+    {
+        ASSERT_TRUE(waitUntil([&] { return Hub().GetImageSizeCode() != -1; }));
+        if (!Hub().IsLiveViewRunning()) {
+            ASSERT_EQ(Hub().StartLiveView(0), 0);
+        }
+        Hub().SetZoom(zoom, false, false, true, 0);
+        ASSERT_EQ(Hub().GetZoom(), zoom);
+    }
 
     static long RecordRaised(RSDK_HANDLE, long code, void* context)
     {

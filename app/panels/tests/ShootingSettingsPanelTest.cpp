@@ -123,3 +123,32 @@ TEST_F(ShootingSettingsPanel, ADriveModeTheCameraRefusesLeavesPriorityWithTheCom
 
 } // namespace
 } // namespace panelstest
+
+namespace panelstest {
+namespace {
+
+class CropModeWithLiveView : public SettingsPanelFixture {};
+
+TEST_F(CropModeWithLiveView, ACropChangeMadeOnCamsimResetsTheZoomOnce)
+{
+    Panels("Q-M3");
+    KVTCtrlShootingSettings& panel = ShootingPanel();
+    LiveViewAt(250);
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::CropMode, 1));
+    ASSERT_TRUE(waitUntil([&] {
+        Session().CheckCameraCondition();
+        panel.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        return panel.GetCropMode() == 1;
+    }));
+    EXPECT_EQ(Hub().GetZoom(), 100);
+
+    // The same crop mode reported again leaves a new zoom alone.
+    LiveViewAt(250);
+    panel.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    panel.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    EXPECT_EQ(panel.GetCropMode(), 1);
+    EXPECT_EQ(Hub().GetZoom(), 250);
+}
+
+} // namespace
+} // namespace panelstest
