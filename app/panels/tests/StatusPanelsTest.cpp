@@ -79,6 +79,16 @@ TEST_F(StatusPanels, ThePriorityChangesToPCAndBackInsideTheBusyCodes)
     EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
 }
 
+TEST_F(StatusPanels, OnABodyWithSeamlessLiveViewTheSwitchToPCMakesNoPriorityCall)
+{
+    Panels("Q-V2");
+    ASSERT_TRUE(Session().IsLiveviewSeamlessSupport());
+    EXPECT_EQ(TitlePanel().ChangePriorityMode(2, true, true), 0);
+    EXPECT_TRUE(PriorityWrites().empty());
+    EXPECT_EQ(TitlePanel().GetPriorityMode(), SessionPriority()) << "what the bridge reports";
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+}
+
 TEST_F(StatusPanels, WithoutACameraTheSwitchFailsButNeverLeavesTheHostBusy)
 {
     Panels("Q-M3");

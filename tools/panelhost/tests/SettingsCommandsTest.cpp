@@ -2,7 +2,9 @@
 // format, the clock, a backup into a folder restored after a change on camsim, the title and the priority switch,
 // the copyright texts and the comment, the battery and media lines, what each refuses; and every panel's settings
 // in "AppSettings.plist" round-tripping through a second run of the tool.
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <regex>
 
 #include "ToolProcess.h"
@@ -94,7 +96,22 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
 {
     WriteSettings();
     camsim::Simulator& camera = UsbCamera(0, "Q-M3");
-    const char* const ids[] = {"514", "515", "262", "270", "264", "272", "274", "277", "282", "271", "265", "268"};
+    const char* const ids[] = {"514", "515", "267", "257", "266", "262", "270", "264",
+                               "272", "274", "277", "282", "271", "265", "268"};
+    // Stored values a file may hold: an aspect no picture has, and the grid window's direction.
+    const auto floatBytes = [](float f) {
+        host::plist::Data bytes(sizeof f);
+        std::memcpy(bytes.data(), &f, sizeof f);
+        return bytes;
+    };
+    std::filesystem::create_directories(settingsFolder());
+    ASSERT_TRUE(host::plist::writeXmlFile(
+        PanelSettings(),
+        host::plist::Value(host::plist::Dictionary{
+            {"267", host::plist::Value(host::plist::Dictionary{
+                        {"asspectX", host::plist::Value(floatBytes(std::numeric_limits<float>::quiet_NaN()))},
+                        {"asspectY", host::plist::Value(floatBytes(1e30f))}})},
+            {"282", host::plist::Value(host::plist::Dictionary{{"m_CurrentDirection", std::int64_t(3)}})}})));
     {
         ToolProcess tool(OMBRIX_TEST_APP_DIR);
         ASSERT_EQ(tool.line(), "ready");
@@ -115,7 +132,10 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
     }
     const host::plist::Value* direction = Saved(*root, "282", "m_CurrentDirection");
     ASSERT_TRUE(direction);
-    EXPECT_EQ(direction->integer(), std::optional<std::int64_t>(1));
+    EXPECT_EQ(direction->integer(), std::optional<std::int64_t>(3)) << "the stored direction came back";
+    const host::plist::Value* aspect = Saved(*root, "267", "asspectX");
+    ASSERT_TRUE(aspect && aspect->data());
+    EXPECT_EQ(*aspect->data(), floatBytes(4.0f)) << "a stored aspect no picture has comes back as 4:3";
 
     ToolProcess again(OMBRIX_TEST_APP_DIR);
     ASSERT_EQ(again.line(), "ready");
