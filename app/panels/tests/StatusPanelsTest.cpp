@@ -1,6 +1,8 @@
 // The title pane, the priority panel, the image-information panel and the media and battery panels against camsim:
 // the title per link, the switch to PC priority and back, the copyright halves, and the card and battery values.
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "SettingsPanelFixture.h"
 #include "camsim/VendorCodes.h"
@@ -233,6 +235,28 @@ TEST_F(StatusPanels, BatteryValuesComeFromCamsimAndAnUnreadValueIsZero)
     // A disconnection empties the map; the connection brings the eight entries back.
     BatteryPanel().OnNotify(NOTIFY_DISCONNECTED, 0);
     EXPECT_EQ(BatteryPanel().GetBattery(), 0);
+}
+
+TEST_F(StatusPanels, MediaAndBatteryReadersMeetRefillsFromAnotherThreadUnderTheirLocks)
+{
+    Panels("Q-M3");
+    std::atomic<bool> done{false};
+    std::thread refills([&] {
+        // A host's readers may ask while the session's refills arrive; readers add entries as they look.
+        for (int i = 0; i < 20; ++i) {
+            MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+            BatteryPanel().OnNotify(i % 5 == 0 ? std::uint64_t{NOTIFY_CONNECTED} : std::uint64_t{NOTIFY_CAMERA_SETTINGS_CHANGED}, 0);
+        }
+        done = true;
+    });
+    long seen = 0;
+    while (!done) {
+        seen += MediaPanel().GetSlot1Remaining() + MediaPanel().GetMediaRecord() + BatteryPanel().GetBattery() +
+                BatteryPanel().GetGripBattery2Ratio();
+    }
+    refills.join();
+    EXPECT_EQ(MediaPanel().GetSlot1Remaining(), 1480);
+    EXPECT_NE(seen, 0);
 }
 
 } // namespace
