@@ -334,7 +334,11 @@ long KVTCtrlImageQualitySettings::RefreshColorMonochromeDesc()
 bool KVTCtrlImageQualitySettings::IsColorMonochromeGridUsable()
 {
     RefreshColorMonochromeDesc();
-    const std::unique_ptr<DevicePropDescLists2> ranges = GetColorMonochromeRanges();
+    return IsColorMonochromeRangeUsable(GetColorMonochromeRanges().get());
+}
+
+bool KVTCtrlImageQualitySettings::IsColorMonochromeRangeUsable(const DevicePropDescLists2* ranges)
+{
     if (!ranges || ranges->list1.empty() || ranges->list2.empty())
         return false;
     const auto onGrid = [](long v) { return v % kGridStep == 0 && v >= kGridLowest && v <= -kGridLowest; };

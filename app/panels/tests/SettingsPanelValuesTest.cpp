@@ -12,6 +12,7 @@
 #include "panels/KVTCtrlShootingSettings.h"
 #include "panels/KVTCtrlTitlePain.h"
 #include "panels/PanelRef.h"
+#include "props/DevicePropDesc.h"
 
 namespace {
 
@@ -97,6 +98,24 @@ TEST(ColorMonochromeGrid, CellsHitTestAndMarkerFollowTheLayoutAndAnswerNoneBefor
     EXPECT_EQ(panel->GetColorCells(), cells);
     EXPECT_FLOAT_EQ(cells[684].left, 28.0f);
     EXPECT_FLOAT_EQ(cells[684].centerY, 38.5f);
+}
+
+TEST(ColorMonochromeGrid, IsUsableOnlyWhenBothAxesLieOnIt)
+{
+    std::vector<long> whole;
+    for (long v = -180; v <= 180; v += 10)
+        whole.push_back(v);
+    const struct {
+        std::vector<long> first, second;
+        bool usable;
+    } ranges[] = {{whole, whole, true},       {whole, {0, 10, 20}, true}, {{0, 10, 20}, {-180}, true},
+                  {whole, {185}, false},      {{175, 0}, whole, false},   {{}, whole, false},
+                  {whole, {}, false},         {{190}, {0}, false},        {{-190}, {0}, false}};
+    for (const auto& r : ranges) {
+        const DevicePropDescLists2 lists{r.first, r.second};
+        EXPECT_EQ(Quality::IsColorMonochromeRangeUsable(&lists), r.usable);
+    }
+    EXPECT_FALSE(Quality::IsColorMonochromeRangeUsable(nullptr));
 }
 
 TEST(ColorMonochromeName, ShowsTheCachedPairInTenths)

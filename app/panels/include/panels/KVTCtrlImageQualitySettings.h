@@ -92,6 +92,8 @@ public:
     std::unique_ptr<DevicePropDescLists2> GetColorMonochromeRanges();
     long RefreshColorMonochromeDesc();
     bool IsColorMonochromeGridUsable();
+    // Whether both axes' values lie on the grid (-180 to 180 in steps of 10); false without them or for an empty one.
+    static bool IsColorMonochromeRangeUsable(const DevicePropDescLists2* ranges);
     void LayoutColorMonochromeGrid(float left, float top, float width, float height);
     ColorMonochromeMarker* SetColorMonochromeMarker(long wc, long mg);
     int FindColorMonochromeCell(long wc, long mg) const;
