@@ -40,4 +40,4 @@ inline BenchCamera startRawCamera(bool usb, const testsupport::TempDir& dir, std
     return camera;
 }
 
-} // namespace bench
+}  // namespace bench

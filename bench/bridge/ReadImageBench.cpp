@@ -63,8 +63,11 @@ bool run(bool usb, const Bridge& api, Result& result)
     const std::string& endpoint = simulated.endpoint;
     const std::string folder = home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS";
     std::filesystem::create_directories(folder);
-    host::plist::Dictionary settings = {{"TransferJPEG", true}, {"TransferRAW", true}, {"CardJPEG", true},
-                                        {"CardRAW", true}, {"ConnectType", std::int64_t(usb ? 1 : 0x20)},
+    host::plist::Dictionary settings = {{"TransferJPEG", true},
+                                        {"TransferRAW", true},
+                                        {"CardJPEG", true},
+                                        {"CardRAW", true},
+                                        {"ConnectType", std::int64_t(usb ? 1 : 0x20)},
                                         {"WiFiDetectionMethod", std::int64_t(usb ? 0 : 1)},
                                         {"CameraIPAddress", usb ? std::string() : endpoint}};
     host::plist::writeXmlFile(folder + "/settings.plist", host::plist::Value(settings));
@@ -135,7 +138,7 @@ bool run(bool usb, const Bridge& api, Result& result)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

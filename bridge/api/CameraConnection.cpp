@@ -51,7 +51,7 @@ bool modelContainsVLM(const char* model, std::size_t size)
     return fieldText(model, size).find("VLM") != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 void notifyHost(_RAVEL_INFO* info, RSDK_HANDLE camera, long event)
 {

@@ -64,8 +64,8 @@ long RetryWhileBusy(_RAVEL_INFO* info, long timeoutMs, unsigned long pauseMs, lo
         if (sdk->IsRetryBySetForceModeShoot(info->hCamera, *errorNumber)) {
             retried = true;
         } else {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
             if (elapsed.count() >= timeoutMs)
                 return result;
         }

@@ -7,8 +7,8 @@
 enum : unsigned int { RAVEL_IMAGE_JPEG = 0, RAVEL_IMAGE_RAW = 1, RAVEL_IMAGE_HEIF = 2 };
 
 struct ImageMetadataResult {
-    int result = 0;             // 0, or -6 when the Exif data or the shot counter could not be read
-    bool namesValid = false;    // the shot counter was found
+    int result = 0;           // 0, or -6 when the Exif data or the shot counter could not be read
+    bool namesValid = false;  // the shot counter was found
     std::uint32_t shotCounter = 0;
 };
 

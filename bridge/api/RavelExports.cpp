@@ -36,7 +36,7 @@ long waitForThread(HANDLE thread, unsigned long milliseconds)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -179,5 +179,4 @@ int ReceiveNotification(_RAVEL_INFO** handle, bool sleep)
     debugmsg("Receive Notification Finish.");
     return RAVEL_OK;
 }
-
 }

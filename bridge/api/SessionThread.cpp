@@ -35,7 +35,6 @@ struct SessionLocals {
     time_t lastAlert = 0;
 };
 
-
 std::string refusingModelName(_RAVEL_INFO* info, long connectType)
 {
     const bool pro = g_dwRavelOptions & OPTION_PRO_PLUGIN;
@@ -172,8 +171,8 @@ void detectionPass(_RAVEL_INFO* info, SessionLocals& locals)
     sdk->boNetworkConnected = interface.rfind("IP", 0) == 0 || interface.rfind("ET", 0) == 0;
     GetImageInfomation(info);
     notifyHost(info, NOTIFY_CONNECTED);
-    info->nConnectStatus =
-        info->sProperty.connectType == RAVEL_CONNECT_USB ? RAVEL_CONNECTED_USB : RAVEL_CONNECTED_NETWORK;
+    info->nConnectStatus = info->sProperty.connectType == RAVEL_CONNECT_USB ? RAVEL_CONNECTED_USB
+                                                                            : RAVEL_CONNECTED_NETWORK;
     if (info->boSettingDisconnect)
         cameraClose(info);
 }
@@ -184,7 +183,7 @@ unsigned long passWait(_RAVEL_INFO* info)
     return (info->boOpen && info->pKorvSDK->boNetworkConnected) ? kNetworkPassMs : kIdlePassMs;
 }
 
-} // namespace
+}  // namespace
 
 unsigned long ThreadSession(void* argument)
 {

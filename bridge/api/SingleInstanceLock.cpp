@@ -39,7 +39,7 @@ std::string defaultRoot()
     return root;
 }
 
-} // namespace
+}  // namespace
 
 bool CreateFolderWithPermission(const char* path, mode_t mode)
 {
@@ -112,10 +112,7 @@ int SyncLockAt(const char* rootFolder)
     return fd;
 }
 
-int SyncLock()
-{
-    return SyncLockAt(defaultRoot().c_str());
-}
+int SyncLock() { return SyncLockAt(defaultRoot().c_str()); }
 
 int SyncUnlock(int fd)
 {

@@ -57,7 +57,7 @@ private:
     std::string m_modelName;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<WindowDialog> makeLayoutWindowDialog(const std::string& modelName)
 {

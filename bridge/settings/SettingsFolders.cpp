@@ -33,12 +33,9 @@ void createFolder(const std::string& path)
     std::filesystem::create_directories(path, error);
 }
 
-} // namespace
+}  // namespace
 
-void SetRavelOption(unsigned long options)
-{
-    g_dwRavelOptions = options;
-}
+void SetRavelOption(unsigned long options) { g_dwRavelOptions = options; }
 
 std::string DefaultPath(bool conditions)
 {
@@ -48,10 +45,7 @@ std::string DefaultPath(bool conditions)
     return path;
 }
 
-void MakeDafaultPathForMac(char* out, bool conditions)
-{
-    copyTextField(out, RAVEL_PATH_TEXT, DefaultPath(conditions));
-}
+void MakeDafaultPathForMac(char* out, bool conditions) { copyTextField(out, RAVEL_PATH_TEXT, DefaultPath(conditions)); }
 
 void GetDefaultPath(char* out, bool conditions)
 {
@@ -82,10 +76,7 @@ std::string UserPicturesPath()
     return path;
 }
 
-void GetUserPicturesPath(char* out)
-{
-    copyTextField(out, RAVEL_PATH_TEXT, UserPicturesPath());
-}
+void GetUserPicturesPath(char* out) { copyTextField(out, RAVEL_PATH_TEXT, UserPicturesPath()); }
 
 void CopySettingsFiles()
 {
@@ -93,9 +84,8 @@ void CopySettingsFiles()
     const std::string settingsFolder = DefaultPath(true);
     if (std::filesystem::exists(settingsFolder, error))
         return;
-    const std::string oldFolder = UserDocumentsPath(true) + ((g_dwRavelOptions & OPTION_MAIN_PROGRAM)
-                                                                  ? "/Ombrix"
-                                                                  : "/tether_korvalux");
+    const std::string oldFolder = UserDocumentsPath(true) +
+                                  ((g_dwRavelOptions & OPTION_MAIN_PROGRAM) ? "/Ombrix" : "/tether_korvalux");
     if (!std::filesystem::is_directory(oldFolder, error))
         return;
     createFolder(DefaultPath(false));

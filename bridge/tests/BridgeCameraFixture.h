@@ -113,4 +113,4 @@ protected:
     bool m_sessionHeld = false;
 };
 
-} // namespace bridgetest
+}  // namespace bridgetest

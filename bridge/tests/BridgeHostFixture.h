@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -139,8 +139,12 @@ protected:
     void writeSettings(const host::plist::Dictionary& keys)
     {
         host::plist::Dictionary settings = {
-            {"TransferJPEG", true}, {"TransferRAW", true}, {"CardJPEG", true}, {"CardRAW", true},
-            {"ConnectType", std::int64_t(1)}, {"StorageSavePath", m_home.path() + "/Pictures/KORVALUX"},
+            {"TransferJPEG", true},
+            {"TransferRAW", true},
+            {"CardJPEG", true},
+            {"CardRAW", true},
+            {"ConnectType", std::int64_t(1)},
+            {"StorageSavePath", m_home.path() + "/Pictures/KORVALUX"},
         };
         for (const auto& [key, value] : keys)
             settings[key] = value;
@@ -203,4 +207,4 @@ protected:
     std::vector<std::string> m_usbSockets;
 };
 
-} // namespace bridgetest
+}  // namespace bridgetest

@@ -34,4 +34,3 @@ protected:
     std::unique_ptr<_RAVEL_INFO> m_info;
     FakeSdkState* m_state = nullptr;
 };
-

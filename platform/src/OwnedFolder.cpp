@@ -27,8 +27,7 @@ int openOwnFileForAppend(int folderFd, const std::string& name)
         return -1;
     // Without O_NONBLOCK a FIFO in the file's place would hold the open (and every writer) until a reader came;
     // it is refused by the check below all the same.
-    int fd = openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    0600);
+    int fd = openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     struct stat st {};
@@ -39,4 +38,4 @@ int openOwnFileForAppend(int folderFd, const std::string& name)
     return fd;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -14,4 +14,4 @@ int openOwnFolder(const std::string& folder);
 // another user; it never blocks (a FIFO in its place is refused at once).
 int openOwnFileForAppend(int folderFd, const std::string& name);
 
-} // namespace platform
+}  // namespace platform

@@ -21,15 +21,9 @@
 
 namespace {
 
-std::string ok()
-{
-    return "ok";
-}
+std::string ok() { return "ok"; }
 
-std::string error(const std::string& why)
-{
-    return "error: " + why;
-}
+std::string error(const std::string& why) { return "error: " + why; }
 
 // A whole number from lowest to highest.
 bool number(const std::string& text, long lowest, long highest, long* value)
@@ -60,17 +54,15 @@ std::string joined(const std::vector<std::string>& args, std::size_t first)
     return text;
 }
 
-std::string result(long value)
-{
-    return value == 0 ? ok() : error("the camera answered " + std::to_string(value));
-}
+std::string result(long value) { return value == 0 ? ok() : error("the camera answered " + std::to_string(value)); }
 
 std::string formatCard(PanelHostTool& tool, const std::vector<std::string>& args)
 {
     long slot = 0;
     if (!number(args[0], 1, 3, &slot))
         return error("format-card 1 to 3");
-    return withPanel<KVTCtrlSetUp>(tool, PANEL_ID_SET_UP, [slot](KVTCtrlSetUp& s) { return result(s.FormatMemoryCard(slot)); });
+    return withPanel<KVTCtrlSetUp>(tool, PANEL_ID_SET_UP,
+                                   [slot](KVTCtrlSetUp& s) { return result(s.FormatMemoryCard(slot)); });
 }
 
 std::string reset(PanelHostTool& tool, const std::vector<std::string>& args)
@@ -78,7 +70,8 @@ std::string reset(PanelHostTool& tool, const std::vector<std::string>& args)
     long value = 0;
     if (!number(args[0], 0, 0xFFFF, &value))
         return error("reset N, 0 to 65535");
-    return withPanel<KVTCtrlSetUp>(tool, PANEL_ID_SET_UP, [value](KVTCtrlSetUp& s) { return result(s.ResetSetting(value)); });
+    return withPanel<KVTCtrlSetUp>(tool, PANEL_ID_SET_UP,
+                                   [value](KVTCtrlSetUp& s) { return result(s.ResetSetting(value)); });
 }
 
 // Sets the camera clock to the computer's local time; the reply is that time as the camera's format shows it.
@@ -200,12 +193,15 @@ std::string comment(PanelHostTool& tool, const std::vector<std::string>& args)
 std::string battery(PanelHostTool& tool, const std::vector<std::string>&)
 {
     return withPanel<KVTCtrlBattery>(tool, PANEL_ID_BATTERY, [](KVTCtrlBattery& b) {
-        const std::pair<const char*, long> rows[] = {
-            {"Battery", b.GetBattery()},           {"BodyBatteryRatio", b.GetBodyBatteryRatio()},
-            {"Battery2", b.GetBattery2()},         {"BodyBattery2Ratio", b.GetBodyBattery2Ratio()},
-            {"BatteryGrip", b.GetBatteryGrip()},   {"GripBatteryRatio", b.GetGripBatteryRatio()},
-            {"BatteryGrip2", b.GetBatteryGrip2()}, {"GripBattery2Ratio", b.GetGripBattery2Ratio()},
-            {"BatteryDisplayType", b.GetBatteryDisplayType()}};
+        const std::pair<const char*, long> rows[] = {{"Battery", b.GetBattery()},
+                                                     {"BodyBatteryRatio", b.GetBodyBatteryRatio()},
+                                                     {"Battery2", b.GetBattery2()},
+                                                     {"BodyBattery2Ratio", b.GetBodyBattery2Ratio()},
+                                                     {"BatteryGrip", b.GetBatteryGrip()},
+                                                     {"GripBatteryRatio", b.GetGripBatteryRatio()},
+                                                     {"BatteryGrip2", b.GetBatteryGrip2()},
+                                                     {"GripBattery2Ratio", b.GetGripBattery2Ratio()},
+                                                     {"BatteryDisplayType", b.GetBatteryDisplayType()}};
         std::string text;
         for (const auto& [name, value] : rows)
             text += (text.empty() ? "" : " ") + std::string(name) + "=" + std::to_string(value);
@@ -227,14 +223,15 @@ std::string media(PanelHostTool& tool, const std::vector<std::string>&)
         for (std::size_t i = 0; i < std::size(slots); ++i)
             text += "slot" + std::to_string(i + 1) + "=" + std::to_string(slots[i].status) + "," +
                     std::to_string(slots[i].remaining) + "," + (slots[i].text.empty() ? "-" : slots[i].text) + " ";
-        return text + "record=" + std::to_string(m.GetMediaRecord()) + " quality=" + std::to_string(m.GetImageQuality());
+        return text + "record=" + std::to_string(m.GetMediaRecord()) +
+               " quality=" + std::to_string(m.GetImageQuality());
     });
 }
 
 // Texts may hold blanks: every word after the command is taken.
 constexpr std::size_t kTextWords = 256;
 
-} // namespace
+}  // namespace
 
 const std::vector<HostCommand>& SettingsHostCommands()
 {

@@ -69,10 +69,7 @@ bool writeSequenceNumber(const std::string& path, int number)
     return close(fd) == 0 && wrote;
 }
 
-int nextSequenceNumber(int number)
-{
-    return number >= kLastSequenceNumber ? 1 : number + 1;
-}
+int nextSequenceNumber(int number) { return number >= kLastSequenceNumber ? 1 : number + 1; }
 
 // The prefix test of the flagged form: both names without their last four characters.
 std::string withoutLastFour(const std::string& name)
@@ -93,14 +90,15 @@ std::string firstFreeCandidate(const std::string& key, const std::string& stem, 
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string MakeImageKey(unsigned formatCode, const std::string& cameraFileName, bool second)
 {
     const int counter = second ? g_nShotCounter.load() : ++g_nShotCounter;
     if (cameraFileName.empty()) {
-        const char* extension =
-            formatCode == RECEIVED_FORMAT_HEIF ? "heic" : formatCode == RECEIVED_FORMAT_RAW ? "RQX" : "JPG";
+        const char* extension = formatCode == RECEIVED_FORMAT_HEIF  ? "heic"
+                                : formatCode == RECEIVED_FORMAT_RAW ? "RQX"
+                                                                    : "JPG";
         char key[32];
         std::snprintf(key, sizeof key, "SHOT%04d.%s", counter, extension);
         return key;
@@ -138,13 +136,13 @@ std::string GetSequenceFileName(SequencePairRecord& record, const std::string& n
 }
 
 std::string MakeSaveFileName(SequencePairRecord& record, const std::string& numberingFolder,
-                             const std::string& destination, const std::string& key,
-                             const std::string& cameraBaseName, const std::string& captureDate, bool flag)
+                             const std::string& destination, const std::string& key, const std::string& cameraBaseName,
+                             const std::string& captureDate, bool flag)
 {
     std::string stem, extension;
     SplitFileName(key, stem, extension);
-    const std::string sequenced =
-        GetSequenceFileName(record, numberingFolder, destination, cameraBaseName, captureDate, flag);
+    const std::string sequenced = GetSequenceFileName(record, numberingFolder, destination, cameraBaseName, captureDate,
+                                                      flag);
     if (!sequenced.empty())
         return sequenced + extension;
 
@@ -230,7 +228,7 @@ std::string extensionText(const std::string& fileName)
     return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
 }
 
-} // namespace
+}  // namespace
 
 bool IsRawExtension(const std::string& fileName)
 {

@@ -86,7 +86,7 @@ std::string numberedName(const std::string& candidate, int n)
     return stem + "(" + std::to_string(n) + ")" + extension;
 }
 
-} // namespace
+}  // namespace
 
 std::string RecoveredPicturesFolder(const std::string& defaultFolder)
 {
@@ -98,10 +98,9 @@ std::string RecoveredPicturesFolder(const std::string& defaultFolder)
 }
 
 ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& picture, const std::string& folder,
-                                                        const SaveSettings& settings,
-                                                        const std::string& cameraBaseName, std::string& key,
-                                                        std::string& savedPath, const std::string& ownName,
-                                                        const std::string& folderName)
+                                                        const SaveSettings& settings, const std::string& cameraBaseName,
+                                                        std::string& key, std::string& savedPath,
+                                                        const std::string& ownName, const std::string& folderName)
 {
     std::string destination = destinationFor(folder, settings, folderName);
     const auto safeOwnName = usableOwnName(ownName);
@@ -121,21 +120,16 @@ ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& p
     const std::string temporary = TemporaryPathFor(savedPath, picture.format == 2);
     debugmsg("file write = [%s] size=[%llu]", temporary.c_str(), static_cast<unsigned long long>(picture.size));
     switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == 2)) {
-    case WriteOutcome::Saved:
-        return TryResult::Saved;
-    case WriteOutcome::OpenFailed:
-        return TryResult::NamingFailed;
-    case WriteOutcome::NameTaken:
-        return TryResult::NameTaken;
-    case WriteOutcome::WriteFailed:
-        break;
+    case WriteOutcome::Saved: return TryResult::Saved;
+    case WriteOutcome::OpenFailed: return TryResult::NamingFailed;
+    case WriteOutcome::NameTaken: return TryResult::NameTaken;
+    case WriteOutcome::WriteFailed: break;
     }
     return TryResult::WritingFailed;
 }
 
-int ReceivedFileSaver::SaveImage(const ReceivedPicture& picture, const std::string& cameraFileName,
-                                 std::string& key, std::string& savedPath, const std::string& ownName,
-                                 const std::string& folderName)
+int ReceivedFileSaver::SaveImage(const ReceivedPicture& picture, const std::string& cameraFileName, std::string& key,
+                                 std::string& savedPath, const std::string& ownName, const std::string& folderName)
 {
     const std::string cameraBaseName = GetFileNameWithRemoveExt(cameraFileName);
     m_host.EnsureDefaultFolder();
@@ -209,10 +203,12 @@ bool ReceivedFileSaver::LaunchLinkedApplicationFor(const SaveSettings& settings,
                                                    const std::string& savedPath)
 {
     const char* kind = format == 2 ? "HEIF" : format == 1 ? "RAW" : "JPEG";
-    const std::string& appPath =
-        format == 2 ? settings.heifAppPath : format == 1 ? settings.rawAppPath : settings.jpegAppPath;
-    const std::string options = format == 2 ? std::string() : format == 1 ? settings.rawAppOption
-                                                                          : settings.jpegAppOption;
+    const std::string& appPath = format == 2   ? settings.heifAppPath
+                                 : format == 1 ? settings.rawAppPath
+                                               : settings.jpegAppPath;
+    const std::string options = format == 2   ? std::string()
+                                : format == 1 ? settings.rawAppOption
+                                              : settings.jpegAppOption;
     if (appPath.empty())
         return false;
     if (options.empty())

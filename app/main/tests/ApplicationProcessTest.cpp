@@ -138,4 +138,4 @@ TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeeps
     }
 }
 
-} // namespace
+}  // namespace

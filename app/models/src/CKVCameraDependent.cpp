@@ -13,28 +13,18 @@ struct APICodeBit {
 };
 
 constexpr APICodeBit kAPICodeBits[] = {
-    {0x1375, 1},  {0x4074, 3},  {0x2156, 4},  {0x2154, 5},  {0x2158, 6},  {0x2162, 13}, {0x2353, 14},
-    {0x226A, 15}, {0x2168, 16}, {0x216A, 17}, {0x216C, 19}, {0x2150, 22}, {0x4262, 23}, {0x137A, 29},
-    {0x1377, 30}, {0x1116, 31}, {0x332D, 64}, {0x2246, 65}, {0x227A, 67}, {0x219E, 69}, {0x2270, 70},
-    {0x3334, 71}, {0x3335, 73}, {0x2289, 74},
+    {0x1375, 1},  {0x4074, 3},  {0x2156, 4},  {0x2154, 5},  {0x2158, 6},  {0x2162, 13}, {0x2353, 14}, {0x226A, 15},
+    {0x2168, 16}, {0x216A, 17}, {0x216C, 19}, {0x2150, 22}, {0x4262, 23}, {0x137A, 29}, {0x1377, 30}, {0x1116, 31},
+    {0x332D, 64}, {0x2246, 65}, {0x227A, 67}, {0x219E, 69}, {0x2270, 70}, {0x3334, 71}, {0x3335, 73}, {0x2289, 74},
 };
 
-} // namespace
+}  // namespace
 
-CKVCameraDependent::CKVCameraDependent()
-{
-    InitializeCriticalSection(&m_csTable);
-}
+CKVCameraDependent::CKVCameraDependent() { InitializeCriticalSection(&m_csTable); }
 
-CKVCameraDependent::~CKVCameraDependent()
-{
-    DeleteCriticalSection(&m_csTable);
-}
+CKVCameraDependent::~CKVCameraDependent() { DeleteCriticalSection(&m_csTable); }
 
-long CKVCameraDependent::GetDefaultAFModeIndex() const
-{
-    return 1;
-}
+long CKVCameraDependent::GetDefaultAFModeIndex() const { return 1; }
 
 bool CKVCameraDependent::HasCapability(int bit) const
 {

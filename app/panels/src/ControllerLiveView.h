@@ -29,4 +29,4 @@ KVTBase* AFAreaPanel();
 void RegisterController(KVTBase* controller);
 void WithdrawController(KVTBase* controller);
 
-} // namespace controllerhub
+}  // namespace controllerhub

@@ -3,66 +3,32 @@
 
 namespace controllerhub {
 
-bool IsLiveViewRunning()
-{
-    return false;
-}
+bool IsLiveViewRunning() { return false; }
 
-int Zoom()
-{
-    return 100;
-}
+int Zoom() { return 100; }
 
-long StopLiveView(bool, long, bool, long, long)
-{
-    return 0;
-}
+long StopLiveView(bool, long, bool, long, long) { return 0; }
 
-void SetZoom(int, bool, bool, bool, long)
-{
-}
+void SetZoom(int, bool, bool, bool, long) {}
 
-long ApplyZoom(int, bool, bool, long)
-{
-    return 0;
-}
+long ApplyZoom(int, bool, bool, long) { return 0; }
 
-void UpdateNavigator()
-{
-}
+void UpdateNavigator() {}
 
-void BackupLiveViewState(LiveViewBackupState*, long)
-{
-}
+void BackupLiveViewState(LiveViewBackupState*, long) {}
 
-void RestoreLiveViewState(LiveViewBackupState*, long)
-{
-}
+void RestoreLiveViewState(LiveViewBackupState*, long) {}
 
-void StartOperationAreaMode()
-{
-}
+void StartOperationAreaMode() {}
 
-void EndOperationAreaMode(bool)
-{
-}
+void EndOperationAreaMode(bool) {}
 
-bool IsOperationAreaMode()
-{
-    return false;
-}
+bool IsOperationAreaMode() { return false; }
 
-KVTBase* AFAreaPanel()
-{
-    return nullptr;
-}
+KVTBase* AFAreaPanel() { return nullptr; }
 
-void RegisterController(KVTBase*)
-{
-}
+void RegisterController(KVTBase*) {}
 
-void WithdrawController(KVTBase*)
-{
-}
+void WithdrawController(KVTBase*) {}
 
-} // namespace controllerhub
+}  // namespace controllerhub

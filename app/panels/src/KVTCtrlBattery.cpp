@@ -9,12 +9,9 @@ namespace {
 constexpr const char* kBatteryNames[] = {"Battery",     "BodyBatteryRatio", "Battery2",     "BodyBattery2Ratio",
                                          "BatteryGrip", "GripBatteryRatio", "BatteryGrip2", "GripBattery2Ratio"};
 
-} // namespace
+}  // namespace
 
-KVTCtrlBattery::KVTCtrlBattery() : KVTController(PANEL_ID_BATTERY)
-{
-    MakeEntries();
-}
+KVTCtrlBattery::KVTCtrlBattery() : KVTController(PANEL_ID_BATTERY) { MakeEntries(); }
 
 void KVTCtrlBattery::MakeEntries()
 {

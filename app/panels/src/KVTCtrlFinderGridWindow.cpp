@@ -14,11 +14,9 @@ constexpr long kWriteTimeoutMs = 5000;
 // The camera's movie modes and movie drive mode.
 constexpr long kMovieModeFirst = 257, kMovieModeLast = 264, kMovieModeHighSpeed = 353, kMovieDriveMode = 8;
 
-} // namespace
+}  // namespace
 
-KVTCtrlFinderGridWindow::KVTCtrlFinderGridWindow() : KVTController(PANEL_ID_FINDER_GRID_WINDOW)
-{
-}
+KVTCtrlFinderGridWindow::KVTCtrlFinderGridWindow() : KVTController(PANEL_ID_FINDER_GRID_WINDOW) {}
 
 KVTCtrlFinderGridWindow::~KVTCtrlFinderGridWindow() = default;
 

@@ -15,16 +15,11 @@ constexpr long kForceModeTimeoutMs = 5000, kTextTimeoutMs = 10000;
 // After a refused write the camera is left a moment before the host reads it again.
 constexpr auto kFailurePause = std::chrono::milliseconds(300);
 
-} // namespace
+}  // namespace
 
-KVTCtrlImageInfomation::KVTCtrlImageInfomation() : KVTSettingsPanel(PANEL_ID_IMAGE_INFORMATION)
-{
-}
+KVTCtrlImageInfomation::KVTCtrlImageInfomation() : KVTSettingsPanel(PANEL_ID_IMAGE_INFORMATION) {}
 
-KVTCtrlImageInfomation::~KVTCtrlImageInfomation()
-{
-    SaveSettings();
-}
+KVTCtrlImageInfomation::~KVTCtrlImageInfomation() { SaveSettings(); }
 
 void KVTCtrlImageInfomation::OnNotify(std::uint64_t code, std::uint64_t)
 {
@@ -58,8 +53,7 @@ void KVTCtrlImageInfomation::ReadImageInfo()
     m_strImageInfo3 = third;
 }
 
-void KVTCtrlImageInfomation::SetImageInfo(const std::string& first, const std::string& second,
-                                          const std::string& third)
+void KVTCtrlImageInfomation::SetImageInfo(const std::string& first, const std::string& second, const std::string& third)
 {
     m_strImageInfo1 = first;
     m_strImageInfo2 = second;
@@ -87,8 +81,8 @@ bool KVTCtrlImageInfomation::ReadCopyright(CopyrightRecord* record)
     props["Copyright"].SetEmptyAlloc();
     m_pCamera->GetDeviceProps(props, false);
     const DevicePropValue& value = props["Copyright"];
-    const CopyrightRecord* read =
-        value.m_lResult == 0 && value.Kind() == kPropKindCopyright ? value.GetCopyright() : nullptr;
+    const CopyrightRecord* read = value.m_lResult == 0 && value.Kind() == kPropKindCopyright ? value.GetCopyright()
+                                                                                             : nullptr;
     if (!read)
         return false;
     *record = *read;
@@ -107,15 +101,9 @@ std::string KVTCtrlImageInfomation::GetCopyrightText2()
     return ReadCopyright(&record) ? platform::fieldText(record.text[1]) : std::string();
 }
 
-void KVTCtrlImageInfomation::SetCopyrightText1(const std::string& text)
-{
-    SetCopyrightText(0, text);
-}
+void KVTCtrlImageInfomation::SetCopyrightText1(const std::string& text) { SetCopyrightText(0, text); }
 
-void KVTCtrlImageInfomation::SetCopyrightText2(const std::string& text)
-{
-    SetCopyrightText(1, text);
-}
+void KVTCtrlImageInfomation::SetCopyrightText2(const std::string& text) { SetCopyrightText(1, text); }
 
 void KVTCtrlImageInfomation::SetCopyrightText(int which, const std::string& text)
 {

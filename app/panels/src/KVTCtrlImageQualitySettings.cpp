@@ -26,10 +26,7 @@ PropValueKey g_grainStrengthKeys[] = {
     {"KVCamera_GrainEffect_OFF", 1}, {"KVCamera_GrainEffect_P1", 2}, {"KVCamera_GrainEffect_P2", 4}, {}};
 PropValueKey g_grainSizeKeys[] = {{"KVCamera_GrainEffectSize_SMALL", 1}, {"KVCamera_GrainEffectSize_LARGE", 2}, {}};
 
-const PropValueKey* partKeys(bool sizes)
-{
-    return sizes ? g_grainSizeKeys : g_grainStrengthKeys;
-}
+const PropValueKey* partKeys(bool sizes) { return sizes ? g_grainSizeKeys : g_grainStrengthKeys; }
 
 std::string keyOf(const PropValueKey* table, long code)
 {
@@ -40,15 +37,20 @@ std::string keyOf(const PropValueKey* table, long code)
 }
 
 const std::vector<std::string> kWatchedNames = {
-    "ImageSize",   "ImageQuality",   "RAWCompression",   "ImageFormat",   "LookMode",   "BlackImageTone",
-    "ColorMonochrome", "DynamicRange", "WideDynamicRange", "GrainEffect", "Shadowing", "BlueEffect",
-    "SmoothSkinEffect", "HighLightTone", "ShadowTone", "Color", "Sharpness", "NoiseReducation", "ClarityMode",
-    "LongExposureNR", "ColorSpace"};
+    "ImageSize",        "ImageQuality",   "RAWCompression",   "ImageFormat", "LookMode",  "BlackImageTone",
+    "ColorMonochrome",  "DynamicRange",   "WideDynamicRange", "GrainEffect", "Shadowing", "BlueEffect",
+    "SmoothSkinEffect", "HighLightTone",  "ShadowTone",       "Color",       "Sharpness", "NoiseReducation",
+    "ClarityMode",      "LongExposureNR", "ColorSpace"};
 
-} // namespace
+}  // namespace
 
 const std::array<GrainEffectComposition, 6> KVTCtrlImageQualitySettings::kGrainComposition = {{
-    {1, 1, 1}, {2, 1, 2}, {3, 1, 4}, {7, 2, 1}, {4, 2, 2}, {5, 2, 4},
+    {1, 1, 1},
+    {2, 1, 2},
+    {3, 1, 4},
+    {7, 2, 1},
+    {4, 2, 2},
+    {5, 2, 4},
 }};
 
 KVTCtrlImageQualitySettings::KVTCtrlImageQualitySettings() : KVTSettingsPanel(PANEL_ID_IMAGE_QUALITY_SETTINGS)
@@ -126,10 +128,7 @@ void KVTCtrlImageQualitySettings::SetImageQuality(long value)
         controllerhub::SetZoom(kZoomNone, false, true, true, 0);
 }
 
-bool KVTCtrlImageQualitySettings::GrainComposed()
-{
-    return m_pCamera && m_pCamera->IsGrainEffectExSupport();
-}
+bool KVTCtrlImageQualitySettings::GrainComposed() { return m_pCamera && m_pCamera->IsGrainEffectExSupport(); }
 
 long KVTCtrlImageQualitySettings::GrainStrengthOf(long code)
 {
@@ -196,8 +195,7 @@ std::vector<long> KVTCtrlImageQualitySettings::SupportedGrainParts(const std::ve
     return values;
 }
 
-std::vector<std::string> KVTCtrlImageQualitySettings::SupportedGrainPartKeys(const std::vector<long>& codes,
-                                                                             bool sizes)
+std::vector<std::string> KVTCtrlImageQualitySettings::SupportedGrainPartKeys(const std::vector<long>& codes, bool sizes)
 {
     const std::vector<long> values = SupportedGrainParts(codes, sizes);
     std::vector<std::string> keys;
@@ -246,15 +244,9 @@ std::vector<std::string> KVTCtrlImageQualitySettings::GetGrainEffectNames()
     return GrainComposed() ? GrainPartKeys(false) : DescKeys("GrainEffect");
 }
 
-std::vector<long> KVTCtrlImageQualitySettings::GetGrainEffectSizeValues()
-{
-    return GrainPartValues(true);
-}
+std::vector<long> KVTCtrlImageQualitySettings::GetGrainEffectSizeValues() { return GrainPartValues(true); }
 
-std::vector<std::string> KVTCtrlImageQualitySettings::GetGrainEffectSizeNames()
-{
-    return GrainPartKeys(true);
-}
+std::vector<std::string> KVTCtrlImageQualitySettings::GetGrainEffectSizeNames() { return GrainPartKeys(true); }
 
 void KVTCtrlImageQualitySettings::SetGrainEffectBy(int strength, long size)
 {
@@ -406,12 +398,6 @@ int KVTCtrlImageQualitySettings::HitTestColorMonochromeGrid(double x, double y) 
     return -1;
 }
 
-bool KVTCtrlImageQualitySettings::IsQM1()
-{
-    return m_pCamera && m_pCamera->IsQM1();
-}
+bool KVTCtrlImageQualitySettings::IsQM1() { return m_pCamera && m_pCamera->IsQM1(); }
 
-bool KVTCtrlImageQualitySettings::IsCropModeOn()
-{
-    return m_pCamera && m_pCamera->IsCropModeOn();
-}
+bool KVTCtrlImageQualitySettings::IsCropModeOn() { return m_pCamera && m_pCamera->IsCropModeOn(); }

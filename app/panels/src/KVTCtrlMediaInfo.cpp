@@ -9,12 +9,9 @@ namespace {
 // Slot statuses: 1 records, 7 full.
 constexpr long kStatusRecording = 1, kStatusFull = 7;
 
-} // namespace
+}  // namespace
 
-KVTCtrlMediaInfo::KVTCtrlMediaInfo() : KVTController(PANEL_ID_MEDIA_INFO)
-{
-    MarkToRead();
-}
+KVTCtrlMediaInfo::KVTCtrlMediaInfo() : KVTController(PANEL_ID_MEDIA_INFO) { MarkToRead(); }
 
 void KVTCtrlMediaInfo::MarkToRead()
 {
@@ -61,8 +58,9 @@ long KVTCtrlMediaInfo::Remaining(int slot)
 {
     SectionGuard hold(m_csMediaProps);
     const DevicePropValue& value = m_MediaProps["MediaCapacity"];
-    const MediaCapacityRecord* record =
-        value.m_lResult == 0 && value.Kind() == kPropKindMediaCapacity ? value.GetMediaCapacity() : nullptr;
+    const MediaCapacityRecord* record = value.m_lResult == 0 && value.Kind() == kPropKindMediaCapacity
+                                            ? value.GetMediaCapacity()
+                                            : nullptr;
     return record ? static_cast<long>(record->slot[slot - 1][0]) : -1;
 }
 
@@ -70,8 +68,9 @@ long KVTCtrlMediaInfo::Status(int slot)
 {
     SectionGuard hold(m_csMediaProps);
     const DevicePropValue& value = m_MediaProps["MediaStatus"];
-    const MediaStatusRecord* record =
-        value.m_lResult == 0 && value.Kind() == kPropKindMediaStatus ? value.GetMediaStatus() : nullptr;
+    const MediaStatusRecord* record = value.m_lResult == 0 && value.Kind() == kPropKindMediaStatus
+                                          ? value.GetMediaStatus()
+                                          : nullptr;
     return record ? static_cast<long>(record->slot[slot - 1]) : -1;
 }
 

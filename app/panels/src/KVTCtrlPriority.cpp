@@ -8,11 +8,9 @@ namespace {
 
 constexpr long kPriorityCamera = 1, kPriorityPC = 2;
 
-} // namespace
+}  // namespace
 
-KVTCtrlPriority::KVTCtrlPriority() : KVTController(PANEL_ID_PRIORITY)
-{
-}
+KVTCtrlPriority::KVTCtrlPriority() : KVTController(PANEL_ID_PRIORITY) {}
 
 void KVTCtrlPriority::OnNotify(std::uint64_t code, std::uint64_t)
 {
@@ -30,10 +28,7 @@ void KVTCtrlPriority::OnNotify(std::uint64_t code, std::uint64_t)
     ReportToCallback(code);
 }
 
-long KVTCtrlPriority::GetPriorityMode()
-{
-    return m_pCamera ? m_pCamera->GetAppCameraPriorityMode(false, true) : -1;
-}
+long KVTCtrlPriority::GetPriorityMode() { return m_pCamera ? m_pCamera->GetAppCameraPriorityMode(false, true) : -1; }
 
 long KVTCtrlPriority::SetPCPriority()
 {

@@ -33,15 +33,13 @@ constexpr std::size_t kBackupNameLimit = 255;
 constexpr long kSettingsFormatRefused = 0x2003;
 
 const std::vector<std::string> kWatchedNames = {
-    "FormatMemoryCard", "DateTimeDispFormat",  "ResetSetting", "FrameGuideGridInfo",     "FrameGuideMode",
-    "PerformanceSettings", "DispMMode",        "MediaStatus",  "FoldernameSuffix",       "sRGBFilenamePrefix",
+    "FormatMemoryCard",       "DateTimeDispFormat", "ResetSetting", "FrameGuideGridInfo", "FrameGuideMode",
+    "PerformanceSettings",    "DispMMode",          "MediaStatus",  "FoldernameSuffix",   "sRGBFilenamePrefix",
     "AdobeRGBFilenamePrefix", "LensZoomSpeed"};
 
-} // namespace
+}  // namespace
 
-KVTCtrlSetUp::KVTCtrlSetUp() : KVTSettingsPanel(PANEL_ID_SET_UP)
-{
-}
+KVTCtrlSetUp::KVTCtrlSetUp() : KVTSettingsPanel(PANEL_ID_SET_UP) {}
 
 void KVTCtrlSetUp::OnNotify(std::uint64_t code, std::uint64_t)
 {
@@ -65,15 +63,9 @@ bool KVTCtrlSetUp::CheckAvailable(long priorityMode, const RSDK_DeviceInformatio
     return KVTController::CheckAvailable(priorityMode, device);
 }
 
-void KVTCtrlSetUp::CollectMonitorProperties(PropKeyList& watched)
-{
-    CollectShown(watched, kWatchedNames, true);
-}
+void KVTCtrlSetUp::CollectMonitorProperties(PropKeyList& watched) { CollectShown(watched, kWatchedNames, true); }
 
-long KVTCtrlSetUp::CurrentPriority()
-{
-    return m_pCamera ? m_pCamera->GetAppCameraPriorityMode(false, true) : -1;
-}
+long KVTCtrlSetUp::CurrentPriority() { return m_pCamera ? m_pCamera->GetAppCameraPriorityMode(false, true) : -1; }
 
 std::string KVTCtrlSetUp::GetDateTimeDispFormatName()
 {
@@ -166,10 +158,7 @@ std::string KVTCtrlSetUp::FormatDateTime(const struct tm* time)
     return time ? FormatDateTimeAs(GetDateTimeDispFormat(), *time) : std::string();
 }
 
-std::string KVTCtrlSetUp::GetDateTimeFormatString()
-{
-    return DateTimeFormatStringOf(GetDateTimeDispFormat());
-}
+std::string KVTCtrlSetUp::GetDateTimeFormatString() { return DateTimeFormatStringOf(GetDateTimeDispFormat()); }
 
 long KVTCtrlSetUp::GetFrameGuideGridInfo(void* out)
 {
@@ -297,15 +286,9 @@ long KVTCtrlSetUp::WriteString(const char* name, const char* text)
     return static_cast<long>(props[name].m_lResult);
 }
 
-long KVTCtrlSetUp::SetSRGBFilenamePrefix(const char* text)
-{
-    return WriteString("sRGBFilenamePrefix", text);
-}
+long KVTCtrlSetUp::SetSRGBFilenamePrefix(const char* text) { return WriteString("sRGBFilenamePrefix", text); }
 
-long KVTCtrlSetUp::SetAdobeRGBFilenamePrefix(const char* text)
-{
-    return WriteString("AdobeRGBFilenamePrefix", text);
-}
+long KVTCtrlSetUp::SetAdobeRGBFilenamePrefix(const char* text) { return WriteString("AdobeRGBFilenamePrefix", text); }
 
 void KVTCtrlSetUp::SetForceMode()
 {
@@ -500,15 +483,9 @@ std::string KVTCtrlSetUp::GetBackupFileName()
                             local);
 }
 
-bool KVTCtrlSetUp::IsQM1()
-{
-    return m_pCamera && m_pCamera->IsQM1();
-}
+bool KVTCtrlSetUp::IsQM1() { return m_pCamera && m_pCamera->IsQM1(); }
 
-bool KVTCtrlSetUp::IsQV1()
-{
-    return m_pCamera && m_pCamera->IsQV1();
-}
+bool KVTCtrlSetUp::IsQV1() { return m_pCamera && m_pCamera->IsQV1(); }
 
 long KVTCtrlSetUp::GetPropCode4076(long a, long b, long c, long d)
 {

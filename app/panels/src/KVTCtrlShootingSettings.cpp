@@ -19,11 +19,9 @@ constexpr int kBackupLock = 7;
 const std::vector<std::string> kWatchedNames = {"DriveMode", "SportsFinderMode", "MeteringMode",
                                                 "ISMode",    "CropMode",         "DigitalTeleconverter"};
 
-} // namespace
+}  // namespace
 
-KVTCtrlShootingSettings::KVTCtrlShootingSettings() : KVTSettingsPanel(PANEL_ID_SHOOTING_SETTINGS)
-{
-}
+KVTCtrlShootingSettings::KVTCtrlShootingSettings() : KVTSettingsPanel(PANEL_ID_SHOOTING_SETTINGS) {}
 
 void KVTCtrlShootingSettings::OnNotify(std::uint64_t code, std::uint64_t)
 {
@@ -129,8 +127,8 @@ long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
         controllerhub::BackupLiveViewState(&state, 0);
 
     long result = -1;
-    const bool focusBack =
-        m_pCamera->GetAppCameraPriorityMode(false, true) != kPriorityPC || m_pCamera->ResetTempFocusModeForShoot() == 0;
+    const bool focusBack = m_pCamera->GetAppCameraPriorityMode(false, true) != kPriorityPC ||
+                           m_pCamera->ResetTempFocusModeForShoot() == 0;
     if (focusBack && m_pCamera->SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0) == 0) {
         result = WriteLong("DriveMode", value, false);
         if (result == 0)

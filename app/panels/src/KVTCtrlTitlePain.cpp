@@ -16,7 +16,7 @@ constexpr long kForceModeTimeoutMs = 5000, kZoomTimeoutMs = 10000;
 // The live-view function of a stop for a priority change.
 constexpr long kFunctionPriority = 2;
 
-} // namespace
+}  // namespace
 
 KVTCtrlTitlePain::KVTCtrlTitlePain() : KVTController(PANEL_ID_TITLE_PANE)
 {
@@ -45,17 +45,14 @@ void KVTCtrlTitlePain::Enable()
     ReportToCallback(PANEL_ENABLE);
 }
 
-void KVTCtrlTitlePain::Disable()
-{
-    ReportToCallback(PANEL_DISABLE);
-}
+void KVTCtrlTitlePain::Disable() { ReportToCallback(PANEL_DISABLE); }
 
 void KVTCtrlTitlePain::CollectMonitorProperties(PropKeyList& watched)
 {
     if (m_bShowCtrl)
-        AddMonitorProperties(watched, {"ForceMode", "FocusMode", "FunctionLock", "FunctionCategoryLock1",
-                                       "FunctionCategoryLock2"},
-                             false);
+        AddMonitorProperties(
+            watched, {"ForceMode", "FocusMode", "FunctionLock", "FunctionCategoryLock1", "FunctionCategoryLock2"},
+            false);
 }
 
 std::string KVTCtrlTitlePain::TitleTextOf(const std::string& manufacturer, const std::string& model,
@@ -172,8 +169,7 @@ long KVTCtrlTitlePain::ChangePriorityMode(long mode, bool notify, bool applyToCa
     if (m_pCamera) {
         m_pCamera->SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);
         if (KVTCtrlCamera* controller = KVTCtrlCamera::Current()) {
-            if (IsCameraConnected() &&
-                (m_lPriorityMode == kPriorityPC || m_pCamera->IsTempPCPriorityModeSupport()))
+            if (IsCameraConnected() && (m_lPriorityMode == kPriorityPC || m_pCamera->IsTempPCPriorityModeSupport()))
                 controller->Enable();
             else
                 controller->Refresh();
@@ -195,10 +191,7 @@ void KVTCtrlTitlePain::GetDeviceInfo(RSDK_DeviceInformation* out)
         m_pCamera->GetDeviceInfo(out);
 }
 
-bool KVTCtrlTitlePain::IsCameraConnected()
-{
-    return m_pCamera && m_pCamera->IsCameraConnect();
-}
+bool KVTCtrlTitlePain::IsCameraConnected() { return m_pCamera && m_pCamera->IsCameraConnect(); }
 
 long KVTCtrlTitlePain::GetBufferCapacity(long* shootable, long* total)
 {

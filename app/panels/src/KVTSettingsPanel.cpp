@@ -9,7 +9,7 @@ namespace {
 constexpr long kWriteTimeoutMs = 5000;
 constexpr long kPriorityPC = 2;
 
-} // namespace
+}  // namespace
 
 void KVTSettingsPanel::SetShowCtrl(bool show)
 {
@@ -104,10 +104,7 @@ void KVTSettingsPanel::RefreshCachedValue(const char* name)
     m_pCamera->GetCachedDeviceProp(m_ValueCache, name);
 }
 
-void KVTSettingsPanel::SelfRefresh()
-{
-    OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-}
+void KVTSettingsPanel::SelfRefresh() { OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0); }
 
 void KVTSettingsPanel::CollectShown(PropKeyList& watched, const std::vector<std::string>& names, bool frontOnce)
 {

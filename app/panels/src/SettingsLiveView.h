@@ -18,4 +18,4 @@ void SetNavigatorCameraZoomDisplay(bool on);
 // The code into the switch-and-zoom panel registered with the hub, when there is one.
 void NotifySwitchAndZoom(std::uint64_t code);
 
-} // namespace settingshub
+}  // namespace settingshub

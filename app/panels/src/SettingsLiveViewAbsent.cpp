@@ -3,35 +3,18 @@
 
 namespace settingshub {
 
-void NotifyHub(std::uint64_t)
-{
-}
+void NotifyHub(std::uint64_t) {}
 
-long StartLiveView(long)
-{
-    return -1;
-}
+long StartLiveView(long) { return -1; }
 
-void SetForceEqualZoom(long, long)
-{
-}
+void SetForceEqualZoom(long, long) {}
 
-bool SetSinglePointAFForZoom()
-{
-    return false;
-}
+bool SetSinglePointAFForZoom() { return false; }
 
-bool NavigatorCameraZoomDisplay()
-{
-    return false;
-}
+bool NavigatorCameraZoomDisplay() { return false; }
 
-void SetNavigatorCameraZoomDisplay(bool)
-{
-}
+void SetNavigatorCameraZoomDisplay(bool) {}
 
-void NotifySwitchAndZoom(std::uint64_t)
-{
-}
+void NotifySwitchAndZoom(std::uint64_t) {}
 
-} // namespace settingshub
+}  // namespace settingshub

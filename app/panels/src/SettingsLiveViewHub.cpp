@@ -51,4 +51,4 @@ void NotifySwitchAndZoom(std::uint64_t code)
         panel->OnNotify(code, 0);
 }
 
-} // namespace settingshub
+}  // namespace settingshub

@@ -10,8 +10,8 @@ namespace {
 using Quality = KVTCtrlImageQualitySettings;
 
 #define QUALITY_FAMILY(P) FAMILY_ROW_OF(Quality, P)
-const std::vector<FamilyRow<Quality>> kFamilies = {
-    QUALITY_FAMILY(ImageSize) QUALITY_FAMILY(ImageQuality) IMAGE_QUALITY_STANDARD_FAMILIES(QUALITY_FAMILY)};
+const std::vector<FamilyRow<Quality>> kFamilies = {QUALITY_FAMILY(ImageSize) QUALITY_FAMILY(ImageQuality)
+                                                       IMAGE_QUALITY_STANDARD_FAMILIES(QUALITY_FAMILY)};
 
 class ImageQualityPanel : public SettingsPanelFixture, public ::testing::WithParamInterface<const char*> {};
 
@@ -90,8 +90,8 @@ TEST_F(GrainComposition, StrengthAndSizeComposeTheCodeCamsimTakes)
     EXPECT_EQ(std::count(reported.begin(), reported.end(), NOTIFY_CAMERA_SETTINGS_CHANGED), 1);
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest
 
 namespace panelstest {
 namespace {
@@ -130,5 +130,5 @@ TEST_F(ImageSizeWithLiveView, AnImageSizeWriteBringsAZoomedLiveViewBackTo100AndA
     EXPECT_TRUE(taken);
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

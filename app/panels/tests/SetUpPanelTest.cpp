@@ -192,8 +192,8 @@ TEST_F(SetUpPanelOnCamsim, TheFrameGuideLiveViewLeavesPriorityAndLiveViewAsItFou
     EXPECT_TRUE(Hub().IsLiveViewRunning());
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest
 
 namespace panelstest {
 namespace {
@@ -223,5 +223,5 @@ TEST_P(SetUpFamilies, FollowCamsimAndTheDateFormatIsNamedOnlyOnTheQM1)
 
 INSTANTIATE_TEST_SUITE_P(Bodies, SetUpFamilies, ::testing::Values("Q-M3", "VLM 40A"));
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

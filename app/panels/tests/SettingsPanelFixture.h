@@ -33,14 +33,14 @@ struct FamilyRow {
     std::vector<std::string> (Panel::*keys)();
     void (Panel::*set)(long);
 };
-#define FAMILY_ROW_OF(Panel, P)                                                                                    \
-    FamilyRow<Panel>{#P, &Panel::Get##P, &Panel::Get##P##Name, &Panel::Get##P##Values, &Panel::Get##P##Names,      \
-                     &Panel::Set##P},
+#define FAMILY_ROW_OF(Panel, P)                                                                                        \
+    FamilyRow<Panel>{                                                                                                  \
+        #P, &Panel::Get##P, &Panel::Get##P##Name, &Panel::Get##P##Values, &Panel::Get##P##Names, &Panel::Set##P},
 
 class SettingsPanelFixture : public PanelFixture {
 protected:
     struct Code {
-        std::uint32_t from;     // the reporting panel; 0 for a code the session raised
+        std::uint32_t from;  // the reporting panel; 0 for a code the session raised
         long code;
         std::size_t historyAt;  // entries in camsim's history at that moment
     };
@@ -97,7 +97,10 @@ protected:
     {
         return *static_cast<Panel*>(m_host->FindPanel(id));
     }
-    KVTCtrlImageQualitySettings& QualityPanel() { return Find<KVTCtrlImageQualitySettings>(PANEL_ID_IMAGE_QUALITY_SETTINGS); }
+    KVTCtrlImageQualitySettings& QualityPanel()
+    {
+        return Find<KVTCtrlImageQualitySettings>(PANEL_ID_IMAGE_QUALITY_SETTINGS);
+    }
     KVTCtrlShootingSettings& ShootingPanel() { return Find<KVTCtrlShootingSettings>(PANEL_ID_SHOOTING_SETTINGS); }
     KVTCtrlSetUp& SetUpPanel() { return Find<KVTCtrlSetUp>(PANEL_ID_SET_UP); }
     KVTCtrlTitlePain& TitlePanel() { return Find<KVTCtrlTitlePain>(PANEL_ID_TITLE_PANE); }
@@ -248,4 +251,4 @@ protected:
     bool m_listening = false;
 };
 
-} // namespace panelstest
+}  // namespace panelstest

@@ -47,7 +47,10 @@ TEST(GrainEffect, CodesSplitIntoStrengthAndSizeAndTheListsKeepOnlyWhatTheCameraS
          {"KVCamera_GrainEffect_OFF", "KVCamera_GrainEffect_P1", ""},
          {"KVCamera_GrainEffectSize_SMALL", "KVCamera_GrainEffectSize_LARGE"}},
         // Strengths 1 and 4 of the small size only: the missing ones show as 0 and "", each once.
-        {{1, 3}, {1, 0, 4}, {1, 0}, {"KVCamera_GrainEffect_OFF", "", "KVCamera_GrainEffect_P2"},
+        {{1, 3},
+         {1, 0, 4},
+         {1, 0},
+         {"KVCamera_GrainEffect_OFF", "", "KVCamera_GrainEffect_P2"},
          {"KVCamera_GrainEffectSize_SMALL", ""}},
         {{}, {0}, {0}, {""}, {""}},
     };
@@ -73,8 +76,8 @@ TEST(ColorMonochromeGrid, CellsHitTestAndMarkerFollowTheLayoutAndAnswerNoneBefor
     const struct {
         long wc, mg;
         int cell;
-    } finds[] = {{0, 0, 684}, {-180, -180, 0}, {180, 180, 1368}, {180, -180, 36}, {-180, -170, 37}, {5, 0, -1},
-                 {190, 0, -1}};
+    } finds[] = {{0, 0, 684},      {-180, -180, 0}, {180, 180, 1368}, {180, -180, 36},
+                 {-180, -170, 37}, {5, 0, -1},      {190, 0, -1}};
     for (const auto& f : finds)
         EXPECT_EQ(panel->FindColorMonochromeCell(f.wc, f.mg), f.cell) << f.wc << " " << f.mg;
     // Left and top edges belong to a cell, the right and bottom edges to the next one.
@@ -108,9 +111,9 @@ TEST(ColorMonochromeGrid, IsUsableOnlyWhenBothAxesLieOnIt)
     const struct {
         std::vector<long> first, second;
         bool usable;
-    } ranges[] = {{whole, whole, true},       {whole, {0, 10, 20}, true}, {{0, 10, 20}, {-180}, true},
-                  {whole, {185}, false},      {{175, 0}, whole, false},   {{}, whole, false},
-                  {whole, {}, false},         {{190}, {0}, false},        {{-190}, {0}, false}};
+    } ranges[] = {{whole, whole, true},  {whole, {0, 10, 20}, true}, {{0, 10, 20}, {-180}, true},
+                  {whole, {185}, false}, {{175, 0}, whole, false},   {{}, whole, false},
+                  {whole, {}, false},    {{190}, {0}, false},        {{-190}, {0}, false}};
     for (const auto& r : ranges) {
         const DevicePropDescLists2 lists{r.first, r.second};
         EXPECT_EQ(Quality::IsColorMonochromeRangeUsable(&lists), r.usable);
@@ -182,9 +185,9 @@ TEST(MediaTexts, RemainingTextAndTheStatusesEachModeAccepts)
     const struct {
         long mode, status;
         bool accepted;
-    } statuses[] = {{2, 4, true},  {2, 3, false}, {2, 1, true},  {2, 7, true},  {3, 6, true},  {3, 7, false},
-                    {3, 2, true},  {3, 1, false}, {1, 9, true},  {1, 0, true},  {1, -1, false}, {-1, 1, false},
-                    {4, 1, false}, {0, 1, false}};
+    } statuses[] = {{2, 4, true},   {2, 3, false},  {2, 1, true},  {2, 7, true}, {3, 6, true},
+                    {3, 7, false},  {3, 2, true},   {3, 1, false}, {1, 9, true}, {1, 0, true},
+                    {1, -1, false}, {-1, 1, false}, {4, 1, false}, {0, 1, false}};
     for (const auto& s : statuses)
         EXPECT_EQ(KVTCtrlMediaInfo::IsStatusAccepted(s.mode, s.status), s.accepted) << s.mode << " " << s.status;
 }
@@ -194,9 +197,8 @@ TEST(TitleText, TheLinkKindFollowsTheWholeInterfaceText)
     const struct {
         const char* interfaceText;
         const char* title;
-    } titles[] = {{"USB", "KORVALUX Q-M3(USB)"},      {"IP", "KORVALUX Q-M3(NETWORK)"},
-                  {"ETHER", "KORVALUX Q-M3(NETWORK)"}, {"USB2", "KORVALUX Q-M3"},
-                  {"IPX", "KORVALUX Q-M3"},            {"ETHERNET", "KORVALUX Q-M3"},
+    } titles[] = {{"USB", "KORVALUX Q-M3(USB)"}, {"IP", "KORVALUX Q-M3(NETWORK)"}, {"ETHER", "KORVALUX Q-M3(NETWORK)"},
+                  {"USB2", "KORVALUX Q-M3"},     {"IPX", "KORVALUX Q-M3"},         {"ETHERNET", "KORVALUX Q-M3"},
                   {"", "KORVALUX Q-M3"}};
     for (const auto& t : titles)
         EXPECT_EQ(KVTCtrlTitlePain::TitleTextOf("KORVALUX", "Q-M3", t.interfaceText), t.title) << t.interfaceText;
@@ -208,8 +210,8 @@ TEST(FinderGrid, MovieModesAndTheWorkingCopyOfTheGridRecord)
         bool modeReported;
         long value;
         bool movie;
-    } modes[] = {{true, 353, true},  {true, 260, true},  {true, 257, true},  {true, 264, true}, {true, 256, false},
-                 {true, 265, false}, {true, 352, false}, {true, 8, false},   {false, 8, true},  {false, 353, false}};
+    } modes[] = {{true, 353, true},  {true, 260, true},  {true, 257, true}, {true, 264, true}, {true, 256, false},
+                 {true, 265, false}, {true, 352, false}, {true, 8, false},  {false, 8, true},  {false, 353, false}};
     for (const auto& m : modes)
         EXPECT_EQ(KVTCtrlFinderGridWindow::IsMovieModeValue(m.modeReported, m.value), m.movie) << m.value;
 
@@ -260,4 +262,4 @@ TEST(WatchedProperties, AShownPanelPutsItsNamesAtTheFrontOnceAndAHiddenOneAddsNo
     EXPECT_EQ(collect().size(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -121,8 +121,8 @@ TEST_F(ShootingSettingsPanel, ADriveModeTheCameraRefusesLeavesPriorityWithTheCom
     EXPECT_TRUE(BackupLockFree());
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest
 
 namespace panelstest {
 namespace {
@@ -150,5 +150,5 @@ TEST_F(CropModeWithLiveView, ACropChangeMadeOnCamsimResetsTheZoomOnce)
     EXPECT_EQ(Hub().GetZoom(), 250);
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

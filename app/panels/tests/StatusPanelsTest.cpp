@@ -44,9 +44,8 @@ TEST_F(StatusPanels, OverTheNetworkTheTitleSaysSo)
 {
     std::string address;
     m_camera = &NetworkCamera("Q-V2", &address);
-    WriteSettings({{"ConnectType", std::int64_t(0x20)},
-                   {"WiFiDetectionMethod", std::int64_t(1)},
-                   {"CameraIPAddress", address}});
+    WriteSettings(
+        {{"ConnectType", std::int64_t(0x20)}, {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}});
     StartService();
     ASSERT_TRUE(WaitConnected());
     ASSERT_TRUE(waitUntil([&] { return Session().IsWifiConnected(); }));
@@ -112,9 +111,9 @@ TEST_F(StatusPanels, ThePriorityPanelSwitchesDirectlyAndPassesOnlySettingsChange
     EXPECT_EQ(PriorityPanel().GetPriorityMode(), 1);
     EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"}));
     ClearRecords();
-    for (std::uint64_t code : {std::uint64_t{NOTIFY_CONTROLS_DISABLE}, std::uint64_t{NOTIFY_CONTROLS_ENABLE},
-                               std::uint64_t{NOTIFY_CONNECTED}, std::uint64_t{PANEL_ENABLE},
-                               std::uint64_t{NOTIFY_CAMERA_SETTINGS_CHANGED}})
+    for (std::uint64_t code :
+         {std::uint64_t{NOTIFY_CONTROLS_DISABLE}, std::uint64_t{NOTIFY_CONTROLS_ENABLE},
+          std::uint64_t{NOTIFY_CONNECTED}, std::uint64_t{PANEL_ENABLE}, std::uint64_t{NOTIFY_CAMERA_SETTINGS_CHANGED}})
         PriorityPanel().OnNotify(code, 0);
     EXPECT_EQ(CodeValues(PANEL_ID_PRIORITY), std::vector<long>{NOTIFY_CAMERA_SETTINGS_CHANGED});
 }
@@ -149,8 +148,8 @@ TEST_F(StatusPanels, ACopyrightWriteKeepsTheOtherTextAndNothingIsWrittenWhenItCa
     ClearRecords();
     panel.SetCopyrightText1("lost?");
     EXPECT_TRUE(Writes(camsim::prop::Copyright).empty());
-    EXPECT_EQ(Reported(PANEL_ID_IMAGE_INFORMATION, {NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED,
-                                                    NOTIFY_CONTROLS_ENABLE}),
+    EXPECT_EQ(Reported(PANEL_ID_IMAGE_INFORMATION,
+                       {NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}),
               (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}));
 }
 
@@ -165,8 +164,8 @@ TEST_F(StatusPanels, ARefusedCommentReachesTheHostAsBusyRefreshAndAvailableInTha
     m_camera->failPropertyWrite(comment, ptp::rc::GeneralError, 1000);
     ClearRecords();
     panel.SetUserComment("refused");
-    EXPECT_EQ(Reported(PANEL_ID_IMAGE_INFORMATION, {NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED,
-                                                    NOTIFY_CONTROLS_ENABLE}),
+    EXPECT_EQ(Reported(PANEL_ID_IMAGE_INFORMATION,
+                       {NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}),
               (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}));
     EXPECT_EQ(panel.GetUserComment(), "tethered");
 }
@@ -211,8 +210,7 @@ TEST_P(MediaCounts, FollowCamsimAndOnlyTheQM1sFirstSlotHidesItsUncountedValue)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, MediaCounts,
-                         ::testing::Values(MediaBody{"Q-M1", 0, -1}, MediaBody{"Q-M3", 1, 99999}),
+INSTANTIATE_TEST_SUITE_P(Bodies, MediaCounts, ::testing::Values(MediaBody{"Q-M1", 0, -1}, MediaBody{"Q-M3", 1, 99999}),
                          [](const auto& info) { return std::string(info.param.index == 0 ? "QM1" : "QM3"); });
 
 TEST_F(StatusPanels, BatteryValuesComeFromCamsimAndAnUnreadValueIsZero)
@@ -245,7 +243,8 @@ TEST_F(StatusPanels, MediaAndBatteryReadersMeetRefillsFromAnotherThreadUnderThei
         // A host's readers may ask while the session's refills arrive; readers add entries as they look.
         for (int i = 0; i < 20; ++i) {
             MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-            BatteryPanel().OnNotify(i % 5 == 0 ? std::uint64_t{NOTIFY_CONNECTED} : std::uint64_t{NOTIFY_CAMERA_SETTINGS_CHANGED}, 0);
+            BatteryPanel().OnNotify(
+                i % 5 == 0 ? std::uint64_t{NOTIFY_CONNECTED} : std::uint64_t{NOTIFY_CAMERA_SETTINGS_CHANGED}, 0);
         }
         done = true;
     });
@@ -259,5 +258,5 @@ TEST_F(StatusPanels, MediaAndBatteryReadersMeetRefillsFromAnotherThreadUnderThei
     EXPECT_NE(seen, 0);
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

@@ -36,8 +36,7 @@ DevicePropValue& AddLong(DevicePropValueMap& map, const std::string& key, long v
     return entry;
 }
 
-DevicePropValue& AddArea(DevicePropValueMap& map, const std::string& key, const FocusAreaRecord& area,
-                         long slot = -1)
+DevicePropValue& AddArea(DevicePropValueMap& map, const std::string& key, const FocusAreaRecord& area, long slot = -1)
 {
     DevicePropValue& entry = map[key];
     entry.AssignFocusArea(area);
@@ -83,7 +82,7 @@ bool AreaOf(const DevicePropValue& value, FocusAreaRecord* out)
     }
 }
 
-} // namespace
+}  // namespace
 
 // The AF lock as the camera reports it now (the cached block is refreshed with it); never on a "Q-M1".
 bool CKVCamera::IsAFLockedNow()
@@ -155,7 +154,8 @@ long CKVCamera::CopyAFSettingsToAllModes()
         StopLiveView(0, 0);
     long mode = kSingle;
     FocusAreaRecord area{};
-    long r = sdk->RVL_GetProp(0x2204, 2, 0L, PropArg(&mode)) != 0 || sdk->RVL_GetProp(0x2206, 2, 0L, PropArg(&area)) != 0
+    long r = sdk->RVL_GetProp(0x2204, 2, 0L, PropArg(&mode)) != 0 ||
+                     sdk->RVL_GetProp(0x2206, 2, 0L, PropArg(&area)) != 0
                  ? -1
                  : 0;
     long focusMode = 0;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "SectionGuard.h"
 #include "models/CreateCameraDependent.h"
 #include "platform/DebugLog.h"
 #include "session/CKVCamera.h"
-#include "SectionGuard.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::size_t kFirmwareTextSize = 260;
 
 std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
-} // namespace
+}  // namespace
 
 void CKVCamera::InitCameraDependent()
 {

@@ -24,19 +24,88 @@ const long kAFSettingIndexes[] = {0, 1, 2, 4};
 
 // The properties a caller gets when it asks with an empty map, in this order.
 const char* const kDefaultReadNames[] = {
-    "AEMode", "Aperture", "ShutterSpeed", "BulbShoot", "Sensitivity", "WBMode", "WBColorTemp", "ExposureBias",
-    "MeteringMode", "FocusMode", "Battery", "Battery2", "BatteryGrip", "BatteryGrip2", "BodyBatteryRatio",
-    "BodyBattery2Ratio", "GripBatteryRatio", "GripBattery2Ratio", "FocusArea", "ImageSize", "DynamicRange",
-    "AFMode", "MediaCapacity", "MediaStatus", "MediaRecord", "WBTune", "ImageQuality", "ClarityMode", "BlueEffect",
-    "ColorMonochrome", "LookMode", "BlackImageTone", "WideDynamicRange", "GrainEffect", "Shadowing",
-    "SmoothSkinEffect", "HighLightTone", "ShadowTone", "Color", "Sharpness", "NoiseReducation", "LongExposureNR",
-    "ColorSpace", "SportsFinderMode", "LensISSwitch", "ISMode", "CropMode", "DigitalTeleconverter",
-    "NumberFocusPoint", "FaceEyeDetectionSetting", "FaceDetectionSetting", "FocusLimiterMode", "FocusLimiter",
-    "FocusScaleUnit", "DateTimeDispFormat", "DispMMode", "FrameGuideMode", "FrameGuideGridInfo", "ReleaseStatus",
-    "FocusPos", "InterlockAEAFArea", "Copyright", "UserComment", "PreAFMode", "FoldernameSuffix",
-    "sRGBFilenamePrefix", "AdobeRGBFilenamePrefix", "CropAreaFrameInfo", "CustomWBMode1", "CustomWBMode2",
-    "CustomWBMode3", "CustomWBMode4", "CustomWBMode5", "RAWCompression", "PerformanceSettings", "CommandDialStatus",
-    "DriveMode", "Mode", "SubjectDetectionSetting", "LensZoomPos", "LensZoomSpeed", "ImageFormat",
+    "AEMode",
+    "Aperture",
+    "ShutterSpeed",
+    "BulbShoot",
+    "Sensitivity",
+    "WBMode",
+    "WBColorTemp",
+    "ExposureBias",
+    "MeteringMode",
+    "FocusMode",
+    "Battery",
+    "Battery2",
+    "BatteryGrip",
+    "BatteryGrip2",
+    "BodyBatteryRatio",
+    "BodyBattery2Ratio",
+    "GripBatteryRatio",
+    "GripBattery2Ratio",
+    "FocusArea",
+    "ImageSize",
+    "DynamicRange",
+    "AFMode",
+    "MediaCapacity",
+    "MediaStatus",
+    "MediaRecord",
+    "WBTune",
+    "ImageQuality",
+    "ClarityMode",
+    "BlueEffect",
+    "ColorMonochrome",
+    "LookMode",
+    "BlackImageTone",
+    "WideDynamicRange",
+    "GrainEffect",
+    "Shadowing",
+    "SmoothSkinEffect",
+    "HighLightTone",
+    "ShadowTone",
+    "Color",
+    "Sharpness",
+    "NoiseReducation",
+    "LongExposureNR",
+    "ColorSpace",
+    "SportsFinderMode",
+    "LensISSwitch",
+    "ISMode",
+    "CropMode",
+    "DigitalTeleconverter",
+    "NumberFocusPoint",
+    "FaceEyeDetectionSetting",
+    "FaceDetectionSetting",
+    "FocusLimiterMode",
+    "FocusLimiter",
+    "FocusScaleUnit",
+    "DateTimeDispFormat",
+    "DispMMode",
+    "FrameGuideMode",
+    "FrameGuideGridInfo",
+    "ReleaseStatus",
+    "FocusPos",
+    "InterlockAEAFArea",
+    "Copyright",
+    "UserComment",
+    "PreAFMode",
+    "FoldernameSuffix",
+    "sRGBFilenamePrefix",
+    "AdobeRGBFilenamePrefix",
+    "CropAreaFrameInfo",
+    "CustomWBMode1",
+    "CustomWBMode2",
+    "CustomWBMode3",
+    "CustomWBMode4",
+    "CustomWBMode5",
+    "RAWCompression",
+    "PerformanceSettings",
+    "CommandDialStatus",
+    "DriveMode",
+    "Mode",
+    "SubjectDetectionSetting",
+    "LensZoomPos",
+    "LensZoomSpeed",
+    "ImageFormat",
 };
 static_assert(std::size(kDefaultReadNames) == 82);
 
@@ -46,35 +115,83 @@ struct PlainRead {
     long code;
     std::size_t pair;
 };
-#define PAIR(name, code, field) PlainRead{name, code, offsetof(Block, field)}
+#define PAIR(name, code, field)                                                                                        \
+    PlainRead { name, code, offsetof(Block, field) }
 const PlainRead kPlainReads[] = {
-    PAIR("ImageQuality", 0x2130, imageQuality), PAIR("ImageSize", 0x2102, imageSize),
-    PAIR("FocusMode", 0x2202, focusMode), PAIR("LiveViewImageSize", 0x3326, liveViewImageSize),
-    PAIR("LookMode", 0x2122, lookMode), PAIR("WideDynamicRange", 0x2157, wideDynamicRange),
-    PAIR("GrainEffect", 0x2153, grainEffect), PAIR("Shadowing", 0x2155, shadowing),
-    PAIR("SmoothSkinEffect", 0x2163, smoothSkinEffect), PAIR("HighLightTone", 0x2142, highLightTone),
-    PAIR("ShadowTone", 0x2144, shadowTone), PAIR("Color", 0x2106, color), PAIR("Sharpness", 0x2104, sharpness),
-    PAIR("NoiseReducation", 0x2132, noiseReducation), PAIR("LongExposureNR", 0x2146, longExposureNR),
-    PAIR("ColorSpace", 0x2128, colorSpace), PAIR("LensISSwitch", 0x2226, lensISSwitch),
-    PAIR("ISMode", 0x2228, isMode), PAIR("NumberFocusPoint", 0x2258, numberFocusPoint),
+    PAIR("ImageQuality", 0x2130, imageQuality),
+    PAIR("ImageSize", 0x2102, imageSize),
+    PAIR("FocusMode", 0x2202, focusMode),
+    PAIR("LiveViewImageSize", 0x3326, liveViewImageSize),
+    PAIR("LookMode", 0x2122, lookMode),
+    PAIR("WideDynamicRange", 0x2157, wideDynamicRange),
+    PAIR("GrainEffect", 0x2153, grainEffect),
+    PAIR("Shadowing", 0x2155, shadowing),
+    PAIR("SmoothSkinEffect", 0x2163, smoothSkinEffect),
+    PAIR("HighLightTone", 0x2142, highLightTone),
+    PAIR("ShadowTone", 0x2144, shadowTone),
+    PAIR("Color", 0x2106, color),
+    PAIR("Sharpness", 0x2104, sharpness),
+    PAIR("NoiseReducation", 0x2132, noiseReducation),
+    PAIR("LongExposureNR", 0x2146, longExposureNR),
+    PAIR("ColorSpace", 0x2128, colorSpace),
+    PAIR("LensISSwitch", 0x2226, lensISSwitch),
+    PAIR("ISMode", 0x2228, isMode),
+    PAIR("NumberFocusPoint", 0x2258, numberFocusPoint),
     PAIR("FaceEyeDetectionSetting", 0x2256, faceEyeDetectionSetting),
-    PAIR("FaceDetectionSetting", 0x2136, faceDetectionSetting), PAIR("DispMMode", 0x4206, dispMMode),
-    PAIR("FrameGuideMode", 0x4210, frameGuideMode), PAIR("FunctionLock", 0x4040, functionLock),
-    PAIR("InterlockAEAFArea", 0x2266, interlockAEAFArea), PAIR("PreAFMode", 0x2222, preAFMode),
-    PAIR("FocusLimiterMode", 0x226e, focusLimiterMode), PAIR("FocusScaleUnit", 0x4216, focusScaleUnit),
-    PAIR("ClarityMode", 0x216d, clarityMode), PAIR("BlueEffect", 0x2169, blueEffect),
-    PAIR("RAWCompression", 0x2151, rawCompression), PAIR("PerformanceSettings", 0x4263, performanceSettings),
-    PAIR("SubjectDetectionSetting", 0x2247, subjectDetectionSetting), PAIR("ImageFormat", 0x219f, imageFormat),
+    PAIR("FaceDetectionSetting", 0x2136, faceDetectionSetting),
+    PAIR("DispMMode", 0x4206, dispMMode),
+    PAIR("FrameGuideMode", 0x4210, frameGuideMode),
+    PAIR("FunctionLock", 0x4040, functionLock),
+    PAIR("InterlockAEAFArea", 0x2266, interlockAEAFArea),
+    PAIR("PreAFMode", 0x2222, preAFMode),
+    PAIR("FocusLimiterMode", 0x226e, focusLimiterMode),
+    PAIR("FocusScaleUnit", 0x4216, focusScaleUnit),
+    PAIR("ClarityMode", 0x216d, clarityMode),
+    PAIR("BlueEffect", 0x2169, blueEffect),
+    PAIR("RAWCompression", 0x2151, rawCompression),
+    PAIR("PerformanceSettings", 0x4263, performanceSettings),
+    PAIR("SubjectDetectionSetting", 0x2247, subjectDetectionSetting),
+    PAIR("ImageFormat", 0x219f, imageFormat),
     PAIR("DigitalTeleconverter", 0x2271, digitalTeleconverter),
 };
 #undef PAIR
 
 enum class Special {
-    None, Battery, FocusArea, DynamicRange, AEMode, AFMode, MeteringMode, MediaCapacity, MediaStatus, MediaRecord,
-    WBTune, BlackImageTone, CropPair, DateTimeDispFormat, FrameGuideGridInfo, FunctionCategoryLock, ReleaseStatus,
-    FocusPos, Copyright, UserComment, FoldernameSuffix, SRGBPrefix, AdobeRGBPrefix, CropAreaFrameInfo, FocusLimiter,
-    ColorMonochrome, CommandDialStatus, DriveMode, Mode, ThroughImageZoom, MFAssistMode, LensZoomPosCapability,
-    LensZoomPos, LensZoomSpeed, FocusAreaCustom,
+    None,
+    Battery,
+    FocusArea,
+    DynamicRange,
+    AEMode,
+    AFMode,
+    MeteringMode,
+    MediaCapacity,
+    MediaStatus,
+    MediaRecord,
+    WBTune,
+    BlackImageTone,
+    CropPair,
+    DateTimeDispFormat,
+    FrameGuideGridInfo,
+    FunctionCategoryLock,
+    ReleaseStatus,
+    FocusPos,
+    Copyright,
+    UserComment,
+    FoldernameSuffix,
+    SRGBPrefix,
+    AdobeRGBPrefix,
+    CropAreaFrameInfo,
+    FocusLimiter,
+    ColorMonochrome,
+    CommandDialStatus,
+    DriveMode,
+    Mode,
+    ThroughImageZoom,
+    MFAssistMode,
+    LensZoomPosCapability,
+    LensZoomPos,
+    LensZoomSpeed,
+    FocusAreaCustom,
 };
 
 struct ReadRule {
@@ -89,24 +206,42 @@ const ReadRule* FindReadRule(std::uint64_t hash)
         for (const PlainRead& read : kPlainReads)
             map[HashPropName(read.name)] = ReadRule{&read, Special::None};
         const std::pair<const char*, Special> specials[] = {
-            {"Battery", Special::Battery}, {"FocusArea", Special::FocusArea},
-            {"DynamicRange", Special::DynamicRange}, {"AEMode", Special::AEMode}, {"AFMode", Special::AFMode},
-            {"MeteringMode", Special::MeteringMode}, {"MediaCapacity", Special::MediaCapacity},
-            {"MediaStatus", Special::MediaStatus}, {"MediaRecord", Special::MediaRecord},
-            {"WBTune", Special::WBTune}, {"BlackImageTone", Special::BlackImageTone},
-            {"SportsFinderMode", Special::CropPair}, {"CropMode", Special::CropPair},
-            {"DateTimeDispFormat", Special::DateTimeDispFormat}, {"FrameGuideGridInfo", Special::FrameGuideGridInfo},
+            {"Battery", Special::Battery},
+            {"FocusArea", Special::FocusArea},
+            {"DynamicRange", Special::DynamicRange},
+            {"AEMode", Special::AEMode},
+            {"AFMode", Special::AFMode},
+            {"MeteringMode", Special::MeteringMode},
+            {"MediaCapacity", Special::MediaCapacity},
+            {"MediaStatus", Special::MediaStatus},
+            {"MediaRecord", Special::MediaRecord},
+            {"WBTune", Special::WBTune},
+            {"BlackImageTone", Special::BlackImageTone},
+            {"SportsFinderMode", Special::CropPair},
+            {"CropMode", Special::CropPair},
+            {"DateTimeDispFormat", Special::DateTimeDispFormat},
+            {"FrameGuideGridInfo", Special::FrameGuideGridInfo},
             {"FunctionCategoryLock1", Special::FunctionCategoryLock},
-            {"FunctionCategoryLock2", Special::FunctionCategoryLock}, {"ReleaseStatus", Special::ReleaseStatus},
-            {"FocusPos", Special::FocusPos}, {"Copyright", Special::Copyright},
-            {"UserComment", Special::UserComment}, {"FoldernameSuffix", Special::FoldernameSuffix},
-            {"sRGBFilenamePrefix", Special::SRGBPrefix}, {"AdobeRGBFilenamePrefix", Special::AdobeRGBPrefix},
-            {"CropAreaFrameInfo", Special::CropAreaFrameInfo}, {"FocusLimiter", Special::FocusLimiter},
-            {"ColorMonochrome", Special::ColorMonochrome}, {"CommandDialStatus", Special::CommandDialStatus},
-            {"DriveMode", Special::DriveMode}, {"Mode", Special::Mode},
-            {"ThroughImageZoom", Special::ThroughImageZoom}, {"MFAssistMode", Special::MFAssistMode},
-            {"LensZoomPosCapability", Special::LensZoomPosCapability}, {"LensZoomPos", Special::LensZoomPos},
-            {"LensZoomSpeed", Special::LensZoomSpeed}, {"FocusAreaCustom", Special::FocusAreaCustom},
+            {"FunctionCategoryLock2", Special::FunctionCategoryLock},
+            {"ReleaseStatus", Special::ReleaseStatus},
+            {"FocusPos", Special::FocusPos},
+            {"Copyright", Special::Copyright},
+            {"UserComment", Special::UserComment},
+            {"FoldernameSuffix", Special::FoldernameSuffix},
+            {"sRGBFilenamePrefix", Special::SRGBPrefix},
+            {"AdobeRGBFilenamePrefix", Special::AdobeRGBPrefix},
+            {"CropAreaFrameInfo", Special::CropAreaFrameInfo},
+            {"FocusLimiter", Special::FocusLimiter},
+            {"ColorMonochrome", Special::ColorMonochrome},
+            {"CommandDialStatus", Special::CommandDialStatus},
+            {"DriveMode", Special::DriveMode},
+            {"Mode", Special::Mode},
+            {"ThroughImageZoom", Special::ThroughImageZoom},
+            {"MFAssistMode", Special::MFAssistMode},
+            {"LensZoomPosCapability", Special::LensZoomPosCapability},
+            {"LensZoomPos", Special::LensZoomPos},
+            {"LensZoomSpeed", Special::LensZoomSpeed},
+            {"FocusAreaCustom", Special::FocusAreaCustom},
         };
         for (const auto& [name, special] : specials)
             map[HashPropName(name)] = ReadRule{nullptr, special};
@@ -125,7 +260,7 @@ void ReadPair(ConditionPair& pair, Call call)
     pair.value = v;
 }
 
-} // namespace
+}  // namespace
 
 void CKVCamera::CopyConditionBlock(std::uint8_t* out)
 {
@@ -190,9 +325,7 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
         break;
     case Special::DynamicRange: ReadPair(b.dynamicRange, [sdk](long* v) { return sdk->RVL_GetDynamicRange(v); }); break;
     case Special::AEMode: ReadPair(b.aeMode, [sdk](long* v) { return sdk->RVL_GetAEMode(v); }); break;
-    case Special::MeteringMode:
-        ReadPair(b.meteringMode, [sdk](long* v) { return sdk->RVL_GetMeteringMode(v); });
-        break;
+    case Special::MeteringMode: ReadPair(b.meteringMode, [sdk](long* v) { return sdk->RVL_GetMeteringMode(v); }); break;
     case Special::MediaRecord: ReadPair(b.mediaRecord, [sdk](long* v) { return sdk->RVL_GetMediaRecord(v); }); break;
     case Special::ReleaseStatus:
         ReadPair(b.releaseStatus, [sdk](long* v) { return sdk->RVL_GetReleaseStatus(v); });
@@ -254,13 +387,13 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
         if (IsMonochromeToneExclusive() && !IsColorMonochromeSupport()) {
             b.colorMonochrome[0] = b.colorMonochrome[1] = b.colorMonochromeResult = -1;
         } else {
-            b.colorMonochromeResult =
-                sdk->RVL_GetProp(0x216b, 2, PropArg(&b.colorMonochrome[0]), PropArg(&b.colorMonochrome[1]));
+            b.colorMonochromeResult = sdk->RVL_GetProp(0x216b, 2, PropArg(&b.colorMonochrome[0]),
+                                                       PropArg(&b.colorMonochrome[1]));
         }
         break;
     case Special::CropPair:
-        b.sportsFinderModeResult =
-            sdk->RVL_GetProp(0x2268, 2, PropArg(&b.sportsFinderMode[0]), PropArg(&b.sportsFinderMode[1]));
+        b.sportsFinderModeResult = sdk->RVL_GetProp(0x2268, 2, PropArg(&b.sportsFinderMode[0]),
+                                                    PropArg(&b.sportsFinderMode[1]));
         break;
     case Special::DateTimeDispFormat:
         if (IsQM1())
@@ -289,8 +422,8 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
         b.userComment[255] = '\0';
         break;
     case Special::FoldernameSuffix:
-        b.foldernameSuffixResult =
-            sdk->RVL_GetProp(0x4075, 3, 1L, PropArg(&b.foldernameSuffix[8]), PropArg(&b.foldernameSuffix[0]));
+        b.foldernameSuffixResult = sdk->RVL_GetProp(0x4075, 3, 1L, PropArg(&b.foldernameSuffix[8]),
+                                                    PropArg(&b.foldernameSuffix[0]));
         break;
     case Special::SRGBPrefix:
         b.sRGBFilenamePrefixResult = sdk->RVL_GetProp(0x4048, 2, 1L, PropArg(b.sRGBFilenamePrefix));
@@ -308,13 +441,13 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
         break;
     case Special::FocusLimiter:
         b.focusLimiterResult1 = sdk->RVL_GetProp(0x226b, 1, PropArg(b.focusLimiterFirst));
-        b.focusLimiterResult2 =
-            sdk->RVL_GetProp(0x226c, 2, PropArg(&b.focusLimiterLower), PropArg(b.focusLimiterSecond));
+        b.focusLimiterResult2 = sdk->RVL_GetProp(0x226c, 2, PropArg(&b.focusLimiterLower),
+                                                 PropArg(b.focusLimiterSecond));
         break;
     case Special::CommandDialStatus:
-        b.commandDialStatusResult =
-            sdk->RVL_GetProp(0x216e, 4, PropArg(&b.commandDialStatus[0]), PropArg(&b.commandDialStatus[1]),
-                             PropArg(&b.commandDialStatus[2]), PropArg(&b.commandDialStatus[3]));
+        b.commandDialStatusResult = sdk->RVL_GetProp(0x216e, 4, PropArg(&b.commandDialStatus[0]),
+                                                     PropArg(&b.commandDialStatus[1]), PropArg(&b.commandDialStatus[2]),
+                                                     PropArg(&b.commandDialStatus[3]));
         break;
     case Special::ThroughImageZoom:
         if (IsLiveviewSeamlessSupport())
@@ -394,8 +527,9 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
     // The exposure part: the export writes a packed record at the start of the block.
     _CAMERA_CONDITION condition;
     std::memcpy(&condition, out, sizeof condition);
-    const int exported = m_exports.GetCameraCondition ? m_exports.GetCameraCondition(&m_hRavel, &condition, periodicPoll)
-                                                      : -1;
+    const int exported = m_exports.GetCameraCondition
+                             ? m_exports.GetCameraCondition(&m_hRavel, &condition, periodicPoll)
+                             : -1;
     std::memcpy(out, &condition, sizeof condition);
     if (exported != 0) {
         StoreConditionBlock(out);
@@ -422,10 +556,9 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
         return 0;
     }
 
-    static const std::uint64_t kFocusStateHashes[] = {HashPropName("AFMode"), HashPropName("FocusArea"),
-                                                      HashPropName("NumberFocusPoint"),
-                                                      HashPropName("DigitalTeleconverter"),
-                                                      HashPropName("FocusAreaCustom")};
+    static const std::uint64_t kFocusStateHashes[] = {
+        HashPropName("AFMode"), HashPropName("FocusArea"), HashPropName("NumberFocusPoint"),
+        HashPropName("DigitalTeleconverter"), HashPropName("FocusAreaCustom")};
     long spentMs = 0;
     for (PropKeyRecord& record : watched) {
         if (m_bAbortGetCameraCondition.load())

@@ -113,7 +113,7 @@ protected:
     std::unique_ptr<InstalledInterfaces> m_installed;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewTest, LiveViewStartsFramesArriveTheZoomReachesTheCameraAndLiveViewStops)
 {

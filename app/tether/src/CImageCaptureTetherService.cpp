@@ -31,8 +31,8 @@ void showExclusionAlert()
     host::Bundle* bundle = host::Bundle::main();
     host::ui::Alert alert;
     alert.message = bundle ? host::localizedString(*bundle, "EXCLUSION_ERROR_TITLE") : "EXCLUSION_ERROR_TITLE";
-    alert.informativeText =
-        bundle ? host::localizedString(*bundle, "EXCLUSION_ERROR_MESSAGE") : "EXCLUSION_ERROR_MESSAGE";
+    alert.informativeText = bundle ? host::localizedString(*bundle, "EXCLUSION_ERROR_MESSAGE")
+                                   : "EXCLUSION_ERROR_MESSAGE";
     alert.buttons = {"OK"};
     host::ui::runAlert(alert);
 }
@@ -51,7 +51,7 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 void CImageCaptureTetherService::SetStartupAlert(StartupAlert alert)
 {
@@ -86,16 +86,12 @@ CImageCaptureTetherService::CImageCaptureTetherService()
     g_strDefaultFolder = folder;
     RemoveStaleTemporaryFiles();
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_hCameraEventThread =
-        CreateThread(nullptr, 0, &CameraEventThreadProc, this, 0, &m_dwCameraEventThreadId);
+    m_hCameraEventThread = CreateThread(nullptr, 0, &CameraEventThreadProc, this, 0, &m_dwCameraEventThreadId);
     m_hReadImageThread = CreateThread(nullptr, 0, &ReadImageThreadProc, this, 0, &m_dwReadImageThreadId);
     debugmsg("CImageCaptureTetherService::CImageCaptureTetherService() end");
 }
 
-CImageCaptureTetherService::~CImageCaptureTetherService()
-{
-    Shutdown();
-}
+CImageCaptureTetherService::~CImageCaptureTetherService() { Shutdown(); }
 
 bool CImageCaptureTetherService::Shutdown()
 {
@@ -149,7 +145,7 @@ bool CImageCaptureTetherService::Shutdown()
 TetherDeviceFacts CImageCaptureTetherService::ReadDeviceFacts()
 {
     TetherDeviceFacts facts;
-    RSDK_DeviceInformation info {};
+    RSDK_DeviceInformation info{};
     if (m_pCamera && m_pCamera->GetDeviceInfo(&info) == 0) {
         facts.readable = true;
         facts.interfaceText.assign(info.strInterface, strnlen(info.strInterface, sizeof info.strInterface));

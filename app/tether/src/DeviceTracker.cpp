@@ -15,7 +15,7 @@ private:
     RavelCriticalSection& m_lock;
 };
 
-} // namespace
+}  // namespace
 
 void DeviceTracker::CheckDeviceRemoved(const std::string& serialNumber, bool cameraConnected)
 {

@@ -62,7 +62,7 @@ ImageSaveRecord* makeRecord(const std::string& savedPath, const ReadNames& names
                                image->format == 1);
 }
 
-} // namespace
+}  // namespace
 
 int CImageCaptureTetherService::PollNewImage()
 {

@@ -18,10 +18,7 @@ namespace {
 constexpr long kEventImageAnnounced = 102;
 constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes
 
-std::string fieldText(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 bool isDirectory(const std::string& path)
 {
@@ -29,7 +26,7 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 int CImageCaptureTetherService::SaveImage(CCameraData* image, const std::string& cameraFileName, std::string& key,
                                           std::string& savedPath, const std::string& ownName,

@@ -26,10 +26,10 @@
 #include "host/PropertyList.h"
 #include "host/RunLoop.h"
 #include "platform/ModulePath.h"
-#include "tether/CImageCaptureTetherService.h"
 #include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "tether/CImageCaptureTetherService.h"
 
 extern char** environ;
 
@@ -53,7 +53,7 @@ bool waitUntil(Done done, double seconds = 20)
 // The files below a folder under their final names (relative paths, dot-names left out) with their bytes; with
 // includeTemporary also those still being written.
 inline std::map<std::string, std::vector<std::uint8_t>> landedFiles(const std::string& folder,
-                                                                  bool includeTemporary = false)
+                                                                    bool includeTemporary = false)
 {
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::error_code error;
@@ -117,8 +117,12 @@ protected:
     void WriteSettings(const host::plist::Dictionary& keys = {})
     {
         host::plist::Dictionary settings = {
-            {"TransferJPEG", true}, {"TransferRAW", true}, {"CardJPEG", true},  {"CardRAW", true},
-            {"ConnectType", std::int64_t(1)}, {"StorageSavePath", destination()},
+            {"TransferJPEG", true},
+            {"TransferRAW", true},
+            {"CardJPEG", true},
+            {"CardRAW", true},
+            {"ConnectType", std::int64_t(1)},
+            {"StorageSavePath", destination()},
         };
         for (const auto& [key, value] : keys)
             settings[key] = value;
@@ -252,4 +256,4 @@ protected:
 
 inline int ServiceFixture::s_startupAlerts = 0;
 
-} // namespace tethertest
+}  // namespace tethertest

@@ -14,8 +14,8 @@
 #include "host/Dispatch.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Images.h"
-#include "platform/DebugLog.h"
 #include "platform/CCapsShutterSpeed.h"
+#include "platform/DebugLog.h"
 #include "ui/Controls.h"
 #include "ui/WindowWork.h"
 
@@ -41,7 +41,8 @@ protected:
                    (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
             const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             QScreen* screen = QGuiApplication::primaryScreen();
-            m_window->move(CameraStatusDragOrigin(m_origin, now - m_press, screen ? screen->availableGeometry() : QRect()));
+            m_window->move(
+                CameraStatusDragOrigin(m_origin, now - m_press, screen ? screen->availableGeometry() : QRect()));
         }
         return false;
     }
@@ -64,7 +65,7 @@ void runLogged(const char* what, const std::function<void()>& action)
     }
 }
 
-} // namespace
+}  // namespace
 
 QPoint CameraStatusInitialOrigin(const QRect& screen, const QSize& window)
 {
@@ -325,7 +326,8 @@ void Ombrix_CameraStatus::imageCaptured()
                 return;
             if (auto* captured = outlet<QLabel>("imgCaptured")) {
                 const QSize box = captured->size().isEmpty() ? QSize(120, 80) : captured->size();
-                captured->setPixmap(QPixmap::fromImage(picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                captured->setPixmap(
+                    QPixmap::fromImage(picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
             }
         });
     }

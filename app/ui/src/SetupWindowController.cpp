@@ -30,8 +30,8 @@ namespace {
 enum Tab { kConnection = 0, kFileType, kSequential, kHistogram, kLiveView, kLinkApps, kShortcut };
 constexpr const char* kIPAddressError = "SETUP_CONNECTION_ERROR_IPADDRESS";
 constexpr int kWarningHiddenMs = 5000;
-constexpr const char* kOKButtons[] = {"btnOKConnection", "btnOK", "btnOKSequential",
-                                      "btnOKHistogram", "btnOKLiveview", "btnOKLinkSoftware"};
+constexpr const char* kOKButtons[] = {"btnOKConnection", "btnOK",         "btnOKSequential",
+                                      "btnOKHistogram",  "btnOKLiveview", "btnOKLinkSoftware"};
 constexpr const char* kPathFields[] = {"txtJPEGLinkSoftwarePath", "txtHEIFLinkSoftwarePath", "txtRAWLinkSoftwarePath"};
 
 QString fieldText(const char* field, std::size_t size)
@@ -105,13 +105,14 @@ std::vector<std::string> versionTokens(const std::string& text)
     return tokens;
 }
 
-} // namespace
+}  // namespace
 
 int CompareVersions(const std::string& a, const std::string& b)
 {
     const std::vector<std::string> x = versionTokens(a), y = versionTokens(b);
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        const bool xd = std::isdigit(static_cast<unsigned char>(x[i][0])), yd = std::isdigit(static_cast<unsigned char>(y[i][0]));
+        const bool xd = std::isdigit(static_cast<unsigned char>(x[i][0])),
+                   yd = std::isdigit(static_cast<unsigned char>(y[i][0]));
         if (xd && yd) {
             std::string p = x[i].substr(std::min(x[i].find_first_not_of('0'), x[i].size() - 1));
             std::string q = y[i].substr(std::min(y[i].find_first_not_of('0'), y[i].size() - 1));
@@ -129,9 +130,8 @@ int CompareVersions(const std::string& a, const std::string& b)
 SetupWindowController::SetupWindowController(host::Bundle& bundle, IRavel_Property* ownSettings,
                                              IRavel_Property* sessionSettings, SetupWindowControllerDelegate* delegate,
                                              CameraNotifyRegistry* listeners)
-    : WindowController(bundle, "SetupWindowController"), m_ownSettings(ownSettings),
-      m_sessionSettings(sessionSettings), m_delegate(delegate), m_listeners(listeners),
-      m_alive(std::make_shared<bool>(true))
+    : WindowController(bundle, "SetupWindowController"), m_ownSettings(ownSettings), m_sessionSettings(sessionSettings),
+      m_delegate(delegate), m_listeners(listeners), m_alive(std::make_shared<bool>(true))
 {
 }
 
@@ -301,7 +301,8 @@ void SetupWindowController::fillControls(const _RAVEL_PROPERTY& record)
     if (tabs)
         tabs->setTabText(kLiveView, localized("SETUP_LIVEVIEW"));
     setText(*this, "lblLiveView_Description1", localized("SETUP_LIVEVIEW_DESCRIPTION_1"));
-    setText(*this, "radioBtnLiveView_ClickOpe_FocusAreaMove", localized("SETUP_LIVEVIEW_CLICK_OPERATION_FOCUS_AREA_MOVE"));
+    setText(*this, "radioBtnLiveView_ClickOpe_FocusAreaMove",
+            localized("SETUP_LIVEVIEW_CLICK_OPERATION_FOCUS_AREA_MOVE"));
     setText(*this, "radioBtnLiveView_ClickOpe_Focus", localized("SETUP_LIVEVIEW_CLICK_OPERATION_FOCUS"));
     setText(*this, "radioBtnLiveView_ClickOpe_Shoot", localized("SETUP_LIVEVIEW_CLICK_OPERATION_SHOOT"));
     setChecked(*this,
@@ -362,10 +363,7 @@ void SetupWindowController::delegateInputKeyTextMouseDown(InputKeyText*, std::in
     m_currentRowIndex = rowIndex;
 }
 
-void SetupWindowController::delegateInputKeyTextResignResponder(InputKeyText*)
-{
-    m_currentRowIndex = -1;
-}
+void SetupWindowController::delegateInputKeyTextResignResponder(InputKeyText*) { m_currentRowIndex = -1; }
 
 bool SetupWindowController::windowShouldClose()
 {
@@ -628,16 +626,17 @@ void SetupWindowController::linkApplication(int kind, const std::string& bundleP
     const char* field = jpeg ? "txtJPEGLinkSoftwarePath" : "txtRAWLinkSoftwarePath";
     bool& mine = jpeg ? m_isAddVNTJPEGOption : m_isAddVNTRAWOption;
     bool& other = jpeg ? m_isAddVNTRAWOption : m_isAddVNTJPEGOption;
-    const bool converter = !m_converterIdentifier.empty() &&
-                           QString::fromStdString(identifier).contains(QString::fromStdString(m_converterIdentifier),
-                                                                       Qt::CaseInsensitive);
+    const bool converter =
+        !m_converterIdentifier.empty() &&
+        QString::fromStdString(identifier).contains(QString::fromStdString(m_converterIdentifier), Qt::CaseInsensitive);
     if (!converter) {
         mine = false;
         setText(*this, field, path);
         return;
     }
     if (CompareVersions(version, kConverterMinimumVersion) < 0) {
-        const QString name = QString::fromStdString(bundlePath).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        const QString name =
+            QString::fromStdString(bundlePath).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
         if (auto* label = outlet<QLabel>("lblLinkSoftwareVersionWarningMessage")) {
             label->setText(localized("SETUP_LINKAPPS_VNT_VersionWarningMessage").replace(QLatin1String("%@"), name));
             label->setVisible(true);
@@ -731,10 +730,11 @@ long SetupWindowController::SetupWindowControllerCallback(RSDK_HANDLE, long code
         return 0;
     try {
         auto* controller = static_cast<SetupWindowController*>(context);
-        host::dispatch::async(host::dispatch::mainQueue(), [controller, alive = std::weak_ptr<bool>(controller->m_alive), code] {
-            if (auto live = alive.lock(); live && *live)
-                controller->notifyPreferenceWifiEvent(code);
-        });
+        host::dispatch::async(host::dispatch::mainQueue(),
+                              [controller, alive = std::weak_ptr<bool>(controller->m_alive), code] {
+                                  if (auto live = alive.lock(); live && *live)
+                                      controller->notifyPreferenceWifiEvent(code);
+                              });
     } catch (const std::exception& e) {
         debugmsg("SetupWindowControllerCallback Exception:[%s]", e.what());
     }

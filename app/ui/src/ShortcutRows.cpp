@@ -5,10 +5,7 @@
 
 namespace {
 
-std::string text(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+std::string text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 unsigned char* entryBytes(_RAVEL_PROPERTY& record, std::size_t index)
 {
@@ -16,7 +13,7 @@ unsigned char* entryBytes(_RAVEL_PROPERTY& record, std::size_t index)
            index * sizeof(_SHORTCUT_INFO);
 }
 
-} // namespace
+}  // namespace
 
 _SHORTCUT_INFO ShortcutEntry(const _RAVEL_PROPERTY& record, std::size_t index)
 {

@@ -30,17 +30,14 @@ constexpr long kEventAskFolder = 110, kEventSavingStarted = 124, kEventSavingEnd
 constexpr long kEventFolderRequestWithdrawn = 126, kEventPicturesRecovered = 127;
 constexpr long kPriorityCamera = 1;
 
-std::string fieldText(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 bool onMainThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-} // namespace
+}  // namespace
 
 bool StatusMenuItemEnabled(int tag, std::uint64_t appStatus, long openExCameraMode, bool isQM1, bool backupSupport)
 {
@@ -147,15 +144,9 @@ StatusMenuController::~StatusMenuController()
             done(0);
 }
 
-host::ui::StatusItem& StatusMenuController::statusItem()
-{
-    return *m_statusItem;
-}
+host::ui::StatusItem& StatusMenuController::statusItem() { return *m_statusItem; }
 
-bool StatusMenuController::isIconTimerRunning() const
-{
-    return m_iconTimer && m_iconTimer->isActive();
-}
+bool StatusMenuController::isIconTimerRunning() const { return m_iconTimer && m_iconTimer->isActive(); }
 
 bool StatusMenuController::validateMenuItem(int tag) const
 {
@@ -166,10 +157,7 @@ bool StatusMenuController::validateMenuItem(int tag) const
     return StatusMenuItemEnabled(tag, m_appStatus.load(), mode, qm1, support);
 }
 
-void StatusMenuController::updateMenu()
-{
-    m_statusItem->update();
-}
+void StatusMenuController::updateMenu() { m_statusItem->update(); }
 
 void StatusMenuController::setStatusIcon(int index)
 {
@@ -205,12 +193,8 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
     auto* menu = static_cast<StatusMenuController*>(context);
     auto onMain = [menu](std::function<void()> block) { menu->onMain(std::move(block)); };
     switch (code) {
-    case NOTIFY_DISCONNECTED:
-        menu->cameraDisconnect();
-        return 0;
-    case NOTIFY_CONNECTED:
-        menu->cameraConnect();
-        return 0;
+    case NOTIFY_DISCONNECTED: menu->cameraDisconnect(); return 0;
+    case NOTIFY_CONNECTED: menu->cameraConnect(); return 0;
     case kEventAskFolder: {
         // The folder request waits here for the user's answer (the saves retry meanwhile); on the main thread that
         // wait could never end.
@@ -235,9 +219,7 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         wait->answered.wait(hold, [&] { return wait->done; });
         return wait->result;
     }
-    case kEventFolderRequestWithdrawn:
-        menu->withdrawFolderRequests();
-        return 0;
+    case kEventFolderRequestWithdrawn: menu->withdrawFolderRequests(); return 0;
     case NOTIFY_IMAGES_SKIPPED:
         onMain([menu] { menu->showBalloon("BalloonTipTitle", "BalloonTipMsg", QString()); });
         return 0;
@@ -262,8 +244,7 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
             menu->updateMenu();
         });
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -339,10 +320,7 @@ void StatusMenuController::onIconRefreshTimer()
     });
 }
 
-void StatusMenuController::selectOBDestFolder()
-{
-    selectSaveFolder(nullptr);
-}
+void StatusMenuController::selectOBDestFolder() { selectSaveFolder(nullptr); }
 
 void StatusMenuController::selectSaveFolder(std::function<void(long)> done)
 {
@@ -537,10 +515,7 @@ void StatusMenuController::close_OmbrixAboutBox()
     closeOnMain([this] { m_about.reset(); });
 }
 
-void StatusMenuController::closeOBCameraStatus()
-{
-    exitOmbrix();
-}
+void StatusMenuController::closeOBCameraStatus() { exitOmbrix(); }
 
 void StatusMenuController::exitOmbrix()
 {

@@ -14,17 +14,21 @@ namespace {
 constexpr double kMaxLiveViewFps = 120;
 constexpr std::uint64_t kMaxLiveViewBytes = 16ull * 1024 * 1024;  // a frame is held in memory whole
 
-std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return std::nullopt;
     errno = 0;
     char* end = nullptr;
     unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno == ERANGE || !end || *end != '\0' || v > max) return std::nullopt;
+    if (errno == ERANGE || !end || *end != '\0' || v > max)
+        return std::nullopt;
     return v;
 }
 
 // A period in seconds: finite and positive, or 0 where allowZero.
-std::optional<double> parseSeconds(const std::string& text, bool allowZero) {
+std::optional<double> parseSeconds(const std::string& text, bool allowZero)
+{
     char* end = nullptr;
     const double s = std::strtod(text.c_str(), &end);
     if (text.empty() || !end || *end != '\0' || !std::isfinite(s) || s < 0 || (s == 0 && !allowZero))
@@ -32,14 +36,17 @@ std::optional<double> parseSeconds(const std::string& text, bool allowZero) {
     return s;
 }
 
-std::string trim(const std::string& s) {
+std::string trim(const std::string& s)
+{
     const char* ws = " \t\r\n";
     auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-bool code16(const std::string& text, const char* what, std::uint16_t* out, std::string* error) {
+bool code16(const std::string& text, const char* what, std::uint16_t* out, std::string* error)
+{
     auto v = parseNumber(text, 0xFFFF);
     if (!v) {
         *error = std::string("bad ") + what + ": " + text;
@@ -50,7 +57,8 @@ bool code16(const std::string& text, const char* what, std::uint16_t* out, std::
 }
 
 // The COUNT of an injection: 0 (clears it) to a million.
-bool parseCount(const std::string& text, Command* c, std::string* error) {
+bool parseCount(const std::string& text, Command* c, std::string* error)
+{
     auto n = parseNumber(text, 1000000);
     if (!n) {
         *error = "bad count: " + text;
@@ -61,9 +69,11 @@ bool parseCount(const std::string& text, Command* c, std::string* error) {
 }
 
 // PROP or PROP[INDEX].
-bool propertyRef(const std::string& text, Command* c, std::string* error) {
+bool propertyRef(const std::string& text, Command* c, std::string* error)
+{
     const auto open = text.find('[');
-    if (open == std::string::npos) return code16(text, "property", &c->property, error);
+    if (open == std::string::npos)
+        return code16(text, "property", &c->property, error);
     if (text.back() != ']') {
         *error = "bad property: " + text;
         return false;
@@ -77,9 +87,10 @@ bool propertyRef(const std::string& text, Command* c, std::string* error) {
     return code16(text.substr(0, open), "property", &c->property, error);
 }
 
-} // namespace
+}  // namespace
 
-ImageKind parseImageKind(const std::string& text, bool* ok) {
+ImageKind parseImageKind(const std::string& text, bool* ok)
+{
     static const std::pair<const char*, ImageKind> kinds[] = {{"jpeg", ImageKind::Jpeg},
                                                               {"raw", ImageKind::Raw},
                                                               {"heif", ImageKind::Heif},
@@ -87,20 +98,24 @@ ImageKind parseImageKind(const std::string& text, bool* ok) {
                                                               {"raw+heif", ImageKind::RawHeif}};
     for (auto& [name, kind] : kinds)
         if (text == name) {
-            if (ok) *ok = true;
+            if (ok)
+                *ok = true;
             return kind;
         }
-    if (ok) *ok = false;
+    if (ok)
+        *ok = false;
     return ImageKind::Jpeg;
 }
 
-std::optional<Command> parseCommand(const std::string& rawLine, std::string* error) {
+std::optional<Command> parseCommand(const std::string& rawLine, std::string* error)
+{
     const std::string line = trim(rawLine);
     std::istringstream in(line);
     std::string verb;
     in >> verb;
     std::vector<std::string> args;
-    for (std::string a; in >> a;) args.push_back(a);
+    for (std::string a; in >> a;)
+        args.push_back(a);
     Command c;
     auto arity = [&](std::size_t min, std::size_t max) {
         if (args.size() < min || args.size() > max) {
@@ -109,9 +124,11 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         }
         return true;
     };
-    if (verb.empty()) return c;
+    if (verb.empty())
+        return c;
     if (verb == "shoot") {
-        if (!arity(0, 1)) return std::nullopt;
+        if (!arity(0, 1))
+            return std::nullopt;
         c.kind = Command::Kind::Shoot;
         if (!args.empty()) {
             bool ok = false;
@@ -122,20 +139,26 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
             }
         }
     } else if (verb == "unplug" || verb == "plug" || verb == "quit" || verb == "live-view") {
-        if (!arity(0, 0)) return std::nullopt;
-        c.kind = verb == "unplug" ? Command::Kind::Unplug
-                 : verb == "plug" ? Command::Kind::Plug
+        if (!arity(0, 0))
+            return std::nullopt;
+        c.kind = verb == "unplug"      ? Command::Kind::Unplug
+                 : verb == "plug"      ? Command::Kind::Plug
                  : verb == "live-view" ? Command::Kind::LiveView
                                        : Command::Kind::Quit;
     } else if (verb == "af-result" || verb == "firmware-result") {
-        if (!arity(1, 1)) return std::nullopt;
+        if (!arity(1, 1))
+            return std::nullopt;
         const std::string& v = args[0];
         if (verb == "af-result") {
             c.kind = Command::Kind::AfResult;
-            if (v == "success") c.afOutcome = AfOutcome::Success;
-            else if (v == "failure") c.afOutcome = AfOutcome::Failure;
-            else if (v == "no-move") c.afOutcome = AfOutcome::LensDidNotMove;
-            else c.kind = Command::Kind::None;
+            if (v == "success")
+                c.afOutcome = AfOutcome::Success;
+            else if (v == "failure")
+                c.afOutcome = AfOutcome::Failure;
+            else if (v == "no-move")
+                c.afOutcome = AfOutcome::LensDidNotMove;
+            else
+                c.kind = Command::Kind::None;
         } else {
             c.kind = v == "done" || v == "fail" ? Command::Kind::FirmwareResult : Command::Kind::None;
             c.fails = v == "fail";
@@ -149,11 +172,13 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
             return std::nullopt;
         c.kind = verb == "wb-result" ? Command::Kind::WbResult : Command::Kind::BufferFrames;
     } else if (verb == "get") {
-        if (!arity(1, 1) || !propertyRef(args[0], &c, error)) return std::nullopt;
+        if (!arity(1, 1) || !propertyRef(args[0], &c, error))
+            return std::nullopt;
         c.kind = Command::Kind::Get;
     } else if (verb == "set") {
         if (args.empty() || !propertyRef(args[0], &c, error)) {
-            if (args.empty()) *error = "wrong number of arguments for set";
+            if (args.empty())
+                *error = "wrong number of arguments for set";
             return std::nullopt;
         }
         // The value is the rest of the line as written, so that texts may hold blanks (or be empty).
@@ -166,7 +191,8 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         if (!arity(2, 3) || !code16(args[0], "operation", &c.operation, error) ||
             !code16(args[1], "response", &c.response, error))
             return std::nullopt;
-        if (args.size() == 3 && !parseCount(args[2], &c, error)) return std::nullopt;
+        if (args.size() == 3 && !parseCount(args[2], &c, error))
+            return std::nullopt;
         c.kind = Command::Kind::Fail;
     } else if (verb == "fail-write" || verb == "fail-read") {
         if (!arity(2, 3) || !code16(args[0], "property", &c.property, error) ||
@@ -174,14 +200,16 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
             return std::nullopt;
         c.kind = verb == "fail-write" ? Command::Kind::FailWrite : Command::Kind::FailRead;
     } else if (verb == "history") {
-        if (!arity(0, 1)) return std::nullopt;
+        if (!arity(0, 1))
+            return std::nullopt;
         if (!args.empty() && args[0] != "clear") {
             *error = "bad history: " + args[0];
             return std::nullopt;
         }
         c.kind = args.empty() ? Command::Kind::History : Command::Kind::HistoryClear;
     } else if (verb == "stall") {
-        if (!arity(2, 2) || !code16(args[0], "operation", &c.operation, error)) return std::nullopt;
+        if (!arity(2, 2) || !code16(args[0], "operation", &c.operation, error))
+            return std::nullopt;
         auto ms = parseNumber(args[1], 600000);
         if (!ms) {
             *error = "bad milliseconds: " + args[1];
@@ -190,7 +218,8 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         c.bytes = *ms;
         c.kind = Command::Kind::Stall;
     } else if (verb == "usb-stall" || verb == "usb-timeout") {
-        if (!arity(1, verb == "usb-stall" ? 1 : 2)) return std::nullopt;
+        if (!arity(1, verb == "usb-stall" ? 1 : 2))
+            return std::nullopt;
         auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
         auto ms = args.size() > 1 ? parseNumber(args[1], 600000) : std::optional<std::uint64_t>(0);
         if (!n || !ms) {
@@ -201,7 +230,8 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         c.milliseconds = static_cast<std::uint32_t>(*ms);
         c.kind = verb == "usb-stall" ? Command::Kind::UsbStall : Command::Kind::UsbTimeout;
     } else if (verb == "drop-after" || verb == "short-data") {
-        if (!arity(1, 1)) return std::nullopt;
+        if (!arity(1, 1))
+            return std::nullopt;
         auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
         if (!n) {
             *error = "bad byte count: " + args[0];
@@ -210,7 +240,8 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         c.bytes = *n;
         c.kind = verb == "drop-after" ? Command::Kind::DropAfter : Command::Kind::ShortData;
     } else if (verb == "shoot-every") {
-        if (!arity(1, 1)) return std::nullopt;
+        if (!arity(1, 1))
+            return std::nullopt;
         auto s = parseSeconds(args[0], true);
         if (!s) {
             *error = "bad period: " + args[0];
@@ -219,7 +250,8 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         c.seconds = *s;
         c.kind = Command::Kind::ShootEvery;
     } else if (verb == "live-view-fps" || verb == "live-view-bytes" || verb == "live-view-stats") {
-        if (!arity(verb == "live-view-stats" ? 0 : 1, verb == "live-view-stats" ? 0 : 1)) return std::nullopt;
+        if (!arity(verb == "live-view-stats" ? 0 : 1, verb == "live-view-stats" ? 0 : 1))
+            return std::nullopt;
         if (verb == "live-view-fps") {
             auto fps = parseSeconds(args[0], true);
             if (!fps || *fps > kMaxLiveViewFps) {
@@ -239,12 +271,12 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         } else {
             c.kind = Command::Kind::LiveViewStats;
         }
-    } else if (const auto picture = parsePictureCommand(verb, args, c, error);
-               picture != PictureCommandParse::NotOne) {
-        if (picture == PictureCommandParse::Malformed) return std::nullopt;
-    } else if (const auto shutter = parseShutterCommand(verb, args, c, error);
-               shutter != PictureCommandParse::NotOne) {
-        if (shutter == PictureCommandParse::Malformed) return std::nullopt;
+    } else if (const auto picture = parsePictureCommand(verb, args, c, error); picture != PictureCommandParse::NotOne) {
+        if (picture == PictureCommandParse::Malformed)
+            return std::nullopt;
+    } else if (const auto shutter = parseShutterCommand(verb, args, c, error); shutter != PictureCommandParse::NotOne) {
+        if (shutter == PictureCommandParse::Malformed)
+            return std::nullopt;
     } else {
         *error = "unknown command: " + verb;
         return std::nullopt;
@@ -252,7 +284,8 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
     return c;
 }
 
-std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error) {
+std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error)
+{
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -316,7 +349,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
     return o;
 }
 
-const char* usageText() {
+const char* usageText()
+{
     return "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]\n"
            "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n"
            "              [--live-view-fps N] [--live-view-bytes N]\n"
@@ -361,4 +395,4 @@ const char* usageText() {
            "  quit                    end (so does the end of input)\n";
 }
 
-} // namespace camsim
+}  // namespace camsim

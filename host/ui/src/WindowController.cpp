@@ -36,7 +36,7 @@ private:
     std::function<void()> m_willClose;
 };
 
-} // namespace
+}  // namespace
 
 struct WindowController::Impl {
     host::Bundle* bundle = nullptr;
@@ -137,4 +137,4 @@ WindowLevel WindowController::level() const { return m_impl->level; }
 
 QString WindowController::localized(const std::string& key) const { return localizedText(*m_impl->bundle, key); }
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -44,4 +44,4 @@ size_t copyToField(const std::string& text, char (&field)[N])
     return copyTerminated(text.data(), text.size(), field, N);
 }
 
-} // namespace platform
+}  // namespace platform

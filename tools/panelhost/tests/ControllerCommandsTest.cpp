@@ -50,4 +50,4 @@ TEST_F(ControllerCommands, ReachTheCameraThroughTheControllerAndRefuseWhatItCann
     EXPECT_EQ(tool.exitStatus(), 0);
 }
 
-} // namespace
+}  // namespace

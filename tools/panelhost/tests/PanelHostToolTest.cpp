@@ -39,9 +39,12 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     EXPECT_EQ(tool.ask("show 515"), "on");
     EXPECT_EQ(tool.ask("panels").rfind("514:data-source:off 515:camera-operation:on 267:liveview:off ", 0), 0u);
     const std::pair<const char*, const char*> refused[] = {
-        {"show 999 on", "error: no panel 999"}, {"show 515 maybe", "error: show ID on or off"},
-        {"show x", "error: bad panel id: x"},   {"show", "error: wrong number of arguments for show"},
-        {"reports", "error: wrong number of arguments for reports"}, {"jump", "error: unknown command: jump"},
+        {"show 999 on", "error: no panel 999"},
+        {"show 515 maybe", "error: show ID on or off"},
+        {"show x", "error: bad panel id: x"},
+        {"show", "error: wrong number of arguments for show"},
+        {"reports", "error: wrong number of arguments for reports"},
+        {"jump", "error: unknown command: jump"},
     };
     for (const auto& [command, reply] : refused)
         EXPECT_EQ(tool.ask(command), reply) << command;
@@ -83,7 +86,7 @@ TEST_F(PanelHostTool, SigtermAndTheEndOfInputTakeTheSameOrderlyWayOut)
     EXPECT_FALSE(SavedShown("514"));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -99,7 +102,7 @@ std::map<std::string, long> FrameStats(const std::string& reply)
     return stats;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)
 {
@@ -134,9 +137,12 @@ TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)
     EXPECT_EQ(tool.ask("frame save " + file).rfind("error: cannot create ", 0), 0u) << "an existing file stays";
 
     const std::pair<const char*, const char*> refused[] = {
-        {"liveview maybe", "error: liveview on or off"}, {"zoom 50", "error: zoom PERCENT from 100"},
-        {"zoom x", "error: zoom PERCENT from 100"},      {"view-size 0 480", "error: view-size W H, each from 1"},
-        {"zoom-pos 1", "error: wrong number of arguments for zoom-pos"}, {"frame load x", "error: frame save FILE"},
+        {"liveview maybe", "error: liveview on or off"},
+        {"zoom 50", "error: zoom PERCENT from 100"},
+        {"zoom x", "error: zoom PERCENT from 100"},
+        {"view-size 0 480", "error: view-size W H, each from 1"},
+        {"zoom-pos 1", "error: wrong number of arguments for zoom-pos"},
+        {"frame load x", "error: frame save FILE"},
     };
     for (const auto& [command, reply] : refused)
         EXPECT_EQ(tool.ask(command), reply) << command;

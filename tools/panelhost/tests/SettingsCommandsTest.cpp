@@ -40,19 +40,22 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     EXPECT_NE(tool.ask("props image-quality GrainEffect").find("2:KVCamera_GrainEffect_P1"), std::string::npos);
     EXPECT_EQ(tool.ask("prop image-quality GrainEffect 2"), "ok");
     ASSERT_TRUE(waitUntil([&] { return tool.ask("prop image-quality GrainEffect") == "2 KVCamera_GrainEffect_P1"; }));
-    EXPECT_EQ(tool.ask("prop image-quality GrainEffectSize") , "1 KVCamera_GrainEffectSize_SMALL");
+    EXPECT_EQ(tool.ask("prop image-quality GrainEffectSize"), "1 KVCamera_GrainEffectSize_SMALL");
     EXPECT_EQ(tool.ask("prop image-quality GrainEffectSize 2"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return tool.ask("prop image-quality GrainEffectSize") == "2 KVCamera_GrainEffectSize_LARGE"; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return tool.ask("prop image-quality GrainEffectSize") == "2 KVCamera_GrainEffectSize_LARGE"; }));
     EXPECT_EQ(tool.ask("prop 272 GrainEffect"), "2 KVCamera_GrainEffect_P1");
     EXPECT_NE(tool.ask("props shooting-settings MeteringMode"), "none");
-    EXPECT_EQ(tool.ask("prop ShutterSpeed").find("error"), std::string::npos) << "the controller's rows stay as they were";
+    EXPECT_EQ(tool.ask("prop ShutterSpeed").find("error"), std::string::npos)
+        << "the controller's rows stay as they were";
 
     EXPECT_EQ(tool.ask("title"), "KORVALUX Q-M4(USB)");
     EXPECT_EQ(tool.ask("format-card 2"), "ok");
     EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 2), "1");
     ASSERT_TRUE(waitUntil([&] { return tool.ask("media").find("slot2=1,") != std::string::npos; }));
     EXPECT_NE(tool.ask("battery").find("BodyBatteryRatio=100"), std::string::npos);
-    EXPECT_TRUE(std::regex_match(tool.ask("clock"), std::regex("[0-9]{4}\\.[ 1][0-9]\\.[ 1-3][0-9] [ 12][0-9]:[0-5][0-9]")));
+    EXPECT_TRUE(
+        std::regex_match(tool.ask("clock"), std::regex("[0-9]{4}\\.[ 1][0-9]\\.[ 1-3][0-9] [ 12][0-9]:[0-5][0-9]")));
 
     // A backup into a folder under the panel's file name, a change on camsim, and the restore of that file.
     const std::string folder = destination() + "/backups";
@@ -75,7 +78,9 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     ASSERT_TRUE(waitUntil([&] { return tool.ask("comment") == "a long day"; }));
 
     const std::string shortFile = folder + "/short.dat";
-    { std::ofstream(shortFile) << "0100"; }
+    {
+        std::ofstream(shortFile) << "0100";
+    }
     const std::pair<std::string, std::string> refused[] = {
         {"format-card 4", "error: format-card 1 to 3"},
         {"priority 3", "error: priority 1 or 2"},
@@ -145,4 +150,4 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
     EXPECT_EQ(again.exitStatus(), 0);
 }
 
-} // namespace
+}  // namespace

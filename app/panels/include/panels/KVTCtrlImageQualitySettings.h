@@ -31,10 +31,12 @@ struct GrainEffectComposition {
 };
 
 // The families whose operations follow the common pattern: their name, and the setter each takes.
-#define IMAGE_QUALITY_STANDARD_FAMILIES(X)                                                                           \
-    X(ImageFormat) X(DynamicRange) X(ClarityMode) X(BlueEffect) X(LookMode) X(BlackImageTone) X(WideDynamicRange)  \
-    X(RAWCompression) X(Shadowing) X(SmoothSkinEffect) X(HighLightTone) X(ShadowTone) X(Color) X(Sharpness)         \
+// clang-format off
+#define IMAGE_QUALITY_STANDARD_FAMILIES(X)                                                                             \
+    X(ImageFormat) X(DynamicRange) X(ClarityMode) X(BlueEffect) X(LookMode) X(BlackImageTone) X(WideDynamicRange)    \
+    X(RAWCompression) X(Shadowing) X(SmoothSkinEffect) X(HighLightTone) X(ShadowTone) X(Color) X(Sharpness)           \
     X(NoiseReducation) X(LongExposureNR) X(ColorSpace)
+// clang-format on
 
 class PANELS_API KVTCtrlImageQualitySettings : public KVTSettingsPanel {
 public:
@@ -48,11 +50,11 @@ public:
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override;
     void CollectMonitorProperties(PropKeyList& watched) override;
 
-#define IMAGE_QUALITY_DECLARE(P)                                                                                    \
-    long Get##P() { return CachedValue(#P); }                                                                     \
-    std::string Get##P##Name() { return CachedKey(#P); }                                                          \
-    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                 \
-    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                             \
+#define IMAGE_QUALITY_DECLARE(P)                                                                                       \
+    long Get##P() { return CachedValue(#P); }                                                                          \
+    std::string Get##P##Name() { return CachedKey(#P); }                                                               \
+    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                      \
+    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                                  \
     void Set##P(long value) { SetStandard(#P, value); }
     IMAGE_QUALITY_STANDARD_FAMILIES(IMAGE_QUALITY_DECLARE)
 #undef IMAGE_QUALITY_DECLARE

@@ -8,8 +8,10 @@
 
 #include "panels/KVTSettingsPanel.h"
 
-#define SHOOTING_SETTINGS_STANDARD_FAMILIES(X)                                                                      \
+// clang-format off
+#define SHOOTING_SETTINGS_STANDARD_FAMILIES(X)                                                                         \
     X(SportsFinderMode) X(MeteringMode) X(ISMode) X(DigitalTeleconverter)
+// clang-format on
 
 class PANELS_API KVTCtrlShootingSettings : public KVTSettingsPanel {
 public:
@@ -19,11 +21,11 @@ public:
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override;
     void CollectMonitorProperties(PropKeyList& watched) override;
 
-#define SHOOTING_SETTINGS_DECLARE(P)                                                                                \
-    long Get##P() { return CachedValue(#P); }                                                                     \
-    std::string Get##P##Name() { return CachedKey(#P); }                                                          \
-    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                 \
-    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                             \
+#define SHOOTING_SETTINGS_DECLARE(P)                                                                                   \
+    long Get##P() { return CachedValue(#P); }                                                                          \
+    std::string Get##P##Name() { return CachedKey(#P); }                                                               \
+    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                      \
+    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                                  \
     void Set##P(long value) { SetStandard(#P, value); }
     SHOOTING_SETTINGS_STANDARD_FAMILIES(SHOOTING_SETTINGS_DECLARE)
 #undef SHOOTING_SETTINGS_DECLARE

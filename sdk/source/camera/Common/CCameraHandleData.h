@@ -36,9 +36,8 @@ public:
     // Creates a PTP event waiter for code into waiter and registers it in the camera's slot (the shooting or the
     // deletion waiter), where the changed-property passes find it. The waiter stays set on a later failure, for
     // the caller's cancel to delete.
-    static NsSDK::SDKErr CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera,
-                                                unsigned short code, CToolWaitPTPEvent* CHandleData::*slot,
-                                                CToolWaitPTPEvent*& waiter);
+    static NsSDK::SDKErr CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera, unsigned short code,
+                                                CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter);
 
     NsSDK::SDKErr ImageObjEnterCriticalSection();
     NsSDK::SDKErr ImageObjLeaveCriticalSection();
@@ -101,6 +100,6 @@ private:
     CToolCriticalSection* m_pImageObjLock = nullptr;
     std::vector<std::uint32_t> m_StillObjQue;
     std::vector<std::uint32_t> m_ThumbnailObjQue;
-    std::vector<std::uint32_t> m_LeftOnCamera;  // under the image-object lock; only objects the camera lists
+    std::vector<std::uint32_t> m_LeftOnCamera; // under the image-object lock; only objects the camera lists
     std::atomic<bool> m_bUnlistedObjects{false};
 };

@@ -13,9 +13,7 @@ using NsSDK::SDKErr;
 namespace {
 
 // The camera's General Error reaches the caller as a sequence error.
-SDKErr Reported(int r) {
-    return r == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : static_cast<SDKErr>(r);
-}
+SDKErr Reported(int r) { return r == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : static_cast<SDKErr>(r); }
 
 constexpr SDKErr kInvalidObjectHandle = static_cast<SDKErr>(43);
 constexpr SDKErr kIncompleteTransfer = static_cast<SDKErr>(41);
@@ -40,15 +38,13 @@ CCameraCommandReadImage::~CCameraCommandReadImage() { delete m_pWaitPTPEvent; }
 
 SDKErr CCameraCommandReadImage::CheckParameter() {
     switch (GetApiNumber()) {
-    case API_READ_IMAGE_INFO:
-        return m_pImgInfo == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
+    case API_READ_IMAGE_INFO: return m_pImgInfo == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
     case API_READ_PREVIEW:
     case API_READ_IMAGE:
         if (m_pData == nullptr)
             return NsSDK::SDKErr_INVALIDPARAM;
         return m_lDataSize == 0 ? NsSDK::SDKErr_OUTOFRANGE : NsSDK::SDKErr_OK;
-    default:
-        return NsSDK::SDKErr_OK;
+    default: return NsSDK::SDKErr_OK;
     }
 }
 
@@ -63,19 +59,13 @@ SDKErr CCameraCommandReadImage::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
     if (lock.error() != NsSDK::SDKErr_OK)
         return lock.error();
     switch (GetApiNumber()) {
-    case API_READ_IMAGE_INFO:
-        return ExecReadImageInfo(ptp, *data);
+    case API_READ_IMAGE_INFO: return ExecReadImageInfo(ptp, *data);
     case API_READ_PREVIEW:
-    case API_READ_IMAGE:
-        return ExecReadImage(ptp, *data);
-    case API_DELETE_IMAGE:
-        return ExecDeleteImage(ptp, *data);
-    case API_PASS_OVER_IMAGE:
-        return ExecPassOverImage(*data);
-    case API_CLEAR_ALL_IMAGE:
-        return ExecClearObject(ptp, *data);
-    default:
-        return NsSDK::SDKErr_UNKNOWNDEVICE;
+    case API_READ_IMAGE: return ExecReadImage(ptp, *data);
+    case API_DELETE_IMAGE: return ExecDeleteImage(ptp, *data);
+    case API_PASS_OVER_IMAGE: return ExecPassOverImage(*data);
+    case API_CLEAR_ALL_IMAGE: return ExecClearObject(ptp, *data);
+    default: return NsSDK::SDKErr_UNKNOWNDEVICE;
     }
 }
 
@@ -100,7 +90,7 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
     std::memset(&out, 0, sizeof out);
     out.lFormat = RSDK_FORMAT_NOIMAGE;
     SDKErr result = NsSDK::SDKErr_OK;
-    _KTL_PTP_OBJECT_INFO info {};
+    _KTL_PTP_OBJECT_INFO info{};
     std::uint32_t head = 0;
     int busyTries = 0;
     std::size_t passedOver = 0;
@@ -168,7 +158,7 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
         return NsSDK::SDKErr_OK;
     // The transport reports a data phase shorter than the buffer as a success: the camera's copy is deleted only
     // when every byte of the object arrived, else it stays for another read.
-    _KTL_PTP_OBJECT_INFO info {};
+    _KTL_PTP_OBJECT_INFO info{};
     if (SDKErr e = CCommand::GetObjectInfo(ptp, head, info))
         return Reported(e);
     if (size == 0 || size != info.dwObjectCompressedSize)
@@ -235,8 +225,8 @@ SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
     // of its own could call back into this camera and wait for this command, which waits for that thread. Their
     // events reach the user once the command has left the camera.
     CCameraPropertyList& list = data->PropertyList();
-    const SDKErr result = list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs,
-                                              [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); });
+    const SDKErr result = list.WaitWithPasses(
+        *m_pWaitPTPEvent, timeoutMs, [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); });
     // The end of the wait is the end of the deletion polling, which ends the user callback; the events of the
     // wait still go to the callback that was registered during it.
     m_Events.TakeCallback(list);
