@@ -91,7 +91,7 @@ TEST_P(Shooting, FullPressAndBulbTakePicturesAnnouncedInTheChangedList) {
     // A bulb exposure: open, busy, and the picture when it ends (by either generation's end code).
     changedList(*i);
     ASSERT_EQ(release(0x500), rc::OK);
-    EXPECT_EQ(releaseStatus(), 0x0101u);
+    EXPECT_EQ(releaseStatus(), 0x0401u);
     EXPECT_EQ(sim->objectHandles().size(), 6u);
     EXPECT_FALSE(lists(changedList(*i), prop::ObjectCounter));
     ASSERT_EQ(release(0x0C), rc::OK);
@@ -133,7 +133,7 @@ TEST_P(Shooting, ReleaseModesTakeTheFunctionsTheCameraKnows) {
     auto desc = ptp::DevicePropDesc::decode(i->transact(op::GetDevicePropDesc, {prop::ReleaseStatus}).data);
     ASSERT_TRUE(desc);
     EXPECT_EQ(desc->form, ptp::DevicePropDesc::Range);
-    EXPECT_EQ(desc->maximum, ptp::PropValue{std::uint64_t{0x0301}});
+    EXPECT_EQ(desc->maximum, ptp::PropValue{std::uint64_t{0xE701}});
 }
 
 TEST_P(Shooting, CustomWhiteBalanceMeasuresIntoACustomSlotAndReportsTheEnd) {

@@ -178,7 +178,7 @@ TEST_P(ExposureParams, PlainFamiliesWriteAndReadTheirProperty) {
         {"movie WB temperature", RSDK_SetMovieWBColorTemp, RSDK_GetMovieWBColorTemp, 0xD26F, 3200},
         {"media", RSDK_SetMediaRecord, RSDK_GetMediaRecord, 0xD20C, 3},
         {"drive", RSDK_SetDriveMode, RSDK_GetDriveMode, 0xD201, 8},
-        {"mode", RSDK_SetMode, RSDK_GetMode, 0xD037, 1},
+        {"mode", RSDK_SetMode, RSDK_GetMode, 0xD037, 2},
     };
     for (const auto& f : families) {
         ASSERT_EQ(f.set(m_h, f.value), 0) << f.name;

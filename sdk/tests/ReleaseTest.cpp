@@ -270,8 +270,10 @@ TEST_P(Release, BulbShutterTakesOnlyTheBulbModes) {
         EXPECT_EQ(r.shotOpt, 0);
     }
     EXPECT_TRUE(Sim().objectHandles().empty());
-    // The second generation makes no bulb test.
+    // The second generation makes no bulb test: its full press opens the exposure, which its end closes.
     EXPECT_EQ(Run(true, 0x20000).shotOpt, 1);
+    EXPECT_TRUE(Sim().objectHandles().empty());
+    EXPECT_EQ(Run(true, 3).shotOpt, 1);
     ReadNewPicture();
 }
 
@@ -284,7 +286,7 @@ TEST_P(Release, BulbExposureStartsStopsAndItsPictureArrives) {
     EXPECT_EQ(Written(false), 0x0500);
     long status = 0;
     ASSERT_EQ(RSDK_GetReleaseStatus(m_h, &status), 0);
-    EXPECT_EQ(status & 0x100, 0x100);  // exposing
+    EXPECT_EQ(status & 0x400, 0x400);  // exposing
     EXPECT_TRUE(Sim().objectHandles().empty());
     r = Run(false, 12);
     ASSERT_EQ(r.rc, 0);
@@ -415,15 +417,15 @@ TEST_P(Release, ReleaseStatusAndItsBits) {
     EXPECT_EQ(RSDK_GetReleaseStatus(m_h, nullptr), -1);
     EXPECT_EQ(LastError(), (ErrorPair {0x1113, 0x1002}));
 
-    // The camera reports the bits 0x0301: one entry per bit.
+    // The camera reports the bits 0xE701: one entry per bit.
     long n = 0;
     ASSERT_EQ(RSDK_CapReleaseStatus(m_h, &n, nullptr), 0);
-    EXPECT_EQ(n, 3);
-    std::vector<long> bits(4, -1);
-    n = 4;
+    EXPECT_EQ(n, 7);
+    std::vector<long> bits(8, -1);
+    n = 8;
     ASSERT_EQ(RSDK_CapReleaseStatus(m_h, &n, bits.data()), 0);
-    EXPECT_EQ(n, 3);
-    EXPECT_EQ(bits, (std::vector<long> {1, 0x100, 0x200, -1}));
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(bits, (std::vector<long> {1, 0x100, 0x200, 0x400, 0x2000, 0x4000, 0x8000, -1}));
     // A list smaller than the bits receives what it holds.
     std::vector<long> two(3, -1);
     n = 2;

@@ -2,6 +2,7 @@
 
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
+#include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
@@ -28,5 +29,7 @@ std::vector<PanelEntry> HostPanelEntries()
         {"liveview", &make<KVTCtrlLiveview>, 0, 0},
         {"liveview-nav", &make<KVTCtrlLiveviewNav>, 0, 0, false},
         {"liveview-switch", &make<KVTCtrlLiveViewSwitchAndZoom>, 0, 0, false},
+        {"camera", &make<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
+         std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
 }

@@ -44,12 +44,12 @@ long KVTController::GetPropValue(const char* name)
     return value.m_lResult == 0 ? value.GetLong() : -1;
 }
 
-DevicePropDesc* KVTController::FindPropDesc(const std::string& name)
+DevicePropDesc* KVTController::FindPropDesc(const std::string& name, bool flag)
 {
     auto it = m_DescCache.try_emplace(name, nullptr).first;
     if (!it->second && m_pCamera) {
         long result = 0;
-        m_pCamera->GetDevicePropDescToMap(name.c_str(), m_DescCache, &result, 0, false);
+        m_pCamera->GetDevicePropDescToMap(name.c_str(), m_DescCache, &result, 0, flag);
         it = m_DescCache.find(name);
     }
     return it == m_DescCache.end() ? nullptr : it->second;

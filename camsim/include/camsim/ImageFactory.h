@@ -6,6 +6,7 @@
 // produced on demand, so a 200 MB image costs no more memory than its natural bytes.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,7 +23,18 @@ constexpr std::size_t kRawJpegLengthField = 88;
 constexpr std::uint16_t kMakerTagFlag = 0x1100;        // SHORT
 constexpr std::uint16_t kMakerTagShotCounter = 0x1438; // LONG
 constexpr std::uint16_t kMakerTagMediaPath = 0x1439;   // ASCII, '\' separated
+constexpr std::uint16_t kMakerTagFocusPosition = 0x143A;  // LONG: the focus position the picture was shot at
 constexpr std::size_t kMakerNoteIdSize = 8;            // "KORVALUX", then the LE u32 offset of the IFD
+
+// What a picture was shot with. The Exif block carries the exposure time (0x829A), the F-number (0x829D), the
+// sensitivity (0x8827) and the exposure bias (0x9204); the maker note the focus position.
+struct ShotSettings {
+    std::uint32_t exposureNumerator = 1, exposureDenominator = 125;  // seconds
+    std::uint32_t fNumberHundredths = 280;
+    std::uint16_t iso = 200;
+    std::int32_t biasHundredths = 0;  // EV
+    std::uint32_t focusPosition = 0;
+};
 
 struct ImageSpec {
     std::uint32_t shot = 1;           // shot number: drives the picture, the names and the date
@@ -33,6 +45,7 @@ struct ImageSpec {
     std::uint64_t padTo = 0;          // total size to pad to (0 or below the natural size: natural size)
     bool makerNote = true;            // false: the Exif block carries no maker note (no names, no shot counter)
     unsigned width = 320, height = 240;
+    std::optional<ShotSettings> settings = std::nullopt;  // none: the picture records no shooting settings
 };
 
 // The camera's names and date for a shot (the same rules the simulator uses for its objects).

@@ -77,13 +77,17 @@ public:
     // "live-view-fps N", "live-view-bytes N", "live-view-stats",
     // "af-result success|failure|no-move", "wb-result STATUS", "firmware-result done|fail", "buffer-frames N",
     // "maker-note on|off", "object-extension EXT|off", "origin-byte N", "image-bytes N", "history", "history clear",
-    // "fail-write PROP RESPONSE [COUNT]", "fail-read PROP RESPONSE [COUNT]", "quit"). Returns the reply line ("ok", a
+    // "fail-write PROP RESPONSE [COUNT]", "fail-read PROP RESPONSE [COUNT]", "subject-focus N", "lens NAME",
+    // "bulb-end", "quit"). Returns the reply line ("ok", a
     // value, or "error: ..."); an empty line gives an empty reply. "quit" only answers "ok": the caller ends.
     std::string command(const std::string& line);
 
     // Typed forms of the commands, for tests.
     // New object handles; none when the tether buffer is full.
     std::vector<std::uint32_t> shoot(std::optional<ImageKind> kind = std::nullopt);
+    // Ends an open bulb exposure or burst from the camera's side (a bulb exposure's picture follows); false when
+    // none is open.
+    bool endExposure();
     // A live-view frame: a small JPEG whose handle has the top bit set. It takes no frame of the buffer; the
     // camera keeps the latest few and drops older unread ones.
     std::uint32_t liveView();

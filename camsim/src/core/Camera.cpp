@@ -145,7 +145,9 @@ void Camera::closeSessionLocked(Outbox& out) {
     m_release.reset();
     // The host let go of the shutter with the link; timed work (measurements, updates) runs on.
     m_halfPressed = false;
-    m_bulbOpen = false;
+    m_exposure = Exposure::None;
+    ++m_burstRun;
+    m_afLock = m_aeLock = m_thirdLock = false;
     refreshReleaseStatus();
     out.lines.push_back("session-closed");
 }
@@ -192,18 +194,25 @@ void Camera::objectsChanged() {
     refreshReleaseStatus();
 }
 
-// Release status 0xD224: 0x0001 ready (the buffer has room), 0x0100 busy capturing (a bulb exposure, a
-// white-balance measurement or a RAW development runs), 0x0200 the shutter is held half way.
+// Release status 0xD224: 0x0001 ready (the buffer has room), 0x0100 busy capturing (an exposure or a burst
+// opened by the extended release, a white-balance measurement or a RAW development runs), 0x0200 the shutter is
+// held half way, 0x0400 a bulb exposure opened by the standard release is open, 0x2000, 0x4000 and 0x8000 the
+// third lock, the AE lock and the AF lock.
 void Camera::refreshReleaseStatus() {
     std::uint64_t status = 0;
     if (freeFrames() > 0) status |= 0x0001;
-    if (m_bulbOpen || m_measuringWb || m_converting) status |= 0x0100;
+    const bool extendedOpen = m_exposure == Exposure::BulbEx || m_exposure == Exposure::Burst;
+    if (extendedOpen || m_measuringWb || m_converting) status |= 0x0100;
     if (m_halfPressed) status |= 0x0200;
+    if (m_exposure == Exposure::Bulb) status |= 0x0400;
+    if (m_thirdLock) status |= 0x2000;
+    if (m_aeLock) status |= 0x4000;
+    if (m_afLock) status |= 0x8000;
     m_props.setLocal(prop::ReleaseStatus, status);
 }
 
 Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag,
-                                         const PictureVariations& variations) const {
+                                         const PictureVariations& variations, const ShotSettings& settings) const {
     PreparedShot prepared{shot, {}, variations.objectExtension};
     for (ImageFormat format : formatsOf(kind)) {
         ImageSpec spec;
@@ -214,6 +223,7 @@ Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std
         spec.makerFlag = makerFlag;
         spec.makerNote = variations.makerNote;
         spec.padTo = variations.imageBytes.value_or(m_options.imageBytes);
+        spec.settings = settings;
         prepared.images.emplace_back(format, std::make_shared<const GeneratedImage>(makeImage(spec)));
     }
     return prepared;
@@ -233,22 +243,24 @@ std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out)
     return handles;
 }
 
-std::vector<std::uint32_t> Camera::shootLocked(Outbox& out) {
-    return storeShot(prepareShot(++m_shot, m_options.kind, m_makerFlag, m_variations), out);
+std::vector<std::uint32_t> Camera::shootLocked(Outbox& out, std::optional<std::uint32_t> exposureMs) {
+    return storeShot(prepareShot(++m_shot, m_options.kind, m_makerFlag, m_variations, shotSettings(exposureMs)), out);
 }
 
 std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
     std::uint32_t shot = 0;
     std::uint16_t flag = 0;
     PictureVariations variations;
+    ShotSettings settings;
     {
         std::lock_guard lock(m_mutex);
         if (freeFrames() == 0) return {};
         shot = ++m_shot;
         flag = m_makerFlag;
         variations = m_variations;
+        settings = shotSettings(std::nullopt);
     }
-    PreparedShot prepared = prepareShot(shot, kind.value_or(m_options.kind), flag, variations);
+    PreparedShot prepared = prepareShot(shot, kind.value_or(m_options.kind), flag, variations, settings);
     Outbox out;
     std::vector<std::uint32_t> handles;
     {

@@ -4,6 +4,7 @@
 // once per operation from their connection threads; everything here is guarded by one lock, which is never held
 // while event lines or PTP events are delivered.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "PropertyStore.h"
 #include "ReleaseFunction.h"
 #include "Scheduler.h"
+#include "camsim/ImageFactory.h"
 #include "camsim/Simulator.h"
 #include "camsim/LiveViewScene.h"
 #include "camsim/VendorCodes.h"
@@ -98,6 +100,12 @@ public:
     // lists the object counter in the changed list so that the host looks again.
     void setWritingPictures(bool writing);
     void setAnnounceFinishedPictures(bool announce);
+    // The focus position the subject is at: where a focus run brings the lens. False outside the lens's range.
+    bool setSubjectFocus(std::int64_t position, std::string* error);
+    // Fits another lens: its name is the first two texts of the lens information.
+    bool setLens(const std::string& name, std::string* error);
+    // Ends an open exposure or burst from the camera's side, as if its time had run out; false when none is open.
+    bool endExposure();
 
     // Live view (CameraLiveView.cpp): frames per second from now on (0: none), frames padded to that many bytes
     // (0: their natural size), and the frames made and served so far.
@@ -129,7 +137,20 @@ private:
     Reply thumb(std::uint32_t handle) const;
     Reply deleteObject(std::uint32_t handle, Outbox& out);
     Reply initiateCapture(Outbox& out);
-    Reply release(ReleaseAction action, Outbox& out);
+    Reply release(ReleaseAction action, bool extended, Outbox& out);
+    // CameraRelease.cpp: exposures and bursts, the locks, focus runs and the lens zoom drive.
+    enum class Exposure { None, Bulb, BulbEx, Burst };
+    bool extendedFullPressOpens() const;
+    Reply openExtendedExposure(Outbox& out);
+    // Closes an open exposure: a bulb exposure gives its picture, a burst stops; without picture when aborted.
+    void closeExposure(bool picture, Outbox& out);
+    void scheduleBurstFrame(std::uint64_t run);
+    void burstStep(std::uint64_t run);
+    void setLock(ReleaseAction action);
+    void moveFocusToSubject(std::uint64_t run);
+    ShotSettings shotSettings(std::optional<std::uint32_t> exposureMs) const;
+    void lensZoomOperationWritten();
+    void zoomDriveStep(std::uint64_t run);
     void startAutofocus();
     void startWhiteBalance();
     Reply startRawConversion();
@@ -166,9 +187,10 @@ private:
         std::string objectExtension;
     };
     PreparedShot prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag,
-                             const PictureVariations& variations) const;
+                             const PictureVariations& variations, const ShotSettings& settings) const;
     std::vector<std::uint32_t> storeShot(PreparedShot shot, Outbox& out);
-    std::vector<std::uint32_t> shootLocked(Outbox& out);
+    // exposureMs: how long a bulb exposure was open (else the shutter speed's time).
+    std::vector<std::uint32_t> shootLocked(Outbox& out, std::optional<std::uint32_t> exposureMs = std::nullopt);
     // Runs work under the camera lock from the scheduler's thread and delivers what it produced.
     void locked(const std::function<void(Outbox&)>& work);
     std::uint16_t freeFrames() const;
@@ -215,9 +237,17 @@ private:
                      const std::optional<Release>& pendingRelease, std::uint16_t response);
     std::map<std::uint16_t, Injection> m_writeFailures;  // by property code
     History m_history;
-    // The shutter as the host left it: held half way, a bulb exposure open; and the camera's timed work.
+    // The shutter as the host left it: held half way, an exposure or burst open, the locks; and the camera's
+    // timed work.
     bool m_halfPressed = false;
-    bool m_bulbOpen = false;
+    Exposure m_exposure = Exposure::None;
+    std::chrono::steady_clock::time_point m_exposureOpened;
+    std::uint64_t m_burstRun = 0;  // each burst; a pending frame of an older one is dropped
+    unsigned m_burstFrames = 0;    // frames the running burst has taken
+    bool m_afLock = false, m_aeLock = false, m_thirdLock = false;
+    std::int64_t m_subjectFocus = 500;
+    std::uint64_t m_zoomRun = 0;   // each zoom drive; a pending step of an older one is dropped
+    double m_zoomCarry = 0;        // positions moved but not yet whole
     bool m_measuringWb = false;
     bool m_converting = false;
     bool m_updating = false;

@@ -254,6 +254,7 @@ Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<co
     case prop::ReleaseMode:
     case prop::ReleaseModeEx: m_release = Release{code == prop::ReleaseModeEx, written}; break;
     case prop::RawConvert: return startRawConversion();
+    case prop::LensZoomOperation: lensZoomOperationWritten(); break;
     case prop::PowerOff:
         if (written == 1) {
             Reply r = ok();

@@ -1,5 +1,5 @@
 // What InitiateCapture does with the function last written to a release-mode property: focus, capture, bulb
-// exposures and custom white-balance measurements. All handlers run under the camera's lock; the camera's timed
+// exposures, bursts, the locks and custom white-balance measurements. All handlers run under the camera's lock; the camera's timed
 // results (focus found, measurement done) follow on the scheduler's thread.
 #include "Camera.h"
 #include "Replies.h"
@@ -39,17 +39,18 @@ Reply Camera::initiateCapture(Outbox& out) {
     m_releases.push_back(written ? written->code : 0);
     const ReleaseAction action =
         written ? decodeRelease(written->extended, written->code).value_or(ReleaseAction::Other) : ReleaseAction::None;
-    Reply r = release(action, out);
+    Reply r = release(action, written && written->extended, out);
     refreshReleaseStatus();
     return r;
 }
 
-Reply Camera::release(ReleaseAction action, Outbox& out) {
+Reply Camera::release(ReleaseAction action, bool extended, Outbox& out) {
     switch (action) {
     case ReleaseAction::None:
     case ReleaseAction::FullPress:
         if (freeFrames() == 0) return fail(rc::StoreFull);
         m_halfPressed = false;
+        if (extended && extendedFullPressOpens()) return openExtendedExposure(out);
         shootLocked(out);
         return ok();
     case ReleaseAction::HalfPress:
@@ -61,17 +62,31 @@ Reply Camera::release(ReleaseAction action, Outbox& out) {
         m_halfPressed = false;
         ++m_afRun;
         m_props.setLocal(prop::AfStatus, std::uint64_t{kAfIdle});
+        // Backing out of an opening ends the exposure without a picture.
+        if (m_exposure != Exposure::None) closeExposure(false, out);
         return ok();
     case ReleaseAction::BulbStart:
         if (freeFrames() == 0) return fail(rc::StoreFull);
         m_halfPressed = false;
-        m_bulbOpen = true;
+        m_exposure = Exposure::Bulb;
+        m_exposureOpened = std::chrono::steady_clock::now();
         return ok();
     case ReleaseAction::BulbEnd:
-        if (!m_bulbOpen) return fail(kCaptureAlreadyTerminated);
-        m_bulbOpen = false;
-        shootLocked(out);
+        if (m_exposure == Exposure::None) return fail(kCaptureAlreadyTerminated);
+        closeExposure(true, out);
         return ok();
+    case ReleaseAction::FullPressOff:
+        if (m_exposure == Exposure::BulbEx || m_exposure == Exposure::Burst) closeExposure(true, out);
+        return ok();
+    case ReleaseAction::LockAf:
+        startAutofocus();
+        setLock(action);
+        return ok();
+    case ReleaseAction::LockAe:
+    case ReleaseAction::LockThird:
+    case ReleaseAction::UnlockAf:
+    case ReleaseAction::UnlockAe:
+    case ReleaseAction::UnlockThird: setLock(action); return ok();
     case ReleaseAction::CustomWb:
         // Measuring needs a custom white-balance slot to store the result in.
         if (!isCustomWhiteBalance(std::get<std::uint64_t>(*m_props.value(prop::WhiteBalance))))
@@ -87,6 +102,7 @@ Reply Camera::release(ReleaseAction action, Outbox& out) {
 void Camera::startAutofocus() {
     const std::uint64_t run = ++m_afRun;
     m_props.setLocal(prop::AfStatus, std::uint64_t{kAfRunning});
+    moveFocusToSubject(run);
     // Continuous AF keeps following the subject: it never reports a result while the shutter is held.
     if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) == kContinuousAf) return;
     const std::uint16_t result = afStatusOf(m_afOutcome);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "PictureCommands.h"
+#include "ShutterCommands.h"
 
 namespace camsim {
 namespace {
@@ -241,6 +242,9 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
     } else if (const auto picture = parsePictureCommand(verb, args, c, error);
                picture != PictureCommandParse::NotOne) {
         if (picture == PictureCommandParse::Malformed) return std::nullopt;
+    } else if (const auto shutter = parseShutterCommand(verb, args, c, error);
+               shutter != PictureCommandParse::NotOne) {
+        if (shutter == PictureCommandParse::Malformed) return std::nullopt;
     } else {
         *error = "unknown command: " + verb;
         return std::nullopt;
@@ -350,6 +354,10 @@ const char* usageText() {
            "  origin-byte N           the high byte of AssociationType of objects from now on (default 6)\n"
            "  image-bytes N           pictures from now on are N bytes (0: their natural size), as --image-bytes;\n"
            "                          the padding is produced on demand, never held\n"
+           "  subject-focus N         focus runs bring the lens to focus position N (within its range); not\n"
+           "                          while the AF lock holds\n"
+           "  lens NAME               fit another lens: NAME (up to 19 characters) names it in the lens information\n"
+           "  bulb-end                end the open exposure or burst from the camera's side (its picture follows)\n"
            "  quit                    end (so does the end of input)\n";
 }
 

@@ -112,7 +112,7 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(plainInt(CustomWbStatus, dt::UInt16, false, 0));
     add(plainInt(FocusCondition, dt::UInt16, false, 0));
     // Release status: the range's maximum is the mask of the status bits the camera reports.
-    add(readOnly(range(ReleaseStatus, dt::UInt16, 0x0001, 0, 0x0301, 1)));
+    add(readOnly(range(ReleaseStatus, dt::UInt16, 0x0001, 0, 0xE701, 1)));
     add(plainInt(RecordingStatus, dt::UInt16, false, 0));
     add(list(ExposureProgram, dt::UInt16, 2, {1, 2, 3, 4}));
     add(list(ExposureTime, dt::UInt32, 8000,
@@ -134,7 +134,9 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(MediaRecord, dt::UInt16, 1, {1, 2, 3}));
     add(list(0xD230, dt::UInt16, 0, {0, 1}));
     add(list(DriveMode, dt::UInt16, 1, {1, 2, 3, 8}));
-    add(plainInt(ShootingMode, dt::UInt16, true, 0));
+    // The still modes of the mode dial (custom 1 to 7, filter, scene, auto) and the movie modes.
+    add(list(ShootingMode, dt::UInt16, 0, {0, 0x2, 0x3, 0x4, 0x5, 0x6, 0x7, 0x8, 0x81, 0xB1, 0xF0, 0x101, 0x102, 0x103,
+                                          0x104, 0x105, 0x106, 0x107, 0x108, 0x161}));
     add(list(FocusMode, dt::UInt16, 0x8001, {1, 0x8001, 0x8002}));
     add(list(MFAssistMode, dt::UInt16, 1, {1, 2, 3, 4}));  // standard, focus peaking, split image, digital
     add(list(ThroughImageZoom, dt::UInt16, 1, {1, 2, 4, 8}));  // live-view magnification, 1 = none

@@ -13,7 +13,10 @@ std::optional<ReleaseAction> decodeMode(std::uint32_t m) {
         case 4: return ReleaseAction::Cancel;
         case 8:
         case 12: return ReleaseAction::BulbEnd;
-        case 1: case 2: case 5: case 6: case 14: case 0x40: case 0x80: return ReleaseAction::Other;
+        case 1: return ReleaseAction::UnlockAf;
+        case 2: return ReleaseAction::UnlockAe;
+        case 0x40: return ReleaseAction::UnlockThird;
+        case 5: case 6: case 14: case 0x80: return ReleaseAction::Other;
         default: return std::nullopt;
         }
     case 0x0100:  // full press with a half press first
@@ -23,7 +26,10 @@ std::optional<ReleaseAction> decodeMode(std::uint32_t m) {
     case 0x8000: return low == 0 ? std::optional(ReleaseAction::CustomWb) : std::nullopt;
     case 0xA000: return low == 0 ? std::optional(ReleaseAction::Autofocus) : std::nullopt;
     case 0x9300: return ReleaseAction::Autofocus;  // a half-press kind whose focus the host watches
-    case 0x0800: case 0x4000: case 0x9000: case 0x9100: case 0x9200: return ReleaseAction::Other;
+    case 0x9000: return low == 0 ? ReleaseAction::LockAe : ReleaseAction::Other;
+    case 0x9100: return low == 0 ? ReleaseAction::LockAf : ReleaseAction::Other;
+    case 0x9200: return low == 0 ? ReleaseAction::LockThird : ReleaseAction::Other;
+    case 0x0800: case 0x4000: return ReleaseAction::Other;
     default: return std::nullopt;
     }
 }
@@ -35,8 +41,9 @@ std::optional<ReleaseAction> decodeModeEx(std::uint32_t m) {
         switch (sub) {
         case 0: return ReleaseAction::None;
         case 1: return ReleaseAction::Cancel;
+        case 2: return ReleaseAction::FullPressOff;
         case 3: return ReleaseAction::BulbEnd;
-        case 2: case 4: case 8: case 0x10: case 0x100: case 0x200: case 0x400: case 0x800: case 0x1000:
+        case 4: case 8: case 0x10: case 0x100: case 0x200: case 0x400: case 0x800: case 0x1000:
             return ReleaseAction::Other;
         default: return std::nullopt;
         }

@@ -16,6 +16,13 @@ enum class ReleaseAction {
     BulbStart,  // open a bulb exposure
     BulbEnd,    // close it; the picture follows
     CustomWb,   // measure a custom white balance
+    LockAf,     // hold the focus (after focusing), lockAe and lockThird the exposure and the third lock
+    LockAe,
+    LockThird,
+    UnlockAf,   // let the AF lock, the AE lock or the third lock go
+    UnlockAe,
+    UnlockThird,
+    FullPressOff,  // let a full press of the extended release go: an exposure or a burst it opened ends
     Other,      // a function the camera accepts and performs without visible effect
 };
 

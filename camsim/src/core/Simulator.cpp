@@ -184,12 +184,20 @@ std::string Simulator::command(const std::string& line) {
         const LiveViewCounts counts = liveViewCounts();
         return std::to_string(counts.made) + " " + std::to_string(counts.served);
     }
+    case Command::Kind::SubjectFocus:
+        if (!m_impl->camera.setSubjectFocus(c->position, &why)) return "error: " + why;
+        return "ok";
+    case Command::Kind::Lens:
+        if (!m_impl->camera.setLens(c->value, &why)) return "error: " + why;
+        return "ok";
+    case Command::Kind::BulbEnd: return endExposure() ? "ok" : "error: no exposure open";
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";
 }
 
 std::vector<std::uint32_t> Simulator::shoot(std::optional<ImageKind> kind) { return m_impl->camera.shoot(kind); }
+bool Simulator::endExposure() { return m_impl->camera.endExposure(); }
 std::uint32_t Simulator::liveView() { return m_impl->camera.liveView(); }
 void Simulator::setLiveViewFps(double fps) { m_impl->camera.setLiveViewFps(fps); }
 void Simulator::setLiveViewBytes(std::uint64_t bytes) { m_impl->camera.setLiveViewBytes(bytes); }

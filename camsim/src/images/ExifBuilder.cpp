@@ -10,6 +10,7 @@ std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec) {
     ifd.shortValue(kMakerTagFlag, spec.makerFlag)
         .longValue(kMakerTagShotCounter, spec.shot)
         .ascii(kMakerTagMediaPath, imageMediaPath(spec.shot, spec.format));
+    if (spec.settings) ifd.longValue(kMakerTagFocusPosition, spec.settings->focusPosition);
     std::vector<std::uint8_t> out = {'K', 'O', 'R', 'V', 'A', 'L', 'U', 'X'};
     constexpr std::uint32_t ifdOffset = kMakerNoteIdSize + 4;
     putLe32(out, ifdOffset);
@@ -36,6 +37,13 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
         .ascii(0x9003, date)
         .ascii(0x9004, date);
     if (spec.makerNote) exif.undefined(0x927C, buildMakerNote(spec));
+    if (const auto& shot = spec.settings) {
+        constexpr std::uint16_t kExposureTime = 0x829A, kFNumber = 0x829D, kIso = 0x8827, kExposureBias = 0x9204;
+        exif.rational(kExposureTime, shot->exposureNumerator, shot->exposureDenominator)
+            .rational(kFNumber, shot->fNumberHundredths, 100)
+            .shortValue(kIso, shot->iso)
+            .srational(kExposureBias, shot->biasHundredths, 100);
+    }
     exif.shortValue(0xA001, 1)
         .longValue(0xA002, spec.width)
         .longValue(0xA003, spec.height);

@@ -54,6 +54,12 @@ IfdBuilder& IfdBuilder::rational(std::uint16_t tag, std::uint32_t num, std::uint
     putLe32(d, den);
     return add(tag, Rational, 1, std::move(d));
 }
+IfdBuilder& IfdBuilder::srational(std::uint16_t tag, std::int32_t num, std::int32_t den) {
+    std::vector<std::uint8_t> d;
+    putLe32(d, static_cast<std::uint32_t>(num));
+    putLe32(d, static_cast<std::uint32_t>(den));
+    return add(tag, SRational, 1, std::move(d));
+}
 IfdBuilder& IfdBuilder::undefined(std::uint16_t tag, const std::vector<std::uint8_t>& bytes) {
     return add(tag, Undefined, static_cast<std::uint32_t>(bytes.size()), bytes);
 }

@@ -9,12 +9,13 @@ namespace camsim {
 
 class IfdBuilder {
 public:
-    enum Type : std::uint16_t { Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5, Undefined = 7 };
+    enum Type : std::uint16_t { Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5, Undefined = 7, SRational = 10 };
 
     IfdBuilder& ascii(std::uint16_t tag, const std::string& text);  // with its terminating zero
     IfdBuilder& shortValue(std::uint16_t tag, std::uint16_t v);
     IfdBuilder& longValue(std::uint16_t tag, std::uint32_t v);
     IfdBuilder& rational(std::uint16_t tag, std::uint32_t num, std::uint32_t den);
+    IfdBuilder& srational(std::uint16_t tag, std::int32_t num, std::int32_t den);
     IfdBuilder& undefined(std::uint16_t tag, const std::vector<std::uint8_t>& bytes);
     // Replaces the value of a LONG entry added earlier (pointers known only once the layout is fixed).
     void setLong(std::uint16_t tag, std::uint32_t v);

@@ -61,9 +61,9 @@ public:
 protected:
     ~KVTController() override;
 
-    // The description of name from the cache, fetched from the camera on first use; null when none can be had.
-    // The caller holds m_csDescCache.
-    DevicePropDesc* FindPropDesc(const std::string& name);
+    // The description of name from the cache, fetched from the camera on first use (flag passed on to the
+    // session's fetch); null when none can be had. The caller holds m_csDescCache.
+    DevicePropDesc* FindPropDesc(const std::string& name, bool flag = false);
     // The refill the panels run on connection and on changed settings: the descriptions are emptied (each is fetched
     // again on its next lookup), then every cached value is read again from the session's condition cache.
     void RefillCaches();

@@ -388,9 +388,11 @@ public:
     DevicePropValueMap m_afSettingsBackup;
     FocusAreaRecord m_backupFocusArea{};
     std::int64_t m_throughImageZoom = 1;
-    std::uint8_t m_panelFlag1 = 0;
+    // The camera-operation controller's: its bulb exposure switched the priority mode.
+    std::uint8_t m_bBulbPriority = 0;
     std::uint8_t m_bFocusModeSwitchPending = 0;
-    std::uint8_t m_panelFlag2 = 0;
+    // The camera-operation controller's: the large focus-point grid is set only for a zoomed live view.
+    std::uint8_t m_bTempFocusPoint = 0;
     std::atomic<std::int64_t> m_tempFocusMode{1};  // reset by the bridge's thread at a disconnection
     std::int64_t m_liveViewImageSize = 0;
     std::uint8_t m_bRetryLiveViewImageSize = 0;
@@ -412,7 +414,7 @@ public:
     std::int64_t m_lIntervalWifiGetCommand = -1;
     std::int64_t m_lIntervalNewImagesForGetLiveviewData = -1;
 
-    // Taken only by the panel framework around its shoot-mode checks.
+    // Taken only by the camera-operation controller around its check of an open exposure.
     RavelCriticalSection m_csShootModeCheck;
 
     // The SDK-call interface, shared by every user of the session.
