@@ -71,24 +71,14 @@ function(ombrix_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
-# Makes target wait for those of the targets named that the build has (the data file and the model modules, for
-# example, which folders read after the target's own define): the check runs once every folder is read.
-function(ombrix_depends_when_built target)
-  # A deferred call reads its arguments' variables when it runs: the names are written into it now.
-  string(JOIN " " needed ${ARGN})
-  cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _ombrix_depend_on_built ${target} ${needed})")
-endfunction()
-function(_ombrix_depend_on_built target)
-  foreach(needed ${ARGN})
-    if(TARGET ${needed})
-      add_dependencies(${target} ${needed})
-    endif()
-  endforeach()
-endfunction()
-
+# The application bundle's own Info.plist, and `ombrix`: the whole product as one target, that is the bundle with
+# everything the application loads at run time (the bridge, the SDK, the transport and model modules, RSDK.DAT and
+# the drawn images; layouts and strings are copied when the build is configured) and the camera simulator. The
+# default build builds it, and so do tools/demo and tools/screenshots, so that no command runs a partial bundle.
 function(ombrix_finish_app_bundle)
   file(MAKE_DIRECTORY ${OMBRIX_FRAMEWORKS_DIR} ${OMBRIX_RESOURCES_DIR} ${OMBRIX_APP_MACOS_DIR})
   ombrix_write_info_plist(${OMBRIX_APP_DIR} Ombrix com.korvalux.ombrix)
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/Ombrix.app DESTINATION . USE_SOURCE_PERMISSIONS)
+  add_custom_target(ombrix ALL)
+  add_dependencies(ombrix ombrix_app Ravel QVLMAPI ktl_usb_module ktl_ip_module model_modules rsdkdat ombrix_app_images
+                   camsim)
 endfunction()

@@ -1,16 +1,22 @@
 #include "TetherTask.h"
 
+#include <cstdlib>
+
 #include "host/Bundle.h"
 #include "host/Dispatch.h"
 #include "host/Log.h"
 #include "host/Thread.h"
 #include "host/ui/Application.h"
+#include "host/ui/Quit.h"
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
+#include "ravel/RavelTypes.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "ui/Controls.h"
+#include "ui/MainLoopWait.h"
 #include "ui/SessionAdapters.h"
 #include "ui/StatusMenuController.h"
+#include "ui/WindowWork.h"
 
 namespace {
 
@@ -29,6 +35,32 @@ void deleteService(CImageCaptureTetherService* service)
         host::log("a tether service thread did not end; the service is left to the end of the process");
 }
 
+bool started(CImageCaptureTetherService* service)
+{
+    return service && !service->StartFailed() && service->Camera() && service->Camera()->m_bInitialized;
+}
+
+std::string startFailureText(CImageCaptureTetherService& service, const std::string& bridge)
+{
+    if (service.StartFailed())
+        return bridge.empty() ? "the application bundle holds no camera bridge (Ravel.bundle)"
+                              : "the camera bridge could not be loaded from \"" + bridge + "\"";
+    const long init = service.Camera() ? service.Camera()->m_lInitResult : long{RAVEL_ERR_FAILED};
+    switch (init) {
+    case RAVEL_ERR_LOCKED: {
+        // The bridge keeps its lock under the temporary folder.
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/KORVALUX/lock";
+        return "another Ombrix is running: the single-instance lock in \"" + folder +
+               "\" is held, or that folder cannot be used by this user";
+    }
+    case RAVEL_ERR_FAILED:
+        return "the camera bridge could not load the camera SDK (QVLMAPI.bundle)";
+    default:
+        return "the camera bridge did not start (error " + std::to_string(init) + ")";
+    }
+}
+
 } // namespace
 
 TetherTask::TetherTask(Terminator terminator, const char* bridgePath, host::Bundle* appBundle)
@@ -40,17 +72,19 @@ TetherTask::TetherTask(Terminator terminator, const char* bridgePath, host::Bund
         bridge = bridgePath;
     SetModulePath(bridge.c_str());
     _tetherService = new CImageCaptureTetherService();
+    if (!started(_tetherService))
+        m_startFailure = startFailureText(*_tetherService, bridge);
 }
 
 TetherTask::~TetherTask()
 {
-    {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        if (_tetherService) {
-            terminateUI();
-            deleteService(_tetherService);
-        }
-        _tetherService = nullptr;
+    *m_alive = false;
+    if (CImageCaptureTetherService* service = takeServiceForShutdown()) {
+        shutDown(service);
+    } else {
+        // A shutdown on another thread ends first: it still uses the menu and the service.
+        std::unique_lock<std::mutex> hold(m_lock);
+        WaitTurningMainLoop(hold, m_changed, [this] { return _tetherService == nullptr; });
     }
     m_statusMenuController.reset();
     m_menuCamera.reset();
@@ -58,58 +92,103 @@ TetherTask::~TetherTask()
 
 void TetherTask::applicationDidFinishLaunching()
 {
-    CImageCaptureTetherService* service = tetherService();
-    if (!service || service->StartFailed() || !service->Camera() || !service->Camera()->m_bInitialized) {
+    CImageCaptureTetherService* service = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_stopping && started(_tetherService)) {
+            service = _tetherService;
+            m_launching = true;
+        }
+    }
+    if (!service) {
         execShutdown();
         return;
     }
-    if (!m_appBundle) {
+    // A shutdown that begins meanwhile waits for the menu (m_launching) and takes it down with the rest.
+    if (m_appBundle) {
+        RegisterOmbrixWidgetClasses();
+        m_menuCamera = std::make_unique<SessionStatusMenuCamera>(service->Camera());
+        m_statusMenuController =
+            std::make_unique<StatusMenuController>(*m_appBundle, m_menuCamera.get(), [this] { execShutdown(); });
+    } else {
         host::log("no application bundle: the status menu has no resources and is not shown");
-        return;
     }
-    RegisterOmbrixWidgetClasses();
-    m_menuCamera = std::make_unique<SessionStatusMenuCamera>(service->Camera());
-    m_statusMenuController =
-        std::make_unique<StatusMenuController>(*m_appBundle, m_menuCamera.get(), [this] { execShutdown(); });
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_launching = false;
+    m_changed.notify_all();
+}
+
+CImageCaptureTetherService* TetherTask::takeServiceForShutdown()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    if (m_stopping)
+        return nullptr;
+    m_stopping = true;
+    WaitTurningMainLoop(hold, m_changed, [this] { return !m_launching; });
+    return _tetherService;
+}
+
+void TetherTask::shutDown(CImageCaptureTetherService* service)
+{
+    terminateUI();
+    deleteService(service);
+    std::lock_guard<std::mutex> hold(m_lock);
+    _tetherService = nullptr;
+    m_changed.notify_all();
 }
 
 void TetherTask::terminateUI()
 {
+    // From here on the windows' listeners are off the camera session and their calls answer "no camera".
     if (m_menuCamera)
         m_menuCamera->Detach();
-    // The menu goes before the service: its preferences window holds a settings interface of the bridge, and a
-    // save waiting for a folder is released by it. Its windows live on the main thread.
-    if (!m_statusMenuController)
-        return;
-    if (host::isMainThread())
-        m_statusMenuController.reset();
-    else
-        host::dispatch::sync(host::dispatch::mainQueue(), [this] { m_statusMenuController.reset(); });
+    // The menu goes before the service: its preferences window holds a settings interface of the bridge. Its
+    // windows live on the main thread and go once no modal loop of theirs is on its stack.
+    if (m_statusMenuController) {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool gone = false;
+        host::ui::afterModalLoops([&] {
+            m_statusMenuController.reset();
+            std::lock_guard<std::mutex> hold(lock);
+            gone = true;
+            changed.notify_all();
+        });
+        std::unique_lock<std::mutex> hold(lock);
+        WaitTurningMainLoop(hold, changed, [&] { return gone; });
+    }
+    // What the windows left on the global queue still uses the session or the bridge's settings.
+    WaitForWindowWork();
 }
 
 int TetherTask::applicationShouldTerminate()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     return _tetherService ? 0 : 1;
 }
 
 CImageCaptureTetherService* TetherTask::tetherService()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     return _tetherService;
 }
 
 void TetherTask::execShutdown()
 {
     debugmsg("execShutdown");
-    {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        if (_tetherService) {
-            terminateUI();
-            deleteService(_tetherService);
-            _tetherService = nullptr;
-        }
+    host::ui::beginQuit();
+    if (host::isMainThread() && host::ui::modalLoopRunning()) {
+        // The windows cannot go while a modal loop below this call still runs: the quit closes it, and the
+        // shutdown follows once it has returned.
+        std::weak_ptr<bool> alive = m_alive;
+        host::ui::afterModalLoops([this, alive] {
+            if (auto live = alive.lock(); live && *live)
+                execShutdown();
+        });
+        return;
     }
+    if (CImageCaptureTetherService* service = takeServiceForShutdown())
+        shutDown(service);
     if (host::isMainThread())
         terminate();
     else

@@ -5,15 +5,17 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include <QLabel>
 #include <QProgressBar>
 
-#include "../../tether/tests/ServiceFixture.h"
+#include "AppFixture.h"
 #include "TetherTask.h"
 #include "camsim/VendorCodes.h"
 #include "host/Bundle.h"
 #include "host/ui/ModalAnswerer.h"
+#include "host/ui/Quit.h"
 #include "host/ui/StatusItem.h"
 #include "ui/StatusMenuController.h"
 
@@ -28,22 +30,22 @@ QString text(Ombrix_CameraStatus& status, const char* name)
     return label ? label->text() : QString();
 }
 
-class StatusMenuWiring : public tethertest::ServiceFixture {
+class StatusMenuWiring : public AppFixture {
 protected:
     void SetUp() override
     {
-        ServiceFixture::SetUp();
+        AppFixture::SetUp();
         g_terminations = 0;
-        m_bundle = host::Bundle::open(OMBRIX_TEST_APP_DIR);
-        ASSERT_NE(m_bundle, nullptr);
     }
-    void TearDown() override
+    // Launches the task and waits until the menu names the connected camera; nullptr when it does not.
+    StatusMenuController* LaunchConnected(TetherTask& task)
     {
-        if (m_bundle)
-            m_bundle->release();
-        ServiceFixture::TearDown();
+        task.applicationDidFinishLaunching();
+        StatusMenuController* menu = task.statusMenuController();
+        if (!menu || !tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }))
+            return nullptr;
+        return menu;
     }
-    host::Bundle* m_bundle = nullptr;
 };
 
 TEST_F(StatusMenuWiring, TheMenuFollowsTheCameraShowsItsValuesAnswersFolderRequestsAndQuits)
@@ -132,10 +134,8 @@ TEST_F(StatusMenuWiring, ABackupFileRestoresTheCameraSettingsItWasTakenFrom)
     ASSERT_TRUE(camera.setProperty(camsim::prop::FNumber, 400));
     host::ui::ScriptedAnswerer answers;
     TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
-    task.applicationDidFinishLaunching();
-    StatusMenuController* menu = task.statusMenuController();
+    StatusMenuController* menu = LaunchConnected(task);
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }));
 
     const std::string file = m_home.file("settings.dat");
     answers.push(host::ui::ModalAnswer::choose(file));
@@ -161,10 +161,8 @@ TEST_F(StatusMenuWiring, TheStatusWindowShowsACaptureAndTheCamerasBuffer)
     camera.setBufferFrames(20);
     host::ui::ScriptedAnswerer answers;
     TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
-    task.applicationDidFinishLaunching();
-    StatusMenuController* menu = task.statusMenuController();
+    StatusMenuController* menu = LaunchConnected(task);
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return menu->statusItem().toolTip().endsWith("Q-M3"); }));
     menu->showOmbrixUI();
     Ombrix_CameraStatus* status = menu->cameraStatus();
     ASSERT_NE(status, nullptr);
@@ -179,4 +177,118 @@ TEST_F(StatusMenuWiring, TheStatusWindowShowsACaptureAndTheCamerasBuffer)
     ASSERT_TRUE(tethertest::waitUntil([&] { return captured->pixmap().isNull(); }, 5)) << "cleared after its delay";
     menu->exitOmbrix();
     ASSERT_TRUE(tethertest::waitUntil([&] { return g_terminations == 1; }));
+}
+
+namespace {
+
+constexpr std::uint16_t kGetObject = 0x1009;
+
+// A listener of the test's own on the session: the codes raised once the windows were gone, and whether a
+// picture's transfer began (its buffer-capacity report comes just before the read).
+struct SessionEvents {
+    std::atomic<bool> transferBegun{false};
+    std::atomic<bool> windowsGone{false};
+    std::mutex lock;
+    std::vector<long> late;
+    static long Record(RSDK_HANDLE, long code, void* context)
+    {
+        auto* self = static_cast<SessionEvents*>(context);
+        if (code == NOTIFY_BUFFER_CAPACITY)
+            self->transferBegun = true;
+        if (self->windowsGone) {
+            std::lock_guard<std::mutex> hold(self->lock);
+            self->late.push_back(code);
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST_F(StatusMenuWiring, AQuitInTheMiddleOfATransferReachesNoWindowAndKeepsThePicture)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera(4000000);
+    host::ui::ScriptedAnswerer answers;
+    TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
+    StatusMenuController* menu = LaunchConnected(task);
+    ASSERT_NE(menu, nullptr);
+    // Every window that listens to the session is up: the menu, the status window and the preferences.
+    menu->showOmbrixUI();
+    menu->showProperty();
+    ASSERT_NE(menu->setupWindow()->window(), nullptr);
+    SessionEvents events;
+    task.tetherService()->Camera()->AddNotifyListener(43, &SessionEvents::Record, &events);
+
+    // The read stalls long enough for the windows to go first; the rest of the transfer and the save raise their
+    // events between the windows' teardown and the service's end.
+    camera.stallNext(kGetObject, 2500);
+    const std::vector<std::uint32_t> shot = camera.shoot(camsim::ImageKind::Jpeg);
+    ASSERT_EQ(shot.size(), 1u);
+    ASSERT_TRUE(tethertest::waitUntil([&] { return events.transferBegun.load(); }));
+    auto shutdown = std::async(std::launch::async, [&] { task.execShutdown(); });
+    ASSERT_TRUE(tethertest::waitUntil([&] { return task.statusMenuController() == nullptr; }));
+    events.windowsGone = true;
+    ASSERT_TRUE(tethertest::waitUntil([&] { return g_terminations == 1; }));
+    shutdown.get();
+
+    {
+        std::lock_guard<std::mutex> hold(events.lock);
+        EXPECT_FALSE(events.late.empty()) << "the transfer went on after the windows were gone";
+    }
+    ExpectPictureKept(camera, shot[0]);
+}
+
+TEST_F(StatusMenuWiring, AQuitWhileTheExitQuestionIsUpClosesItBeforeItsWindowGoes)
+{
+    WriteSettings();
+    UsbCamera();
+    host::ui::ScriptedAnswerer answers;
+    TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
+    task.applicationDidFinishLaunching();
+    StatusMenuController* menu = task.statusMenuController();
+    ASSERT_NE(menu, nullptr);
+    menu->showOmbrixUI();
+    Ombrix_CameraStatus* status = menu->cameraStatus();
+    ASSERT_NE(status, nullptr);
+
+    // The exit button's question is left up; the quit comes off the main thread, as a signal's does.
+    answers.push(host::ui::ModalAnswer::never());
+    std::thread quit([&] {
+        while (answers.shown().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        task.execShutdown();
+    });
+    status->onExit();  // returns once the quit closed the question; the window is still there
+    EXPECT_TRUE(status->isWindowLoaded());
+    EXPECT_NE(task.statusMenuController(), nullptr) << "the windows wait for the question's loop to end";
+    const bool ended = tethertest::waitUntil([&] { return g_terminations == 1; }, 5);
+    quit.join();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(task.statusMenuController(), nullptr);
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].kind, host::ui::ModalKind::Alert);
+}
+
+TEST_F(StatusMenuWiring, AShutdownAtTheMomentOfLaunchLeavesNoMenuOverAGoneService)
+{
+    WriteSettings();
+    UsbCamera();
+    // The shutdown comes a little before, at once and a little after the launch begins.
+    for (int delayMs : {0, 1, 5, 20}) {
+        SCOPED_TRACE(delayMs);
+        host::ui::endQuit();
+        g_terminations = 0;
+        TetherTask task(&countTermination, tethertest::bridgeBundlePath().c_str(), m_bundle);
+        std::thread early([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            task.execShutdown();
+        });
+        task.applicationDidFinishLaunching();
+        const bool ended = tethertest::waitUntil([&] { return g_terminations >= 1; });
+        early.join();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(task.statusMenuController(), nullptr);
+        EXPECT_EQ(task.tetherService(), nullptr);
+    }
 }

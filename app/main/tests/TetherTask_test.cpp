@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../tether/tests/ServiceFixture.h"
+#include "host/ui/Quit.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ protected:
     {
         ServiceFixture::SetUp();
         g_terminations = 0;
+    }
+    void TearDown() override
+    {
+        ServiceFixture::TearDown();
+        host::ui::endQuit();
     }
 };
 

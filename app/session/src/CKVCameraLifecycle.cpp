@@ -129,7 +129,8 @@ CKVCamera::CKVCamera(CKVCameraOwner* owner)
     std::memset(m_cameraCondition, 0xFF, sizeof m_cameraCondition);
     m_pOwner = owner;
     SetExtendedPropertyModelQuery(&extendedPropertyModelQuery);
-    m_bInitialized = Init() == 0 ? 1 : 0;
+    m_lInitResult = Init();
+    m_bInitialized = m_lInitResult == 0 ? 1 : 0;
 }
 
 CKVCamera::~CKVCamera()

@@ -17,6 +17,7 @@
 #include "platform/DebugLog.h"
 #include "platform/CCapsShutterSpeed.h"
 #include "ui/Controls.h"
+#include "ui/WindowWork.h"
 
 namespace {
 
@@ -158,16 +159,19 @@ void Ombrix_CameraStatus::connectCamera()
         });
         return;
     }
-    host::dispatch::async(host::dispatch::globalQueue(), [this, alive, device] {
+    // The block may outlive the window (a failed connection or the shutdown closes it meanwhile): it reads the
+    // camera through the source, which outlives the windows, and reaches the window only on the main queue.
+    CameraStatusSource* camera = m_camera;
+    RunWindowWork([this, alive, camera, device] {
         if (auto live = alive.lock(); !live || !*live)
             return;
         std::vector<long> temperatures;
         long autoType = 1;
         runLogged("connectCamera", [&] {
-            m_camera->ReadCameraCondition();
-            if (!m_camera->IsExtendedPropertyModel())
-                temperatures = m_camera->GetSupportedColorTemperatures();
-            autoType = m_camera->GetAutoWBType();
+            camera->ReadCameraCondition();
+            if (!camera->IsExtendedPropertyModel())
+                temperatures = camera->GetSupportedColorTemperatures();
+            autoType = camera->GetAutoWBType();
         });
         const std::string model(device.strModelName, strnlen(device.strModelName, sizeof device.strModelName));
         host::dispatch::async(host::dispatch::mainQueue(), [this, alive, temperatures, autoType, model] {

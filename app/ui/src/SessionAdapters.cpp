@@ -8,6 +8,7 @@
 #include "files/ReceivedFileSaver.h"
 #include "session/CKVCamera.h"
 #include "session/PropKeyRecord.h"
+#include "ui/MainLoopWait.h"
 
 namespace {
 std::uint64_t listenerId(void* id) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id)); }
@@ -38,31 +39,95 @@ private:
     CKVCamera* m_camera = nullptr;
 };
 
+// A window's listener as the session knows it: the session calls Forward with this record.
+struct SessionStatusMenuCamera::Listener {
+    SessionStatusMenuCamera* view;
+    NotifyProc proc = nullptr;  // nullptr once removed
+    void* context = nullptr;
+};
+
+SessionStatusMenuCamera::SessionStatusMenuCamera(CKVCamera* camera) : m_camera(camera) {}
+
+SessionStatusMenuCamera::~SessionStatusMenuCamera() = default;
+
 void SessionStatusMenuCamera::finishCall()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (--m_inFlight == 0)
+    if (--m_inFlight == 0 && m_callbacksInFlight == 0)
         m_idle.notify_all();
+}
+
+long SessionStatusMenuCamera::Forward(RSDK_HANDLE camera, long code, void* context)
+{
+    auto* listener = static_cast<Listener*>(context);
+    SessionStatusMenuCamera& view = *listener->view;
+    NotifyProc proc = nullptr;
+    void* windowContext = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(view.m_mutex);
+        if (!view.m_attached || !listener->proc)
+            return 0;
+        proc = listener->proc;
+        windowContext = listener->context;
+        ++view.m_callbacksInFlight;
+    }
+    const long answer = proc(camera, code, windowContext);
+    std::lock_guard<std::mutex> lock(view.m_mutex);
+    if (--view.m_callbacksInFlight == 0 && view.m_inFlight == 0)
+        view.m_idle.notify_all();
+    return answer;
 }
 
 void SessionStatusMenuCamera::Detach()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_attached = false;
-    m_idle.wait(lock, [this] { return m_inFlight == 0; });
-    m_camera = nullptr;
+    std::vector<void*> registered;
+    CKVCamera* camera = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_attached = false;
+        // A listener being called may wait for the main thread (a folder request's panel, a window's update).
+        WaitTurningMainLoop(lock, m_idle, [this] { return m_inFlight == 0 && m_callbacksInFlight == 0; });
+        camera = m_camera;
+        m_camera = nullptr;
+        for (auto& [id, listener] : m_listeners)
+            if (listener->proc) {
+                listener->proc = nullptr;
+                registered.push_back(id);
+            }
+    }
+    if (camera)
+        for (void* id : registered)
+            camera->RemoveNotifyListener(listenerId(id));
 }
 
 void SessionStatusMenuCamera::AddNotifyListener(void* id, NotifyProc proc, void* context)
 {
+    Listener* listener = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_attached)
+            return;
+        std::unique_ptr<Listener>& entry = m_listeners[id];
+        if (!entry)
+            entry = std::make_unique<Listener>(Listener{this});
+        entry->proc = proc;
+        entry->context = context;
+        listener = entry.get();
+    }
     const Call call(*this);
     CKVCamera* const camera = call.camera();
     if (camera)
-        camera->AddNotifyListener(listenerId(id), proc, context);
+        camera->AddNotifyListener(listenerId(id), &SessionStatusMenuCamera::Forward, listener);
 }
 
 void SessionStatusMenuCamera::RemoveNotifyListener(void* id)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto entry = m_listeners.find(id);
+        if (entry != m_listeners.end())
+            entry->second->proc = nullptr;
+    }
     const Call call(*this);
     CKVCamera* const camera = call.camera();
     if (camera)

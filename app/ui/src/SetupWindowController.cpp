@@ -23,6 +23,7 @@
 #include "ui/AboutBox.h"
 #include "ui/ApplicationPanel.h"
 #include "ui/IPAddressTextValidator.h"
+#include "ui/WindowWork.h"
 
 namespace {
 
@@ -467,11 +468,17 @@ void SetupWindowController::onOK()
 void SetupWindowController::saveRecord(const _RAVEL_PROPERTY& record)
 {
     std::weak_ptr<bool> alive = m_alive;
+    // The save holds a reference of its own: the window may be closed, and its interface released, while a write
+    // with a camera open still sets the camera's media record.
     IRavel_Property* settings = m_ownSettings;
+    if (settings)
+        settings->addref();
     CameraNotifyRegistry* listeners = m_listeners;
-    host::dispatch::async(host::dispatch::globalQueue(), [this, alive, settings, listeners, record]() mutable {
+    RunWindowWork([this, alive, settings, listeners, record]() mutable {
         _RAVEL_PROPERTY copy = record;
         const long result = settings ? settings->WriteProperty(&copy) : -1;
+        if (settings)
+            settings->release();
         host::dispatch::async(host::dispatch::mainQueue(), [this, alive, result] {
             if (alive.expired() || !*alive.lock())
                 return;

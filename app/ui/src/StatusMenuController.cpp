@@ -17,10 +17,12 @@
 #include "host/ui/Images.h"
 #include "host/ui/Localized.h"
 #include "host/ui/Panels.h"
+#include "host/ui/Quit.h"
 #include "host/ui/StatusItem.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
 #include "ui/NotificationWindow.h"
+#include "ui/WindowWork.h"
 
 namespace {
 
@@ -178,16 +180,30 @@ void StatusMenuController::setStatusIcon(int index)
     m_statusItem->setAlternateImage(icon);
 }
 
-long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* context)
+void StatusMenuController::onMain(std::function<void()> block) const
 {
-    auto* menu = static_cast<StatusMenuController*>(context);
-    std::weak_ptr<std::atomic<bool>> alive = menu->m_alive;
-    auto onMain = [alive](std::function<void()> block) {
-        host::dispatch::async(host::dispatch::mainQueue(), [alive, block] {
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [alive, block = std::move(block)] {
+        if (auto live = alive.lock(); live && *live)
+            block();
+    });
+}
+
+void StatusMenuController::closeOnMain(std::function<void()> block) const
+{
+    std::weak_ptr<std::atomic<bool>> alive = m_alive;
+    host::dispatch::async(host::dispatch::mainQueue(), [alive, block = std::move(block)]() mutable {
+        host::ui::afterModalLoops([alive, block = std::move(block)] {
             if (auto live = alive.lock(); live && *live)
                 block();
         });
-    };
+    });
+}
+
+long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* context)
+{
+    auto* menu = static_cast<StatusMenuController*>(context);
+    auto onMain = [menu](std::function<void()> block) { menu->onMain(std::move(block)); };
     switch (code) {
     case NOTIFY_DISCONNECTED:
         menu->cameraDisconnect();
@@ -253,16 +269,9 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
 
 void StatusMenuController::cameraConnect()
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    auto onMain = [alive](std::function<void()> block) {
-        host::dispatch::async(host::dispatch::mainQueue(), [alive, block] {
-            if (auto live = alive.lock(); live && *live)
-                block();
-        });
-    };
     RSDK_DeviceInformation device{};
     if (!m_camera || m_camera->GetDeviceInfo(&device) != 0) {
-        onMain([this] {
+        closeOnMain([this] {
             m_statusItem->setToolTip(QStringLiteral("No Camera"));
             m_cameraStatus.reset();
             closeBackupPanels();
@@ -314,7 +323,7 @@ void StatusMenuController::onIconRefreshTimer()
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     std::shared_ptr<std::atomic<bool>> busy = m_tickBusy;
     StatusMenuCamera* camera = m_camera;
-    host::dispatch::async(host::dispatch::globalQueue(), [this, alive, busy, camera] {
+    RunWindowWork([this, alive, busy, camera] {
         const bool connected = camera && camera->IsCameraConnect();
         host::dispatch::async(host::dispatch::mainQueue(), [this, alive, busy, connected] {
             busy->store(false);
@@ -507,10 +516,7 @@ void StatusMenuController::showProperty()
 void StatusMenuController::closeSetupWindowController(bool)
 {
     // The window may still be inside its own close: let it finish before it goes.
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); !live || !*live)
-            return;
+    closeOnMain([this] {
         m_setup.reset();
         if (m_setupSettings)
             m_setupSettings->release();
@@ -528,11 +534,7 @@ void StatusMenuController::showOmbrixAbout()
 
 void StatusMenuController::close_OmbrixAboutBox()
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); live && *live)
-            m_about.reset();
-    });
+    closeOnMain([this] { m_about.reset(); });
 }
 
 void StatusMenuController::closeOBCameraStatus()
@@ -566,7 +568,7 @@ void StatusMenuController::runTransfer(std::function<std::string()> transfer)
 {
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     host::Bundle* bundle = &m_bundle;
-    host::dispatch::async(host::dispatch::globalQueue(), [alive, bundle, transfer] {
+    RunWindowWork([alive, bundle, transfer] {
         const std::string alertKey = transfer();
         if (alertKey.empty())
             return;

@@ -6,9 +6,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <string>
+
 #include "ModalSupport.h"
 #include "host/Log.h"
 #include "host/ui/ModalAnswerer.h"
+#include "host/ui/Quit.h"
 
 namespace host::ui {
 namespace {
@@ -23,11 +26,30 @@ QMessageBox::Icon iconFor(AlertStyle style)
     return QMessageBox::Information;
 }
 
+// "message" "informative text", for the log.
+std::string alertText(const Alert& alert)
+{
+    std::string text = "\"" + alert.message + "\"";
+    if (!alert.informativeText.empty())
+        text += " \"" + alert.informativeText + "\"";
+    return text;
+}
+
 int runAlertHere(const Alert& alert)
 {
     if (!qApp) {
         host::log("runAlert without the UI layer: \"%s\" not shown", alert.message.c_str());
         return -1;
+    }
+    const std::vector<std::string> names = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
+    if (isQuitting()) {
+        detail::logUnshownModal("alert", alertText(alert), "closed by the quit: \"" + names.back() + "\"");
+        return static_cast<int>(names.size()) - 1;
+    }
+    if (detail::nobodyCanAnswer()) {
+        detail::logUnshownModal("alert", alertText(alert),
+                                "nobody can answer it here: \"" + names.front() + "\" taken");
+        return 0;
     }
     QMessageBox box;
     box.setIcon(iconFor(alert.style));
@@ -36,7 +58,6 @@ int runAlertHere(const Alert& alert)
     box.setInformativeText(QString::fromStdString(alert.informativeText));
     applyLevel(box, alert.level);
 
-    const std::vector<std::string> names = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
     std::vector<QPushButton*> buttons;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const QMessageBox::ButtonRole role = i == 0                  ? QMessageBox::AcceptRole
@@ -56,11 +77,17 @@ int runAlertHere(const Alert& alert)
         for (QPushButton* b : buttons)
             request.buttons.push_back(b->text().toStdString());
         const std::optional<ModalAnswer> answer = answerer->take(request);
-        QPushButton* pressed = answer ? buttons[static_cast<std::size_t>(answer->button)] : buttons.back();
-        // Pressed once the box is up, as a person would.
-        QTimer::singleShot(0, pressed, [pressed] { pressed->click(); });
+        if (!answer || !answer->leaveOpen) {
+            QPushButton* pressed = answer ? buttons[static_cast<std::size_t>(answer->button)] : buttons.back();
+            // Pressed once the box is up, as a person would.
+            QTimer::singleShot(0, pressed, [pressed] { pressed->click(); });
+        }
     }
-    box.exec();
+    {
+        const detail::OpenModal open(box);
+        const detail::ModalLoop loop;
+        box.exec();
+    }
 
     QAbstractButton* clicked = box.clickedButton();
     for (std::size_t i = 0; i < buttons.size(); ++i)

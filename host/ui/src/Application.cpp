@@ -94,10 +94,18 @@ void Application::run() { host::RunLoop::main().run(); }
 
 void Application::quit() { host::RunLoop::main().stop(); }
 
+void Application::catchTerminationSignals()
+{
+    TerminationSignals::catchSignals();
+}
+
 void Application::setTerminationHandler(std::function<void(int signal)> handler)
 {
-    m_impl->termination.reset();
-    if (handler)
+    if (!handler)
+        m_impl->termination.reset();
+    else if (m_impl->termination)
+        m_impl->termination->setHandler(std::move(handler));
+    else
         m_impl->termination = std::make_unique<TerminationSignals>(std::move(handler));
 }
 

@@ -33,6 +33,8 @@ void logAndAbort(const ModalRequest& request, const std::string& why)
 std::string mismatch(const ModalRequest& request, const ModalAnswer& answer)
 {
     const bool alert = request.kind == ModalKind::Alert;
+    if (answer.leaveOpen)
+        return {};
     if (alert != answer.forAlert)
         return alert ? "the next answer is for a panel" : "the next answer is for an alert";
     if (alert && (answer.button < 0 || static_cast<std::size_t>(answer.button) >= request.buttons.size()))

@@ -9,6 +9,7 @@
 #include "ModalSupport.h"
 #include "host/Log.h"
 #include "host/ui/ModalAnswerer.h"
+#include "host/ui/Quit.h"
 
 namespace host::ui {
 namespace {
@@ -32,6 +33,7 @@ struct FilePanel::Impl {
     std::unique_ptr<QFileDialog> dialog;
     PanelCompletion completion;
     bool open = false;
+    std::unique_ptr<detail::OpenModal> registered;  // while begun and open
     std::optional<PanelResult> scripted;  // the scripted answer that ended the panel
 
     void make(const std::string& title, const std::string& directory, bool canCreateDirectories, WindowLevel level)
@@ -64,6 +66,21 @@ struct FilePanel::Impl {
         return r;
     }
 
+    // A panel nobody may be asked (a quit began) or nobody can answer (no display, no answerer) is cancelled
+    // without being shown; true then.
+    bool answersCancelAtOnce() const
+    {
+        const bool quitting = isQuitting();
+        if (!quitting && !detail::nobodyCanAnswer())
+            return false;
+        std::string text = "\"" + message + "\"";
+        if (!dialog->directory().absolutePath().isEmpty())
+            text += " in \"" + dialog->directory().absolutePath().toStdString() + "\"";
+        detail::logUnshownModal("panel", text, quitting ? "closed by the quit: cancelled"
+                                                          : "nobody can answer it here: cancelled");
+        return true;
+    }
+
     // With an answerer installed, the panel is answered once it is up.
     void scheduleAnswer()
     {
@@ -71,6 +88,8 @@ struct FilePanel::Impl {
         if (!answerer)
             return;
         std::optional<ModalAnswer> answer = answerer->take(request());
+        if (answer && answer->leaveOpen)
+            return;
         PanelResult result;
         if (answer && answer->chosen)
             result = answer->paths;
@@ -139,6 +158,7 @@ FilePanel::~FilePanel()
 {
     Impl& d = *m_impl;
     d.completion = nullptr;
+    d.registered.reset();
     QObject::disconnect(d.dialog.get(), &QDialog::finished, nullptr, nullptr);
     d.dialog->close();
 }
@@ -146,9 +166,16 @@ FilePanel::~FilePanel()
 PanelResult FilePanel::runModal()
 {
     Impl& d = *m_impl;
+    if (d.answersCancelAtOnce())
+        return std::nullopt;
     d.open = true;
     d.scheduleAnswer();
-    const int code = d.dialog->exec();
+    int code = QDialog::Rejected;
+    {
+        const detail::OpenModal open(*d.dialog);
+        const detail::ModalLoop loop;
+        code = d.dialog->exec();
+    }
     d.open = false;
     return d.result(code);
 }
@@ -160,11 +187,19 @@ void FilePanel::begin(PanelCompletion completion)
         orderFront();
         return;
     }
+    if (d.answersCancelAtOnce()) {
+        if (completion)
+            host::dispatch::async(host::dispatch::mainQueue(),
+                                  [completion = std::move(completion)] { completion(std::nullopt); });
+        return;
+    }
     d.open = true;
     d.completion = std::move(completion);
+    d.registered = std::make_unique<detail::OpenModal>(*d.dialog);
     QObject::connect(d.dialog.get(), &QDialog::finished, d.dialog.get(), [&d](int code) {
         QObject::disconnect(d.dialog.get(), &QDialog::finished, nullptr, nullptr);
         d.open = false;
+        d.registered.reset();
         PanelCompletion done = std::move(d.completion);
         d.completion = nullptr;
         PanelResult chosen = d.result(code);

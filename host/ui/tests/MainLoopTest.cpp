@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "RunUntil.h"
 #include "host/Dispatch.h"
 #include "host/RunLoop.h"
 #include "host/Thread.h"
@@ -21,16 +22,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using host::RunLoop;
 using host::ui::Application;
-
-// Turns the main run loop in short slices until done() holds, for at most 10 seconds.
-template <typename Pred>
-bool runUntil(Pred done)
-{
-    const auto limit = Clock::now() + std::chrono::seconds(10);
-    while (!done() && Clock::now() < limit)
-        RunLoop::main().runFor(0.02);
-    return done();
-}
 
 // Qt's exec() with a watchdog, so that a fault ends the test instead of hanging it.
 void execWithWatchdog()
@@ -201,13 +192,17 @@ TEST(MainLoop, MainThreadCriticalSectionKeepsQtAndTheMainQueueTurning)
     holder.join();
 }
 
-TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThread)
+TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThreadAlsoWhenTheyCameBeforeIt)
 {
+    // Caught from the first moment: a signal that comes before any handler exists waits for one.
+    Application::catchTerminationSignals();
+    kill(getpid(), SIGTERM);
     std::vector<int> received;
     Application::instance()->setTerminationHandler([&](int signal) {
         EXPECT_TRUE(host::isMainThread());
         received.push_back(signal);
     });
+    EXPECT_TRUE(runUntil([&] { return received == std::vector<int>{SIGTERM}; }));
     for (int signal : {SIGTERM, SIGINT}) {
         kill(getpid(), signal);
         EXPECT_TRUE(runUntil([&] { return !received.empty() && received.back() == signal; })) << signal;
@@ -216,7 +211,7 @@ TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThread)
     struct sigaction current {};
     sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL) << "without a handler the signal ends the process again";
-    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGTERM, SIGINT}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "RunUntil.h"
 #include "host/Dispatch.h"
 #include "host/RunLoop.h"
 #include "host/ui/Alert.h"
@@ -23,15 +24,6 @@ using host::ui::ModalAnswer;
 using host::ui::ModalKind;
 using host::ui::ModalRequest;
 using host::ui::ScriptedAnswerer;
-
-template <typename Pred>
-bool runUntil(Pred done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < limit)
-        host::RunLoop::main().runFor(0.02);
-    return done();
-}
 
 TEST(Alert, ShowsItsTextsAndReturnsTheButtonPressed)
 {
@@ -181,7 +173,9 @@ TEST(Panels, ABegunPanelCompletesOnTheMainLoopAndASecondBeginOnlyRaisesIt)
 
 TEST(Panels, ACancelledPanelMayBeDestroyedByItsCompletion)
 {
-    // No answerer: the real dialog stays up until cancel().
+    // Left open by the answerer: the real dialog stays up until cancel().
+    ScriptedAnswerer answerer;
+    answerer.push(ModalAnswer::never());
     auto panel = std::make_unique<host::ui::FilePanel>(host::ui::SavePanelOptions{});
     bool completed = false;
     panel->begin([&](const host::ui::PanelResult& chosen) {
@@ -197,7 +191,10 @@ TEST(Panels, ACancelledPanelMayBeDestroyedByItsCompletion)
 
 TEST(Panels, AModalPanelLeavesTheMainQueueRunningAndCancelEndsIt)
 {
-    // No answerer: the real dialog waits, and a main-queue block (run by the dialog's own loop) cancels it.
+    // Left open by the answerer: the real dialog waits, and a main-queue block (run by the dialog's own loop)
+    // cancels it.
+    ScriptedAnswerer answerer;
+    answerer.push(ModalAnswer::never());
     host::ui::OpenPanelOptions options;
     host::ui::FilePanel panel(options);
     bool blockRan = false;

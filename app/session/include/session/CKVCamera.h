@@ -367,6 +367,7 @@ public:
     IRavel* m_pRavel = nullptr;
     IRavel_Property* m_pRavelProperty = nullptr;
     std::uint8_t m_bInitialized = 0;
+    long m_lInitResult = -1;  // the bridge's Init answer (RAVEL_ERR_LOCKED: another host holds the lock)
     std::uint8_t m_bPollingLocked = 0;
     std::uint8_t m_cameraCondition[kCameraConditionBlockSize];
     DevicePropDescMap m_descCache;

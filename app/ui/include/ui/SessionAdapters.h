@@ -1,10 +1,13 @@
 #pragma once
 // The windows' view of the camera session over the application's one CKVCamera. Every call goes to the session
-// while it is attached; Detach (the application's shutdown, before the tether service takes the session down)
-// waits for the calls in flight (a settings backup's hold of the camera counts as one until it is let go) and from
-// then on every call answers as if no camera were there.
+// while it is attached; Detach (the application's shutdown, before the windows go and the tether service takes the
+// session down) waits for the calls in flight (a settings backup's hold of the camera counts as one until it is
+// let go) and from then on every call answers as if no camera were there. The windows' listeners are registered
+// with the session through the view: Detach takes every one of them off the session and waits for those the
+// session is calling, so that no event the service raises later reaches a window, gone or not.
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "ui/StatusMenuController.h"
@@ -13,7 +16,8 @@ class CKVCamera;
 
 class SessionStatusMenuCamera final : public StatusMenuCamera {
 public:
-    explicit SessionStatusMenuCamera(CKVCamera* camera) : m_camera(camera) {}
+    explicit SessionStatusMenuCamera(CKVCamera* camera);
+    ~SessionStatusMenuCamera() override;
 
     void Detach();
 
@@ -50,6 +54,8 @@ public:
 
 private:
     class Call;
+    struct Listener;
+    static long Forward(RSDK_HANDLE camera, long code, void* context);
     void finishCall();
     // Guards the fields below and is never held across a call into the session: the session's own locks (a backup
     // holds one across several calls) then never meet it in another order.
@@ -57,6 +63,9 @@ private:
     std::condition_variable m_idle;
     bool m_attached = true;
     int m_inFlight = 0;
+    int m_callbacksInFlight = 0;
     std::map<int, int> m_backupHolds;  // by lock kind: holds taken through this view and not yet let go
+    // By listener id; kept while the view lives, since the session may still hold a record it is about to call.
+    std::map<void*, std::unique_ptr<Listener>> m_listeners;
     CKVCamera* m_camera;
 };

@@ -109,6 +109,10 @@ public:
     void closeOBCameraStatus() override;
 
 private:
+    // Runs block on the main queue while the menu lives; closeOnMain, for a block that closes a window, only once
+    // no modal loop runs there, so that no window goes while a modal of its own is still on the stack.
+    void onMain(std::function<void()> block) const;
+    void closeOnMain(std::function<void()> block) const;
     void updateMenu();
     void openFolderPanel();
     void folderPanelDone(const std::optional<std::vector<std::string>>& chosen);

@@ -12,22 +12,14 @@
 #include <QRadioButton>
 
 #include "../WindowTestSupport.h"
+#include "BridgeSession.h"
 #include "host/PropertyList.h"
-#include "platform/ModulePath.h"
 #include "session/CKVCamera.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "ui/SetupWindowController.h"
 
 namespace {
-
-struct Owner : CKVCameraOwner {
-    void chkCameraCondition(int) override {}
-    void ClearCameraCondition() override {}
-    bool IsAvailable() override { return true; }
-    bool IsMovieModeOn() override { return false; }
-    bool IsHeifTransferOn() override { return true; }
-};
 
 struct Closing : SetupWindowControllerDelegate {
     std::vector<bool> calls;
@@ -55,12 +47,9 @@ TEST(PreferencesSettingsFile, LoadedChangedAndSavedThroughTheBridge)
     };
     ASSERT_TRUE(host::plist::writeXmlFile(file, host::plist::Value(stored)));
 
-    const std::string bridge = std::string(OMBRIX_TEST_APP_DIR) + "/Contents/Resources/Ravel.bundle";
-    SetModulePath(bridge.c_str());
-    ASSERT_EQ(CKVCamera::LoadSDK(), 1);
-    Owner owner;
-    auto camera = std::make_unique<CKVCamera>(&owner);
-    ASSERT_TRUE(camera->m_bInitialized);
+    SessionOwner owner;
+    auto camera = OpenBridgeSession(owner);
+    ASSERT_TRUE(camera && camera->m_bInitialized);
     // As the tether service does: the settings are the menu-bar application's.
     ASSERT_NE(camera->m_pRavel, nullptr);
     camera->m_pRavel->SetRavelOption(OPTION_MAIN_PROGRAM);
@@ -88,8 +77,7 @@ TEST(PreferencesSettingsFile, LoadedChangedAndSavedThroughTheBridge)
     }
     EXPECT_EQ(delegate.calls, std::vector<bool>{true});
     own->release();
-    camera.reset();
-    CKVCamera::ReleaseSDK();
+    CloseBridgeSession(camera);
 
     auto read = host::plist::readFile(file);
     ASSERT_TRUE(std::holds_alternative<host::plist::Value>(read));

@@ -1,5 +1,7 @@
 #pragma once
-// Alerts: modal message boxes. Tests answer them through a ScriptedAnswerer (ModalAnswerer.h).
+// Alerts: modal message boxes. Tests answer them through a ScriptedAnswerer (ModalAnswerer.h). Where nobody can
+// answer (Qt's offscreen platform without an answerer) an alert is not shown: its texts go to the log (standard
+// error) and its first button is taken at once. Once the application quits (Quit.h) it takes its last one.
 #include <string>
 #include <vector>
 

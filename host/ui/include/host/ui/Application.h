@@ -37,9 +37,13 @@ public:
     void run();
     void quit();
 
-    // SIGTERM and SIGINT call handler (with the signal's number) on the main thread, from the main run loop, so
-    // that they take the same way out as the application's own exit. An empty handler gives the signals their
-    // default action back.
+    // SIGTERM and SIGINT are caught from this call on, before the Application exists (a program calls it first
+    // thing in main): a signal that comes before a termination handler is set waits for it instead of ending the
+    // process. Any thread.
+    static void catchTerminationSignals();
+    // SIGTERM and SIGINT call handler (with the signal's number) on the main thread, from the main run loop (also
+    // inside a modal loop), so that they take the same way out as the application's own exit. A handler set later
+    // replaces it without a gap. An empty handler gives the signals their default action back.
     void setTerminationHandler(std::function<void(int signal)> handler);
 
     // True when Qt's offscreen platform must be chosen for these settings (the values of QT_QPA_PLATFORM,

@@ -34,11 +34,14 @@ struct ModalAnswer {
     int button = 0;                   // alerts: the index of the button pressed
     bool chosen = false;              // panels: false cancels
     std::vector<std::string> paths;   // panels: the paths chosen
+    bool leaveOpen = false;           // any modal: left up, as by a person who never answers
 
-    static ModalAnswer pressButton(int index) { return {true, index, false, {}}; }
-    static ModalAnswer choose(std::vector<std::string> paths) { return {false, 0, true, std::move(paths)}; }
+    static ModalAnswer pressButton(int index) { return {true, index, false, {}, false}; }
+    static ModalAnswer choose(std::vector<std::string> paths) { return {false, 0, true, std::move(paths), false}; }
     static ModalAnswer choose(std::string path) { return choose(std::vector<std::string>{std::move(path)}); }
-    static ModalAnswer cancel() { return {false, 0, false, {}}; }
+    static ModalAnswer cancel() { return {false, 0, false, {}, false}; }
+    // The modal stays open until something else closes it (its owner, or the application's quit).
+    static ModalAnswer never() { return {true, 0, false, {}, true}; }
 };
 
 class HOST_UI_API ScriptedAnswerer {

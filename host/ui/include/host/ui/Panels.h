@@ -1,6 +1,8 @@
 #pragma once
 // Open, folder and save panels: file dialogs, modal or begun with a completion. Tests answer them through a
-// ScriptedAnswerer (ModalAnswerer.h).
+// ScriptedAnswerer (ModalAnswerer.h). Where nobody can answer (Qt's offscreen platform without an answerer), and
+// once the application quits (Quit.h), a panel is not shown and answers "cancel" at once (a begun one through its
+// completion on the main queue), with its title in the log.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -1,0 +1,141 @@
+// The application binary as a service manager or a script starts it, without a display: a start that fails says
+// why and ends at once with status 1, and SIGTERM in the middle of a large transfer ends it in order with the
+// picture whole on disk or still on the camera.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "AppFixture.h"
+#include "AppProcess.h"
+
+namespace {
+
+constexpr std::uint16_t kGetObject = 0x1009;
+
+std::string appExecutable() { return std::string(OMBRIX_TEST_APP_DIR) + "/Contents/MacOS/Ombrix"; }
+
+// Whether another process holds the single-instance lock under the temporary folder.
+bool lockHeldElsewhere(const std::string& temporaryFolder)
+{
+    const std::string file = temporaryFolder + "/KORVALUX/lock/KVTether.lock";
+    const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = lockf(fd, F_TEST, 0) != 0;
+    close(fd);
+    return held;
+}
+
+class ApplicationProcess : public AppFixture {
+protected:
+    std::string logFile(const std::string& name) const { return m_home.file(name + ".log"); }
+
+    // A copy of the application bundle without the camera bridge: its own executable (the main bundle is the
+    // one that holds the running file) beside the build's libraries, strings and the rest of its resources.
+    std::string bundleWithoutBridge()
+    {
+        namespace fs = std::filesystem;
+        const fs::path app(OMBRIX_TEST_APP_DIR);
+        const fs::path copy = m_home.file("NoBridge.app");
+        fs::create_directories(copy / "Contents/MacOS");
+        fs::create_directories(copy / "Contents/Resources");
+        fs::copy_file(app / "Contents/MacOS/Ombrix", copy / "Contents/MacOS/Ombrix");
+        fs::create_directory_symlink(app / "Contents/Frameworks", copy / "Contents/Frameworks");
+        fs::create_symlink(app / "Contents/Info.plist", copy / "Contents/Info.plist");
+        for (const fs::directory_entry& entry : fs::directory_iterator(app / "Contents/Resources"))
+            if (entry.path().filename() != "Ravel.bundle")
+                fs::create_symlink(entry.path(), copy / "Contents/Resources" / entry.path().filename());
+        return (copy / "Contents/MacOS/Ombrix").string();
+    }
+};
+
+TEST_F(ApplicationProcess, AStartThatFailsSaysWhyAndEndsWithStatusOneAtOnce)
+{
+    WriteSettings();
+    struct Case {
+        const char* what;
+        std::function<std::string()> prepare;  // the executable to start, with what makes its start fail
+        const char* why;
+    };
+    std::unique_ptr<AppProcess> first;
+    const Case cases[] = {
+        {"no bridge in the bundle", [&] { return bundleWithoutBridge(); },
+         "Ombrix did not start: the application bundle holds no camera bridge (Ravel.bundle)"},
+        {"another instance holds the lock",
+         [&] {
+             first = std::make_unique<AppProcess>(appExecutable(), logFile("first"));
+             EXPECT_TRUE(tethertest::waitUntil([&] { return lockHeldElsewhere(m_home.path()); })) << first->log();
+             return appExecutable();
+         },
+         "Ombrix did not start: another Ombrix is running: the single-instance lock in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string executable = c.prepare();
+        const auto started = std::chrono::steady_clock::now();
+        AppProcess app(executable, logFile("second"));
+        ASSERT_TRUE(app.started());
+        const std::optional<int> status = app.waitForExit(5);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_EQ(status, 1) << app.log();
+        const std::string log = app.log();
+        EXPECT_NE(log.find(c.why), std::string::npos) << log;
+        EXPECT_NE(log.find("] alert: "), std::string::npos) << "the start-up alert's texts are in the log: " << log;
+    }
+    // The instance that held the lock was not disturbed and ends in order.
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->signal(SIGTERM));
+    EXPECT_EQ(first->waitForExit(40), 0) << first->log();
+}
+
+TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeepsThePicture)
+{
+    for (const bool overNetwork : {false, true}) {
+        SCOPED_TRACE(overNetwork ? "PTP/IP" : "virtual USB");
+        std::filesystem::remove_all(destination());
+        std::filesystem::create_directories(destination());
+        m_cameras.clear();
+        {
+            std::lock_guard<std::mutex> hold(m_shotsLock);
+            m_shots.clear();
+        }
+        camsim::Options options;
+        options.model = "Q-M3";
+        options.imageBytes = 30'000'000;
+        if (overNetwork) {
+            options.serial = "NET-Q-M3";
+            options.ptpipAddress = testsupport::uniqueLoopbackAddress();
+            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", *options.ptpipAddress));
+            WriteSettings({{"ConnectType", std::int64_t(0x20)},
+                           {"WiFiDetectionMethod", std::int64_t(1)},
+                           {"CameraIPAddress", *options.ptpipAddress}});
+        } else {
+            options.serial = "USB-Q-M3";
+            options.usbSocket = m_home.file("usb.sock");
+            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
+            WriteSettings();
+        }
+        camsim::Simulator& camera = Start(options);
+
+        AppProcess app(appExecutable(), logFile(overNetwork ? "ptpip" : "usb"));
+        ASSERT_TRUE(app.started());
+        ASSERT_TRUE(tethertest::waitUntil([&] { return camera.sessionOpen(); })) << app.log();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the service's first rounds
+        // The camera holds back the picture's data for a while: the signal comes while it is being read.
+        camera.stallNext(kGetObject, 1500);
+        const std::vector<std::uint32_t> shot = camera.shoot(camsim::ImageKind::Jpeg);
+        ASSERT_EQ(shot.size(), 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ASSERT_TRUE(app.signal(SIGTERM));
+        EXPECT_EQ(app.waitForExit(40), 0) << app.log();
+
+        ExpectPictureKept(camera, shot[0]);
+    }
+}
+
+} // namespace
