@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "AidCommands.h"
 #include "LiveViewCommands.h"
 #include "PanelHostTool.h"
 
@@ -109,23 +110,27 @@ std::string quit(PanelHostTool& tool, const std::vector<std::string>&)
 
 const std::vector<HostCommand>& HostCommands()
 {
-    static const std::vector<HostCommand> commands = {
-        {"reports", "on|off", 1, 1, &reports},
-        {"panels", "", 0, 0, &panels},
-        {"show", "ID [on|off]", 1, 2, &show},
-        {"save", "", 0, 0, &save},
-        {"load", "", 0, 0, &load},
-        {"liveview", "on|off", 1, 1, &LiveViewCommand},
-        {"zoom", "PERCENT", 1, 1, &ZoomCommand},
-        {"zoom-pos", "X Y", 2, 2, &ZoomPositionCommand},
-        {"rotate", "", 0, 0, &RotateCommand},
-        {"view-size", "W H", 2, 2, &ViewSizeCommand},
-        {"geometry", "", 0, 0, &GeometryCommand},
-        {"frame-stats", "", 0, 0, &FrameStatsCommand},
-        {"frame", "save FILE", 2, 2, &FrameCommand},
-        {"help", "", 0, 0, &help},
-        {"quit", "", 0, 0, &quit},
-    };
+    static const std::vector<HostCommand> commands = [] {
+        std::vector<HostCommand> rows = {
+            {"reports", "on|off", 1, 1, &reports},
+            {"panels", "", 0, 0, &panels},
+            {"show", "ID [on|off]", 1, 2, &show},
+            {"save", "", 0, 0, &save},
+            {"load", "", 0, 0, &load},
+            {"liveview", "on|off", 1, 1, &LiveViewCommand},
+            {"zoom", "PERCENT", 1, 1, &ZoomCommand},
+            {"zoom-pos", "X Y", 2, 2, &ZoomPositionCommand},
+            {"rotate", "", 0, 0, &RotateCommand},
+            {"view-size", "W H", 2, 2, &ViewSizeCommand},
+            {"geometry", "", 0, 0, &GeometryCommand},
+            {"frame-stats", "", 0, 0, &FrameStatsCommand},
+            {"frame", "save FILE", 2, 2, &FrameCommand},
+        };
+        rows.insert(rows.end(), AidCommandRows().begin(), AidCommandRows().end());
+        rows.push_back({"help", "", 0, 0, &help});
+        rows.push_back({"quit", "", 0, 0, &quit});
+        return rows;
+    }();
     return commands;
 }
 

@@ -1,5 +1,6 @@
 #include "HostPanels.h"
 
+#include "AidPanels.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
@@ -22,11 +23,13 @@ PanelRef make()
 // the live-view hub comes before the panels that register with it, which take their codes from it.
 std::vector<PanelEntry> HostPanelEntries()
 {
-    return {
+    std::vector<PanelEntry> entries = {
         {"data-source", &make<KVTContainerDataSource>, 0, 0},
         {"camera-operation", &make<KVTContainerCameraOperation>, 0, 0},
         {"liveview", &make<KVTCtrlLiveview>, 0, 0},
         {"liveview-nav", &make<KVTCtrlLiveviewNav>, 0, 0, false},
         {"liveview-switch", &make<KVTCtrlLiveViewSwitchAndZoom>, 0, 0, false},
     };
+    AppendAidPanelEntries(entries);
+    return entries;
 }
