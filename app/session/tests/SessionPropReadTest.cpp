@@ -39,7 +39,7 @@ const struct {
     {"ImageSize", 7, "KVCamera_ImageSize_L_3_2"},
     {"LongExposureNR", 2, "KVCamera_LongExposureNR_OFF"},
     {"ISMode", 1, "KVCamera_ISMode_CONTINUOUS"},
-    {"NumberFocusPoint", 2, nullptr},  // keyed by the model's own grids: the value tests check it
+    {"NumberFocusPoint", -1, nullptr},  // the model's own large grid; keyed by its grids: the value tests check it
     {"FaceDetectionSetting", 2, "KVCamera_FaceDetection_OFF"},
     {"RAWCompression", 1, "KVCamera_RAWCompression_OFF"},
     {"SubjectDetectionSetting", 2, "KVCamera_DetectionSettings_ANIMAL"},
@@ -76,7 +76,7 @@ TEST_F(SessionFixture, WatchedPropertiesReadAsTypedValuesOnAQSeriesAndAVLMCamera
             const DevicePropValue& v = props[s.name];
             ASSERT_EQ(v.Kind(), kPropKindLong);
             EXPECT_EQ(v.m_lResult, 0);
-            EXPECT_EQ(v.GetLong(), s.value);
+            EXPECT_EQ(v.GetLong(), s.value == -1 ? camera.GetNumberFocusPointLarge() : s.value);
             if (s.key) {
                 EXPECT_EQ(v.m_strKey, s.key);
             }

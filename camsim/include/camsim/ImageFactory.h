@@ -80,6 +80,21 @@ RgbImage makePattern(std::uint32_t shot, unsigned width, unsigned height);
 // 65533 bytes).
 std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1 = {},
                                      const std::string& comment = {});
+// The same JPEG with a restart marker after every row of blocks, so that each row's coded bytes stand on their own:
+// a picture that changes in a few rows is coded again only there. The file is the header, the rows in order, then
+// the end marker FF D9.
+class JpegRowEncoder {
+public:
+    JpegRowEncoder(unsigned width, unsigned height, int quality);
+    std::vector<std::uint8_t> header(const std::string& comment) const;
+    // The coded bytes of one row of blocks (8 pixel rows), with its restart marker unless it is the last.
+    std::vector<std::uint8_t> row(const RgbImage& image, unsigned index) const;
+    unsigned rows() const { return (m_height + 7) / 8; }
+
+private:
+    unsigned m_width, m_height;
+    int m_quality;
+};
 // "Exif\0\0" followed by a little-endian TIFF block: IFD0, the Exif IFD (DateTimeOriginal, pixel dimensions,
 // maker note) and IFD1 with the JPEG thumbnail.
 std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::uint8_t> thumbnail);

@@ -7,8 +7,12 @@
 // twice: in a JPEG comment "frame N" and as a mark of 16 cells (most significant bit first, white for 1) in the
 // picture's top left corner.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "camsim/ImageFactory.h"
 
 namespace camsim {
 
@@ -43,8 +47,22 @@ struct SolidPatches {
 };
 SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& geometry);
 
-// The frame as a JPEG.
+// The frame's pixels, and the frame as a JPEG.
+RgbImage drawLiveViewScene(const LiveViewScene& scene);
 std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene);
+
+// Frame after frame of a stream: while the scene stays the same but for the number, a frame costs the coding of
+// the corner mark's rows only (the JPEG has a restart marker after every row of blocks). Not thread-safe.
+class LiveViewFrameMaker {
+public:
+    std::vector<std::uint8_t> make(const LiveViewScene& scene);
+
+private:
+    std::optional<LiveViewScene> m_drawn;
+    RgbImage m_picture;
+    std::unique_ptr<JpegRowEncoder> m_encoder;
+    std::vector<std::vector<std::uint8_t>> m_rows;
+};
 // The comment text of frame n.
 std::string liveViewFrameComment(std::uint32_t number);
 

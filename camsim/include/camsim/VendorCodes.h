@@ -48,6 +48,7 @@ constexpr std::uint16_t PriorityValue = 0xD33F;      // UINT16 per index 1-2: th
 constexpr std::uint16_t MFAssistMode = 0xD026;       // UINT16
 constexpr std::uint16_t ThroughImageZoom = 0xD01B;   // UINT16
 constexpr std::uint16_t LiveViewState = 0xD23C;      // UINT16: 0 stopped, 1 running, 2 running in the local variant
+constexpr std::uint16_t LiveViewMode = 0xD1BC;       // UINT16: 1 frames as objects, 2 through the data export
 constexpr std::uint16_t LiveViewSeamless = 0xD1BE;   // UINT16: listed by bodies whose live view keeps running
 constexpr std::uint16_t ReleaseMode = 0xD208;        // UINT16
 constexpr std::uint16_t AfStatus = 0xD209;

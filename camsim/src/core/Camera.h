@@ -227,6 +227,8 @@ private:
     bool m_rawHeld = false;  // a RAW uploaded for in-camera development
     std::uint32_t m_liveFrame = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> m_newestFrame;  // the frame operation 0x9018 gives
+    LiveViewFrameMaker m_frameMaker;
+    std::mutex m_frameMakerMutex;  // taken inside m_mutex or alone
     std::uint64_t m_liveViewBytes = 0;
     std::uint64_t m_framesMade = 0;
     mutable std::uint64_t m_framesServed = 0;  // through 0x9018 and as live-view objects read

@@ -54,25 +54,27 @@ void Camera::makeLiveViewFrame() {
         scene = liveViewSceneLocked();
         scene.number = ++m_liveFrame;
     }
-    // Made without the lock: a frame takes a while.
-    auto frame = std::make_shared<const std::vector<std::uint8_t>>(renderLiveViewFrame(scene));
+    // Made without the camera's lock: a new picture takes a while.
+    std::shared_ptr<const std::vector<std::uint8_t>> frame;
+    {
+        std::lock_guard hold(m_frameMakerMutex);
+        frame = std::make_shared<const std::vector<std::uint8_t>>(m_frameMaker.make(scene));
+    }
     auto image = std::make_shared<const GeneratedImage>(*frame, frame->size(), std::vector<std::uint8_t>{},
                                                         scene.geometry.width, scene.geometry.height);
-    locked([&](Outbox& out) {
+    locked([&](Outbox&) {
         if (!liveViewRunningLocked()) return;
         m_newestFrame = frame;
         ++m_framesMade;
-        const StoredObject& o = m_objects.addLiveView(scene.number, image, m_originByte);
-        out.events.push_back({ptp::ev::ObjectAdded, 0xFFFFFFFF, {o.handle}});
+        // The stream raises no PTP events (a busy link would fill up with them at the frame rate): the object
+        // counter in the changed list makes the host look at the objects again.
+        m_objects.addLiveView(scene.number, image, m_originByte);
         // Unread frames beyond the latest few are gone: the camera overwrites them.
         std::vector<std::uint32_t> live;
         for (auto h : m_objects.handles())
             if (h & kLiveViewHandleBit) live.push_back(h);
-        for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i) {
+        for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i)
             m_objects.remove(live[i]);
-            out.events.push_back({ptp::ev::ObjectRemoved, 0xFFFFFFFF, {live[i]}});
-        }
-        // The object counter in the changed list makes the host look at the objects again.
         objectsChanged();
     });
 }
@@ -83,7 +85,8 @@ Reply Camera::liveViewFrame() {
     if (!m_newestFrame || m_stream.framesPerSecond() <= 0) {
         LiveViewScene scene = liveViewSceneLocked();
         scene.number = ++m_liveFrame;
-        m_newestFrame = std::make_shared<const std::vector<std::uint8_t>>(renderLiveViewFrame(scene));
+        std::lock_guard hold(m_frameMakerMutex);
+        m_newestFrame = std::make_shared<const std::vector<std::uint8_t>>(m_frameMaker.make(scene));
         ++m_framesMade;
     }
     ++m_framesServed;

@@ -48,6 +48,13 @@ LiveViewModel liveViewModel(const std::string& model) {
     return m;
 }
 
+std::vector<std::int64_t> focusPointGrids(const std::string& model) {
+    if (model == "Q-M1") return {1};
+    if (isOneOf(model, {"Q-M2", "Q-Ar2", "Q-V1"})) return {1, 2};
+    // The later bodies and the VLM bodies: 13 x 9 and 25 x 17.
+    return {3, 4};
+}
+
 LiveViewFrameGeometry liveViewGeometry(const std::string& model, std::uint32_t imageSize, std::uint32_t liveViewSize) {
     LiveViewFrameGeometry g;
     if (model == "Q-M1") {

@@ -140,6 +140,7 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(ThroughImageZoom, dt::UInt16, 1, {1, 2, 4, 8}));  // live-view magnification, 1 = none
     add(list(LiveViewState, dt::UInt16, 0, {0, 1, 2}));
     add(plainInt(LiveViewSeamless, dt::UInt16, false, 1));
+    add(list(LiveViewMode, dt::UInt16, 1, {1, 2}));
     // RAW conversion in the camera.
     add(plainInt(RawConvert, dt::UInt16, true, 0));
     add(text(IopCode, false, "IOP0001"));

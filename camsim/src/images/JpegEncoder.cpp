@@ -137,12 +137,20 @@ void encodeBlock(const float (&block)[64], Component& c, BitWriter& bw) {
                 t[x * 8 + u] = static_cast<float>(std::cos((2 * x + 1) * u * M_PI / 16.0));
         return t;
     }();
+    // The two-dimensional transform as one along the rows, then one along the columns.
+    float rows[64];
+    for (int y = 0; y < 8; ++y) {
+        for (int u = 0; u < 8; ++u) {
+            float sum = 0;
+            for (int x = 0; x < 8; ++x) sum += block[y * 8 + x] * cosTable[x * 8 + u];
+            rows[y * 8 + u] = sum;
+        }
+    }
     int quantised[64];
     for (int v = 0; v < 8; ++v) {
         for (int u = 0; u < 8; ++u) {
             float sum = 0;
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) sum += block[y * 8 + x] * cosTable[x * 8 + u] * cosTable[y * 8 + v];
+            for (int y = 0; y < 8; ++y) sum += rows[y * 8 + u] * cosTable[y * 8 + v];
             float cu = u == 0 ? static_cast<float>(M_SQRT1_2) : 1.0f;
             float cv = v == 0 ? static_cast<float>(M_SQRT1_2) : 1.0f;
             float coeff = 0.25f * cu * cv * sum;
@@ -196,10 +204,14 @@ void putHuffTable(std::vector<std::uint8_t>& out, std::uint8_t classAndId, const
 
 } // namespace
 
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1,
-                                     const std::string& comment) {
+namespace {
+
+// Everything before the entropy-coded data: SOI, APP1, COM, the tables, the frame, a restart interval when given,
+// and the scan header.
+std::vector<std::uint8_t> headerBytes(unsigned width, unsigned height, int quality, std::span<const std::uint8_t> app1,
+                                      const std::string& comment, unsigned restartInterval) {
     std::vector<std::uint8_t> out;
-    out.reserve(image.width * image.height / 2 + app1.size() + comment.size() + 1024);
+    out.reserve(app1.size() + comment.size() + 1024);
     out.push_back(0xFF);
     out.push_back(0xD8);
     if (!app1.empty()) {
@@ -220,8 +232,8 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::sp
 
     putMarker(out, 0xC0, 6 + 3 * 3);
     out.push_back(8);
-    putU16(out, image.height);
-    putU16(out, image.width);
+    putU16(out, height);
+    putU16(out, width);
     out.push_back(3);
     for (std::uint8_t id = 1; id <= 3; ++id) {
         out.push_back(id);
@@ -237,6 +249,11 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::sp
     putMarker(out, 0xC4, dht.size());
     out.insert(out.end(), dht.begin(), dht.end());
 
+    if (restartInterval != 0) {
+        putMarker(out, 0xDD, 2);
+        putU16(out, restartInterval);
+    }
+
     putMarker(out, 0xDA, 1 + 3 * 2 + 3);
     out.push_back(3);
     for (std::uint8_t id = 1; id <= 3; ++id) {
@@ -246,12 +263,18 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::sp
     out.push_back(0);
     out.push_back(63);
     out.push_back(0);
+    return out;
+}
 
+// The entropy-coded blocks of MCU rows [first, last), the DC predictions starting from zero.
+void encodeRows(const RgbImage& image, int quality, unsigned first, unsigned last, std::vector<std::uint8_t>& out) {
+    const auto qLuma = scaledQuant(kLumaQuant, quality);
+    const auto qChroma = scaledQuant(kChromaQuant, quality);
     static const auto dcL = buildCodes(kDcLuma), acL = buildCodes(kAcLuma);
     static const auto dcC = buildCodes(kDcChroma), acC = buildCodes(kAcChroma);
     Component comps[3] = {{&qLuma, &dcL, &acL}, {&qChroma, &dcC, &acC}, {&qChroma, &dcC, &acC}};
     BitWriter bw(out);
-    for (unsigned by = 0; by < image.height; by += 8) {
+    for (unsigned by = first * 8; by < last * 8 && by < image.height; by += 8) {
         for (unsigned bx = 0; bx < image.width; bx += 8) {
             float blocks[3][64];
             for (unsigned y = 0; y < 8; ++y) {
@@ -269,8 +292,34 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::sp
         }
     }
     bw.finish();
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1,
+                                     const std::string& comment) {
+    std::vector<std::uint8_t> out = headerBytes(image.width, image.height, quality, app1, comment, 0);
+    out.reserve(out.size() + image.width * image.height / 2);
+    encodeRows(image, quality, 0, (image.height + 7) / 8, out);
     out.push_back(0xFF);
     out.push_back(0xD9);
+    return out;
+}
+
+JpegRowEncoder::JpegRowEncoder(unsigned width, unsigned height, int quality)
+    : m_width(width), m_height(height), m_quality(quality) {}
+
+std::vector<std::uint8_t> JpegRowEncoder::header(const std::string& comment) const {
+    return headerBytes(m_width, m_height, m_quality, {}, comment, (m_width + 7) / 8);
+}
+
+std::vector<std::uint8_t> JpegRowEncoder::row(const RgbImage& image, unsigned index) const {
+    std::vector<std::uint8_t> out;
+    encodeRows(image, m_quality, index, index + 1, out);
+    if (index + 1 < rows()) {
+        out.push_back(0xFF);
+        out.push_back(static_cast<std::uint8_t>(0xD0 + index % 8));
+    }
     return out;
 }
 

@@ -84,6 +84,39 @@ void fill(RgbImage& img, unsigned x0, unsigned y0, unsigned w, unsigned h, std::
             for (int c = 0; c < 3; ++c) img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3 + c] = level;
 }
 
+// Where the corner mark lies: its strip's top and bottom rows, its cell size and its first cell.
+struct MarkPlace {
+    unsigned top, bottom, cell, x, y;
+};
+
+MarkPlace markPlace(const LiveViewFrameGeometry& g) {
+    const unsigned left = std::min(g.left, g.width), top = std::min(g.top, g.height);
+    const unsigned pw = g.width - std::min(g.width, g.left + g.right);
+    const unsigned ph = g.height - std::min(g.height, g.top + g.bottom);
+    const unsigned line = std::min({kFrameLine, pw / 2, ph / 2});
+    const unsigned cell = std::max(4u, pw / 160);
+    const unsigned x = left + line + cell, y = top + line + cell;
+    return {y - cell / 2, std::min(g.height, y - cell / 2 + cell * 2), cell, x, y};
+}
+
+// The frame number's 16 low bits on a grey strip in the picture's top left corner.
+void drawCornerMark(RgbImage& img, const LiveViewFrameGeometry& g, std::uint32_t number) {
+    const MarkPlace m = markPlace(g);
+    fill(img, m.x - m.cell / 2, m.top, m.cell * (kMarkBits + 1), m.bottom - m.top, 128);
+    for (unsigned bit = 0; bit < kMarkBits; ++bit) {
+        const bool set = (number >> (kMarkBits - 1 - bit)) & 1u;
+        fill(img, m.x + bit * m.cell, m.y, m.cell, m.cell, set ? 255 : 0);
+    }
+}
+
+bool samePicture(const LiveViewScene& a, const LiveViewScene& b) {
+    const LiveViewFrameGeometry &ga = a.geometry, &gb = b.geometry;
+    return ga.width == gb.width && ga.height == gb.height && ga.left == gb.left && ga.right == gb.right &&
+           ga.top == gb.top && ga.bottom == gb.bottom && a.exposureBias == b.exposureBias &&
+           a.whiteBalance == b.whiteBalance && a.zoom == b.zoom && a.focusX == b.focusX && a.focusY == b.focusY &&
+           a.focusPosition == b.focusPosition;
+}
+
 } // namespace
 
 SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& g) {
@@ -107,7 +140,7 @@ std::string liveViewFrameComment(std::uint32_t number) {
     return "frame " + std::to_string(number);
 }
 
-std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene) {
+RgbImage drawLiveViewScene(const LiveViewScene& scene) {
     const LiveViewFrameGeometry& g = scene.geometry;
     RgbImage img{g.width, g.height, std::vector<std::uint8_t>(static_cast<std::size_t>(g.width) * g.height * 3, 0)};
     const unsigned left = std::min(g.left, g.width), top = std::min(g.top, g.height);
@@ -150,16 +183,36 @@ std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene) {
         fill(img, patches.blackX, patches.y, patches.side, patches.side, 0);
     }
 
-    // The corner mark: the frame number's 16 low bits on a grey strip.
-    const unsigned cell = std::max(4u, pw / 160);
-    const unsigned mx = left + line + cell, my = top + line + cell;
-    fill(img, mx - cell / 2, my - cell / 2, cell * (kMarkBits + 1), cell * 2, 128);
-    for (unsigned bit = 0; bit < kMarkBits; ++bit) {
-        const bool set = (scene.number >> (kMarkBits - 1 - bit)) & 1u;
-        fill(img, mx + bit * cell, my, cell, cell, set ? 255 : 0);
-    }
+    drawCornerMark(img, g, scene.number);
+    return img;
+}
 
-    std::vector<std::uint8_t> jpeg = encodeJpeg(img, kQuality, {}, liveViewFrameComment(scene.number));
+std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene) {
+    std::vector<std::uint8_t> jpeg =
+        encodeJpeg(drawLiveViewScene(scene), kQuality, {}, liveViewFrameComment(scene.number));
+    if (scene.padTo > jpeg.size()) jpeg.resize(static_cast<std::size_t>(scene.padTo), 0);
+    return jpeg;
+}
+
+std::vector<std::uint8_t> LiveViewFrameMaker::make(const LiveViewScene& scene) {
+    if (!m_drawn || !samePicture(*m_drawn, scene)) {
+        // A new picture: drawn and coded whole.
+        m_picture = drawLiveViewScene(scene);
+        m_encoder = std::make_unique<JpegRowEncoder>(scene.geometry.width, scene.geometry.height, kQuality);
+        m_rows.clear();
+        for (unsigned r = 0; r < m_encoder->rows(); ++r) m_rows.push_back(m_encoder->row(m_picture, r));
+    } else {
+        // The same picture: only the rows of the corner mark change.
+        drawCornerMark(m_picture, scene.geometry, scene.number);
+        const MarkPlace m = markPlace(scene.geometry);
+        for (unsigned r = m.top / 8; r < m_encoder->rows() && r * 8 < m.bottom; ++r)
+            m_rows[r] = m_encoder->row(m_picture, r);
+    }
+    m_drawn = scene;
+    std::vector<std::uint8_t> jpeg = m_encoder->header(liveViewFrameComment(scene.number));
+    for (const auto& row : m_rows) jpeg.insert(jpeg.end(), row.begin(), row.end());
+    jpeg.push_back(0xFF);
+    jpeg.push_back(0xD9);
     if (scene.padTo > jpeg.size()) jpeg.resize(static_cast<std::size_t>(scene.padTo), 0);
     return jpeg;
 }

@@ -1,6 +1,10 @@
 // The panel host program against camsim: it tethers as the application does, answers its commands one line each
 // and ends in order, with the panels' settings saved, on "quit", on SIGTERM and at the end of its input.
+#include <map>
+#include <sstream>
+
 #include "ToolProcess.h"
+#include "camsim/VendorCodes.h"
 
 namespace {
 
@@ -70,3 +74,65 @@ TEST_F(PanelHostTool, SigtermAndTheEndOfInputTakeTheSameOrderlyWayOut)
 }
 
 } // namespace
+
+namespace {
+
+// The counts of a frame-stats reply.
+std::map<std::string, long> FrameStats(const std::string& reply)
+{
+    std::map<std::string, long> stats;
+    std::istringstream in(reply);
+    std::string name;
+    long value = 0;
+    while (in >> name >> value)
+        stats[name] = value;
+    return stats;
+}
+
+} // namespace
+
+TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera();
+    ToolProcess tool(AppBundle());
+    ASSERT_EQ(tool.line(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+
+    EXPECT_EQ(tool.ask("liveview on"), "ok");
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1);
+    EXPECT_EQ(tool.ask("view-size 640 480"), "ok");
+    std::map<std::string, long> stats;
+    ASSERT_TRUE(waitUntil([&] {
+        stats = FrameStats(tool.ask("frame-stats"));
+        return stats["distinct"] >= 3;
+    }));
+    EXPECT_GE(stats["fetched"], stats["passed"]);
+    EXPECT_GE(stats["passed"], stats["distinct"]);
+    EXPECT_GT(stats["last"], 0);
+    // The Q-M3's picture of image size 7 in its 1024 x 768 frame, shown in 640 x 480.
+    EXPECT_EQ(tool.ask("geometry").rfind("image 0 27.5 640 425 frame 1024 768 belts 0 0 44 44 grid ", 0), 0u);
+
+    EXPECT_EQ(tool.ask("zoom 400"), "400");
+    EXPECT_EQ(camera.property(0xD01B), 2);
+    EXPECT_EQ(tool.ask("rotate"), "1");
+    const std::string file = m_home.file("frame.jpg");
+    const std::string saved = tool.ask("frame save " + file);
+    EXPECT_GT(std::atol(saved.c_str()), 1000) << saved;
+    EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(std::atol(saved.c_str())));
+    EXPECT_EQ(tool.ask("frame save " + file).rfind("error: cannot create ", 0), 0u) << "an existing file stays";
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"liveview maybe", "error: liveview on or off"}, {"zoom 50", "error: zoom PERCENT from 100"},
+        {"zoom x", "error: zoom PERCENT from 100"},      {"view-size 0 480", "error: view-size W H, each from 1"},
+        {"zoom-pos 1", "error: wrong number of arguments for zoom-pos"}, {"frame load x", "error: frame save FILE"},
+    };
+    for (const auto& [command, reply] : refused)
+        EXPECT_EQ(tool.ask(command), reply) << command;
+
+    EXPECT_EQ(tool.ask("liveview off"), "ok");
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 0);
+    EXPECT_EQ(camera.property(0xD01B), 1);
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
