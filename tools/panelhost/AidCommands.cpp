@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "LiveViewAids.h"
+#include "CommandArguments.h"
 #include "PanelHostTool.h"
 #include "panels/KVTCtrlGuideline.h"
 #include "panels/KVTCtrlGuidelineView.h"
@@ -22,25 +23,6 @@
 #include "panels/KVTCtrlWhiteBlackWarn.h"
 
 namespace {
-
-std::string error(const std::string& why)
-{
-    return "error: " + why;
-}
-
-// A whole decimal number within [low, high].
-bool number(const std::string& text, long low, long high, long* out)
-{
-    if (text.empty() || text.size() > 12)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high)
-        return false;
-    *out = value;
-    return true;
-}
 
 // A decimal number of the view's units.
 bool coordinate(const std::string& text, double* out)
@@ -131,24 +113,24 @@ std::string histogramCommand(PanelHostTool& tool, const std::vector<std::string>
     LiveViewAids& aids = tool.Aids();
     KVTCtrlHistogram* histogram = aids.Histogram();
     if (!histogram)
-        return error("no histogram panel");
+        return CommandError("no histogram panel");
     if (args[0] == "on" || args[0] == "off") {
         if (args.size() != 1)
-            return error("histogram on or off");
+            return CommandError("histogram on or off");
         aids.ShowHistogram(args[0] == "on");
         return "ok";
     }
     if (args[0] != "dump")
-        return error("histogram on|off or histogram dump [FILE] [area]");
+        return CommandError("histogram on|off or histogram dump [FILE] [area]");
     std::vector<std::string> rest(args.begin() + 1, args.end());
     const bool area = !rest.empty() && rest.back() == "area";
     if (area)
         rest.pop_back();
     if (rest.size() > 1)
-        return error("histogram dump [FILE] [area]");
+        return CommandError("histogram dump [FILE] [area]");
     const std::optional<MeasuredFrame>& frame = aids.Measured();
     if (!frame)
-        return error("no frame measured");
+        return CommandError("no frame measured");
 
     std::vector<std::uint8_t> areaDestination;
     if (area)
@@ -182,7 +164,7 @@ std::string histogramCommand(PanelHostTool& tool, const std::vector<std::string>
     // The measurement inside the belts is the host's look only: the whole frame's result comes back.
     if (area)
         histogram->RestoreResult();
-    return written ? reply : error(why);
+    return written ? reply : CommandError(why);
 }
 
 // warn on|off [WHITE BLACK]
@@ -191,13 +173,13 @@ std::string warnCommand(PanelHostTool& tool, const std::vector<std::string>& arg
     LiveViewAids& aids = tool.Aids();
     KVTCtrlWhiteBlackWarn* warn = aids.WhiteBlackWarn();
     if (!warn)
-        return error("no white/black warning panel");
+        return CommandError("no white/black warning panel");
     if ((args[0] != "on" && args[0] != "off") || args.size() == 2)
-        return error("warn on|off [WHITE BLACK]");
+        return CommandError("warn on|off [WHITE BLACK]");
     if (args.size() == 3) {
         long white = 0, black = 0;
-        if (!number(args[1], 0, 255, &white) || !number(args[2], 0, 255, &black))
-            return error("warn thresholds from 0 to 255");
+        if (!WholeNumber(args[1], 0, 255, &white) || !WholeNumber(args[2], 0, 255, &black))
+            return CommandError("warn thresholds from 0 to 255");
         aids.SetWarnThresholds(static_cast<std::uint32_t>(white), static_cast<std::uint32_t>(black));
     }
     if (args[0] == "on")
@@ -223,7 +205,7 @@ std::string overlayCommand(PanelHostTool& tool, const std::vector<std::string>& 
     LiveViewAids& aids = tool.Aids();
     KVTCtrlOverlaySetting* overlay = aids.Overlay();
     if (!overlay)
-        return error("no overlay panel");
+        return CommandError("no overlay panel");
     if (args.empty())
         return overlayState(aids, *overlay);
     const std::string& what = args[0];
@@ -238,12 +220,12 @@ std::string overlayCommand(PanelHostTool& tool, const std::vector<std::string>& 
         else {
             std::string why;
             if (!aids.LoadOverlayPicture(what, &why))
-                return error(why + ": " + what);
+                return CommandError(why + ": " + what);
         }
         return overlayState(aids, *overlay);
     }
     // The setters refuse values out of their ranges themselves; the reply shows what the panel kept.
-    if (args.size() == 2 && number(args[1], INT_MIN, INT_MAX, &value)) {
+    if (args.size() == 2 && WholeNumber(args[1], INT_MIN, INT_MAX, &value)) {
         if (what == "alpha") {
             // Taken unsigned, as the panel takes it: a negative value is out of range.
             overlay->SetAlpha(static_cast<std::uint32_t>(value));
@@ -258,12 +240,12 @@ std::string overlayCommand(PanelHostTool& tool, const std::vector<std::string>& 
             return std::to_string(overlay->GetRotate());
         }
     }
-    if (args.size() == 3 && what == "move" && number(args[1], INT_MIN, INT_MAX, &value) &&
-        number(args[2], INT_MIN, INT_MAX, &other)) {
+    if (args.size() == 3 && what == "move" && WholeNumber(args[1], INT_MIN, INT_MAX, &value) &&
+        WholeNumber(args[2], INT_MIN, INT_MAX, &other)) {
         overlay->SetMove(static_cast<std::int32_t>(value), static_cast<std::int32_t>(other));
         return std::to_string(overlay->GetMoveVertical()) + " " + std::to_string(overlay->GetMoveHorizontal());
     }
-    return error("overlay FILE|on|off|reset, overlay alpha|scale|rotate N, overlay move V H");
+    return CommandError("overlay FILE|on|off|reset, overlay alpha|scale|rotate N, overlay move V H");
 }
 
 // The guideline view's grid over the picture's place in the host's view; false without a view or a picture.
@@ -317,10 +299,10 @@ bool guidelineColour(KVTCtrlGuideline& guideline, const std::string& text, std::
             return true;
         }
     }
-    long number_ = 0;
-    if (!number(text, 0, 0xFFFFFF, &number_))
+    long code = 0;
+    if (!WholeNumber(text, 0, 0xFFFFFF, &code))
         return false;
-    *value = static_cast<std::uint64_t>(number_);
+    *value = static_cast<std::uint64_t>(code);
     return true;
 }
 
@@ -330,14 +312,14 @@ std::string guidelineCommand(PanelHostTool& tool, const std::vector<std::string>
     LiveViewAids& aids = tool.Aids();
     KVTCtrlGuideline* guideline = aids.Guideline();
     if (!guideline)
-        return error("no guideline panel");
+        return CommandError("no guideline panel");
     if (args.empty())
         return guidelineState(aids, *guideline);
     if (args[0] != "on" && args[0] != "off")
-        return error("guideline on|off [COLOUR]");
+        return CommandError("guideline on|off [COLOUR]");
     std::uint64_t colour = 0;
     if (args.size() == 2 && !guidelineColour(*guideline, args[1], &colour))
-        return error("no guideline colour " + args[1]);
+        return CommandError("no guideline colour " + args[1]);
     if (args.size() == 2)
         guideline->SetGuidelineColor(colour);
     if (args[0] == "on")
@@ -354,11 +336,11 @@ std::string crossCommand(PanelHostTool& tool, const std::vector<std::string>& ar
     KVTCtrlGuidelineView* view = aids.GuidelineView();
     double x = 0, y = 0;
     if (!view)
-        return error("no guideline view panel");
+        return CommandError("no guideline view panel");
     if (!coordinate(args[0], &x) || !coordinate(args[1], &y))
-        return error("cross X Y");
+        return CommandError("cross X Y");
     if (!layGrid(aids, *view))
-        return error("no view size or picture geometry");
+        return CommandError("no view size or picture geometry");
     const double* rect = view->GetGuideRect();
     const double crossX = rect[0] + view->GetVerticalLineOffset();
     const double crossY = rect[1] + view->GetHorizontalLineOffset();

@@ -1,5 +1,6 @@
 #include "panels/KVTCtrlGuideline.h"
 
+#include "HubRegistration.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
@@ -24,9 +25,7 @@ KVTCtrlGuideline::KVTCtrlGuideline()
 
 KVTCtrlGuideline::~KVTCtrlGuideline()
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    if (hub && hub->GetGuidelinePanel() == this)
-        hub->SetGuidelinePanel(nullptr);
+    liveview::WithdrawFromHub(this, &KVTCtrlLiveview::GetGuidelinePanel, &KVTCtrlLiveview::SetGuidelinePanel);
 }
 
 void KVTCtrlGuideline::OnNotify(std::uint64_t code, std::uint64_t)

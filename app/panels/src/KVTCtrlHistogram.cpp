@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HubRegistration.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
@@ -173,9 +174,7 @@ KVTCtrlHistogram::KVTCtrlHistogram()
 
 KVTCtrlHistogram::~KVTCtrlHistogram()
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    if (hub && hub->GetHistogramPanel() == this)
-        hub->SetHistogramPanel(nullptr);
+    liveview::WithdrawFromHub(this, &KVTCtrlLiveview::GetHistogramPanel, &KVTCtrlLiveview::SetHistogramPanel);
 }
 
 void KVTCtrlHistogram::OnNotify(std::uint64_t code, std::uint64_t)

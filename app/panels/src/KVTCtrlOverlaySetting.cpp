@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "HubRegistration.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
@@ -40,9 +41,7 @@ KVTCtrlOverlaySetting::KVTCtrlOverlaySetting()
 
 KVTCtrlOverlaySetting::~KVTCtrlOverlaySetting()
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    if (hub && hub->GetOverlayPanel() == this)
-        hub->SetOverlayPanel(nullptr);
+    liveview::WithdrawFromHub(this, &KVTCtrlLiveview::GetOverlayPanel, &KVTCtrlLiveview::SetOverlayPanel);
 }
 
 void KVTCtrlOverlaySetting::OnNotify(std::uint64_t code, std::uint64_t)

@@ -1,5 +1,6 @@
 #include "panels/KVTCtrlWhiteBlackWarn.h"
 
+#include "HubRegistration.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
@@ -12,9 +13,7 @@ KVTCtrlWhiteBlackWarn::KVTCtrlWhiteBlackWarn()
 
 KVTCtrlWhiteBlackWarn::~KVTCtrlWhiteBlackWarn()
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    if (hub && hub->GetWhiteBlackWarnPanel() == this)
-        hub->SetWhiteBlackWarnPanel(nullptr);
+    liveview::WithdrawFromHub(this, &KVTCtrlLiveview::GetWhiteBlackWarnPanel, &KVTCtrlLiveview::SetWhiteBlackWarnPanel);
 }
 
 void KVTCtrlWhiteBlackWarn::OnNotify(std::uint64_t code, std::uint64_t)

@@ -96,6 +96,7 @@ TEST_F(GuidelineViewOverCamera, TheZoomPositionMovesTheGridWithinTheLimitsTheZoo
     EXPECT_DOUBLE_EQ(m_view->GetZoomScale(), 1.25);
     ASSERT_TRUE(camera.setProperty(kDigitalTeleconverter, 100));
     ASSERT_TRUE(waitUntil([&] { return !Session().IsDigitalTeleconverterOn(); }));
-    EXPECT_EQ(Rect(250, 6, 4), (std::vector<double>{-525, -300, 750, 500})) << "teleconverter off: as without live view";
+    EXPECT_EQ(Rect(250, 6, 4), (std::vector<double>{-525, -300, 750, 500}))
+        << "teleconverter off: as without live view";
     EXPECT_EQ(m_hub->StopLiveView(true, 0, true, 10000, 0), 0);
 }

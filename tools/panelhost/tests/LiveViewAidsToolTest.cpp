@@ -415,7 +415,8 @@ TEST_F(LiveViewAidsTool, OverlaysGuideLinesAndTheCrossAreDrivenAndKeptFromOneRun
         ASSERT_EQ(tool.line(), "ready");
         ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
         EXPECT_EQ(tool.ask("overlay"), "path none off alpha 50 scale 100 rotate 0 move 0 0 picture none");
-        EXPECT_EQ(tool.ask("overlay " + jpeg), "path " + jpeg + " on alpha 50 scale 100 rotate 0 move 0 0 picture 320 240");
+        EXPECT_EQ(tool.ask("overlay " + jpeg),
+                  "path " + jpeg + " on alpha 50 scale 100 rotate 0 move 0 0 picture 320 240");
         const std::string heifState = "path " + heif + " on alpha 50 scale 100 rotate 0 move 0 0 picture 320 240";
         EXPECT_EQ(tool.ask("overlay " + heif), heifState) << "the JPEG inside the HEIF file, through the bridge";
         const std::pair<std::string, std::string> refused[] = {
