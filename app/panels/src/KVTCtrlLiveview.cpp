@@ -243,44 +243,21 @@ void KVTCtrlLiveview::NotifyWhiteBlackWarnOff()
         HandTo(m_pHistogramPanel, LV_NOTIFY_WHITE_BLACK_WARN_OFF);
 }
 
-void KVTCtrlLiveview::LiveViewSwitch1On()
+void KVTCtrlLiveview::SetLiveViewSwitch(std::uint8_t& which, bool on, std::uint64_t code)
 {
-    m_bLiveViewSwitch1 = 1;
-    m_bLiveViewSwitch2 = m_bLiveViewSwitch3 = 0;
-    OnNotify(LV_NOTIFY_SWITCH1_ON, 0);
+    // The three switches exclude each other: one turned on clears the other two.
+    if (on)
+        m_bLiveViewSwitch1 = m_bLiveViewSwitch2 = m_bLiveViewSwitch3 = 0;
+    which = on ? 1 : 0;
+    OnNotify(code, 0);
 }
 
-void KVTCtrlLiveview::LiveViewSwitch1Off()
-{
-    m_bLiveViewSwitch1 = 0;
-    OnNotify(LV_NOTIFY_SWITCH1_OFF, 0);
-}
-
-void KVTCtrlLiveview::LiveViewSwitch2On()
-{
-    m_bLiveViewSwitch2 = 1;
-    m_bLiveViewSwitch1 = m_bLiveViewSwitch3 = 0;
-    OnNotify(LV_NOTIFY_SWITCH2_ON, 0);
-}
-
-void KVTCtrlLiveview::LiveViewSwitch2Off()
-{
-    m_bLiveViewSwitch2 = 0;
-    OnNotify(LV_NOTIFY_SWITCH2_OFF, 0);
-}
-
-void KVTCtrlLiveview::LiveViewSwitch3On()
-{
-    m_bLiveViewSwitch3 = 1;
-    m_bLiveViewSwitch1 = m_bLiveViewSwitch2 = 0;
-    OnNotify(LV_NOTIFY_SWITCH3_ON, 0);
-}
-
-void KVTCtrlLiveview::LiveViewSwitch3Off()
-{
-    m_bLiveViewSwitch3 = 0;
-    OnNotify(LV_NOTIFY_SWITCH3_OFF, 0);
-}
+void KVTCtrlLiveview::LiveViewSwitch1On() { SetLiveViewSwitch(m_bLiveViewSwitch1, true, LV_NOTIFY_SWITCH1_ON); }
+void KVTCtrlLiveview::LiveViewSwitch1Off() { SetLiveViewSwitch(m_bLiveViewSwitch1, false, LV_NOTIFY_SWITCH1_OFF); }
+void KVTCtrlLiveview::LiveViewSwitch2On() { SetLiveViewSwitch(m_bLiveViewSwitch2, true, LV_NOTIFY_SWITCH2_ON); }
+void KVTCtrlLiveview::LiveViewSwitch2Off() { SetLiveViewSwitch(m_bLiveViewSwitch2, false, LV_NOTIFY_SWITCH2_OFF); }
+void KVTCtrlLiveview::LiveViewSwitch3On() { SetLiveViewSwitch(m_bLiveViewSwitch3, true, LV_NOTIFY_SWITCH3_ON); }
+void KVTCtrlLiveview::LiveViewSwitch3Off() { SetLiveViewSwitch(m_bLiveViewSwitch3, false, LV_NOTIFY_SWITCH3_OFF); }
 
 void KVTCtrlLiveview::SetAFMode(long mode)
 {

@@ -29,19 +29,40 @@ void KVTCtrlLiveview::SetForceEqualZoom(long value, long kind)
 
 void KVTCtrlLiveview::StartFocusAreaMode()
 {
+    StartAreaMode({m_bFocusAreaMode, m_bFocusAreaModeRequested, m_bLiveViewStartedForFocusArea,
+                   LV_NOTIFY_FOCUS_AREA_MODE_ENTERED, LV_NOTIFY_FOCUS_AREA_MODE_LEFT, true});
+}
+
+void KVTCtrlLiveview::StartOperationAreaMode()
+{
+    StartAreaMode({m_bOperationAreaMode, m_bOperationAreaModeRequested, m_bLiveViewStartedForOperationArea,
+                   LV_NOTIFY_OPERATION_AREA_MODE_ENTERED, LV_NOTIFY_OPERATION_AREA_MODE_LEFT, false});
+}
+
+void KVTCtrlLiveview::StartAreaMode(const AreaMode& area)
+{
     if (!m_pCamera || !m_pCamera->m_pRavel)
         return;
     IRavel* ravel = m_pCamera->m_pRavel;
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
     ravel->SetCanShoot(false);
-    auto refuse = [this] {
-        ResetFocusAreaModeFlags();
-        OnNotify(LV_NOTIFY_FOCUS_AREA_MODE_LEFT, 0);
+    auto clear = [&] {
+        if (area.focusArea) {
+            ResetFocusAreaModeFlags();
+        } else {
+            area.mode = 0;
+            area.requested = 0;
+        }
+    };
+    auto refuse = [&] {
+        clear();
+        OnNotify(area.left, 0);
         StopLiveView(true, 0, true, 0, 0);
     };
-    if (ravel->IsAppReStartLiveView()) {
-        ResetFocusAreaModeFlags();
-        OnNotify(LV_NOTIFY_FOCUS_AREA_MODE_LEFT, 0);
+    // Live view is to start again after a release: focus-area mode waits for that.
+    if (area.focusArea && ravel->IsAppReStartLiveView()) {
+        clear();
+        OnNotify(area.left, 0);
         return;
     }
     if (IsLiveViewRunning()) {
@@ -49,15 +70,19 @@ void KVTCtrlLiveview::StartFocusAreaMode()
             SetZoom(100, false, true, true, 0);
             SetForceEqualZoom(1, 1);
         } else {
-            DevicePropValue area;
-            area.SetEmptyAlloc();
-            area.m_vecParams = {m_pCamera->GetAFModeIndex()};
-            m_pCamera->GetDeviceProp("FocusArea", &area, false);
+            DevicePropValue current;
+            current.SetEmptyAlloc();
+            current.m_vecParams = {m_pCamera->GetAFModeIndex()};
+            m_pCamera->GetDeviceProp("FocusArea", &current, false);
             const FocusAreaRecord& cached = m_pCamera->m_afFocusArea;
-            const bool differs = area.m_lResult != 0 || area.Kind() != kPropKindFocusArea ||
-                                 area.GetFocusArea()->value[0] != cached.value[0] ||
-                                 area.GetFocusArea()->value[1] != cached.value[1];
+            const bool differs = current.m_lResult != 0 || current.Kind() != kPropKindFocusArea ||
+                                 current.GetFocusArea()->value[0] != cached.value[0] ||
+                                 current.GetFocusArea()->value[1] != cached.value[1];
             if (differs) {
+                if (!area.focusArea && m_pCamera->m_throughImageZoom != 1) {
+                    RestoreFocusAreas();
+                    m_pCamera->RestoreAFSettingsAll(false);
+                }
                 StopLiveView(false, 0, true, kModeBudgetMs, 0);
                 SetZoom(100, false, true, true, 0);
                 std::vector<std::uint8_t> block(kCameraConditionBlockSize);
@@ -76,8 +101,10 @@ void KVTCtrlLiveview::StartFocusAreaMode()
         if (seamless)
             SetForceEqualZoom(1, 1);
         const long started = StartLiveView(0);
+        // Live view started for the mode on a model switched to computer priority: leaving the mode stops it and
+        // gives priority back to the camera.
         if (started == 0 && m_pCamera->GetAppCameraPriorityMode(0, 1) == 1 && m_pCamera->IsTempPCPriorityModeSupport())
-            m_bLiveViewStartedForFocusArea = 1;
+            area.startedLiveView = 1;
         if (started != 0) {
             if (seamless)
                 SetForceEqualZoom(0, 1);
@@ -85,9 +112,9 @@ void KVTCtrlLiveview::StartFocusAreaMode()
             return;
         }
     }
-    m_bFocusAreaMode = 1;
-    OnNotify(LV_NOTIFY_FOCUS_AREA_MODE_ENTERED, 0);
-    m_bFocusAreaModeRequested = 0;
+    area.mode = 1;
+    OnNotify(area.entered, 0);
+    area.requested = 0;
 }
 
 void KVTCtrlLiveview::EndFocusAreaMode()
@@ -118,70 +145,6 @@ void KVTCtrlLiveview::CancelFocusAreaMode()
 {
     ResetFocusAreaModeFlags();
     OnNotify(LV_NOTIFY_FOCUS_AREA_MODE_LEFT, 0);
-}
-
-void KVTCtrlLiveview::StartOperationAreaMode()
-{
-    if (!m_pCamera || !m_pCamera->m_pRavel)
-        return;
-    IRavel* ravel = m_pCamera->m_pRavel;
-    const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
-    ravel->SetCanShoot(false);
-    auto refuse = [this] {
-        m_bOperationAreaMode = 0;
-        OnNotify(LV_NOTIFY_OPERATION_AREA_MODE_LEFT, 0);
-        StopLiveView(true, 0, true, 0, 0);
-    };
-    if (IsLiveViewRunning()) {
-        if (seamless) {
-            SetZoom(100, false, true, true, 0);
-            SetForceEqualZoom(1, 1);
-        } else {
-            DevicePropValue area;
-            area.SetEmptyAlloc();
-            area.m_vecParams = {m_pCamera->GetAFModeIndex()};
-            m_pCamera->GetDeviceProp("FocusArea", &area, false);
-            const FocusAreaRecord& cached = m_pCamera->m_afFocusArea;
-            const bool differs = area.m_lResult != 0 || area.Kind() != kPropKindFocusArea ||
-                                 area.GetFocusArea()->value[0] != cached.value[0] ||
-                                 area.GetFocusArea()->value[1] != cached.value[1];
-            if (differs) {
-                if (m_pCamera->m_throughImageZoom != 1) {
-                    RestoreFocusAreas();
-                    m_pCamera->RestoreAFSettingsAll(false);
-                }
-                StopLiveView(false, 0, true, kModeBudgetMs, 0);
-                SetZoom(100, false, true, true, 0);
-                std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-                m_pCamera->ReadCameraCondition(block.data(), false, false);
-                if (StartLiveView(kModeBudgetMs) != 0) {
-                    StopLiveView(true, 0, true, 0, 0);
-                    refuse();
-                    m_bOperationAreaModeRequested = 0;
-                    return;
-                }
-            } else {
-                SetZoom(100, false, true, true, 0);
-            }
-        }
-    } else {
-        SetZoom(100, false, true, true, 0);
-        if (seamless)
-            SetForceEqualZoom(1, 1);
-        const long started = StartLiveView(0);
-        if (started == 0 && m_pCamera->GetAppCameraPriorityMode(0, 1) == 1 && m_pCamera->IsTempPCPriorityModeSupport())
-            m_bLiveViewStartedForOperationArea = 1;
-        if (started != 0) {
-            if (seamless)
-                SetForceEqualZoom(0, 1);
-            refuse();
-            m_bOperationAreaModeRequested = 0;
-            return;
-        }
-    }
-    m_bOperationAreaMode = 1;
-    OnNotify(LV_NOTIFY_OPERATION_AREA_MODE_ENTERED, 0);
-    m_bOperationAreaModeRequested = 0;
 }
 
 void KVTCtrlLiveview::EndOperationAreaMode(bool stopLiveView)

@@ -120,6 +120,19 @@ bool KVTCtrlLiveview::GetImageAreaSize(double* width, double* height, bool keepO
     return true;
 }
 
+long KVTCtrlLiveview::CachedNumberFocusPoint()
+{
+    long cached = -1;
+    {
+        SectionGuard hold(m_csValueCache);
+        // An entry the cache lacks is read by the refill that follows.
+        m_ValueCache.try_emplace("NumberFocusPoint");
+        m_pCamera->GetDeviceProps(m_ValueCache, true);
+        cached = GetPropValue("NumberFocusPoint");
+    }
+    return cached != -1 ? cached : m_pCamera->GetNumberFocusPointSmall();
+}
+
 bool KVTCtrlLiveview::GetFocusGridArea(double* width, double* height, double viewWidth, double viewHeight)
 {
     if (!width || !height)
@@ -136,14 +149,7 @@ bool KVTCtrlLiveview::GetFocusGridArea(double* width, double* height, double vie
     } else if (m_pCamera) {
         aspectX = liveview::TruncToLong(m_fViewAspectX);
         aspectY = liveview::TruncToLong(m_fViewAspectY);
-        long cached = -1;
-        {
-            SectionGuard hold(m_csValueCache);
-            m_ValueCache.try_emplace("NumberFocusPoint");
-            m_pCamera->GetDeviceProps(m_ValueCache, true);
-            cached = GetPropValue("NumberFocusPoint");
-        }
-        numberFocusPoint = cached != -1 ? cached : m_pCamera->GetNumberFocusPointSmall();
+        numberFocusPoint = CachedNumberFocusPoint();
     }
     if (m_pCamera)
         GetValidateAFArea(aspectX, aspectY, numberFocusPoint, &factorX, &factorY);
@@ -222,14 +228,7 @@ void KVTCtrlLiveview::GetAFAreaPoint(int* x, int* y)
         if (running) {
             numberFocusPoint = NumberFocusPointForState();
         } else {
-            long cached = -1;
-            {
-                SectionGuard hold(m_csValueCache);
-                m_ValueCache.try_emplace("NumberFocusPoint");
-                m_pCamera->GetDeviceProps(m_ValueCache, true);
-                cached = GetPropValue("NumberFocusPoint");
-            }
-            numberFocusPoint = cached != -1 ? cached : m_pCamera->GetNumberFocusPointSmall();
+            numberFocusPoint = CachedNumberFocusPoint();
         }
         const long afMode = m_pCamera->IsLiveviewSeamlessSupport() ? static_cast<long>(m_pCamera->m_afMode) : m_lAFMode;
         long aspectX = liveview::TruncToLong(m_fAspectX), aspectY = liveview::TruncToLong(m_fAspectY);

@@ -249,12 +249,12 @@ void KVTCtrlLiveviewNav::GetFitSizeForFocusGrid(double* width, double* height)
         *height = h;
 }
 
-void KVTCtrlLiveviewNav::StepRight(int edgeCode) { StepHorizontal(edgeCode, 1); }
-void KVTCtrlLiveviewNav::StepLeft(int edgeCode) { StepHorizontal(edgeCode, -1); }
-void KVTCtrlLiveviewNav::StepDown(int edgeCode) { StepVertical(edgeCode, 1); }
-void KVTCtrlLiveviewNav::StepUp(int edgeCode) { StepVertical(edgeCode, -1); }
+void KVTCtrlLiveviewNav::StepRight(int edgeCode) { Step(true, edgeCode, 1); }
+void KVTCtrlLiveviewNav::StepLeft(int edgeCode) { Step(true, edgeCode, -1); }
+void KVTCtrlLiveviewNav::StepDown(int edgeCode) { Step(false, edgeCode, 1); }
+void KVTCtrlLiveviewNav::StepUp(int edgeCode) { Step(false, edgeCode, -1); }
 
-void KVTCtrlLiveviewNav::StepHorizontal(int edgeCode, int sign)
+void KVTCtrlLiveviewNav::Step(bool horizontal, int edgeCode, int sign)
 {
     KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     if (!hub)
@@ -262,40 +262,22 @@ void KVTCtrlLiveviewNav::StepHorizontal(int edgeCode, int sign)
     double width = 0, height = 0;
     GetPictureRect(&width, &height);
     const bool running = hub->IsLiveViewRunning();
-    double step = Ratio(width, hub->GetDefaultGridColumns());
+    const double picture = horizontal ? width : height;
+    const double view = horizontal ? m_dViewWidth : m_dViewHeight;
+    const double marker = horizontal ? m_dMarkerWidth : m_dMarkerHeight;
+    double& position = horizontal ? m_dMarkerLeft : m_dMarkerTop;
+    // A grid cell of the picture; while live view runs, a share of the view's width that the edge code scales.
+    double step = Ratio(picture, horizontal ? hub->GetDefaultGridColumns() : hub->GetDefaultGridRows());
     if (!(m_pCamera && m_pCamera->IsQM1()) && running)
         step = edgeCode * kCameraZoomCellShare * static_cast<float>(m_dViewWidth);
     if (sign > 0) {
-        const double limit = running ? (m_dViewWidth - width) / 2 + width : m_dViewWidth;
-        m_dMarkerLeft += step;
-        if (m_dMarkerLeft + m_dMarkerWidth > limit)
-            m_dMarkerLeft = limit - m_dMarkerWidth;
+        const double limit = running ? (view - picture) / 2 + picture : view;
+        position += step;
+        if (position + marker > limit)
+            position = limit - marker;
     } else {
-        const double limit = running ? (m_dViewWidth - width) / 2 : 0;
-        m_dMarkerLeft = std::max(m_dMarkerLeft - step, limit);
-    }
-    UpdateZoomFromMarker();
-}
-
-void KVTCtrlLiveviewNav::StepVertical(int edgeCode, int sign)
-{
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    if (!hub)
-        return;
-    double width = 0, height = 0;
-    GetPictureRect(&width, &height);
-    const bool running = hub->IsLiveViewRunning();
-    double step = Ratio(height, hub->GetDefaultGridRows());
-    if (!(m_pCamera && m_pCamera->IsQM1()) && running)
-        step = edgeCode * kCameraZoomCellShare * static_cast<float>(m_dViewWidth);
-    if (sign > 0) {
-        const double limit = running ? (m_dViewHeight - height) / 2 + height : m_dViewHeight;
-        m_dMarkerTop += step;
-        if (m_dMarkerTop + m_dMarkerHeight > limit)
-            m_dMarkerTop = limit - m_dMarkerHeight;
-    } else {
-        const double limit = running ? (m_dViewHeight - height) / 2 : 0;
-        m_dMarkerTop = std::max(m_dMarkerTop - step, limit);
+        const double limit = running ? (view - picture) / 2 : 0;
+        position = std::max(position - step, limit);
     }
     UpdateZoomFromMarker();
 }

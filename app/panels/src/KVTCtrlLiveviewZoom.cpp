@@ -261,41 +261,32 @@ long KVTCtrlLiveview::ApplyZoom(int zoom, bool notify, bool takeCameraArea, long
 
 bool KVTCtrlLiveview::PrepareZoomChange(int newZoom)
 {
-    if (!m_pCamera || m_pCamera->IsAFAELock(true))
-        return true;
-    const bool wasOver = m_pCamera->IsThroughZoomOverLimit(m_nZoom);
-    const bool isOver = m_pCamera->IsThroughZoomOverLimit(newZoom);
-    if (!wasOver && isOver) {
-        m_pCamera->BackupAFSettingsAll();
-        m_pCamera->SetAFSettingsBackupFlag(true);
-        bool ok = true;
-        if (!SetSinglePointAFForZoom()) {
-            RestoreFocusAreas();
-            m_pCamera->RestoreAFSettingsAll(false);
-            ok = false;
-        } else if (!m_bFocusAreaMode && m_pCamera->CopyAFSettingsToAllModes() != 0) {
-            ok = false;
-        }
-        m_pCamera->SetAFSettingsBackupFlag(false);
-        return ok;
-    }
-    if (wasOver && !isOver && !m_pCamera->IsCommonModel()) {
-        RestoreFocusAreas();
-        m_pCamera->RestoreAFSettingsAll(false);
-    }
-    return true;
+    return PrepareZoomChangeWith(newZoom, true);
 }
 
 bool KVTCtrlLiveview::PrepareZoomChangeNoAF(int newZoom)
+{
+    return PrepareZoomChangeWith(newZoom, false);
+}
+
+bool KVTCtrlLiveview::PrepareZoomChangeWith(int newZoom, bool singlePointAF)
 {
     if (!m_pCamera || m_pCamera->IsAFAELock(true))
         return true;
     const bool wasOver = m_pCamera->IsThroughZoomOverLimit(m_nZoom);
     const bool isOver = m_pCamera->IsThroughZoomOverLimit(newZoom);
     if (!wasOver && isOver) {
+        // Entering a camera-side zoom: the AF settings are backed up and made the same in every focus mode.
         m_pCamera->BackupAFSettingsAll();
         m_pCamera->SetAFSettingsBackupFlag(true);
-        const bool ok = m_pCamera->CopyAFSettingsToAllModes() == 0;
+        bool ok = true;
+        if (singlePointAF && !SetSinglePointAFForZoom()) {
+            RestoreFocusAreas();
+            m_pCamera->RestoreAFSettingsAll(false);
+            ok = false;
+        } else if ((!singlePointAF || !m_bFocusAreaMode) && m_pCamera->CopyAFSettingsToAllModes() != 0) {
+            ok = false;
+        }
         m_pCamera->SetAFSettingsBackupFlag(false);
         return ok;
     }

@@ -37,6 +37,14 @@ void KVTCtrlLiveview::StoreZoomPosition(long x, long y)
     m_nZoomPosY = liveview::Saturate32(y);
 }
 
+bool KVTCtrlLiveview::WriteFocusAreaAtZoomPosition()
+{
+    DevicePropValueMap props;
+    props["FocusArea"].AssignFocusArea(FocusAreaRecord{{m_nZoomPosX, m_nZoomPosY, m_pCamera->m_afFocusArea.value[2]}});
+    m_pCamera->SetDeviceProp(props, true, kWriteBudgetMs, true);
+    return IsAllPropValueValid(props);
+}
+
 void KVTCtrlLiveview::SetZoomPositionFromFocusArea(const FocusAreaRecord& area, long imageSize)
 {
     long width = 0, height = 0;
@@ -95,11 +103,7 @@ bool KVTCtrlLiveview::MoveZoomPosStep(bool xAxis, int sign, bool fromNavigator)
     {
         PollingLock polling(m_pCamera, m_pCamera != nullptr);
         if (m_pCamera && IsLiveViewRunning() && m_pCamera->IsLiveviewSeamlessSupport()) {
-            DevicePropValueMap props;
-            props["FocusArea"].AssignFocusArea(
-                FocusAreaRecord{{m_nZoomPosX, m_nZoomPosY, m_pCamera->m_afFocusArea.value[2]}});
-            m_pCamera->SetDeviceProp(props, true, kWriteBudgetMs, true);
-            undone = !IsAllPropValueValid(props);
+            undone = !WriteFocusAreaAtZoomPosition();
         } else if (m_pCamera && m_pCamera->IsThroughZoomOverLimit(m_nZoom)) {
             undone = ApplyZoomPositionToCamera() != 0;
         }
@@ -165,11 +169,7 @@ long KVTCtrlLiveview::MoveZoomPosition(long x, long y, bool updateNavigator, boo
     {
         PollingLock polling(m_pCamera, m_pCamera != nullptr);
         if (m_pCamera && IsLiveViewRunning() && m_pCamera->IsLiveviewSeamlessSupport()) {
-            DevicePropValueMap props;
-            props["FocusArea"].AssignFocusArea(
-                FocusAreaRecord{{m_nZoomPosX, m_nZoomPosY, m_pCamera->m_afFocusArea.value[2]}});
-            m_pCamera->SetDeviceProp(props, true, kWriteBudgetMs, true);
-            if (!IsAllPropValueValid(props)) {
+            if (!WriteFocusAreaAtZoomPosition()) {
                 m_nZoomPosX = m_SavedZoomPos[0];
                 m_nZoomPosY = m_SavedZoomPos[1];
                 r = -1;

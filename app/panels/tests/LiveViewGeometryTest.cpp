@@ -18,14 +18,7 @@ constexpr std::uint16_t kFocusArea = 0xD347;
 
 CapabilityRow Row(std::initializer_list<long> selectors, const std::vector<std::pair<const char*, long>>& values)
 {
-    static const char* const names[] = {"_VAL", "_PARAM1", "_PARAM2", "_PARAM3", "_PARAM4"};
-    CapabilityRow row;
-    std::size_t i = 0;
-    for (long s : selectors)
-        row[names[i++]] = s;
-    for (const auto& [key, value] : values)
-        row[key] = value;
-    return row;
+    return ProfileRow(selectors, values);
 }
 
 std::vector<std::pair<const char*, long>> Belts(long w, long h, long l, long r, long t, long b)

@@ -13,16 +13,9 @@ namespace {
 
 constexpr int kCropBit = 2, kAreaSizeLimitBit = 9, kTempPCBit = 21, kSeamlessBit = 64, kTeleconverterBit = 70;
 
-CapabilityRow Row(std::initializer_list<long> selectors, std::initializer_list<std::pair<const char*, long>> values)
+CapabilityRow Row(std::initializer_list<long> selectors, const std::vector<std::pair<const char*, long>>& values)
 {
-    static const char* const names[] = {"_VAL", "_PARAM1", "_PARAM2", "_PARAM3", "_PARAM4"};
-    CapabilityRow row;
-    std::size_t i = 0;
-    for (long s : selectors)
-        row[names[i++]] = s;
-    for (const auto& [key, value] : values)
-        row[key] = value;
-    return row;
+    return ProfileRow(selectors, values);
 }
 
 TestProfile* GeometryProfile(std::initializer_list<int> bits)

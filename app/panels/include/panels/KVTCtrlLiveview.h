@@ -294,6 +294,22 @@ private:
     void HandleCapturedImage(std::uint64_t param);
     void HoldFrame();
     void ResetModeAndGeometry();
+    void SetLiveViewSwitch(std::uint8_t& which, bool on, std::uint64_t code);
+    // The two area modes differ in their flags, codes and a few steps.
+    struct AreaMode {
+        std::uint8_t& mode;
+        std::uint8_t& requested;
+        std::uint8_t& startedLiveView;
+        std::uint64_t entered, left;
+        bool focusArea;  // focus-area mode: the restart test; operation-area mode: the AF restore before a stop
+    };
+    void StartAreaMode(const AreaMode& area);
+    bool PrepareZoomChangeWith(int newZoom, bool singlePointAF);
+    // The focus area at the zoom position with the session's focus size, written with notification; false when
+    // the camera did not take it.
+    bool WriteFocusAreaAtZoomPosition();
+    // "NumberFocusPoint" of the value cache, refreshed; the small grid when it did not read well.
+    long CachedNumberFocusPoint();
     // One derived-property or property read through the session's cached condition; false when it did not read
     // well (or without a session).
     bool ReadMap(const char* name, std::initializer_list<long> params, std::map<std::string, long>* answer);

@@ -92,8 +92,7 @@ protected:
     ~KVTCtrlLiveviewNav() override;
 
 private:
-    void StepHorizontal(int edgeCode, int sign);
-    void StepVertical(int edgeCode, int sign);
+    void Step(bool horizontal, int edgeCode, int sign);
     void PlaceMarker(double positionX, double positionY);
 
     double m_dViewWidth = 0, m_dViewHeight = 0;
