@@ -406,10 +406,21 @@ TEST_F(LiveViewAidsTool, OverlaysGuideLinesAndTheCrossAreDrivenAndKeptFromOneRun
                                                     static_cast<std::streamsize>(bytes.size()));
     }
     // A file beyond the size bound (sparse: no disk is spent), one that is no picture, and none at all.
-    const std::string huge = File("huge.jpg"), junk = File("junk.jpg");
+    const std::string huge = File("huge.jpg"), junk = File("junk.jpg"), junkHeif = File("junk.hif");
+    const std::string cutHeif = File("cut.heif");
     std::ofstream{huge};
     ASSERT_EQ(truncate(huge.c_str(), (128ll << 20) + 1), 0);
     std::ofstream(junk) << "no picture";
+    std::ofstream(junkHeif) << "no picture";
+    // A HEIF file cut in its middle: its boxes name a JPEG item beyond the bytes left.
+    struct stat heifStat {};
+    ASSERT_EQ(stat(heif.c_str(), &heifStat), 0);
+    {
+        std::ifstream in(heif, std::ios::binary);
+        std::string half(static_cast<std::size_t>(heifStat.st_size / 2), '\0');
+        in.read(half.data(), static_cast<std::streamsize>(half.size()));
+        std::ofstream(cutHeif, std::ios::binary) << half;
+    }
     {
         ToolProcess tool(AppBundle());
         ASSERT_EQ(tool.line(), "ready");
@@ -424,7 +435,9 @@ TEST_F(LiveViewAidsTool, OverlaysGuideLinesAndTheCrossAreDrivenAndKeptFromOneRun
             {junk, "error: no JPEG picture: " + junk},
             {File("missing.jpg"), "error: cannot read the file: " + File("missing.jpg")},
             {m_home.path(), "error: cannot read the file: " + m_home.path()},
-            {File("junk.heif"), "error: no picture in the HEIF file: " + File("junk.heif")},
+            {File("missing.heif"), "error: no picture in the HEIF file: " + File("missing.heif")},
+            {junkHeif, "error: no picture in the HEIF file: " + junkHeif},
+            {cutHeif, "error: no picture in the HEIF file: " + cutHeif},
             {"/" + std::string(10239, 'x'), "error: the path is too long: /" + std::string(10239, 'x')},
         };
         for (const auto& [path, reply] : refused) {
