@@ -1,8 +1,5 @@
 #include "AidCommands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -12,8 +9,9 @@
 #include <string>
 #include <type_traits>
 
-#include "LiveViewAids.h"
 #include "CommandArguments.h"
+#include "LiveViewAids.h"
+#include "NewFile.h"
 #include "PanelHostTool.h"
 #include "panels/KVTCtrlGuideline.h"
 #include "panels/KVTCtrlGuidelineView.h"
@@ -67,32 +65,6 @@ std::string channels(const HistogramChannels<T>& values)
     };
     return one(values.luminance) + " " + one(values.red) + " " + one(values.green) + " " + one(values.blue) + " " +
            one(values.combined);
-}
-
-// Writes bytes into a new file only: an existing one, or a link in its place, is left alone.
-bool writeNewFile(const std::string& path, const std::uint8_t* bytes, std::size_t size, std::string* why)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool closed = ::close(fd) == 0;
-    if (written != size || !closed) {
-        ::unlink(path.c_str());
-        *why = "cannot write " + path;
-        return false;
-    }
-    return true;
 }
 
 // A binary PPM of an R, G, B bitmap.
@@ -158,8 +130,8 @@ std::string histogramCommand(PanelHostTool& tool, const std::vector<std::string>
     bool written = true;
     if (!rest.empty()) {
         const std::vector<std::uint8_t> pixmap = portablePixmap(frame->source, destination);
-        written = writeNewFile(rest[0], frame->bytes.data(), frame->bytes.size(), &why) &&
-                  writeNewFile(rest[0] + ".ppm", pixmap.data(), pixmap.size(), &why);
+        written = WriteNewFile(rest[0], frame->bytes.data(), frame->bytes.size(), &why) &&
+                  WriteNewFile(rest[0] + ".ppm", pixmap.data(), pixmap.size(), &why);
     }
     // The measurement inside the belts is the host's look only: the whole frame's result comes back.
     if (area)

@@ -1,16 +1,14 @@
 #include "LiveViewCommands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "CommandArguments.h"
+#include "NewFile.h"
 #include "PanelHostTool.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/KVTCtrlLiveview.h"
@@ -137,31 +135,14 @@ std::string FrameCommand(PanelHostTool& tool, const std::vector<std::string>& ar
         return CommandError("no live-view panel");
     if (args.size() != 2 || args[0] != "save")
         return CommandError("frame save FILE");
-    // A new file only: an existing one, or a link in its place, is left alone.
-    const int fd = ::open(args[1].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return CommandError(std::string("cannot create ") + args[1] + ": " + std::strerror(errno));
     hub->EnterFrameLock();
     const std::uint8_t* bytes = hub->GetLiveViewImage();
-    const long size = hub->GetLiveViewImageSize();
-    long written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, static_cast<std::size_t>(size - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
+    const std::vector<std::uint8_t> frame(bytes, bytes + (bytes ? hub->GetLiveViewImageSize() : 0));
     hub->LeaveFrameLock();
-    const bool closed = ::close(fd) == 0;
-    if (size == 0) {
-        ::unlink(args[1].c_str());
+    if (frame.empty())
         return CommandError("no frame");
-    }
-    if (written != size || !closed) {
-        ::unlink(args[1].c_str());
-        return CommandError("cannot write " + args[1]);
-    }
-    return std::to_string(size);
+    std::string why;
+    if (!WriteNewFile(args[1], frame.data(), frame.size(), &why))
+        return CommandError(why);
+    return std::to_string(frame.size());
 }
