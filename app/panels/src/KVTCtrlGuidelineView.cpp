@@ -16,6 +16,19 @@ constexpr const char* kWatchedProperties[] = {
     "FrameGuideMode", "FrameGuideGridInfo", "CropAreaFrameInfo", "LiveViewImageSize", "ImageSize",
 };
 
+// The session's condition lock for a scope: its poll writes the camera values it caches under it. Taking it
+// cuts a running condition read short rather than waiting for the camera.
+class ConditionLock {
+public:
+    explicit ConditionLock(CKVCamera* camera) : m_camera(camera) { m_camera->EnterCriticalSectionForBackup(0); }
+    ~ConditionLock() { m_camera->LeaveCriticalSectionForBackup(0); }
+    ConditionLock(const ConditionLock&) = delete;
+    ConditionLock& operator=(const ConditionLock&) = delete;
+
+private:
+    CKVCamera* m_camera;
+};
+
 bool SaneRatio(double value)
 {
     return std::isfinite(value) && value >= 0.0 && value <= 1.0;
@@ -81,14 +94,25 @@ const double* KVTCtrlGuidelineView::CalcGuideGrid(double x, double y, double wid
     m_dZoomScale = s;
 
     const bool liveViewRunning = hub && hub->IsLiveViewRunning();
-    const bool teleconverter = m_pCamera && m_pCamera->IsDigitalTeleconverterSupport();
+    const bool cameraZoom = hub && hub->IsCameraZoom();
+    // The session's poll rewrites the teleconverter and aspect values it caches: read under its lock.
+    bool teleconverterOn = false;
+    double teleconverterScale = 1.0;
+    long aspectParam = 0;
+    if (m_pCamera && (liveViewRunning || cameraZoom)) {
+        ConditionLock condition(m_pCamera);
+        if (liveViewRunning && m_pCamera->IsDigitalTeleconverterSupport()) {
+            teleconverterScale = m_pCamera->GetDigitalTeleconverterScale();
+            teleconverterOn = m_pCamera->IsDigitalTeleconverterOn();
+        }
+        if (cameraZoom)
+            aspectParam = m_pCamera->GetAspectParam();
+    }
     double zx = x, zy = y, zw = width, zh = height;
     if (s != 1.0) {
         // The camera's own teleconverter magnifies already; the grid shows the rest.
-        if (liveViewRunning && teleconverter) {
-            s /= m_pCamera->GetDigitalTeleconverterScale();
-            m_dZoomScale = s;
-        }
+        s /= teleconverterScale;
+        m_dZoomScale = s;
         zw = s * width;
         zh = s * height;
         zx = x - (zw - width) / 2;
@@ -102,13 +126,13 @@ const double* KVTCtrlGuidelineView::CalcGuideGrid(double x, double y, double wid
     oy *= m_dOffsetScaleY;
 
     bool limitX = true, limitY = true;
-    if (hub && hub->IsCameraZoom()) {
+    if (cameraZoom) {
         float aspectX = 4, aspectY = 3;
         hub->GetAspect(&aspectX, &aspectY);
-        if (liveViewRunning && teleconverter && m_pCamera->IsDigitalTeleconverterOn()) {
+        if (teleconverterOn) {
             limitX = limitY = false;
         } else if (IsAspect(aspectX, aspectY, 1, 1) ||
-                   (m_pCamera && m_pCamera->GetAspectParam() == 1 &&
+                   (aspectParam == 1 &&
                     (IsAspect(aspectX, aspectY, 4, 3) || IsAspect(aspectX, aspectY, 5, 4)))) {
             limitX = false;
         }

@@ -41,6 +41,15 @@ protected:
         return std::vector<double>(m_view->GetGuideRect(), m_view->GetGuideRect() + 4);
     }
 
+    // The session's teleconverter state, read under the lock its poll writes it under.
+    bool TeleconverterOn()
+    {
+        Session().EnterCriticalSectionForBackup(0);
+        const bool on = Session().IsDigitalTeleconverterOn();
+        Session().LeaveCriticalSectionForBackup(0);
+        return on;
+    }
+
     static constexpr int kPlacingZoom = 250;
     KVTCtrlLiveview* m_hub = nullptr;
     KVTCtrlGuidelineView* m_view = nullptr;
@@ -52,7 +61,7 @@ TEST_F(GuidelineViewOverCamera, TheZoomPositionMovesTheGridWithinTheLimitsTheZoo
 {
     camsim::Simulator& camera = Connected("Q-V2");
     Make();
-    ASSERT_FALSE(Session().IsDigitalTeleconverterOn());
+    ASSERT_FALSE(TeleconverterOn());
     // The picture size whose zoom ranges the model's tables give with the teleconverter on too; the hub shown, so
     // that the session follows it.
     ASSERT_TRUE(camera.setProperty(kImageSize, 1));
@@ -85,7 +94,7 @@ TEST_F(GuidelineViewOverCamera, TheZoomPositionMovesTheGridWithinTheLimitsTheZoo
 
     // With live view running and the teleconverter on, the camera magnifies by it already and nothing is limited.
     ASSERT_TRUE(camera.setProperty(kDigitalTeleconverter, 200));
-    ASSERT_TRUE(waitUntil([&] { return Session().IsDigitalTeleconverterOn(); }))
+    ASSERT_TRUE(waitUntil([&] { return TeleconverterOn(); }))
         << "the session follows the camera's teleconverter";
     m_hub->SetAspect(4, 3);
     m_view->SetOffsetScale(50, 50);
@@ -95,7 +104,7 @@ TEST_F(GuidelineViewOverCamera, TheZoomPositionMovesTheGridWithinTheLimitsTheZoo
     EXPECT_EQ(Rect(250, 6, 4), (std::vector<double>{-337.5, -225, 375, 250})) << "250 % over a teleconverter of 2";
     EXPECT_DOUBLE_EQ(m_view->GetZoomScale(), 1.25);
     ASSERT_TRUE(camera.setProperty(kDigitalTeleconverter, 100));
-    ASSERT_TRUE(waitUntil([&] { return !Session().IsDigitalTeleconverterOn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !TeleconverterOn(); }));
     EXPECT_EQ(Rect(250, 6, 4), (std::vector<double>{-525, -300, 750, 500}))
         << "teleconverter off: as without live view";
     EXPECT_EQ(m_hub->StopLiveView(true, 0, true, 10000, 0), 0);

@@ -280,7 +280,8 @@ TEST_F(LiveViewAidsTool, TheHistogramOfALiveFrameEqualsTheTestsOwnOverTheSameByt
     // At 15 frames a second the shown histogram is handed one frame a second at the most.
     EXPECT_EQ(tool.ask("histogram on"), "ok");
     EXPECT_EQ(tool.ask("histogram dump"), "error: no frame measured");
-    ASSERT_EQ(tool.ask("liveview on"), "ok");
+    // The camera's session opens before the host has finished taking it over.
+    ASSERT_EQ(AskUntil(tool, "liveview on"), "ok");
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(ParseDump(AskUntil(tool, "histogram dump")));
     std::this_thread::sleep_for(std::chrono::milliseconds(2600));
