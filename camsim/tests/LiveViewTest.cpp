@@ -116,7 +116,7 @@ TEST(LiveViewScene, ExposureWhiteBalanceZoomAndFocusChangeThePicture)
 
 using LiveViewStream = SimulatorLink;
 
-TEST_P(LiveViewStream, FramesComeWhileLiveViewRunsAndTheHistoryMarksZoomWritesWithIt)
+TEST_P(LiveViewStream, FramesComeWhileLiveViewRunsAHostsStopDropsThemAndTheHistoryMarksZoomWritesWithIt)
 {
     auto link = session();
     ASSERT_TRUE(link);
@@ -124,12 +124,13 @@ TEST_P(LiveViewStream, FramesComeWhileLiveViewRunsAndTheHistoryMarksZoomWritesWi
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(sim->liveViewCounts().made, 0u) << "nothing while live view is stopped";
 
-    auto writeZoom = [&](std::uint16_t value) {
+    auto write = [&](std::uint16_t code, std::uint16_t value) {
         ptp::ByteWriter w;
         w.u16(value);
         const Bytes data = w.take();
-        return link->transact(op::SetDevicePropValue, {prop::ThroughImageZoom}, &data).code;
+        return link->transact(op::SetDevicePropValue, {code}, &data).code;
     };
+    auto writeZoom = [&](std::uint16_t value) { return write(prop::ThroughImageZoom, value); };
     ASSERT_EQ(writeZoom(2), rc::OK);
     ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 1));
     ASSERT_EQ(writeZoom(4), rc::OK);
@@ -140,7 +141,16 @@ TEST_P(LiveViewStream, FramesComeWhileLiveViewRunsAndTheHistoryMarksZoomWritesWi
     const auto frame = link->transact(vop::LiveViewFrame);
     ASSERT_EQ(frame.code, rc::OK);
     EXPECT_EQ(sim->liveViewCounts().served, 1u);
-    ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 0));
+    const auto liveViewObjects = [&] {
+        const auto handles = u32s(link->transact(op::GetObjectHandles, {0xFFFFFFFF, 0, 0}).data);
+        return std::count_if(handles.begin(), handles.end(), [](std::uint32_t h) { return h & kLiveViewHandleBit; });
+    };
+    EXPECT_GT(liveViewObjects(), 0);
+
+    // The host's stop throws the unread frames away (a frame being made then is not kept either), so that a restart
+    // shows nothing made before it.
+    ASSERT_EQ(write(prop::LiveViewState, 0), rc::OK);
+    EXPECT_EQ(liveViewObjects(), 0);
 
     const std::string history = sim->command("history");
     EXPECT_NE(history.find("write 0xD01B[0] 2 0x2001 live-view off"), std::string::npos) << history;

@@ -39,6 +39,9 @@ struct LiveViewScene {
     std::uint64_t padTo = 0;           // the frame is padded after its end to this many bytes (0: natural size)
 };
 
+// Whether two scenes show the same picture (the number and the padding aside).
+bool samePicture(const LiveViewScene& a, const LiveViewScene& b);
+
 // Where the frame's pure white and pure black squares lie (frame pixels; side 0: the picture is too small for
 // them). Each square is whole 8 x 8 blocks of the frame and keeps its level through the JPEG coding.
 struct SolidPatches {

@@ -146,6 +146,8 @@ private:
     LiveViewScene liveViewSceneLocked() const;
     // One frame of the stream, when live view runs (on the stream's thread).
     void makeLiveViewFrame();
+    // A stopped live view throws its unread frames away: a restart shows nothing made before the stop.
+    void dropLiveViewFramesLocked();
     // What the device information lists: the live-view capabilities follow the model.
     bool listsProperty(std::uint16_t code) const;
     bool listsOperation(std::uint16_t code) const;

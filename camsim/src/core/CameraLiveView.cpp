@@ -54,29 +54,52 @@ void Camera::makeLiveViewFrame() {
         scene = liveViewSceneLocked();
         scene.number = ++m_liveFrame;
     }
-    // Made without the camera's lock: a new picture takes a while.
-    std::shared_ptr<const std::vector<std::uint8_t>> frame;
-    {
-        std::lock_guard hold(m_frameMakerMutex);
-        frame = std::make_shared<const std::vector<std::uint8_t>>(m_frameMaker.make(scene));
+    // Made without the camera's lock: a new picture takes a while. A write that changes the picture meanwhile
+    // (a zoom between a live-view stop and restart, say) has the frame made again under the same number, so that
+    // no frame shows a setting the camera has left; after a few rounds of changes the newest picture is kept.
+    constexpr int kRounds = 4;
+    for (int round = 1;; ++round) {
+        std::shared_ptr<const std::vector<std::uint8_t>> frame;
+        {
+            std::lock_guard hold(m_frameMakerMutex);
+            frame = std::make_shared<const std::vector<std::uint8_t>>(m_frameMaker.make(scene));
+        }
+        auto image = std::make_shared<const GeneratedImage>(*frame, frame->size(), std::vector<std::uint8_t>{},
+                                                            scene.geometry.width, scene.geometry.height);
+        bool again = false;
+        locked([&](Outbox&) {
+            if (!liveViewRunningLocked()) return;
+            LiveViewScene now = liveViewSceneLocked();
+            if (round < kRounds && !samePicture(now, scene)) {
+                now.number = scene.number;
+                scene = now;
+                again = true;
+                return;
+            }
+            m_newestFrame = frame;
+            ++m_framesMade;
+            // The stream raises no PTP events (a busy link would fill up with them at the frame rate): the object
+            // counter in the changed list makes the host look at the objects again.
+            m_objects.addLiveView(scene.number, image, m_originByte);
+            // Unread frames beyond the latest few are gone: the camera overwrites them.
+            std::vector<std::uint32_t> live;
+            for (auto h : m_objects.handles())
+                if (h & kLiveViewHandleBit) live.push_back(h);
+            for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i)
+                m_objects.remove(live[i]);
+            objectsChanged();
+        });
+        if (!again) return;
     }
-    auto image = std::make_shared<const GeneratedImage>(*frame, frame->size(), std::vector<std::uint8_t>{},
-                                                        scene.geometry.width, scene.geometry.height);
-    locked([&](Outbox&) {
-        if (!liveViewRunningLocked()) return;
-        m_newestFrame = frame;
-        ++m_framesMade;
-        // The stream raises no PTP events (a busy link would fill up with them at the frame rate): the object
-        // counter in the changed list makes the host look at the objects again.
-        m_objects.addLiveView(scene.number, image, m_originByte);
-        // Unread frames beyond the latest few are gone: the camera overwrites them.
-        std::vector<std::uint32_t> live;
-        for (auto h : m_objects.handles())
-            if (h & kLiveViewHandleBit) live.push_back(h);
-        for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i)
-            m_objects.remove(live[i]);
-        objectsChanged();
-    });
+}
+
+void Camera::dropLiveViewFramesLocked() {
+    std::vector<std::uint32_t> live;
+    for (auto h : m_objects.handles())
+        if (h & kLiveViewHandleBit) live.push_back(h);
+    for (auto h : live) m_objects.remove(h);
+    m_newestFrame.reset();
+    if (!live.empty()) objectsChanged();
 }
 
 Reply Camera::liveViewFrame() {

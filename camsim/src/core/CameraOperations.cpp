@@ -262,6 +262,9 @@ Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<co
             return r;
         }
         break;
+    case prop::LiveViewState:
+        if (written == 0) dropLiveViewFramesLocked();
+        break;
     default: break;
     }
     return ok();

@@ -109,6 +109,8 @@ void drawCornerMark(RgbImage& img, const LiveViewFrameGeometry& g, std::uint32_t
     }
 }
 
+} // namespace
+
 bool samePicture(const LiveViewScene& a, const LiveViewScene& b) {
     const LiveViewFrameGeometry &ga = a.geometry, &gb = b.geometry;
     return ga.width == gb.width && ga.height == gb.height && ga.left == gb.left && ga.right == gb.right &&
@@ -116,8 +118,6 @@ bool samePicture(const LiveViewScene& a, const LiveViewScene& b) {
            a.whiteBalance == b.whiteBalance && a.zoom == b.zoom && a.focusX == b.focusX && a.focusY == b.focusY &&
            a.focusPosition == b.focusPosition;
 }
-
-} // namespace
 
 SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& g) {
     constexpr unsigned kBlock = 8;

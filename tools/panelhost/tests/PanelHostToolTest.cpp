@@ -99,7 +99,8 @@ TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
 
-    EXPECT_EQ(tool.ask("liveview on"), "ok");
+    // The camera's session opens before the application's session has read the camera; until then a start fails.
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
     EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1);
     EXPECT_EQ(tool.ask("view-size 640 480"), "ok");
     std::map<std::string, long> stats;
