@@ -1,5 +1,6 @@
 #include "HostPanels.h"
 
+#include "AidPanels.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
 #include "panels/KVTCtrlCamera.h"
@@ -23,7 +24,7 @@ PanelRef make()
 // the live-view hub comes before the panels that register with it, which take their codes from it.
 std::vector<PanelEntry> HostPanelEntries()
 {
-    return {
+    std::vector<PanelEntry> entries = {
         {"data-source", &make<KVTContainerDataSource>, 0, 0},
         {"camera-operation", &make<KVTContainerCameraOperation>, 0, 0},
         {"liveview", &make<KVTCtrlLiveview>, 0, 0},
@@ -32,4 +33,6 @@ std::vector<PanelEntry> HostPanelEntries()
         {"camera", &make<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
          std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
+    AppendAidPanelEntries(entries);
+    return entries;
 }

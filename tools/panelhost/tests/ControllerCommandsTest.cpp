@@ -5,7 +5,7 @@
 
 namespace {
 
-using panelhosttest::ToolProcess;
+using toolprocess::ToolProcess;
 using tethertest::waitUntil;
 
 class ControllerCommands : public tethertest::ServiceFixture {};
