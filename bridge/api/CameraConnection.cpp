@@ -233,17 +233,17 @@ bool SetMediaRecord(_RAVEL_INFO* info, bool cardJPEG, bool cardRAW)
             const bool liveView = info->boLiveView;
             const bool seamless = info->boLiveviewSeamlessSupport;
             if (liveView && !seamless)
-                setPropOfCamera(info, API_LIVEVIEW_STOP, 0);
+                setPropOfCamera(info, RSDK_API_LIVEVIEW_STOP, 0);
             long zoom = 1;
             if (model != "Q-M1" && manufacturer == "KORVALUX") {
-                if (getPropOfCamera(info, API_THROUGH_IMAGE_ZOOM_GET, 1, &zoom) != 0)
+                if (getPropOfCamera(info, RSDK_API_THROUGH_IMAGE_ZOOM_GET, 1, &zoom) != 0)
                     zoom = 1;
                 if (zoom != 1)
-                    setPropOfCamera(info, API_THROUGH_IMAGE_ZOOM_SET, 1, 1L);
+                    setPropOfCamera(info, RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1, 1L);
             }
             result = sdk->RSDK_SetMediaRecord(info->hCamera, wanted);
             if (zoom != 1)
-                setPropOfCamera(info, API_THROUGH_IMAGE_ZOOM_SET, 1, zoom);
+                setPropOfCamera(info, RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1, zoom);
             if (liveView) {
                 if (seamless)
                     info->boRestartLiveView = false;
@@ -266,18 +266,18 @@ bool SetMediaRecord(_RAVEL_INFO* info, bool cardJPEG, bool cardRAW)
 long GetImageInfomation(_RAVEL_INFO* info)
 {
     // The model module checks the buffers against the sizes it knows for these codes (256 and 257, 256).
-    const long copyright = getPropOfCamera(info, API_COPYRIGHT_GET, 2, info->ptchCopyright1, info->ptchCopyright2);
+    const long copyright = getPropOfCamera(info, RSDK_API_COPYRIGHT_GET, 2, info->ptchCopyright1, info->ptchCopyright2);
     info->ptchCopyright1[RAVEL_COPYRIGHT1_TEXT - 1] = '\0';
     info->ptchCopyright2[RAVEL_COPYRIGHT2_TEXT - 1] = '\0';
     if (copyright == -1)
         return -1;
-    const long comment = getPropOfCamera(info, API_USER_COMMENT_GET, 1, info->ptchUserComment);
+    const long comment = getPropOfCamera(info, RSDK_API_USER_COMMENT_GET, 1, info->ptchUserComment);
     info->ptchUserComment[RAVEL_USER_COMMENT_TEXT - 1] = '\0';
     return comment;
 }
 
 long SetImageInfomation(_RAVEL_INFO* info, const char* copyright1, const char* copyright2, const char* userComment)
 {
-    setPropOfCamera(info, API_COPYRIGHT_SET, 2, copyright1, copyright2);
-    return setPropOfCamera(info, API_USER_COMMENT_SET, 1, userComment);
+    setPropOfCamera(info, RSDK_API_COPYRIGHT_SET, 2, copyright1, copyright2);
+    return setPropOfCamera(info, RSDK_API_USER_COMMENT_SET, 1, userComment);
 }

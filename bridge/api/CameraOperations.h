@@ -9,14 +9,11 @@
 #include "platform/Threads.h"
 #include "sdk/CKorvSDK.h"
 
-// Focus modes of API codes 0x2201 (set) and 0x2202 (get).
+// Focus modes of RSDK_API_FOCUS_MODE_SET and RSDK_API_FOCUS_MODE_GET.
 enum : long {
     RAVEL_FOCUS_AF_S = 0x8001,
     RAVEL_FOCUS_AF_C = 0x8002,
 };
-
-// The live-view frame read (2 values: the size word, the buffer); the other codes are in ModelDependentCalls.h.
-enum : long { API_LIVEVIEW_FRAME = 0x3335 };
 
 // Replaces the stored condition block with condition, keeping the stored camera name; under cs_cameraCondition.
 void CopyCameraCondition(_RAVEL_INFO* info, _CAMERA_CONDITION condition);

@@ -24,7 +24,7 @@ extern "C" RAVEL_EXPORT int GetLiveviewData(_RAVEL_INFO** handle)
     const int next = info->nLiveViewIndex == 0 ? 0 : 1;
     const int half = info->lLiveViewSize[next] == 0 ? next : 1 - next;
     long size = static_cast<long>(RAVEL_LIVEVIEW_BUFFER_SIZE);
-    if (getPropOfCamera(info, API_LIVEVIEW_FRAME, 2, &size, info->liveViewBuffer[half]) != 0) {
+    if (getPropOfCamera(info, RSDK_API_LIVEVIEW_FRAME_GET, 2, &size, info->liveViewBuffer[half]) != 0) {
         long apiCode = 0;
         const long error = LastErrorNumber(info, &apiCode);
         debugmsg("GetLiveviewData Failed. lAPICode=[0x%04x] ErrorCode=[0x%04x]", static_cast<unsigned>(apiCode),

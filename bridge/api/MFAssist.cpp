@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr long kMFAssistSet = 0x2261;
-constexpr long kMFAssistGet = 0x2262;
-
 void logFailure(_RAVEL_INFO* info, const char* operation)
 {
     long apiCode = 0;
@@ -26,7 +23,7 @@ long GetMFAssistMode(_RAVEL_INFO* info)
         return 0;
     try {
         long mode = 0;
-        const long result = getPropOfCamera(info, kMFAssistGet, 1, &mode);
+        const long result = getPropOfCamera(info, RSDK_API_MF_ASSIST_MODE_GET, 1, &mode);
         if (result != 0) {
             logFailure(info, "GetMFAssistMode");
             return result;
@@ -47,7 +44,7 @@ long SetMFAssistMode(_RAVEL_INFO* info)
         return 0;
     long result = -1;
     try {
-        result = setPropOfCamera(info, kMFAssistSet, 1, saved);
+        result = setPropOfCamera(info, RSDK_API_MF_ASSIST_MODE_SET, 1, saved);
         if (result != 0)
             logFailure(info, "SetMFAssistMode");
         else
@@ -69,7 +66,7 @@ void ResetMFAssistMode(_RAVEL_INFO* info)
 long SetMFAssistModeValue(_RAVEL_INFO* info, long mode)
 {
     try {
-        const long result = setPropOfCamera(info, kMFAssistSet, 1, mode);
+        const long result = setPropOfCamera(info, RSDK_API_MF_ASSIST_MODE_SET, 1, mode);
         if (result != 0) {
             logFailure(info, "SetMFAssistMode");
             return result;

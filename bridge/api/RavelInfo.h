@@ -50,9 +50,9 @@ struct _RAVEL_INFO {
     std::uint8_t liveViewBuffer[2][RAVEL_LIVEVIEW_BUFFER_SIZE]{};
     long lLiveViewSize[2]{};       // bytes held in each half; 0 = empty
     std::int32_t nLiveViewIndex = 0;  // the half the host reads next
-    char ptchCopyright1[RAVEL_COPYRIGHT1_TEXT]{};    // the camera's "Copyright" texts (API code 0x4046)
+    char ptchCopyright1[RAVEL_COPYRIGHT1_TEXT]{};  // the camera's "Copyright" texts (RSDK_API_COPYRIGHT_GET)
     char ptchCopyright2[RAVEL_COPYRIGHT2_TEXT]{};
-    char ptchUserComment[RAVEL_USER_COMMENT_TEXT]{};  // the camera's "UserComment" (API code 0x4044)
+    char ptchUserComment[RAVEL_USER_COMMENT_TEXT]{};  // the camera's "UserComment" (RSDK_API_USER_COMMENT_GET)
     std::atomic<bool> boDummyShoot{false};            // a dummy-shoot waiter wants the next image
     // Shot counter of the image handed to the dummy-shoot waiter; valid only while boDummyShootHandedOff is set,
     // so that an image whose counter happens to be 0 is never taken for it.
@@ -69,7 +69,7 @@ struct _RAVEL_INFO {
     std::atomic<long> lShootFrameNum{0};              // RSDK_GetBufferCapacity's counts
     std::atomic<long> lTotalFrameNum{0};
     std::atomic<long> lOpenExCameraMode{0};           // camera mode of the open camera; 0 when closed
-    std::atomic<long> lSavedPriorityValue{0};         // API code 0x4220's value while the computer holds priority
+    std::atomic<long> lSavedPriorityValue{0};  // RSDK_API_PRIORITY_VALUE_GET's value while the computer holds priority
     long lSkipCountJPEG = 0;                          // JPEG and HEIF images deleted without transfer, 0 to 2
     long lSkipCountRAW = 0;                           // RAW images deleted without transfer, 0 to 2
     bool boSkipReported = false;                      // event 112 has been sent
@@ -79,7 +79,7 @@ struct _RAVEL_INFO {
     std::atomic<bool> boRestartLiveviewForShooting{false};
     std::atomic<bool> boErrorAnalyseAddictionSupport{false};  // only 0x2001 and 0x2002 mean the camera is lost
     std::atomic<bool> boTransferHEIFSupport{true};
-    std::atomic<bool> boLiveviewLocalSupport{false};  // live view starts with 0x3334 instead of 0x3301
+    std::atomic<bool> boLiveviewLocalSupport{false};  // live view starts with RSDK_API_LIVEVIEW_START_LOCAL
     std::atomic<bool> boAbortGetCameraCondition{false};
     std::atomic<bool> boAbortReadImage{false};
     std::atomic<bool> boBulkGettingProperties{false};

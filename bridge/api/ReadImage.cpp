@@ -84,7 +84,7 @@ void commonEnd(_RAVEL_INFO* info, bool secondCall)
         refreshBufferCapacity(info);
         const long zoom = info->lThroughImageZoom;
         const bool forShooting = info->boRestartLiveviewForShooting;
-        if (zoom >= 2 && !seamless && setPropOfCamera(info, API_THROUGH_IMAGE_ZOOM_SET, 1, zoom) != 0)
+        if (zoom >= 2 && !seamless && setPropOfCamera(info, RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1, zoom) != 0)
             return;
         if (!seamless || forShooting) {
             if (setPropOfCamera(info, liveViewStartCode(info), 0) != 0)
@@ -93,7 +93,7 @@ void commonEnd(_RAVEL_INFO* info, bool secondCall)
                 return;
         }
         if (zoom >= 2 && forShooting)
-            setPropOfCamera(info, API_THROUGH_IMAGE_ZOOM_SET, 1, zoom);
+            setPropOfCamera(info, RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1, zoom);
         info->boRestartLiveView = false;
         info->boRestartLiveviewForShooting = false;
         return;

@@ -17,8 +17,6 @@ constexpr long kReleaseLetGo = 4;          // lets a half press go
 constexpr long kReleaseListRoom = 512;     // entries of the release-code list
 constexpr long kFocusModeTimeoutMs = 500;
 constexpr unsigned long kFocusRetryPauseMs = 100;
-constexpr long kFocusModeSet = 0x2201;
-constexpr long kFocusModeGet = 0x2202;
 
 // The codes of the camera's release list that the shot uses: the smallest of each group, 0 when none.
 struct ReleaseCodes {
@@ -103,10 +101,10 @@ void stopLiveViewForShot(_RAVEL_INFO* info)
 {
     if (!info->boLiveView)
         return;
-    setPropOfCamera(info, API_LIVEVIEW_STOP, 0);
+    setPropOfCamera(info, RSDK_API_LIVEVIEW_STOP, 0);
     info->boRestartLiveView = true;
     if (!isModel(info, "Q-M1") && !info->boCommonModel && info->lThroughImageZoom != 1)
-        setPropOfCamera(info, API_THROUGH_IMAGE_ZOOM_SET, 1, 1L);
+        setPropOfCamera(info, RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1, 1L);
 }
 
 // The releases themselves, once priority and focus are set.
@@ -193,14 +191,14 @@ extern "C" RAVEL_EXPORT int Shoot(_RAVEL_INFO** handle)
 
 bool GetFocusMode(_RAVEL_INFO* info, long* focusMode)
 {
-    return getPropOfCamera(info, kFocusModeGet, 1, focusMode) == 0;
+    return getPropOfCamera(info, RSDK_API_FOCUS_MODE_GET, 1, focusMode) == 0;
 }
 
 long RetrySetFocusMode(_RAVEL_INFO* info, long focusMode, long timeoutMs, long* errorNumber)
 {
     return RetryWhileBusy(
         info, timeoutMs, kFocusRetryPauseMs, errorNumber,
-        [&] { return setPropOfCamera(info, kFocusModeSet, 1, focusMode); },
+        [&] { return setPropOfCamera(info, RSDK_API_FOCUS_MODE_SET, 1, focusMode); },
         [](long apiCode, long error) {
             debugmsg("  SetFocusMode error lAPICode=[0x%08x] lErrCode=[0x%08x]", static_cast<unsigned>(apiCode),
                      static_cast<unsigned>(error));

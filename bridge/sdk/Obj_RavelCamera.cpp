@@ -10,9 +10,7 @@ namespace {
 
 constexpr long kPriorityCamera = 1;
 constexpr long kPriorityComputer = 2;
-// API codes 0x4219 (set) and 0x4220 (get) of the indexed vendor value that computer priority adjusts.
-constexpr long kPriorityValueSet = 0x4219;
-constexpr long kPriorityValueGet = 0x4220;
+// The index of the vendor value (RSDK_API_PRIORITY_VALUE_SET and _GET) that computer priority adjusts.
 constexpr long kPriorityValueIndex = 1;
 constexpr long kPriorityValueForComputer = 2;
 // The pause between tries of a busy priority change: short, as the host waits for it, but never a busy spin.
@@ -48,15 +46,16 @@ long Obj_Ravel::SetAppCameraPriorityMode(long mode, long timeoutMs, bool adjust)
         const long saved = m_info->lSavedPriorityValue;
         if (!savedValueNeedsAdjust(saved))
             return 0;
-        setResult = setPropOfCamera(m_info, kPriorityValueSet, 2, kPriorityValueIndex, saved);
+        setResult = setPropOfCamera(m_info, RSDK_API_PRIORITY_VALUE_SET, 2, kPriorityValueIndex, saved);
     } else if (mode == kPriorityComputer) {
         long value = 0;
-        if (getPropOfCamera(m_info, kPriorityValueGet, 2, kPriorityValueIndex, &value) != 0)
+        if (getPropOfCamera(m_info, RSDK_API_PRIORITY_VALUE_GET, 2, kPriorityValueIndex, &value) != 0)
             return 0;
         m_info->lSavedPriorityValue = value;
         if (!savedValueNeedsAdjust(value))
             return 0;
-        setResult = setPropOfCamera(m_info, kPriorityValueSet, 2, kPriorityValueIndex, kPriorityValueForComputer);
+        setResult = setPropOfCamera(m_info, RSDK_API_PRIORITY_VALUE_SET, 2, kPriorityValueIndex,
+                                    kPriorityValueForComputer);
     }
     if (setResult != 0)
         m_info->lSavedPriorityValue = 0;
@@ -122,7 +121,7 @@ long Obj_Ravel::SetAppStopLiveView(RunningFunction function)
         m_info->boLiveView = false;
         return 0;
     }
-    const long result = setPropOfCamera(m_info, API_LIVEVIEW_STOP, 0);
+    const long result = setPropOfCamera(m_info, RSDK_API_LIVEVIEW_STOP, 0);
     if (result != 0)
         return result;
     m_info->boLiveView = false;

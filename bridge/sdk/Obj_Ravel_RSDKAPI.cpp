@@ -370,7 +370,7 @@ long Obj_Ravel_RSDKAPI::RVL_GetProp(long lAPICode, long lCount, ...)
 // restart.
 long Obj_Ravel_RSDKAPI::RVL_SetProp(long lAPICode, long lCount, ...)
 {
-    const bool start = lAPICode == API_LIVEVIEW_START;
+    const bool start = lAPICode == RSDK_API_LIVEVIEW_START;
     const long sent = start && m_info ? liveViewStartCode(m_info) : lAPICode;
     va_list values;
     va_start(values, lCount);
