@@ -7,6 +7,7 @@
 
 #include "files/StaleTemporaries.h"
 #include "host/Log.h"
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr long kEventImageAnnounced = 102;
 constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes
 
 std::string fieldText(const char* field, std::size_t size)
@@ -131,7 +131,7 @@ void CImageCaptureTetherService::Announce(CCameraData* image)
     image->AddRef();
     m_pCamera->m_pAnnouncedImage = image;
     debugmsg("SendCallbackMessage start");
-    m_pCamera->SendCallbackMessage(kEventImageAnnounced);
+    m_pCamera->SendCallbackMessage(NOTIFY_IMAGE_CAPTURED);
     debugmsg("SendCallbackMessage end");
     ReleaseAnnouncedImage();
 }

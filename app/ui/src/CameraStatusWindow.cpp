@@ -14,6 +14,7 @@
 #include "host/Dispatch.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Images.h"
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/CCapsShutterSpeed.h"
 #include "ui/Controls.h"
@@ -132,8 +133,8 @@ long Ombrix_CameraStatus::OBCameraStatusCallback(RSDK_HANDLE, long code, void* c
         switch (code) {
         case NOTIFY_DISCONNECTED: status->disconnectCamera(); break;
         case NOTIFY_CONNECTED: status->connectCamera(); break;
-        case 101: status->updateCameraStatus(); break;
-        case 102: status->imageCaptured(); break;
+        case NOTIFY_CAMERA_SETTINGS_CHANGED: status->updateCameraStatus(); break;
+        case NOTIFY_IMAGE_CAPTURED: status->imageCaptured(); break;
         case NOTIFY_BUFFER_CAPACITY: {
             std::weak_ptr<std::atomic<bool>> alive = status->m_alive;
             host::dispatch::sync(host::dispatch::mainQueue(), [status, alive] {

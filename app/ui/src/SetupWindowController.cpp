@@ -18,6 +18,7 @@
 #include "host/Dispatch.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Panels.h"
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
 #include "ui/AboutBox.h"
@@ -718,16 +719,16 @@ void SetupWindowController::selectSaveFolder()
 
 void SetupWindowController::notifyPreferenceWifiEvent(long code)
 {
-    if (code != 200 && code != 201)
+    if (code != NOTIFY_PREFERENCE_WIFI_DISABLE && code != NOTIFY_PREFERENCE_WIFI_ENABLE)
         return;
     for (const char* name :
          {"chkConnectType_USB", "chkConnectType_WiFi", "radioBtnWiFi_Local", "radioBtnWiFi_IP", "txtCameraIPAddress"})
-        setEnabled(*this, name, code == 201);
+        setEnabled(*this, name, code == NOTIFY_PREFERENCE_WIFI_ENABLE);
 }
 
 long SetupWindowController::SetupWindowControllerCallback(RSDK_HANDLE, long code, void* context)
 {
-    if (code != 200 && code != 201)
+    if (code != NOTIFY_PREFERENCE_WIFI_DISABLE && code != NOTIFY_PREFERENCE_WIFI_ENABLE)
         return 0;
     try {
         auto* controller = static_cast<SetupWindowController*>(context);

@@ -19,6 +19,7 @@
 #include "host/ui/Panels.h"
 #include "host/ui/Quit.h"
 #include "host/ui/StatusItem.h"
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
 #include "ui/NotificationWindow.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr long kEventAskFolder = 110, kEventSavingStarted = 124, kEventSavingEnded = 125;
-constexpr long kEventFolderRequestWithdrawn = 126, kEventPicturesRecovered = 127;
 constexpr long kPriorityCamera = 1;
 
 std::string fieldText(const char* field, std::size_t size)
@@ -211,7 +210,7 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
     case NOTIFY_CONNECTED:
         menu->cameraConnect();
         return 0;
-    case kEventAskFolder: {
+    case NOTIFY_SAVE_FAILED: {
         // The folder request waits here for the user's answer (the saves retry meanwhile); on the main thread that
         // wait could never end.
         if (onMainThread()) {
@@ -235,13 +234,13 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         wait->answered.wait(hold, [&] { return wait->done; });
         return wait->result;
     }
-    case kEventFolderRequestWithdrawn:
+    case NOTIFY_SAVE_FOLDER_REQUEST_WITHDRAWN:
         menu->withdrawFolderRequests();
         return 0;
     case NOTIFY_IMAGES_SKIPPED:
         onMain([menu] { menu->showBalloon("BalloonTipTitle", "BalloonTipMsg", QString()); });
         return 0;
-    case kEventPicturesRecovered: {
+    case NOTIFY_PICTURES_RECOVERED: {
         const QString folder = QString::fromStdString(menu->m_camera ? menu->m_camera->RecoveryFolder() : "");
         onMain([menu, folder] { menu->showBalloon("BalloonRecoveredTitle", "BalloonRecoveredMsg", folder); });
         return 0;
@@ -252,10 +251,10 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
                 menu->m_notify->showNotify(false);
         });
         return 0;
-    case kEventSavingStarted:
-    case kEventSavingEnded:
+    case NOTIFY_SAVE_BEGIN:
+    case NOTIFY_SAVE_END:
         onMain([menu, code] {
-            if (code == kEventSavingStarted)
+            if (code == NOTIFY_SAVE_BEGIN)
                 menu->m_appStatus |= kAppStatusSaving;
             else
                 menu->m_appStatus &= ~kAppStatusSaving;
