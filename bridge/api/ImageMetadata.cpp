@@ -32,7 +32,7 @@ void writeCameraNames(CExifMetaInfo& meta, unsigned int format, char* originalNa
         std::memcpy(name, path, sizeof name);
         GetFileName(name);
         std::string fileName = name;
-        if (format == RAVEL_IMAGE_HEIF) {
+        if (format == IMAGE_FORMAT_HEIF) {
             std::string base;
             std::string extension;
             SplitFileName(fileName, base, extension);
@@ -60,7 +60,7 @@ ImageMetadataResult readImageMetadata(std::uint8_t* data, std::uint64_t size, un
         outcome.result = -6;
         return outcome;
     }
-    const bool heif = format == RAVEL_IMAGE_HEIF;
+    const bool heif = format == IMAGE_FORMAT_HEIF;
     std::uint8_t* source = data;
     std::uint32_t sourceSize = static_cast<std::uint32_t>(size);
     std::uint64_t exifOffset = 0;
@@ -74,7 +74,7 @@ ImageMetadataResult readImageMetadata(std::uint8_t* data, std::uint64_t size, un
             exifLength = box.m_nExifLength;
             heifExif = true;
         }
-    } else if (format == RAVEL_IMAGE_RAW) {
+    } else if (format == IMAGE_FORMAT_RAW) {
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
         if (!imaging::findRawEmbeddedJpeg(data, size, offset, length)) {

@@ -3,8 +3,7 @@
 // tags of a JPEG, of the JPEG embedded in a RAW file or of a HEIF file's Exif item.
 #include <cstdint>
 
-// ReadImage's format values.
-enum : unsigned int { RAVEL_IMAGE_JPEG = 0, RAVEL_IMAGE_RAW = 1, RAVEL_IMAGE_HEIF = 2 };
+#include "ravel/RavelTypes.h"
 
 struct ImageMetadataResult {
     int result = 0;             // 0, or -6 when the Exif data or the shot counter could not be read

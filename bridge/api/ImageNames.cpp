@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/TextFields.h"
+#include "ravel/RavelTypes.h"
 
 void Trim(char* text)
 {
@@ -69,7 +70,7 @@ std::string safeNameComponent(const std::string& name, std::size_t maxBytes)
 
 std::string generatedFileName(std::uint32_t shotCounter, unsigned int format)
 {
-    const char* extension = format == 1 ? "RQX" : format == 2 ? "heic" : "JPG";
+    const char* extension = format == IMAGE_FORMAT_RAW ? "RQX" : format == IMAGE_FORMAT_HEIF ? "heic" : "JPG";
     char name[32];
     std::snprintf(name, sizeof name, "%08u.%s", static_cast<unsigned>(shotCounter % 100000000u), extension);
     return name;

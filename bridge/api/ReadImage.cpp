@@ -155,9 +155,9 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
         return passOver(info, description, size);
     unsigned int imageFormat = 0;
     switch (kind) {
-    case kKindRaw: imageFormat = RAVEL_IMAGE_RAW; break;
-    case kKindJpeg: imageFormat = RAVEL_IMAGE_JPEG; break;
-    case kKindHeif: imageFormat = RAVEL_IMAGE_HEIF; break;
+    case kKindRaw: imageFormat = IMAGE_FORMAT_RAW; break;
+    case kKindJpeg: imageFormat = IMAGE_FORMAT_JPEG; break;
+    case kKindHeif: imageFormat = IMAGE_FORMAT_HEIF; break;
     case kKindLiveView:
         if (info->pfnNotifyProc)
             readLiveViewFrame(info, description);
@@ -183,15 +183,16 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
     ReadProperty(&settings);
 
     int result = RAVEL_OK;
-    const bool transferred = imageFormat == RAVEL_IMAGE_RAW    ? settings.boTransferRAW
-                             : imageFormat == RAVEL_IMAGE_JPEG ? settings.boTransferJPEG
-                                                               : settings.boTransferJPEG && info->boTransferHEIFSupport;
+    const bool heifTransferred = settings.boTransferJPEG && info->boTransferHEIFSupport;
+    const bool transferred = imageFormat == IMAGE_FORMAT_RAW    ? settings.boTransferRAW
+                             : imageFormat == IMAGE_FORMAT_JPEG ? settings.boTransferJPEG
+                                                                : heifTransferred;
     if (transferred) {
         info->lSkipCountJPEG = 0;
         info->lSkipCountRAW = 0;
     } else if (sdk->RSDK_DeleteImage(info->hCamera) == 0) {
         leftQueue(info);
-        long& counter = imageFormat == RAVEL_IMAGE_RAW ? info->lSkipCountRAW : info->lSkipCountJPEG;
+        long& counter = imageFormat == IMAGE_FORMAT_RAW ? info->lSkipCountRAW : info->lSkipCountJPEG;
         counter = std::min(counter + 1, kSkipCountMax);
         *size = 0;
         refreshBufferCapacity(info);
@@ -276,8 +277,8 @@ extern "C" int ReadImage(_RAVEL_INFO** handle, unsigned char* buffer, unsigned l
         commonEnd(info, false);
         return result;
     }
-    const int result = transferImage(info, buffer, size, format ? *format : RAVEL_IMAGE_JPEG, fileName, originalName,
-                                     folderName, flag, dateTimeOriginal);
+    const int result = transferImage(info, buffer, size, format ? *format : unsigned{IMAGE_FORMAT_JPEG}, fileName,
+                                     originalName, folderName, flag, dateTimeOriginal);
     commonEnd(info, true);
     return result;
 }

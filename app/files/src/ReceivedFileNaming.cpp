@@ -99,8 +99,9 @@ std::string MakeImageKey(unsigned formatCode, const std::string& cameraFileName,
 {
     const int counter = second ? g_nShotCounter.load() : ++g_nShotCounter;
     if (cameraFileName.empty()) {
-        const char* extension =
-            formatCode == RECEIVED_FORMAT_HEIF ? "heic" : formatCode == RECEIVED_FORMAT_RAW ? "RQX" : "JPG";
+        const char* extension = formatCode == IMAGE_FORMAT_HEIF  ? "heic"
+                                : formatCode == IMAGE_FORMAT_RAW ? "RQX"
+                                                                 : "JPG";
         char key[32];
         std::snprintf(key, sizeof key, "SHOT%04d.%s", counter, extension);
         return key;

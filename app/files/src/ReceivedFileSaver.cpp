@@ -13,6 +13,7 @@
 #include "host/Log.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
+#include "ravel/RavelTypes.h"
 
 namespace {
 
@@ -118,9 +119,9 @@ ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& p
         MakeUniqueFileName(m_record, destination, key, cameraBaseName, picture.captureDate);
 
     savedPath = destination;
-    const std::string temporary = TemporaryPathFor(savedPath, picture.format == 2);
+    const std::string temporary = TemporaryPathFor(savedPath, picture.format == IMAGE_FORMAT_HEIF);
     debugmsg("file write = [%s] size=[%llu]", temporary.c_str(), static_cast<unsigned long long>(picture.size));
-    switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == 2)) {
+    switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == IMAGE_FORMAT_HEIF)) {
     case WriteOutcome::Saved:
         return TryResult::Saved;
     case WriteOutcome::OpenFailed:
@@ -188,7 +189,8 @@ int ReceivedFileSaver::keepForRecovery(const ReceivedPicture& picture, const std
     for (int n = 0; n < kRecoveryNames; ++n) {
         std::string path = folder;
         AppendPath(path, numberedName(name, n));
-        const WriteOutcome outcome = WriteReceivedFile(path, picture.data, picture.size, picture.format == 2);
+        const WriteOutcome outcome = WriteReceivedFile(path, picture.data, picture.size,
+                                                       picture.format == IMAGE_FORMAT_HEIF);
         if (outcome == WriteOutcome::NameTaken)
             continue;
         if (outcome != WriteOutcome::Saved)
@@ -208,11 +210,10 @@ int ReceivedFileSaver::keepForRecovery(const ReceivedPicture& picture, const std
 bool ReceivedFileSaver::LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format,
                                                    const std::string& savedPath)
 {
-    const char* kind = format == 2 ? "HEIF" : format == 1 ? "RAW" : "JPEG";
-    const std::string& appPath =
-        format == 2 ? settings.heifAppPath : format == 1 ? settings.rawAppPath : settings.jpegAppPath;
-    const std::string options = format == 2 ? std::string() : format == 1 ? settings.rawAppOption
-                                                                          : settings.jpegAppOption;
+    const bool heif = format == IMAGE_FORMAT_HEIF, raw = format == IMAGE_FORMAT_RAW;
+    const char* kind = heif ? "HEIF" : raw ? "RAW" : "JPEG";
+    const std::string& appPath = heif ? settings.heifAppPath : raw ? settings.rawAppPath : settings.jpegAppPath;
+    const std::string options = heif ? std::string() : raw ? settings.rawAppOption : settings.jpegAppOption;
     if (appPath.empty())
         return false;
     if (options.empty())

@@ -203,11 +203,11 @@ TEST(UniqueNames, CameraNamesAndTheFlaggedForm)
 TEST(Keys, MakeImageKeyAndHelpers)
 {
     g_nShotCounter = 100;
-    EXPECT_EQ(MakeImageKey(RECEIVED_FORMAT_JPEG, "", false), "SHOT0101.JPG");
-    EXPECT_EQ(MakeImageKey(RECEIVED_FORMAT_RAW, "", true), "SHOT0101.RQX");
-    EXPECT_EQ(MakeImageKey(RECEIVED_FORMAT_HEIF, "", false), "SHOT0102.heic");
+    EXPECT_EQ(MakeImageKey(IMAGE_FORMAT_JPEG, "", false), "SHOT0101.JPG");
+    EXPECT_EQ(MakeImageKey(IMAGE_FORMAT_RAW, "", true), "SHOT0101.RQX");
+    EXPECT_EQ(MakeImageKey(IMAGE_FORMAT_HEIF, "", false), "SHOT0102.heic");
     EXPECT_EQ(MakeImageKey(7, "00000012.JPG", false), "103-00000012.JPG");
-    EXPECT_EQ(MakeImageKey(RECEIVED_FORMAT_RAW, "00000012.RQX", true), "103-00000012.RQX");
+    EXPECT_EQ(MakeImageKey(IMAGE_FORMAT_RAW, "00000012.RQX", true), "103-00000012.RQX");
 
     EXPECT_EQ(ReplaceFromLast("a.b.c", ".", "_x"), "a.b_x");
     EXPECT_EQ(ReplaceFromLast("abc", ".", "_x"), "abc");

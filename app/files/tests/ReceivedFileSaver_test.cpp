@@ -126,7 +126,7 @@ struct Fixture {
         host.settings().storageSavePath = destination;
         host.recoveryFolder = root.file("recovered");
     }
-    ReceivedPicture picture(unsigned format = RECEIVED_FORMAT_JPEG)
+    ReceivedPicture picture(unsigned format = IMAGE_FORMAT_JPEG)
     {
         ReceivedPicture p;
         p.data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -137,7 +137,7 @@ struct Fixture {
     }
     // Saves a first file; the saved path.
     std::string save(const std::string& ownName = {}, const std::string& folderName = {},
-                     unsigned format = RECEIVED_FORMAT_JPEG, int* result = nullptr)
+                     unsigned format = IMAGE_FORMAT_JPEG, int* result = nullptr)
     {
         std::string key = MakeImageKey(format, "", false), savedPath;
         const int r = saver.SaveImage(picture(format), "", key, savedPath, ownName, folderName);
@@ -152,7 +152,7 @@ TEST(Saving, SavesWithTheNumberingAndRaisesStartAndEnd)
 {
     Fixture f;
     int result = -2;
-    const std::string saved = f.save({}, {}, RECEIVED_FORMAT_HEIF, &result);
+    const std::string saved = f.save({}, {}, IMAGE_FORMAT_HEIF, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(saved, f.destination + "/SHOT0001.heic");
     EXPECT_EQ(readFile(saved), f.bytes);
@@ -245,7 +245,7 @@ TEST(Saving, AMissingDestinationAsksForAnotherFolderOnce)
         return 1L;
     };
     int result = -2;
-    const std::string saved = f.save({}, {}, RECEIVED_FORMAT_JPEG, &result);
+    const std::string saved = f.save({}, {}, IMAGE_FORMAT_JPEG, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(asked.load(), 1);
     EXPECT_EQ(saved, replacement + "/SHOT0001.JPG");
@@ -289,7 +289,7 @@ TEST(Saving, TheRetriesGoOnWhileTheRequestIsOpenAndTheOneThatSucceedsWithdrawsIt
         released.notify_all();
     });
     int result = -2;
-    const std::string saved = f.save({}, {}, RECEIVED_FORMAT_JPEG, &result);
+    const std::string saved = f.save({}, {}, IMAGE_FORMAT_JPEG, &result);
     answerer.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(asked.load(), 1) << "asked again while a request was open";
@@ -340,7 +340,7 @@ TEST(Saving, StoppingDuringTheRetriesKeepsThePictureInTheRecoveryFolder)
         return 0L;
     };
     int result = 0;
-    EXPECT_EQ(none.save({}, {}, RECEIVED_FORMAT_JPEG, &result), "");
+    EXPECT_EQ(none.save({}, {}, IMAGE_FORMAT_JPEG, &result), "");
     EXPECT_EQ(result, -1);
     EXPECT_EQ(none.rootEntries(), std::vector<std::string>{"dest"});
 }
@@ -357,7 +357,7 @@ TEST(Saving, AFullDiskLeavesNothingUnderAFinalNameAndRetries)
         limit.lift();  // space is made
         return 0L;
     };
-    const std::string saved = f.save({}, {}, RECEIVED_FORMAT_RAW);
+    const std::string saved = f.save({}, {}, IMAGE_FORMAT_RAW);
     ASSERT_TRUE(f.saver.EndFolderRequest(5000));
     EXPECT_EQ(afterFailure, std::vector<std::string>{});
     EXPECT_EQ(readFile(saved), f.bytes);
@@ -405,9 +405,9 @@ TEST(LinkedApplications, StartedPerKindWithTheirArgumentsAndReaped)
         unlink(out.c_str());
         return text;
     };
-    const std::string raw = f.save({}, {}, RECEIVED_FORMAT_RAW);
+    const std::string raw = f.save({}, {}, IMAGE_FORMAT_RAW);
     EXPECT_EQ(waitForArguments(), "-tethered\nraw\n" + raw + "\n");
-    const std::string heif = f.save({}, {}, RECEIVED_FORMAT_HEIF);
+    const std::string heif = f.save({}, {}, IMAGE_FORMAT_HEIF);
     EXPECT_EQ(waitForArguments(), heif + "\n");
     f.save();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -420,10 +420,10 @@ TEST(LinkedApplications, StartedPerKindWithTheirArgumentsAndReaped)
     }
     EXPECT_EQ(zombies, 0);
 
-    EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(f.host.settings(), RECEIVED_FORMAT_JPEG, raw));
+    EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(f.host.settings(), IMAGE_FORMAT_JPEG, raw));
     SaveSettings missing;
     missing.jpegAppPath = f.root.file("no-such-app");
-    EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(missing, RECEIVED_FORMAT_JPEG, raw));
+    EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(missing, IMAGE_FORMAT_JPEG, raw));
 }
 
 } // namespace

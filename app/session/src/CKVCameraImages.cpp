@@ -98,7 +98,7 @@ void CCameraData::SetData(std::uint8_t* bytes, std::uint64_t byteCount, std::uin
     data = held;
     size = byteCount;
     format = formatCode;
-    isRaw = formatCode == 1 ? 1 : 0;
+    isRaw = formatCode == IMAGE_FORMAT_RAW ? 1 : 0;
     kind = sourceKind;
 }
 

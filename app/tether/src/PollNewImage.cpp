@@ -59,7 +59,7 @@ std::string imageKey(const CCameraData* image, const ReadNames& names, bool seco
 ImageSaveRecord* makeRecord(const std::string& savedPath, const ReadNames& names, const CCameraData* image)
 {
     return new ImageSaveRecord(savedPath, names.ownName[0] ? names.ownName : names.fileName, image->GetSize(),
-                               image->format == 1);
+                               image->format == IMAGE_FORMAT_RAW);
 }
 
 } // namespace
@@ -108,7 +108,7 @@ int CImageCaptureTetherService::PollNewImage()
     }
     HeldRecord current, partner;
     current.reset(makeRecord(savedPath, names, image));
-    bool currentIsRaw = image->format == 1;
+    bool currentIsRaw = image->format == IMAGE_FORMAT_RAW;
     ++(currentIsRaw ? rawShots : otherShots);
     image->Release();
 
@@ -150,7 +150,7 @@ int CImageCaptureTetherService::PollNewImage()
         const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
         if (saved == 0)
             current.reset(makeRecord(savedPath, names, image));
-        currentIsRaw = image->format == 1;
+        currentIsRaw = image->format == IMAGE_FORMAT_RAW;
         image->Release();
         if (saved != 0) {
             debugmsg("failed save second image file.");

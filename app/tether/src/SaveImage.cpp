@@ -140,13 +140,13 @@ void CImageCaptureTetherService::AnnounceThumbnail(CCameraData* image)
 {
     ReleaseAnnouncedImage();
     IRavel* ravel = m_pCamera->m_pRavel;
-    const bool embedded = image->format == 1 || image->format == 2;
+    const bool embedded = image->format == IMAGE_FORMAT_RAW || image->format == IMAGE_FORMAT_HEIF;
     long size = 0;
     if (ravel && embedded) {
         auto extract = [&](unsigned char* out, long* outSize) {
             const long bytes = static_cast<long>(image->GetSize());
-            return image->format == 1 ? ravel->GetRawInJpeg(image->GetData(), bytes, out, outSize)
-                                      : ravel->GetHeifInJpeg(image->GetData(), bytes, out, outSize);
+            return image->format == IMAGE_FORMAT_RAW ? ravel->GetRawInJpeg(image->GetData(), bytes, out, outSize)
+                                                     : ravel->GetHeifInJpeg(image->GetData(), bytes, out, outSize);
         };
         // The embedded JPEG lies inside the picture, so it is never larger than the picture.
         if (extract(nullptr, &size) == 0 && size >= 1 && static_cast<std::uint64_t>(size) <= image->GetSize()) {
