@@ -5,13 +5,13 @@
 #include "files/ReceivedFileNaming.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
+#include "ravel/RavelTypes.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "tether/ImageSaveRecord.h"
 
 namespace {
 
 constexpr std::size_t kNameBuffer = 272;
-constexpr long kImageSkipped = -14;
 
 // The names the camera session reports for one picture.
 struct ReadNames {
@@ -73,7 +73,7 @@ int CImageCaptureTetherService::PollNewImage()
         return 0;
     const long waiting = m_pCamera->CheckNewImage();
     if (waiting != 0)
-        return waiting == kImageSkipped ? -1 : 0;
+        return waiting == RAVEL_ERR_SKIPPED ? -1 : 0;
     debugmsg("find new image!!");
 
     if (!(m_pCamera->m_pRavel && m_pCamera->m_pRavel->GetDummyShoot()) && CKVCamera::m_pRavelRSDKAPI) {
@@ -97,7 +97,7 @@ int CImageCaptureTetherService::PollNewImage()
     std::string shotBase = GetFileNameWithRemoveExt(names.fileName);
     if (read != 0) {
         image->Release();
-        return read == kImageSkipped ? -1 : 0;
+        return read == RAVEL_ERR_SKIPPED ? -1 : 0;
     }
     std::string savedPath;
     std::string key = imageKey(image, names, false);
@@ -116,7 +116,7 @@ int CImageCaptureTetherService::PollNewImage()
     for (;;) {
         const long next = m_pCamera->CheckNextImage(currentIsRaw);
         if (next != 0) {
-            if (next == kImageSkipped)
+            if (next == RAVEL_ERR_SKIPPED)
                 result = -1;
             break;
         }
@@ -126,7 +126,7 @@ int CImageCaptureTetherService::PollNewImage()
         read = m_pCamera->ReadImage(image, names.fileName, names.ownName, names.folder);
         if (read != 0) {
             image->Release();
-            if (read == kImageSkipped)
+            if (read == RAVEL_ERR_SKIPPED)
                 result = -1;
             break;
         }
