@@ -17,9 +17,6 @@ SDKErr Reported(int r) {
     return r == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : static_cast<SDKErr>(r);
 }
 
-constexpr SDKErr kInvalidObjectHandle = static_cast<SDKErr>(43);
-constexpr SDKErr kIncompleteTransfer = static_cast<SDKErr>(41);
-
 class ImageLock {
 public:
     explicit ImageLock(CCameraHandleData& data) : m_data(data), m_err(data.ImageObjEnterCriticalSection()) {}
@@ -160,7 +157,7 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
                           : ptp.GetObject(data.m_hSession, head, &size, m_pData, nullptr, GET_OBJECT_TIMEOUT);
     if (r != 0) {
         const SDKErr e = Reported(r);
-        if (e == kInvalidObjectHandle)
+        if (e == NsSDK::SDKErr_PTP_INVALIDOBJECTHANDLE)
             data.ImageObjPopFront();
         return e;
     }
@@ -172,7 +169,7 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
     if (SDKErr e = CCommand::GetObjectInfo(ptp, head, info))
         return Reported(e);
     if (size == 0 || size != info.dwObjectCompressedSize)
-        return kIncompleteTransfer;
+        return NsSDK::SDKErr_PTP_INCOMPLETETRANSFER;
     // The caller holds every byte now: a deletion that fails or is answered too late must not make it throw them
     // away, since the camera may have deleted the object all the same. A picture the camera still holds is left
     // there, and read again in a later session rather than lost.
