@@ -467,14 +467,14 @@ int CPTPCommand::CheckDataType(KTL_PTP_DATA_TYPE type) {
     int t = static_cast<int>(type);
     if (t >= 1 && t <= 6)
         return 1;
-    return t == 0xFFFF ? 3 : 0;
+    return type == KTL_PTP_DATA_TYPE_STR ? 3 : 0;
 }
 
 int CPTPCommand::CheckDescDataType(KTL_PTP_DATA_TYPE type) {
     int t = static_cast<int>(type);
     if (t >= 0 && t <= 6)
         return 1;
-    return t == 0xFFFF ? 3 : 0;
+    return type == KTL_PTP_DATA_TYPE_STR ? 3 : 0;
 }
 
 int CPTPCommand::CheckFormatCode(unsigned int format) {
@@ -514,7 +514,7 @@ void CPTPCommand::PrepareDevicePropDescInt(_KTL_PTP_DEVICE_PROP_DESC_INT& desc, 
     m_pPlatform->GetToolMemory()->MemClear(&desc, sizeof desc);
     desc.DevicePropertyCode = code;
     desc.DataType = type;
-    desc.GetSet = static_cast<KTL_PTP_PROP_GET_SET>(1);
+    desc.GetSet = KTL_PTP_PROP_READ_WRITE;
     desc.NumberOfValues = count;
     desc.pValues = static_cast<std::remove_reference_t<decltype(desc.pValues)>>(values);
 }
@@ -524,7 +524,7 @@ void CPTPCommand::PrepareDevicePropDescStr(_KTL_PTP_DEVICE_PROP_DESC_STR& desc, 
     m_pPlatform->GetToolMemory()->MemClear(&desc, sizeof desc);
     desc.DevicePropertyCode = code;
     desc.DataType = KTL_PTP_DATA_TYPE_STR;
-    desc.GetSet = static_cast<KTL_PTP_PROP_GET_SET>(1);
+    desc.GetSet = KTL_PTP_PROP_READ_WRITE;
     desc.NumberOfValues = count;
     desc.pValues = static_cast<std::remove_reference_t<decltype(desc.pValues)>>(values);
 }
@@ -555,7 +555,7 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
         reportedGetSet = desc.GetSet;
         formFlag = desc.FormFlag;
         numberOfValues = desc.NumberOfValues;
-        if (r == 0 && formFlag == 1) {
+        if (r == 0 && formFlag == KTL_PTP_PROP_FORM_RANGE) {
             if (room < 2)
                 return NsSDK::SDKErr_UNKNOWNDEVICE;
             auto* v = static_cast<std::int32_t*>(area);
@@ -572,7 +572,7 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
         reportedGetSet = desc->GetSet;
         formFlag = desc->FormFlag;
         numberOfValues = desc->NumberOfValues;
-        if (r == 0 && formFlag == 1) {
+        if (r == 0 && formFlag == KTL_PTP_PROP_FORM_RANGE) {
             if (room < 2) {
                 delete desc;
                 return NsSDK::SDKErr_UNKNOWNDEVICE;
@@ -590,7 +590,7 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
     getSet = static_cast<KTL_PTP_PROP_GET_SET>(reportedGetSet);
     if (r != 0 && r != NsKTLPTPLib::KTLPTPErr_PTP_DEVICEPROP_NOT_SUPPORTED)
         return Converted(session, r);
-    if ((k == 1 && reportedType == 0xFFFF) || (k == 3 && reportedType != 0xFFFF))
+    if ((k == 1 && reportedType == KTL_PTP_DATA_TYPE_STR) || (k == 3 && reportedType != KTL_PTP_DATA_TYPE_STR))
         return NsSDK::SDKErr_TRANSPORT_2;
     *form = static_cast<KTL_PTP_PROP_FORM_FLAG>(formFlag);
     if (r == NsKTLPTPLib::KTLPTPErr_PTP_DEVICEPROP_NOT_SUPPORTED) {
@@ -598,9 +598,9 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
         return 0;
     }
     switch (formFlag) {
-    case 2: *count = numberOfValues < room ? numberOfValues : room; return 0;
-    case 1: *count = 2; return 0;
-    case 0: *count = 0; return 0;
+    case KTL_PTP_PROP_FORM_ENUM: *count = numberOfValues < room ? numberOfValues : room; return 0;
+    case KTL_PTP_PROP_FORM_RANGE: *count = 2; return 0;
+    case KTL_PTP_PROP_FORM_NONE: *count = 0; return 0;
     default: return NsSDK::SDKErr_NOTFOUND;
     }
 }
