@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include "host/Bundle.h"
-#include "host/Dispatch.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Panels.h"
 #include "notify/NotifyCodes.h"
@@ -131,14 +130,13 @@ SetupWindowController::SetupWindowController(host::Bundle& bundle, IRavel_Proper
                                              IRavel_Property* sessionSettings, SetupWindowControllerDelegate* delegate,
                                              CameraNotifyRegistry* listeners)
     : WindowController(bundle, "SetupWindowController"), m_ownSettings(ownSettings),
-      m_sessionSettings(sessionSettings), m_delegate(delegate), m_listeners(listeners),
-      m_alive(std::make_shared<bool>(true))
+      m_sessionSettings(sessionSettings), m_delegate(delegate), m_listeners(listeners)
 {
 }
 
 SetupWindowController::~SetupWindowController()
 {
-    *m_alive = false;
+    endMainCalls();
     if (m_listeners)
         m_listeners->RemoveNotifyListener(this);
     stopWarningTimer();
@@ -468,21 +466,18 @@ void SetupWindowController::onOK()
 
 void SetupWindowController::saveRecord(const _RAVEL_PROPERTY& record)
 {
-    std::weak_ptr<bool> alive = m_alive;
     // The save holds a reference of its own: the window may be closed, and its interface released, while a write
     // with a camera open still sets the camera's media record.
     IRavel_Property* settings = m_ownSettings;
     if (settings)
         settings->addref();
     CameraNotifyRegistry* listeners = m_listeners;
-    RunWindowWork([this, alive, settings, listeners, record]() mutable {
+    RunWindowWork([this, calls = mainCalls(), settings, listeners, record]() mutable {
         _RAVEL_PROPERTY copy = record;
         const long result = settings ? settings->WriteProperty(&copy) : -1;
         if (settings)
             settings->release();
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive, result] {
-            if (alive.expired() || !*alive.lock())
-                return;
+        calls.async([this, result] {
             if (result == -1) {
                 debugmsg("Settings Save Error");
                 m_isFinishAction = false;
@@ -732,10 +727,7 @@ long SetupWindowController::SetupWindowControllerCallback(RSDK_HANDLE, long code
         return 0;
     try {
         auto* controller = static_cast<SetupWindowController*>(context);
-        host::dispatch::async(host::dispatch::mainQueue(), [controller, alive = std::weak_ptr<bool>(controller->m_alive), code] {
-            if (auto live = alive.lock(); live && *live)
-                controller->notifyPreferenceWifiEvent(code);
-        });
+        controller->onMain([controller, code] { controller->notifyPreferenceWifiEvent(code); });
     } catch (const std::exception& e) {
         debugmsg("SetupWindowControllerCallback Exception:[%s]", e.what());
     }
