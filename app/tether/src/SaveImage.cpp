@@ -12,6 +12,7 @@
 #include "platform/Events.h"
 #include "platform/Handles.h"
 #include "ravel/RavelProperty.h"
+#include "session/CameraDataRef.h"
 #include "tether/CImageCaptureTetherService.h"
 
 namespace {
@@ -153,10 +154,9 @@ void CImageCaptureTetherService::AnnounceThumbnail(CCameraData* image)
             auto* bytes = new std::uint8_t[static_cast<std::size_t>(size)];
             long copied = size;
             if (extract(bytes, &copied) == 0 && copied >= 1 && copied <= size) {
-                CCameraData* thumbnail = new CCameraData();
+                const CameraDataRef thumbnail = CameraDataRef::Adopt(new CCameraData());
                 thumbnail->SetData(bytes, static_cast<std::uint64_t>(copied), 0, image->kind, true);
-                Announce(thumbnail);
-                thumbnail->Release();
+                Announce(thumbnail.get());
                 return;
             }
             delete[] bytes;
