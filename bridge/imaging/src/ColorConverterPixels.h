@@ -181,6 +181,13 @@ struct TableToYCC {
     }
 };
 
+// The vectorised terms of the computed arithmetic (processors with AVX2) of n pixels of 3 bytes R, G, B: the
+// values CalcToYCC::pixel gives, for coefficients that computedTermsInRange accepts (LumaRed and LumaBlue below
+// 1/2, LumaGreen below 1, their sum at most 1 + 1/256).
+bool computedTermsInRange(const std::int64_t* k);
+void computedTermsAVX2(const std::int64_t* k, const std::uint8_t* rgb, int n, std::uint8_t* y, std::int16_t* cb,
+                       std::int16_t* cr);
+
 // The table variants serve only the BT.601 coefficients.
 inline bool isBT601(const Image_Rational* c)
 {

@@ -1,10 +1,12 @@
 #pragma once
-// Whether the processor has AVX2, asked once. The codec's vectorised loops are compiled twice, for AVX2 and
-// for any x86-64, and chosen through this at the call; no loader-resolved function (which sanitizer runtimes
-// cannot run before they start) is involved.
+// Whether the codec's vectorised loops run: the processor has AVX2 (asked once) and setVectorCodec has not
+// turned them off. The loops are compiled twice, for AVX2 and for any x86-64, and chosen through this at the
+// call; no loader-resolved function (which sanitizer runtimes cannot run before they start) is involved.
+#include <atomic>
+
 namespace imaging {
 
-inline bool haveAVX2()
+inline bool processorHasAVX2()
 {
     static const bool yes = [] {
         __builtin_cpu_init();
@@ -12,5 +14,9 @@ inline bool haveAVX2()
     }();
     return yes;
 }
+
+inline std::atomic<bool> g_vectorCodec{true};
+
+inline bool haveAVX2() { return g_vectorCodec.load(std::memory_order_relaxed) && processorHasAVX2(); }
 
 } // namespace imaging

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "JpegTables.h"
 #include "imaging/ExifEntries.h"
 #include "imaging/ImagingResult.h"
 
@@ -10,7 +11,7 @@ using namespace imaging;
 
 namespace {
 
-constexpr std::uint16_t kAPP1 = 0xFFE1, kAPP2 = 0xFFE2, kSOS = 0xFFDA;
+using jpeg::kAPP1, jpeg::kAPP2, jpeg::kSOS;
 
 } // namespace
 

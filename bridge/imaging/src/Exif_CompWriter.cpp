@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "JpegTables.h"
 #include "imaging/ExifEntries.h"
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/Image_PlatformRecords.h"
@@ -64,7 +65,7 @@ short Exif_CompWriter::open()
 
 short Exif_CompWriter::openAPP1()
 {
-    const std::uint8_t head[10] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    const std::uint8_t head[10] = {0xFF, jpeg::markerCode(jpeg::kAPP1), 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     return m_stream->writeByte(sizeof head, head);
 }
 
@@ -118,7 +119,7 @@ short Exif_CompWriter::writeAPP2()
 {
     for (std::uint16_t i = 0; i < m_app2Count; ++i) {
         const std::uint16_t length = std::uint16_t(m_app2[i].size + 2);
-        const std::uint8_t head[4] = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
+        const std::uint8_t head[4] = {0xFF, jpeg::markerCode(jpeg::kAPP2), std::uint8_t(length >> 8), std::uint8_t(length)};
         if (short rc = m_stream->writeByte(4, head))
             return rc;
         if (short rc = m_stream->writeByte(m_app2[i].size, m_app2[i].data))
@@ -381,7 +382,10 @@ short Exif_CompWriter::writeYCC(const Image_YCC* image)
 
 short Exif_CompWriter::writeYCCWithDCT(const Image_YCC* image, const short* coefficients, std::uint32_t* sizes)
 {
-    if (!image || !coefficients)
+    // Coefficient arrays hold whole MCUs only (JPEG_Encoder::forwardDCT); anything else is refused before a
+    // segment is closed or written.
+    if (!image || !coefficients || !image->hasPlanes() || image->width() % (8 * image->h()) ||
+        image->height() % (8 * image->v()))
         return kBadArgument;
     short rc = closeAPP1();
     if (!rc && sizes)

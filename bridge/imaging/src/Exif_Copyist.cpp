@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "JpegTables.h"
 #include "imaging/ExifEntries.h"
 #include "imaging/ImagingResult.h"
 
@@ -13,10 +14,9 @@ namespace {
 
 constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5, kUndefined = 7;
 constexpr std::uint16_t kStripOffsets = 273, kStripByteCounts = 279;
-constexpr std::uint16_t kExifVersion = 36864;
 constexpr std::uint32_t kMaxThumbnail = 65535;
 constexpr std::uint32_t kMaxSegment = 65535;
-constexpr std::uint16_t kAPP2 = 0xFFE2, kSOS = 0xFFDA;
+using jpeg::kAPP2, jpeg::kSOS;
 
 bool holds(const TIFF_Subfile* dir) { return Exif_Writer::holdsTags(dir); }
 
@@ -66,6 +66,11 @@ short copyDirectories(Exif_Writer& w, const Exif_Reader& source, const TIFF_Entr
         rc = kWrongState;  // the source's IFD0 had no Exif pointer and IFD0 is placed
     if (!rc)
         rc = source.exifIFD() ? exif.copyEntries(*source.exifIFD(), Exif_ExifIFDEntries) : exif.write();
+    // The copy carries the ExifVersion row of its template: a source without the tag gets the library's
+    // version, as every writer writes it, not a value of zeros.
+    const bool sourceVersion = source.exifIFD() && source.exifIFD()->search(ExifTag::ExifVersion);
+    if (!rc && !sourceVersion && exif.search(ExifTag::ExifVersion))
+        rc = exif.atPut(ExifTag::ExifVersion, Exif_Version);
     if (!rc)
         rc = putLong(ifd0, ExifTag::ExifIFDPointer, exif.offset());
     if (!rc)
@@ -554,10 +559,12 @@ short Exif_CompCopyistEx::copyCompThumbnail()
 {
     if (!m_source)
         return kWrongState;
-    const TIFF_Subfile* ifd1 = m_source->ifd1();
-    if (!ifd1 || !m_ifd1)
+    if (!m_ifd1)
         return kWrongState;
-    if (!ifd1->search(ExifTag::JPEGInterchangeFormat) || !ifd1->search(ExifTag::JPEGInterchangeFormatLength))
+    // A source without a thumbnail directory has no thumbnail to copy: the copy goes on without one, as for a
+    // thumbnail directory without the JPEG thumbnail's tags.
+    const TIFF_Subfile* ifd1 = m_source->ifd1();
+    if (!ifd1 || !ifd1->search(ExifTag::JPEGInterchangeFormat) || !ifd1->search(ExifTag::JPEGInterchangeFormatLength))
         return kOK;
     std::uint32_t offset = 0, length = 0, newOffset = 0;
     short rc = thumbnailExtent(*ifd1, offset, length, kTagType, kTagCount);
@@ -586,7 +593,7 @@ short Exif_CompCopyistEx::closeAPP1()
         return kWrongState;
     short rc = copyImageTags();
     if (!rc)
-        rc = m_exif->atPut(kExifVersion, Exif_Version);
+        rc = m_exif->atPut(ExifTag::ExifVersion, Exif_Version);
     if (!rc && holds(m_gps))
         rc = addPointer(*m_ifd0, ExifTag::GPSIFDPointer);
     if (!rc)
@@ -639,7 +646,7 @@ short Exif_CompCopyistEx::copyImage()
         rc = skipSourceAPP1();
     for (std::uint16_t i = 0; !rc && i < m_app2Count; ++i) {
         const std::uint16_t length = std::uint16_t(m_app2[i].size + 2);
-        const std::uint8_t head[4] = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
+        const std::uint8_t head[4] = {0xFF, jpeg::markerCode(kAPP2), std::uint8_t(length >> 8), std::uint8_t(length)};
         rc = m_stream->writeByte(4, head);
         if (!rc)
             rc = m_stream->writeByte(m_app2[i].size, m_app2[i].data);

@@ -14,7 +14,7 @@ using namespace imaging;
 namespace {
 
 constexpr std::uint16_t kLong = 4, kShort = 3;
-constexpr std::uint16_t kExifVersion = 36864, kStripOffsets = 273;
+constexpr std::uint16_t kStripOffsets = 273;
 
 // One strip: the thumbnail is written as a single strip.
 const TIFF_Entry kOneStrip[] = {{kStripOffsets, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
@@ -109,8 +109,8 @@ short Exif_Writer::writeExifSubfile()
         rc = m_exif->putAll(m_exifTemplate);
     if (!rc && interop)
         rc = writeLinked(*m_interop, *m_exif, ExifTag::InteroperabilityIFDPointer);
-    if (!rc && m_exif->search(kExifVersion))
-        rc = m_exif->atPut(kExifVersion, Exif_Version);
+    if (!rc && m_exif->search(ExifTag::ExifVersion))
+        rc = m_exif->atPut(ExifTag::ExifVersion, Exif_Version);
     if (!rc) {
         const std::uint32_t offset = m_exif->offset();
         rc = m_ifd0->atPut(ExifTag::ExifIFDPointer, &offset);

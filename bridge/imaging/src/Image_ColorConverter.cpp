@@ -74,8 +74,12 @@ void Image_ColorConverter::centered(int lines)
             m_cbPos += cw;
             m_crPos += cw;
         }
-        if (lines == 1)
+        // An odd last row completes its pair with a copy of its luma in the row below, so that no sample of
+        // the strip is left unwritten.
+        if (lines == 1) {
             halfH ? centeredSingleLine() : copyLine();
+            squareLinePad();
+        }
         return;
     }
     for (; lines > 0; --lines) {
@@ -203,6 +207,22 @@ short fromRaster(Image_YCC& image, const Image_RGB* raster, Factory factory)
     return converter->copy(&image, ix, iy);
 }
 
+// Columns from `columns` on take the value of column columns - 1, in the luma and (H = 1) chroma planes.
+void repeatLastColumn(Image_YCC& image, int columns)
+{
+    const int w = image.width();
+    for (int r = 0; r < image.height(); ++r) {
+        std::uint8_t* y = image.y() + std::size_t(r) * std::size_t(w);
+        std::memset(y + columns, y[columns - 1], std::size_t(w - columns));
+    }
+    const int cw = image.chromaWidth();
+    for (std::uint8_t* plane : {image.cb(), image.cr()})
+        for (int r = 0; r < image.chromaHeight(); ++r) {
+            std::uint8_t* c = plane + std::size_t(r) * std::size_t(cw);
+            std::memset(c + columns, c[columns - 1], std::size_t(cw - columns));
+        }
+}
+
 Image_YCC* asYCCImage(const Image_RGB& raster, short h, short v, bool roundHeight, Factory factory)
 {
     if (!raster.data())
@@ -216,6 +236,10 @@ Image_YCC* asYCCImage(const Image_RGB& raster, short h, short v, bool roundHeigh
     const int height = roundHeight ? (raster.height() + vv - 1) / vv * vv : raster.height();
     if (image->create((raster.width() + 1) & ~1, height) || fromRaster(*image, &raster, factory))
         return nullptr;
+    // With H = 1 the width rounded up to even leaves a column the converter does not reach: it repeats the
+    // last one in every plane.
+    if (image->h() == 1 && image->width() > raster.width())
+        repeatLastColumn(*image, raster.width());
     return image.release();
 }
 

@@ -1,9 +1,11 @@
 // YCbCr-to-RGB converters: the co-sited scheduling with its held-back row, and the line routines of the six
 // concrete classes (three raster layouts, computed or table arithmetic).
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <new>
+#include <type_traits>
 
 #include "ColorConverterPixels.h"
 #include "CpuFeatures.h"
@@ -28,7 +30,7 @@ inline int mean4(int a, int b, int c, int d)
 
 // The computed arithmetic over a run of at most kRun pixels whose chroma is already expanded to one sample a
 // pixel, in 32-bit lanes: valid coefficients (each 0 to 1 in 16.16) keep every term below 2^26. G's division by
-// KG is a float estimate corrected to the exact truncated quotient. Built for AVX2 and for any x86-64.
+// KG is a float estimate corrected to the exact truncated quotient.
 constexpr int kRun = 256;
 
 __attribute__((always_inline)) inline void calcRunBody(const std::int32_t* k, float inverseKG,
@@ -57,46 +59,236 @@ __attribute__((always_inline)) inline void calcRunBody(const std::int32_t* k, fl
     }
 }
 
-__attribute__((target("avx2"))) void calcRunAVX2(const std::int32_t* k, float inverseKG, const std::uint8_t* y,
-                                                const std::uint8_t* cb, const std::uint8_t* cr, int n,
-                                                std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
-{
-    calcRunBody(k, inverseKG, y, cb, cr, n, red, green, blue);
-}
-
 void calcRunGeneric(const std::int32_t* k, float inverseKG, const std::uint8_t* y, const std::uint8_t* cb,
                     const std::uint8_t* cr, int n, std::uint8_t* red, std::uint8_t* green, std::uint8_t* blue)
 {
     calcRunBody(k, inverseKG, y, cb, cr, n, red, green, blue);
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The vectorised rows: 16 pixels at a time, the chroma upsampled by repetition in the registers, the computed
+// arithmetic of calcRunBody in eight 32-bit lanes, and the R, G and B bytes interleaved into the layout's
+// pixels by byte shuffles.
+
+namespace {
+
+#define IMAGING_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+// The byte shuffle that takes the bytes of one channel (0 R, 1 G, 2 B) of pixels of `size` bytes, channel at
+// offset `at` in a pixel, into output bytes 16 x part to 16 x part + 15; 0x80 elsewhere.
+struct Spread {
+    alignas(16) std::uint8_t index[16];
+    constexpr Spread(int part, int size, int at) : index{}
+    {
+        for (int j = 0; j < 16; ++j) {
+            const int byte = 16 * part + j;
+            index[j] = byte % size == at ? std::uint8_t(byte / size) : 0x80;
+        }
+    }
+};
+
+// Three-byte pixels with R at offset rAt and B at offset 2 - rAt.
+template <int RAt>
+struct Spreads {
+    Spread r[3] = {Spread(0, 3, RAt), Spread(1, 3, RAt), Spread(2, 3, RAt)};
+    Spread g[3] = {Spread(0, 3, 1), Spread(1, 3, 1), Spread(2, 3, 1)};
+    Spread b[3] = {Spread(0, 3, 2 - RAt), Spread(1, 3, 2 - RAt), Spread(2, 3, 2 - RAt)};
+};
+constexpr Spreads<0> kRGBSpreads;
+constexpr Spreads<2> kBGRSpreads;
+
+IMAGING_AVX2 __m128i load(const Spread& s) { return _mm_load_si128(reinterpret_cast<const __m128i*>(s.index)); }
+
+template <int RAt>
+IMAGING_AVX2 void spread3(std::uint8_t* out, __m128i r, __m128i g, __m128i b, const Spreads<RAt>& s)
+{
+    for (int part = 0; part < 3; ++part) {
+        const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, load(s.r[part])),
+                                                        _mm_shuffle_epi8(g, load(s.g[part]))),
+                                           _mm_shuffle_epi8(b, load(s.b[part])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), bytes);
+    }
+}
+
+// The pixels of 16 R, G and B bytes in the layout.
+template <class L>
+IMAGING_AVX2 void store16(std::uint8_t* out, __m128i r, __m128i g, __m128i b)
+{
+    if constexpr (L::kBytes == 4) {
+        const __m128i zeroR0 = _mm_unpacklo_epi8(_mm_setzero_si128(), r), zeroR1 = _mm_unpackhi_epi8(_mm_setzero_si128(), r);
+        const __m128i gb0 = _mm_unpacklo_epi8(g, b), gb1 = _mm_unpackhi_epi8(g, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(zeroR0, gb0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(zeroR0, gb0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi16(zeroR1, gb1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi16(zeroR1, gb1));
+    } else if constexpr (std::is_same_v<L, DIBLayout>) {
+        spread3(out, r, g, b, kBGRSpreads);
+    } else {
+        spread3(out, r, g, b, kRGBSpreads);
+    }
+}
+
+// The coefficients of the vectorised rows, each in every lane.
+struct Lanes {
+    __m256i kg, fr, fb, halfKG;  // 32-bit: KG, 131072 - 2 KR, 131072 - 2 KB, KG / 2
+    __m256i rb;                  // 16-bit pairs (KR, KB)
+    __m256 inverseKG;            // 1 / KG, 2^-20 high
+};
+
+// R or B of a chroma sample c, as the 16.16 value Y x 65536 + f (c - 128) rounded half to even: with
+// f (c - 128) = T x 65536 + r, the value is Y + T, one more where r > 32768, and where r = 32768 one more when
+// Y + T is odd. Returns base = T + (r > 32768) and tie = -1 where r = 32768, for 16 samples (16-bit lanes).
+IMAGING_AVX2 void chromaTerms(__m256i c, __m256i f, __m256i& base, __m256i& tie)
+{
+    const __m256i v = _mm256_sub_epi16(c, _mm256_set1_epi16(128));
+    const __m256i sign = _mm256_srai_epi16(v, 15);
+    const __m256i half32 = _mm256_set1_epi32(32768), low = _mm256_set1_epi32(0xFFFF);
+    __m256i b[2], t[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i t32 = _mm256_mullo_epi32(h ? _mm256_unpackhi_epi16(v, sign) : _mm256_unpacklo_epi16(v, sign), f);
+        const __m256i r = _mm256_and_si256(t32, low);
+        b[h] = _mm256_sub_epi32(_mm256_srai_epi32(t32, 16), _mm256_cmpgt_epi32(r, half32));
+        t[h] = _mm256_cmpeq_epi32(r, half32);
+    }
+    // Packing the halves restores the order of the lanes.
+    base = _mm256_packs_epi32(b[0], b[1]);
+    tie = _mm256_packs_epi32(t[0], t[1]);
+}
+
+// A byte of the rounded value: Y + base, one more on a tie when that is odd, clamped to 0..255.
+IMAGING_AVX2 __m256i rounded(__m256i y, __m256i base, __m256i tie)
+{
+    const __m256i v = _mm256_add_epi16(y, base);
+    const __m256i odd = _mm256_and_si256(_mm256_and_si256(v, _mm256_set1_epi16(1)), tie);
+    return _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(v, odd), _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+// G solved from the luma equation: (KG / 2 + Y x 65536 - KR R - KB B) / KG truncated, clamped; the float
+// estimate is the quotient or one more, which the product tells.
+IMAGING_AVX2 __m256i green(__m256i y, __m256i r, __m256i b, const Lanes& k)
+{
+    __m256i g[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256i rb = h ? _mm256_unpackhi_epi16(r, b) : _mm256_unpacklo_epi16(r, b);
+        const __m256i y16 = h ? _mm256_unpackhi_epi16(_mm256_setzero_si256(), y)
+                              : _mm256_unpacklo_epi16(_mm256_setzero_si256(), y);
+        const __m256i num = _mm256_sub_epi32(_mm256_add_epi32(y16, k.halfKG), _mm256_madd_epi16(rb, k.rb));
+        const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(num), k.inverseKG));
+        g[h] = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_mullo_epi32(q, k.kg), num));
+    }
+    // Negative quotients clamp to 0 and large ones to 255 in the packing to bytes.
+    return _mm256_packs_epi32(g[0], g[1]);
+}
+
+// The bytes of 16 values in 16-bit lanes, clamped to 0..255.
+IMAGING_AVX2 __m128i bytes16(__m256i v)
+{
+    return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+} // namespace
+
+// One or two rows (y, rows stride bytes apart, into out[0] and out[1]) of n pixels sharing their chroma, of full
+// resolution (shift 0) or one sample per two pixels (shift 1); LumaRed and LumaBlue below 1/2. Returns the
+// pixels done (a multiple of 16); the caller converts the rest.
+template <class L>
+__attribute__((target("avx2"))) int rowsAVX2(const std::int32_t* k32, const std::uint8_t* y, int stride, int rows,
+                                            const std::uint8_t* cb, const std::uint8_t* cr, int n, int shift,
+                                            std::uint8_t* const* out)
+{
+    Lanes k;
+    k.kg = _mm256_set1_epi32(k32[1]);
+    k.fr = _mm256_set1_epi32(131072 - 2 * k32[0]);
+    k.fb = _mm256_set1_epi32(131072 - 2 * k32[2]);
+    k.halfKG = _mm256_set1_epi32(k32[1] >> 1);
+    k.rb = _mm256_set1_epi32(int(std::uint16_t(k32[0])) | int(std::uint16_t(k32[2])) << 16);
+    k.inverseKG = _mm256_set1_ps(float(1.0 / k32[1] * (1.0 + 1.0 / (1 << 20))));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i b8, r8;
+        if (shift) {
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + i / 2));
+            const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + i / 2));
+            b8 = _mm_unpacklo_epi8(b, b);
+            r8 = _mm_unpacklo_epi8(r, r);
+        } else {
+            b8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + i));
+            r8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + i));
+        }
+        __m256i baseB, tieB, baseR, tieR;
+        chromaTerms(_mm256_cvtepu8_epi16(b8), k.fb, baseB, tieB);
+        chromaTerms(_mm256_cvtepu8_epi16(r8), k.fr, baseR, tieR);
+        for (int row = 0; row < rows; ++row) {
+            const __m256i luma =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + std::ptrdiff_t(row) * stride + i)));
+            const __m256i red = rounded(luma, baseR, tieR), blue = rounded(luma, baseB, tieB);
+            store16<L>(out[row] + std::size_t(i) * L::kBytes, bytes16(red), bytes16(green(luma, red, blue, k)),
+                       bytes16(blue));
+        }
+    }
+    return i;
+}
+
+// The coefficients of the 32-bit form and the reciprocal of KG; false when they are outside its range, which
+// then falls back to the general arithmetic.
+bool coefficients32(const std::int64_t* k, std::int32_t* k32, float& inverse)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (k[i] < 0 || k[i] > 65536)
+            return false;
+        k32[i] = std::int32_t(k[i]);
+    }
+    inverse = k[1] ? 1.0f / float(k[1]) : 0;
+    return k[1] >= 1;
+}
+
+// Whether the vectorised rows serve these coefficients (of the 32-bit form): LumaRed and LumaBlue below 1/2
+// for the 16-bit products, LumaGreen at least 1/256 for the float estimate of G.
+bool vectorCoefficients(const std::int32_t* k32)
+{
+    return haveAVX2() && k32[0] < 32768 && k32[2] < 32768 && k32[1] >= 256;
+}
+
+// Pixels from `start` of one row whose chroma is one sample a pixel, by calcRunBody.
+template <class L>
+void convertPlain(const std::int32_t* k32, float inverse, const std::uint8_t* y, const std::uint8_t* cb,
+                  const std::uint8_t* cr, int n, std::uint8_t* out)
+{
+    std::uint8_t red[kRun], green[kRun], blue[kRun];
+    for (int start = 0; start < n; start += kRun) {
+        const int m = std::min(kRun, n - start);
+        calcRunGeneric(k32, inverse, y + start, cb + start, cr + start, m, red, green, blue);
+        std::uint8_t* p = out + std::size_t(start) * L::kBytes;
+        for (int i = 0; i < m; ++i, p += L::kBytes)
+            L::put(p, red[i], green[i], blue[i]);
+    }
+}
+
 // Rows of the computed variant with full-resolution (shift 0) or halved (shift 1) chroma; false when the
-// coefficients are outside the range of the 32-bit form, which then falls back to the general arithmetic.
+// coefficients are outside the range of the 32-bit form.
 template <class L>
 bool calcRows(const Image_RGB& raster, int x0, int row, int rows, int width, const std::uint8_t* y, int stride,
               const std::uint8_t* cb, const std::uint8_t* cr, const std::int64_t* k, int shift)
 {
-    for (int i = 0; i < 3; ++i)
-        if (k[i] < 0 || k[i] > 65536)
-            return false;
-    if (k[1] < 1)
+    std::int32_t k32[3];
+    float inverse;
+    if (!coefficients32(k, k32, inverse))
         return false;
-    const std::int32_t k32[3] = {std::int32_t(k[0]), std::int32_t(k[1]), std::int32_t(k[2])};
-    const float inverse = 1.0f / float(k[1]);
-    std::uint8_t eCb[kRun], eCr[kRun], red[kRun], green[kRun], blue[kRun];
-    for (int start = 0; start < width; start += kRun) {
+    std::uint8_t* out[2] = {L::row(raster, row) + std::size_t(x0) * L::kBytes,
+                            rows > 1 ? L::row(raster, row + 1) + std::size_t(x0) * L::kBytes : nullptr};
+    const int done = vectorCoefficients(k32) ? rowsAVX2<L>(k32, y, stride, rows, cb, cr, width, shift, out) : 0;
+    if (done == width)
+        return true;
+    std::uint8_t eCb[kRun], eCr[kRun];
+    for (int start = done; start < width; start += kRun) {
         const int n = std::min(kRun, width - start);
         for (int i = 0; i < n; ++i) {
             eCb[i] = cb[(start + i) >> shift];
             eCr[i] = cr[(start + i) >> shift];
         }
-        for (int r = 0; r < rows; ++r) {
-            (haveAVX2() ? calcRunAVX2 : calcRunGeneric)(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr,
-                                                        n, red, green, blue);
-            std::uint8_t* out = L::row(raster, row + r) + std::size_t(x0 + start) * L::kBytes;
-            for (int i = 0; i < n; ++i, out += L::kBytes)
-                L::put(out, red[i], green[i], blue[i]);
-        }
+        for (int r = 0; r < rows; ++r)
+            convertPlain<L>(k32, inverse, y + std::ptrdiff_t(r) * stride + start, eCb, eCr, n,
+                            out[r] + std::size_t(start) * L::kBytes);
     }
     return true;
 }
@@ -107,6 +299,28 @@ void ToRGBLines<F, L, P>::emitRow(int row, const std::uint8_t* y, ChromaAt chrom
 {
     std::uint8_t* out = L::row(*this->m_raster, row) + std::size_t(this->m_x) * L::kBytes;
     const int width = this->m_width;
+    if constexpr (std::is_same_v<P, CalcToRGB>) {
+        // The vectorised arithmetic over runs whose chroma chromaAt has upsampled.
+        std::int32_t k32[3];
+        float inverse;
+        if (coefficients32(m_k, k32, inverse) && vectorCoefficients(k32)) {
+            std::uint8_t eCb[kRun], eCr[kRun];
+            for (int start = 0; start < width; start += kRun) {
+                const int n = std::min(kRun, width - start);
+                for (int i = 0; i < n; ++i) {
+                    int b, r;
+                    chromaAt(start + i, b, r);
+                    eCb[i] = std::uint8_t(b);
+                    eCr[i] = std::uint8_t(r);
+                }
+                std::uint8_t* at = out + std::size_t(start) * L::kBytes;
+                const int done = rowsAVX2<L>(k32, y + start, 0, 1, eCb, eCr, n, 0, &at);
+                convertPlain<L>(k32, inverse, y + start + done, eCb + done, eCr + done, n - done,
+                                at + std::size_t(done) * L::kBytes);
+            }
+            return;
+        }
+    }
     for (int x = 0; x < width; ++x, out += L::kBytes) {
         int cb, cr, red, green, blue;
         chromaAt(x, cb, cr);

@@ -6,6 +6,7 @@
 
 #include "CpuFeatures.h"
 #include "JpegTables.h"
+#include "JpegTransforms.h"
 #include "imaging/ImagingResult.h"
 
 using namespace imaging;
@@ -124,15 +125,27 @@ short JPEG_Decoder::HuffmanDecodeTable::initialize(const std::uint8_t* spec)
             next += span;
         }
     }
+    // The first-level table: each pattern of kFastBits bits that starts with a code of at most that length,
+    // with the code's value bits decoded too when they follow within the pattern.
     for (std::uint32_t i = 0; i < (1u << kFastBits); ++i) {
         const Entry e = longest >= kFastBits ? m_table[i << (longest - kFastBits)] : m_table[i >> (kFastBits - longest)];
-        m_fast[i] = e.length <= kFastBits ? e : Entry{0, 0};
-        m_fastAC[i] = {0, 0, 0};
+        Fast& f = m_fast[i];
+        f = {};
+        if (!e.length || e.length > kFastBits)
+            continue;
         const int size = e.symbol & 15;
-        if (m_fast[i].length && size && e.length + size <= kFastBits) {
+        if (e.length + size > kFastBits) {
+            f.value = std::int16_t(e.symbol | e.length << 8);
+            f.info = kShort;
+            continue;
+        }
+        // As an AC symbol: its run, or the end of the block; as a DC one it serves when it is a category of
+        // 8-bit samples.
+        f.info = std::uint8_t((e.symbol >> 4) | (e.symbol == 0 ? kEnd : 0) | (e.symbol <= 11 ? kDCSymbol : 0));
+        f.length = std::uint8_t(e.length + size);
+        if (size) {
             const std::uint32_t bits = (i >> (kFastBits - e.length - size)) & ((1u << size) - 1);
-            const int value = bits < (1u << (size - 1)) ? int(bits) - int((1u << size) - 1) : int(bits);
-            m_fastAC[i] = {std::int16_t(value), std::uint8_t(e.symbol >> 4), std::uint8_t(e.length + size)};
+            f.value = std::int16_t(bits < (1u << (size - 1)) ? int(bits) - int((1u << size) - 1) : int(bits));
         }
     }
     return kOK;
@@ -149,6 +162,13 @@ short JPEG_Decoder::setHuffmanTable(const std::uint8_t* dcSpec, const std::uint8
     return kOK;
 }
 
+void JPEG_Decoder::setQuantizeTable(const std::uint16_t* table)
+{
+    m_quantize = table;
+    for (int k = 0; k < 64; ++k)
+        m_dequantize[jpeg::kZigZag[k]] = table ? short(table[k]) : 0;
+}
+
 namespace {
 
 // The value of s bits r: r below 2^(s - 1) stands for r - (2^s - 1).
@@ -156,96 +176,104 @@ inline int extend(std::uint32_t r, int s) { return r < (1u << (s - 1)) ? int(r) 
 
 } // namespace
 
-short JPEG_Decoder::decodeBlock(JPEG_ReadBitStream& stream, short* __restrict block, std::uint8_t* __restrict written,
-                                int& writtenCount)
+short JPEG_Decoder::decodeQuantized(JPEG_ReadBitStream& stream, short* __restrict block, bool& acPresent)
 {
     // The bit buffer lives in registers for the block; stores into the block cannot alias it.
     std::uint64_t acc = stream.m_bits;
     int held = stream.m_count;
     const std::uint8_t* const buffer = stream.m_buffer;
+    // The buffer position is kept here too, and handed back around the slow refill and at the end.
+    int next = stream.m_next, filled = stream.m_filled;
     auto refill = [&] {
-        const int next = stream.m_next;
-        if (next + 8 <= stream.m_filled) {
+        if (next + 8 <= filled) {
             std::uint64_t v;
             std::memcpy(&v, buffer + next, 8);
             const std::uint64_t inverted = ~v;
             if (!((inverted - 0x0101010101010101ull) & ~inverted & 0x8080808080808080ull)) {
                 const int take = (64 - held) >> 3;
-                const int filled = held + 8 * take;
-                const std::uint64_t keep = filled >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> filled);
+                const int count = held + 8 * take;
+                const std::uint64_t keep = count >= 64 ? ~std::uint64_t(0) : ~(~std::uint64_t(0) >> count);
                 acc |= (__builtin_bswap64(v) >> held) & keep;
-                held = filled;
-                stream.m_next = next + take;
+                held = count;
+                next += take;
                 return;
             }
         }
         stream.m_bits = acc;
         stream.m_count = held;
+        stream.m_next = next;
         stream.slowRefill();
         acc = stream.m_bits;
         held = stream.m_count;
+        next = stream.m_next;
+        filled = stream.m_filled;
     };
     auto peek = [&](int n) { return std::uint32_t(acc >> (64 - n)); };
     auto consume = [&](int n) {
         acc <<= n;
         held -= n;
     };
-    auto decode = [&](const HuffmanDecodeTable& table, int& symbol) {
-        HuffmanDecodeTable::Entry e = table.m_fast[acc >> (64 - HuffmanDecodeTable::kFastBits)];
-        if (!e.length) {
+    // A symbol whose code the first-level table did not take whole: a short code's symbol, or a longer code
+    // looked up in the full table; false for no code or too few bits.
+    auto symbolOf = [&](const HuffmanDecodeTable& table, const HuffmanDecodeTable::Fast& f, int& symbol) {
+        const bool isShort = f.info & HuffmanDecodeTable::kShort;
+        int length = isShort ? std::uint16_t(f.value) >> 8 : 0;
+        symbol = f.value & 0xFF;
+        if (!length) {
             if (table.m_longest <= HuffmanDecodeTable::kFastBits)
                 return false;
-            e = table.m_table[acc >> (64 - table.m_longest)];
-            if (!e.length)
-                return false;
+            const HuffmanDecodeTable::Entry e = table.m_table[acc >> (64 - table.m_longest)];
+            length = e.length;
+            symbol = e.symbol;
         }
-        if (e.length > held)
+        if (!length || length > held)
             return false;
-        consume(e.length);
-        symbol = e.symbol;
+        consume(length);
         return true;
     };
-    const std::uint16_t* const quantize = m_quantize;
-    int count = 0;
+    constexpr int kFast = 64 - HuffmanDecodeTable::kFastBits;
+    bool ac = false;
     short rc = kOK;
     do {
         if (held < 32)
             refill();
-        int s;
-        if (!decode(m_dc, s) || s > 11) {  // no DC difference of 8-bit samples needs more than 11 bits
-            rc = kBadHuffmanCode;
-            break;
-        }
-        int diff = 0;
-        if (s) {
-            if (held < s) {
-                rc = kBadHuffmanCode;
+        const HuffmanDecodeTable::Fast dc = m_dc.m_fast[acc >> kFast];
+        int diff;
+        if (dc.length && dc.length <= held && (dc.info & HuffmanDecodeTable::kDCSymbol)) {
+            consume(dc.length);
+            diff = dc.value;
+        } else {
+            int s;
+            if (!symbolOf(m_dc, dc, s) || s > 11 || held < s) {  // no DC difference of 8-bit samples needs more
+                rc = kBadHuffmanCode;                            // than 11 bits
                 break;
             }
-            diff = extend(peek(s), s);
+            diff = s ? extend(peek(s), s) : 0;
             consume(s);
         }
         m_predictor = std::int16_t(m_predictor + diff);
-        block[0] = short(m_predictor * quantize[0]);
-        written[count++] = 0;
-        for (int k = 1; k <= 63; ++k) {
+        block[0] = m_predictor;
+        const HuffmanDecodeTable::Fast* const acFast = m_ac.m_fast;
+        for (int k = 1; k <= 63;) {
             if (held < 32)
                 refill();
-            const HuffmanDecodeTable::FastAC fast = m_ac.m_fastAC[acc >> (64 - HuffmanDecodeTable::kFastBits)];
-            if (fast.length && fast.length <= held) {
-                consume(fast.length);
-                k += fast.run;
-                if (k > 63) {
+            const HuffmanDecodeTable::Fast f = acFast[acc >> kFast];
+            if (__builtin_expect(f.length && f.length <= held, 1)) {
+                consume(f.length);
+                if (f.info & HuffmanDecodeTable::kEnd)
+                    break;
+                k += f.info & HuffmanDecodeTable::kRun;
+                if (__builtin_expect(k > 63, 0)) {
                     rc = kBadHuffmanCode;
                     break;
                 }
-                const int natural = jpeg::kZigZag[k];
-                block[natural] = short(fast.value * quantize[k]);
-                written[count++] = std::uint8_t(natural);
+                block[jpeg::kZigZag[k]] = f.value;
+                ac = true;
+                ++k;
                 continue;
             }
             int rs;
-            if (!decode(m_ac, rs)) {
+            if (!symbolOf(m_ac, f, rs)) {
                 rc = kBadHuffmanCode;
                 break;
             }
@@ -257,219 +285,77 @@ short JPEG_Decoder::decodeBlock(JPEG_ReadBitStream& stream, short* __restrict bl
                 rc = kBadHuffmanCode;
                 break;
             }
-            if (!size)
-                continue;  // a run of 16 zeros
-            const int value = extend(peek(size), size);
-            consume(size);
-            const int natural = jpeg::kZigZag[k];
-            block[natural] = short(value * quantize[k]);
-            written[count++] = std::uint8_t(natural);
+            if (size) {
+                block[jpeg::kZigZag[k]] = short(extend(peek(size), size));
+                consume(size);
+                ac = true;
+            }
+            ++k;  // a run of 16 zeros takes its place too
         }
     } while (false);
     stream.m_bits = acc;
     stream.m_count = held;
-    writtenCount = count;
+    stream.m_next = next;
+    acPresent = ac;
     return rc;
 }
 
 short JPEG_Decoder::dehuffman(JPEG_ReadBitStream& bits, short* block)
 {
     std::memset(block, 0, 64 * sizeof(short));
-    std::uint8_t written[64];
-    int count;
-    return decodeBlock(bits, block, written, count);
+    bool ac;
+    const short rc = decodeQuantized(bits, block, ac);
+    for (int i = 0; i < 64; ++i)
+        block[i] = short(block[i] * m_dequantize[i]);
+    return rc;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// Inverse DCT: rows first, 13-bit constants. The arithmetic is 32-bit with wrap-around (unsigned), so that
-// coefficients from a malformed file give some samples, never undefined behaviour.
+// Transform
 
 namespace {
 
-using U = std::uint32_t;
-
-struct Outputs {
-    U o[8];
-};
-
-// One 8-point vector; T is a 32-bit unsigned scalar or a vector of eight of them (one lane a column).
-// Vectors travel by pointer, never by value (a 32-byte vector argument depends on the target's ABI).
-template <class T>
-inline void idct8(const T* x, T* o)
-{
-    const T x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
-    T z1 = (x2 + x6) * 4433u;
-    const T t2 = z1 + x6 * U(-15137);
-    const T t3 = z1 + x2 * 6270u;
-    const T t0 = (x0 + x4) << 13;
-    const T t1 = (x0 - x4) << 13;
-    const T a10 = t0 + t3, a13 = t0 - t3, a11 = t1 + t2, a12 = t1 - t2;
-
-    z1 = x7 + x1;
-    T z2 = x5 + x3, z3 = x7 + x3, z4 = x5 + x1;
-    const T z5 = (z3 + z4) * 9633u;
-    T b0 = x7 * 2446u, b1 = x5 * 16819u, b2 = x3 * 25172u, b3 = x1 * 12299u;
-    z1 *= U(-7373);
-    z2 *= U(-20995);
-    z3 = z3 * U(-16069) + z5;
-    z4 = z4 * U(-3196) + z5;
-    b0 += z1 + z3;
-    b1 += z2 + z4;
-    b2 += z2 + z3;
-    b3 += z1 + z4;
-    o[0] = a10 + b3;
-    o[7] = a10 - b3;
-    o[1] = a11 + b2;
-    o[6] = a11 - b2;
-    o[2] = a12 + b1;
-    o[5] = a12 - b1;
-    o[3] = a13 + b0;
-    o[4] = a13 - b0;
-}
-
-inline Outputs idct1d(U x0, U x1, U x2, U x3, U x4, U x5, U x6, U x7)
-{
-    Outputs out;
-    const U x[8] = {x0, x1, x2, x3, x4, x5, x6, x7};
-    idct8<U>(x, out.o);
-    return out;
-}
-
-typedef std::uint32_t Lanes __attribute__((vector_size(32)));
-typedef std::int32_t SignedLanes __attribute__((vector_size(32)));
-typedef short ShortLanes __attribute__((vector_size(16)));
-
-inline U w(short v) { return U(std::int32_t(v)); }
-inline std::int32_t shifted(U o, U round, int shift) { return std::int32_t(o + round) >> shift; }
-inline std::uint8_t sample(std::int32_t v) { return std::uint8_t(std::clamp(v + 128, 0, 255)); }
+const short kOnes[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 } // namespace
 
-namespace {
-
-// The column pass over all eight columns at once (each lane one column), so that it runs in vector registers.
-inline void columnPass(const std::int32_t* ws, std::uint8_t* dst, int stride)
-{
-    Lanes x[8];
-    for (int i = 0; i < 8; ++i)
-        std::memcpy(&x[i], ws + 8 * i, sizeof x[i]);
-    Lanes o[8];
-    idct8<Lanes>(x, o);
-    for (int i = 0; i < 8; ++i) {
-        SignedLanes v = (SignedLanes(o[i] + 131072u) >> 18) + 128;
-        v = v < 0 ? 0 : v;
-        v = v > 255 ? 255 : v;
-        std::uint8_t* d = dst + i * stride;
-        for (int c = 0; c < 8; ++c)
-            d[c] = std::uint8_t(v[c]);
-    }
-}
-
-inline bool acZero(const short* row)
-{
-    std::uint64_t a, b;
-    std::memcpy(&a, row, 8);
-    std::memcpy(&b, row + 4, 8);
-    return ((a & ~std::uint64_t(0xFFFF)) | b) == 0;
-}
-
-inline bool rowZero(const short* row)
-{
-    std::uint64_t a, b;
-    std::memcpy(&a, row, 8);
-    std::memcpy(&b, row + 4, 8);
-    return (a | b) == 0;
-}
-
-} // namespace
-
-namespace {
-
-// Width and height are 1 to 8 here.
-__attribute__((always_inline)) inline void idctBody(const short* in, std::uint8_t* out, int stride, int width, int height)
-{
-    // The first pass's outputs are 16-bit values, kept widened for the column pass.
-    alignas(32) std::int32_t ws[64];
-    bool onlyFirstRow = true;
-    for (int r = 0; r < 8; ++r) {
-        const short* x = in + 8 * r;
-        std::int32_t* d = ws + 8 * r;
-        if (r && rowZero(x)) {
-            for (int i = 0; i < 8; ++i)
-                d[i] = 0;
-            continue;
-        }
-        if (r)
-            onlyFirstRow = false;
-        if (acZero(x)) {
-            const std::int32_t v = short(shifted(w(x[0]) << 13, 1024, 11));
-            for (int i = 0; i < 8; ++i)
-                d[i] = v;
-            continue;
-        }
-        const Outputs o = idct1d(w(x[0]), w(x[1]), w(x[2]), w(x[3]), w(x[4]), w(x[5]), w(x[6]), w(x[7]));
-        for (int i = 0; i < 8; ++i)
-            d[i] = short(shifted(o.o[i], 1024, 11));
-    }
-    alignas(16) std::uint8_t column[64];
-    const bool whole = width == 8 && height == 8;
-    std::uint8_t* dst = whole ? out : column;
-    const int dstStride = whole ? stride : 8;
-    if (onlyFirstRow) {
-        // Every column holds its first value only: each column is one sample value.
-        std::uint8_t v[8];
-        for (int c = 0; c < 8; ++c)
-            v[c] = sample(shifted(U(ws[c]) << 13, 131072, 18));
-        for (int i = 0; i < 8; ++i)
-            std::memcpy(dst + i * dstStride, v, 8);
-    } else {
-        columnPass(ws, dst, dstStride);
-    }
-    if (!whole)
-        for (int r = 0; r < height; ++r)
-            std::memcpy(out + std::ptrdiff_t(r) * stride, column + 8 * r, std::size_t(width));
-}
-
-// Built twice, for processors with AVX2 (eight 32-bit lanes for the column pass) and for any x86-64. Both
-// compute the same samples.
-__attribute__((target("avx2"))) void idctAVX2(const short* in, std::uint8_t* out, int stride, int width, int height)
-{
-    idctBody(in, out, stride, width, height);
-}
-
-void idctGeneric(const short* in, std::uint8_t* out, int stride, int width, int height)
-{
-    idctBody(in, out, stride, width, height);
-}
-
-} // namespace
-
-void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, int width, int height)
+void JPEG_Decoder::transform(const short* coefficients, const short* table, bool ac, std::uint8_t* out, int stride,
+                             int width, int height)
 {
     width = std::min(width, 8);
     height = std::min(height, 8);
     if (width <= 0 || height <= 0)
         return;
-    (haveAVX2() ? idctAVX2 : idctGeneric)(in, out, stride, width, height);
+    if (!ac) {
+        const std::uint8_t v = jpeg::dcOnlySample(coefficients[0], table[0]);
+        for (int r = 0; r < height; ++r)
+            std::memset(out + std::ptrdiff_t(r) * stride, v, std::size_t(width));
+    } else if (!haveAVX2()) {
+        jpeg::inverseDCTPlain(coefficients, table, out, stride, width, height);
+    } else if (width == 8 && height == 8) {
+        alignas(16) std::uint8_t unused[64];
+        jpeg::inverseDCTPairAVX2(coefficients, table, out, stride, coefficients, table, unused, 8);
+    } else {
+        alignas(16) std::uint8_t whole[64], unused[64];
+        jpeg::inverseDCTPairAVX2(coefficients, table, whole, 8, coefficients, table, unused, 8);
+        for (int r = 0; r < height; ++r)
+            std::memcpy(out + std::ptrdiff_t(r) * stride, whole + 8 * r, std::size_t(width));
+    }
+}
+
+void JPEG_Decoder::inverseDCT(const short* in, std::uint8_t* out, int stride, int width, int height)
+{
+    transform(in, kOnes, true, out, stride, width, height);
 }
 
 short JPEG_Decoder::decodeFrom(std::uint8_t* out, int stride, JPEG_ReadBitStream& bits, int width, int height)
 {
-    std::uint8_t written[64];
-    int count = 0;
-    const short rc = decodeBlock(bits, m_block, written, count);
-    if (!rc && width > 0 && height > 0) {
-        if (count == 1 && written[0] == 0) {
-            // DC only: every sample is the same.
-            const std::uint8_t v = sample(shifted(w(short(shifted(w(m_block[0]) << 13, 1024, 11))) << 13, 131072, 18));
-            for (int r = 0; r < std::min(height, 8); ++r)
-                std::memset(out + std::ptrdiff_t(r) * stride, v, std::size_t(std::min(width, 8)));
-        } else {
-            inverseDCT(m_block, out, stride, width, height);
-        }
-    }
-    for (int i = 0; i < count; ++i)
-        m_block[written[i]] = 0;
+    bool ac = false;
+    const short rc = decodeQuantized(bits, m_block, ac);
+    if (!rc)
+        transform(m_block, m_dequantize, ac, out, stride, width, height);
+    std::memset(m_block, 0, sizeof m_block);
     return rc;
 }
 
@@ -481,136 +367,5 @@ short JPEG_Decoder::decodeUnitsFrom(std::uint8_t* out, int stride, int unitsPerR
             if (short rc = decodeFrom(out + std::ptrdiff_t(8 * r) * stride + 8 * c, stride, bits, width - 8 * c,
                                       height - 8 * r))
                 return rc;
-    return kOK;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Decompressors
-
-JPEG_InterleavedDecompressor::JPEG_InterleavedDecompressor(IO_Stream& stream, std::uint16_t restartInterval)
-    : m_count(0), m_decoders(nullptr), m_stream(&stream), m_restartInterval(restartInterval), m_sinceRestart(0),
-      m_expectedRestart(0), m_componentCount(0)
-{
-}
-
-JPEG_InterleavedDecompressor::~JPEG_InterleavedDecompressor() { delete[] m_decoders; }
-
-short JPEG_InterleavedDecompressor::initialize(std::uint16_t count)
-{
-    if (count == 0)
-        return kBadArgument;
-    auto* decoders = new (std::nothrow) JPEG_Decoder[count];
-    if (!decoders)
-        return kNoRoom;
-    delete[] m_decoders;
-    m_decoders = decoders;
-    m_count = count;
-    m_componentCount = count;
-    return kOK;
-}
-
-void JPEG_InterleavedDecompressor::resetRestart(std::uint16_t n)
-{
-    m_sinceRestart = 0;
-    m_expectedRestart = n & 7;
-    for (int i = 0; i < m_count; ++i)
-        m_decoders[i].resetPredictor();
-}
-
-short JPEG_InterleavedDecompressor::checkInterval(JPEG_ReadBitStream& bits)
-{
-    if (!m_restartInterval)
-        return kOK;
-    if (m_sinceRestart != m_restartInterval) {
-        ++m_sinceRestart;
-        return kOK;
-    }
-    bits.dropPartialByte();
-    std::uint16_t byte = 0;
-    do {
-        if (bits.readBits(8, byte))
-            return kBadHuffmanCode;
-    } while (byte != 0xFF);
-    if (bits.readBits(8, byte))
-        return kBadHuffmanCode;
-    if (byte != 0xD0 + m_expectedRestart)
-        return kRestartOrder;
-    resetRestart(std::uint16_t(m_expectedRestart + 1));
-    m_sinceRestart = 1;
-    return kOK;
-}
-
-JPEG_YCCInterleavedDecompressor::JPEG_YCCInterleavedDecompressor(IO_Stream& stream, std::uint16_t restartInterval)
-    : JPEG_InterleavedDecompressor(stream, restartInterval), m_bits(stream), m_planeMap{0, 1, 2}, m_decoded(0),
-      m_total(0)
-{
-}
-
-short JPEG_YCCInterleavedDecompressor::setAssign(const std::uint8_t* assign)
-{
-    if (!assign)
-        return kOK;
-    bool seen[3] = {false, false, false};
-    for (int i = 0; i < m_count; ++i) {
-        if (assign[i] >= m_count || seen[assign[i]])
-            return kBadArgument;
-        seen[assign[i]] = true;
-    }
-    for (int i = 0; i < m_count; ++i)
-        m_planeMap[assign[i]] = std::uint8_t(i);
-    return kOK;
-}
-
-void JPEG_YCCInterleavedDecompressor::setTotal(std::uint32_t mcuRows)
-{
-    m_decoded = 0;
-    m_total = mcuRows;
-}
-
-short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* image, const std::uint8_t* assign)
-{
-    if (!image || !image->hasPlanes() || !m_count)
-        return kBadArgument;
-    if (short rc = setAssign(assign))
-        return rc;
-    if (!m_bits.allocated())
-        return kNoRoom;
-    int h = 1, v = 1;
-    if (m_count == 3) {
-        h = image->h();
-        v = image->v();
-    } else {
-        std::memset(image->cb(), 128, std::size_t(image->cr() - image->cb()) * 2);
-    }
-    const int width = image->width(), height = image->height();
-    const int chromaWidth = image->chromaWidth(), chromaHeight = image->chromaHeight();
-    const int columns = (width + 8 * h - 1) / (8 * h), rows = (height + 8 * v - 1) / (8 * v);
-    std::uint8_t* planes[3] = {image->y(), image->cb(), image->cr()};
-    int planeOf[3] = {0, 1, 2};
-    for (int p = 0; p < m_count; ++p)
-        planeOf[m_planeMap[p]] = p;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            if (short rc = checkInterval(m_bits))
-                return rc;
-            for (int i = 0; i < m_count; ++i) {
-                JPEG_Decoder& d = m_decoders[i];
-                const int plane = planeOf[i];
-                short rc;
-                if (plane == 0) {
-                    const int x = 8 * h * c, y = 8 * v * r;
-                    rc = d.decodeUnitsFrom(planes[0] + std::size_t(y) * std::size_t(width) + std::size_t(x), width, h,
-                                           v, m_bits, width - x, height - y);
-                } else {
-                    const int x = 8 * c, y = 8 * r;
-                    rc = d.decodeFrom(planes[plane] + std::size_t(y) * std::size_t(chromaWidth) + std::size_t(x),
-                                      chromaWidth, m_bits, chromaWidth - x, chromaHeight - y);
-                }
-                if (rc)
-                    return rc;
-            }
-        }
-        ++m_decoded;
-    }
     return kOK;
 }

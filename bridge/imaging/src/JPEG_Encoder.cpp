@@ -5,10 +5,13 @@
 #include <iterator>
 #include <new>
 
+#include "CpuFeatures.h"
 #include "JpegTables.h"
+#include "JpegTransforms.h"
 #include "imaging/ImagingResult.h"
 
 using namespace imaging;
+using namespace imaging::jpeg;
 
 // ---------------------------------------------------------------------------------------------------------------
 // JPEG_WriteBitStream
@@ -294,403 +297,182 @@ short JPEG_Encoder::code(const short* coefficients, JPEG_WriteBitStream& bits, i
     return kOK;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The vectorised path: quantisation by multiplication with the mask of non-zero coefficients, and coding that
+// visits only those, with the bits gathered in a 64-bit register and stored four bytes at a time.
+
+void JPEG_Encoder::setQuantizeTable(const short* table)
+{
+    m_quantize = table;
+    m_divisorsReady = table && makeDivisors(table, m_divisors);
+}
+
+namespace {
+
+// Bits are appended at the low end of a 64-bit register and leave for the buffer 32 at a time; between calls
+// of the block coder the stream holds the fewer than 8 bits left, as JPEG_WriteBitStream keeps them.
+struct WordWriter {
+    std::uint64_t acc;
+    int n;  // pending bits, the low n bits of acc
+
+    // Stores 32 pending bits: four bytes at once unless one is 0xFF (stuffed) or the buffer is nearly full.
+    template <class Store>
+    short word(std::uint8_t*& buffer, std::int32_t& fill, std::int32_t capacity, Store store)
+    {
+        n -= 32;
+        const std::uint32_t w = std::uint32_t(acc >> n);
+        const bool hasFF = ((~w - 0x01010101u) & w & 0x80808080u) != 0;
+        if (!hasFF && fill + 4 <= capacity) {
+            const std::uint32_t be = __builtin_bswap32(w);
+            std::memcpy(buffer + fill, &be, 4);
+            fill += 4;
+            return kOK;
+        }
+        for (int shift = 24; shift >= 0; shift -= 8)
+            if (short rc = store(std::uint8_t(w >> shift)))
+                return rc;
+        return kOK;
+    }
+};
+
+} // namespace
+
+short JPEG_Encoder::codeQuantized(const short* q, std::uint64_t mask, bool ac62, JPEG_WriteBitStream& bits, bool count)
+{
+    const HuffmanEncodeTable::Code* dc = m_dc.codes();
+    const HuffmanEncodeTable::Code* ac = m_ac.codes();
+    if (!dc || !ac || !m_quantize)
+        return kWrongState;
+    if (!bits.m_buffer)
+        return kNoRoom;
+    WordWriter out{bits.m_pending ? std::uint64_t(bits.m_accumulator >> (32 - bits.m_pending)) : 0, bits.m_pending};
+    std::int32_t fill = bits.m_fill;
+    const std::int32_t capacity = bits.m_capacity;
+    std::uint8_t* buffer = bits.m_buffer;
+    // A byte the slow way, with its stuffed zero; the buffer goes to the stream when full, as store does.
+    auto store = [&](std::uint8_t byte) -> short {
+        bits.m_fill = fill;
+        short rc = bits.store(byte);
+        if (!rc && byte == 0xFF)
+            rc = bits.store(0x00);
+        fill = bits.m_fill;
+        return rc;
+    };
+    std::uint32_t emitted = 0;
+    auto emit = [&](const HuffmanEncodeTable& table, unsigned symbol, std::uint32_t extra, int extraBits) -> short {
+        if (symbol >= table.size() || !table.codes()[symbol].length)
+            return kBadHuffmanTable;
+        const HuffmanEncodeTable::Code c = table.codes()[symbol];
+        if (out.n >= 32)
+            if (short rc = out.word(buffer, fill, capacity, store))
+                return rc;
+        const int length = c.length + extraBits;
+        out.acc = (out.acc << length) | (std::uint64_t(c.code) << extraBits) | extra;
+        out.n += length;
+        emitted += std::uint32_t(length);
+        return kOK;
+    };
+    auto finish = [&](short rc) -> short {
+        while (!rc && out.n >= 8) {
+            out.n -= 8;
+            const std::uint8_t byte = std::uint8_t(out.acc >> out.n);
+            if (fill + 2 <= capacity) {
+                buffer[fill++] = byte;
+                if (byte == 0xFF)
+                    buffer[fill++] = 0x00;
+            } else {
+                rc = store(byte);
+            }
+        }
+        bits.m_fill = fill;
+        bits.m_pending = rc ? 0 : out.n;
+        bits.m_accumulator = rc || !out.n ? 0 : std::uint32_t(out.acc << (32 - out.n));
+        return rc;
+    };
+
+    const int diff = std::int16_t(q[0] - m_predictor);
+    m_predictor = q[0];
+    short rc;
+    if (diff == 0) {
+        rc = emit(m_dc, 0, 0, 0);
+    } else {
+        const unsigned magnitude = unsigned(diff < 0 ? -diff : diff);
+        const int s = 32 - __builtin_clz(magnitude);
+        const std::uint32_t extra = std::uint32_t(diff > 0 ? diff : diff - 1) & ((1u << s) - 1);
+        rc = emit(m_dc, unsigned(s), extra, s);
+    }
+    std::uint64_t rest = mask & (ac62 ? 0x3FFFFFFFFFFFFFFEull : ~std::uint64_t(1));
+    int last = 0;
+    while (!rc && rest) {
+        const int k = __builtin_ctzll(rest);
+        rest &= rest - 1;
+        int run = k - last - 1;
+        last = k;
+        for (; !rc && run >= 16; run -= 16)
+            rc = emit(m_ac, 0xF0, 0, 0);
+        const int v = q[kZigZag[k]];
+        const unsigned m = unsigned(v < 0 ? -v : v);
+        const int s = 32 - __builtin_clz(m);
+        const std::uint32_t extra = std::uint32_t(v > 0 ? int(m) : ~int(m)) & ((1u << s) - 1);
+        if (!rc)
+            rc = emit(m_ac, unsigned(run * 16 + s), extra, s);
+    }
+    if (!rc && last != 63)
+        rc = emit(m_ac, 0x00, 0, 0);
+    if (!rc && count)
+        m_bitCount += emitted;
+    return finish(rc);
+}
+
+short JPEG_Encoder::quantizeAndCode(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits, bool count)
+{
+    if (m_divisorsReady && haveAVX2()) {
+        alignas(32) short quantized[64];
+        const std::uint64_t mask = quantizeAVX2(coefficients, m_divisors, quantized);
+        return codeQuantized(quantized, mask, ac62, bits, count);
+    }
+    return code(coefficients, bits, ac62 ? 61 : 63, count);
+}
+
+short JPEG_Encoder::encodeTransformed(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits)
+{
+    return quantizeAndCode(coefficients, ac62, bits, false);
+}
+
+namespace {
+
+void transform(const std::uint8_t* block, short* coefficients)
+{
+    if (haveAVX2()) {
+        alignas(32) short unused[64];
+        forwardDCTPairAVX2(block, 8, block, 8, coefficients, unused);
+    } else {
+        JPEG_Encoder::JPEGforwardDCT(block, coefficients);
+    }
+}
+
+} // namespace
+
 short JPEG_Encoder::encodeTo(const std::uint8_t* block, JPEG_WriteBitStream& bits)
 {
-    short coefficients[64];
-    JPEGforwardDCT(block, coefficients);
-    return code(coefficients, bits, 63, false);
+    alignas(32) short coefficients[64];
+    transform(block, coefficients);
+    return quantizeAndCode(coefficients, false, bits, false);
 }
 
 short JPEG_Encoder::encode62To(const std::uint8_t* block, JPEG_WriteBitStream& bits)
 {
-    short coefficients[64];
-    JPEGforwardDCT(block, coefficients);
-    return code(coefficients, bits, 61, false);
+    alignas(32) short coefficients[64];
+    transform(block, coefficients);
+    return quantizeAndCode(coefficients, true, bits, false);
 }
 
 short JPEG_Encoder::encodeTo(const short* coefficients, JPEG_WriteBitStream& bits)
 {
-    return code(coefficients, bits, 63, true);
+    return quantizeAndCode(coefficients, false, bits, true);
 }
 
 short JPEG_Encoder::encode62To(const short* coefficients, JPEG_WriteBitStream& bits)
 {
-    return code(coefficients, bits, 61, true);
-}
-
-namespace {
-
-// Copies the 8 x 8 block at (x, y) of a plane into block.
-inline void gather(const std::uint8_t* plane, int stride, int x, int y, std::uint8_t* block)
-{
-    const std::uint8_t* s = plane + std::size_t(y) * std::size_t(stride) + std::size_t(x);
-    for (int r = 0; r < 8; ++r)
-        std::memcpy(block + 8 * r, s + std::size_t(r) * std::size_t(stride), 8);
-}
-
-// Calls visit(plane, stride, x, y, component) for every block of the whole MCUs in coding order.
-template <class Visit>
-short forEachBlock(const Image_YCC& image, Visit visit, short (*afterMCU)(void*), void* context)
-{
-    const int h = image.h(), v = image.v();
-    const int cols = image.width() / (8 * h), rows = image.height() / (8 * v);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            for (int i = 0; i < v; ++i)
-                for (int j = 0; j < h; ++j)
-                    if (short rc = visit(image.y(), image.width(), 8 * (c * h + j), 8 * (r * v + i), 0))
-                        return rc;
-            if (short rc = visit(image.cb(), image.chromaWidth(), 8 * c, 8 * r, 1))
-                return rc;
-            if (short rc = visit(image.cr(), image.chromaWidth(), 8 * c, 8 * r, 2))
-                return rc;
-            if (afterMCU)
-                if (short rc = afterMCU(context))
-                    return rc;
-        }
-    return kOK;
-}
-
-} // namespace
-
-short* JPEG_Encoder::forwardDCT(const Image_YCC* image)
-{
-    if (!image || !image->hasPlanes())
-        return nullptr;
-    const int h = image->h(), v = image->v();
-    const std::size_t mcus = std::size_t(image->width() / (8 * h)) * std::size_t(image->height() / (8 * v));
-    auto* out = new (std::nothrow) short[std::max<std::size_t>(1, mcus * std::size_t(h * v + 2) * 64)];
-    if (!out)
-        return nullptr;
-    short* next = out;
-    forEachBlock(
-        *image,
-        [&](const std::uint8_t* plane, int stride, int x, int y, int) {
-            std::uint8_t block[64];
-            gather(plane, stride, x, y, block);
-            JPEGforwardDCT(block, next);
-            next += 64;
-            return kOK;
-        },
-        nullptr, nullptr);
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Compressors
-
-JPEG_InterleavedCompressor::JPEG_InterleavedCompressor(IO_Stream& stream)
-    : m_count(0), m_encoders(nullptr), m_stream(&stream)
-{
-}
-
-JPEG_InterleavedCompressor::~JPEG_InterleavedCompressor() { delete[] m_encoders; }
-
-short JPEG_InterleavedCompressor::initialize(std::uint16_t n)
-{
-    if (n == 0)
-        return kBadArgument;
-    auto* encoders = new (std::nothrow) JPEG_Encoder[n];
-    if (!encoders)
-        return kNoRoom;
-    delete[] m_encoders;
-    m_encoders = encoders;
-    m_count = n;
-    return kOK;
-}
-
-JPEG_YCCInterleavedCompressor::JPEG_YCCInterleavedCompressor(IO_Stream& stream)
-    : JPEG_InterleavedCompressor(stream), m_bits(stream), m_linesDone(0), m_totalLines(0), m_restartInterval(0),
-      m_nextRestart(0), m_mcusSinceRestart(0)
-{
-}
-
-void JPEG_YCCInterleavedCompressor::setTotal(std::uint32_t lines)
-{
-    m_totalLines = lines;
-    m_linesDone = 0;
-}
-
-// Restart markers follow every interval of MCUs counted over the whole scan, so that the stream stays a valid
-// one also when the interval does not divide an MCU row.
-short JPEG_YCCInterleavedCompressor::restartAfterMCU()
-{
-    if (!m_restartInterval || ++m_mcusSinceRestart < m_restartInterval)
-        return kOK;
-    m_mcusSinceRestart = 0;
-    if (m_bits.pending())
-        if (short rc = m_bits.skipToBoundary())
-            return rc;
-    if (short rc = m_bits.writeBits(8, 0xFF))
-        return rc;
-    m_bits.dropLastByte();  // a marker's 0xFF carries no stuffed zero
-    if (short rc = m_bits.writeBits(8, std::uint16_t(0xD0 + m_nextRestart)))
-        return rc;
-    for (int i = 0; i < m_count; ++i)
-        m_encoders[i].resetPredictor();
-    m_nextRestart = (m_nextRestart + 1) & 7;
-    return kOK;
-}
-
-short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
-{
-    if (!image || !image->hasPlanes() || m_count < 3)
-        return kBadArgument;
-    const short rc = forEachBlock(
-        *image,
-        [this](const std::uint8_t* plane, int stride, int x, int y, int component) {
-            std::uint8_t block[64];
-            gather(plane, stride, x, y, block);
-            JPEG_Encoder& e = m_encoders[component];
-            return component == 0 ? e.encodeTo(block, m_bits) : e.encode62To(block, m_bits);
-        },
-        [](void* self) { return static_cast<JPEG_YCCInterleavedCompressor*>(self)->restartAfterMCU(); }, this);
-    if (!rc)
-        m_linesDone += std::uint32_t(image->height() / (8 * image->v()) * 8 * image->v());
-    return rc;
-}
-
-short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image, const short* coefficients)
-{
-    if (!image || !image->hasPlanes() || !coefficients || m_count < 3)
-        return kBadArgument;
-    for (int i = 0; i < 3; ++i)
-        m_encoders[i].resetPredictor();
-    const short* next = coefficients;
-    return forEachBlock(
-        *image,
-        [&](const std::uint8_t*, int, int, int, int component) {
-            JPEG_Encoder& e = m_encoders[component];
-            const short rc = component == 0 ? e.encodeTo(next, m_bits) : e.encode62To(next, m_bits);
-            next += 64;
-            return rc;
-        },
-        nullptr, nullptr);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// JPEG_JIFWriter
-
-const short (&JPEG_JIFWriter::defaultQuantizeTableForLuma)[64] = jpeg::kLumaQuantize;
-const short (&JPEG_JIFWriter::defaultQuantizeTableForChroma)[64] = jpeg::kChromaQuantize;
-const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForLumaDC)[28] = jpeg::kLumaDCHuffman;
-const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForLumaAC)[178] = jpeg::kLumaACHuffman;
-const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForChromaDC)[28] = jpeg::kChromaDCHuffman;
-const std::uint8_t (&JPEG_JIFWriter::defaultHuffmanTableForChromaAC)[178] = jpeg::kChromaACHuffman;
-
-JPEG_JIFWriter::JPEG_JIFWriter(IO_Stream& stream) : m_stream(&stream), m_codedSize{0, 0, 0} { cleanup(); }
-
-void JPEG_JIFWriter::cleanup()
-{
-    for (Component& c : m_components)
-        c = {0x11, 0, 0x00};
-    std::fill(std::begin(m_quantize), std::end(m_quantize), nullptr);
-    std::fill(std::begin(m_huffman), std::end(m_huffman), nullptr);
-    m_restartInterval = 0;
-}
-
-short JPEG_JIFWriter::write1Byte(std::uint8_t value) { return m_stream->writeByte(1, &value); }
-
-short JPEG_JIFWriter::write2Bytes(std::uint16_t value)
-{
-    const std::uint8_t b[2] = {std::uint8_t(value >> 8), std::uint8_t(value)};
-    return m_stream->writeByte(2, b);
-}
-
-short JPEG_JIFWriter::writeMarker(std::uint16_t code)
-{
-    const std::uint8_t b[2] = {0xFF, std::uint8_t(code)};
-    return m_stream->writeByte(2, b);
-}
-
-short JPEG_JIFWriter::writeMarker(std::uint16_t code, std::uint16_t length)
-{
-    const std::uint8_t b[4] = {0xFF, std::uint8_t(code), std::uint8_t(length >> 8), std::uint8_t(length)};
-    return m_stream->writeByte(4, b);
-}
-
-short JPEG_JIFWriter::open() { return writeMarker(0xD8); }
-
-void JPEG_JIFWriter::selectQuantizeTable(std::uint16_t y, std::uint16_t cb, std::uint16_t cr)
-{
-    m_components[0].tq = std::uint8_t(y & 3);
-    m_components[1].tq = std::uint8_t(cb & 3);
-    m_components[2].tq = std::uint8_t(cr & 3);
-}
-
-void JPEG_JIFWriter::selectHuffmanTable(std::uint16_t y, std::uint16_t cb, std::uint16_t cr)
-{
-    m_components[0].huffman = std::uint8_t(y & 0x11);
-    m_components[1].huffman = std::uint8_t(cb & 0x11);
-    m_components[2].huffman = std::uint8_t(cr & 0x11);
-}
-
-short JPEG_JIFWriter::writeQuantizeTable()
-{
-    int n = 0;
-    for (const short* t : m_quantize)
-        n += t != nullptr;
-    if (!n)
-        return kWrongState;
-    if (short rc = writeMarker(0xDB, std::uint16_t(2 + 65 * n)))
-        return rc;
-    for (int slot = 0; slot < 4; ++slot) {
-        if (!m_quantize[slot])
-            continue;
-        std::uint8_t payload[65];
-        payload[0] = std::uint8_t(slot);
-        for (int k = 0; k < 64; ++k)
-            payload[1 + k] = std::uint8_t(m_quantize[slot][k]);
-        if (short rc = m_stream->writeByte(65, payload))
-            return rc;
-    }
-    return kOK;
-}
-
-namespace {
-
-int symbolCount(const std::uint8_t* spec)
-{
-    int n = 0;
-    for (int l = 0; l < 16; ++l)
-        n += spec[l];
-    return n;
-}
-
-} // namespace
-
-short JPEG_JIFWriter::writeHuffmanTable()
-{
-    int total = 0;
-    for (const std::uint8_t* t : m_huffman)
-        if (t)
-            total += 17 + symbolCount(t);
-    if (!total)
-        return kWrongState;
-    if (short rc = writeMarker(0xC4, std::uint16_t(total + 2)))
-        return rc;
-    // Slots: DC 0, AC 0, DC 1, AC 1.
-    static const std::uint8_t ids[4] = {0x00, 0x10, 0x01, 0x11};
-    for (int slot = 0; slot < 4; ++slot) {
-        const std::uint8_t* t = m_huffman[slot];
-        if (!t)
-            continue;
-        if (short rc = write1Byte(ids[slot]))
-            return rc;
-        if (short rc = m_stream->writeByte(std::uint32_t(16 + symbolCount(t)), t))
-            return rc;
-    }
-    return kOK;
-}
-
-short JPEG_JIFWriter::writeInterval()
-{
-    if (!m_restartInterval)
-        return kOK;
-    if (short rc = writeMarker(0xDD, 4))
-        return rc;
-    return write2Bytes(m_restartInterval);
-}
-
-short JPEG_JIFWriter::writeFrame(std::uint16_t width, std::uint16_t height, short h, short v)
-{
-    if (!width || !height || h < 1 || h > 2 || v < 1 || v > 2)
-        return kBadArgument;
-    m_components[0].sampling = std::uint8_t((h << 4) | v);
-    std::uint8_t payload[19] = {0xFF, 0xC0, 0, 17, 8, std::uint8_t(height >> 8), std::uint8_t(height),
-                                std::uint8_t(width >> 8), std::uint8_t(width), 3};
-    for (int c = 0; c < 3; ++c) {
-        payload[10 + 3 * c] = std::uint8_t(c + 1);
-        payload[11 + 3 * c] = m_components[c].sampling;
-        payload[12 + 3 * c] = m_components[c].tq;
-    }
-    return m_stream->writeByte(sizeof payload, payload);
-}
-
-short JPEG_JIFWriter::writeFrame(const Image_YCC* image)
-{
-    if (!image)
-        return kBadArgument;
-    return writeFrame(std::uint16_t(image->width()), std::uint16_t(image->height()), image->h(), image->v());
-}
-
-short JPEG_JIFWriter::writeScan()
-{
-    std::uint8_t payload[14] = {0xFF, 0xDA, 0, 12, 3};
-    for (int c = 0; c < 3; ++c) {
-        payload[5 + 2 * c] = std::uint8_t(c + 1);
-        payload[6 + 2 * c] = m_components[c].huffman;
-    }
-    payload[11] = 0;
-    payload[12] = 63;
-    payload[13] = 0;
-    return m_stream->writeByte(sizeof payload, payload);
-}
-
-short JPEG_JIFWriter::initializeCompressor(JPEG_YCCInterleavedCompressor& compressor)
-{
-    if (short rc = compressor.initialize(3))
-        return rc;
-    for (int c = 0; c < 3; ++c) {
-        const short* q = m_quantize[m_components[c].tq];
-        const std::uint8_t* dc = huffmanTable(std::uint16_t((m_components[c].huffman >> 4) & 1));
-        const std::uint8_t* ac = huffmanTable(std::uint16_t(0x10 | (m_components[c].huffman & 1)));
-        if (!q || !dc || !ac)
-            return kWrongState;
-        // A quantisation entry of 0 or below would divide by zero.
-        for (int k = 0; k < 64; ++k)
-            if (q[k] <= 0)
-                return kBadArgument;
-        JPEG_Encoder* e = compressor.encoder(std::uint16_t(c));
-        e->setQuantizeTable(q);
-        if (short rc = e->setHuffmanTables(dc, ac))
-            return rc;
-        e->resetPredictor();
-    }
-    return kOK;
-}
-
-short JPEG_JIFWriter::writeYCCImage(const Image_YCC* image)
-{
-    if (!image || !image->hasPlanes() || image->width() % 8 || image->height() % 8)
-        return kBadArgument;
-    JPEG_YCCInterleavedCompressor compressor(*m_stream);
-    compressor.setTotal(std::uint32_t(image->height()));
-    compressor.setRestartInterval(m_restartInterval);
-    if (short rc = initializeCompressor(compressor))
-        return rc;
-    if (short rc = compressor.compress(image))
-        return rc;
-    return compressor.flush();
-}
-
-short JPEG_JIFWriter::writeYCCImageWithDCT(const Image_YCC* image, const short* coefficients)
-{
-    if (!image || !coefficients || !image->hasPlanes() || image->width() % 8 || image->height() % 8)
-        return kBadArgument;
-    JPEG_YCCInterleavedCompressor compressor(*m_stream);
-    compressor.setTotal(std::uint32_t(image->height()));
-    if (short rc = initializeCompressor(compressor))
-        return rc;
-    if (short rc = compressor.compress(image, coefficients))
-        return rc;
-    if (short rc = compressor.flush())
-        return rc;
-    for (int c = 0; c < 3; ++c)
-        m_codedSize[c] = (compressor.encoder(std::uint16_t(c))->bitCount() + 7) >> 3;
-    return kOK;
-}
-
-short JPEG_JIFWriter::close()
-{
-    cleanup();
-    // A restart marker that ended the data is replaced by EOI. Only a restart marker: SOI or a segment's last
-    // bytes before the cursor stay.
-    const std::uint32_t position = m_stream->position();
-    if (position >= 2) {
-        std::uint8_t last[2] = {0, 0};
-        const bool read = m_stream->movePosition(position - 2) == kOK && m_stream->readByte(2, last) == kOK;
-        m_stream->movePosition(read && last[0] == 0xFF && last[1] >= 0xD0 && last[1] <= 0xD7 ? position - 2 : position);
-    }
-    return writeMarker(0xD9);
+    return quantizeAndCode(coefficients, true, bits, true);
 }

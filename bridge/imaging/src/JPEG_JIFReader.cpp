@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <new>
 
+#include "JpegTables.h"
 #include "imaging/ImagingResult.h"
 
 using namespace imaging;
+using namespace imaging::jpeg;
 
 namespace {
-
-constexpr std::uint16_t kSOI = 0xFFD8, kEOI = 0xFFD9, kSOS = 0xFFDA, kDQT = 0xFFDB, kDNL = 0xFFDC, kDRI = 0xFFDD,
-                        kDHT = 0xFFC4, kSOF0 = 0xFFC0;
 
 int huffmanIndex(std::uint16_t id) { return ((id & 1) << 1) | ((id >> 4) & 1); }
 
@@ -70,7 +69,7 @@ short JPEG_JIFReader::checkFormat()
 {
     const std::uint64_t size = m_stream->size();
     std::uint8_t b[4];
-    if (size < 2 || m_stream->movePosition(0) || m_stream->readByte(2, b) || b[0] != 0xFF || b[1] != 0xD8)
+    if (size < 2 || m_stream->movePosition(0) || m_stream->readByte(2, b) || b[0] != 0xFF || b[1] != markerCode(kSOI))
         return kNotBaselineJpeg;
     std::uint64_t position = 2;
     bool baseline = false;
@@ -84,9 +83,9 @@ short JPEG_JIFReader::checkFormat()
             position += 1;
             continue;
         }
-        if (code == 0xC0)
+        if (code == markerCode(kSOF0))
             baseline = true;
-        if (code == 0xDA)
+        if (code == markerCode(kSOS))
             break;
         const std::uint16_t length = std::uint16_t((b[2] << 8) | b[3]);
         if (length < 2 || position + 2 + length > size)

@@ -1,9 +1,13 @@
-// The decoding members of JPEG_JIFReader: the scan into YCbCr images, whole or in bands, and into RGB, DIB and
-// pixel-map rasters.
+// The decompressors that walk the MCUs of the interleaved scan, and the decoding members of JPEG_JIFReader: the
+// scan into YCbCr images, whole or in bands, and into RGB, DIB and pixel-map rasters.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "CpuFeatures.h"
+#include "JpegTables.h"
+#include "JpegTransforms.h"
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/Image_Layouts.h"
 #include "imaging/ImagingResult.h"
@@ -11,6 +15,186 @@
 #include "imaging/JPEG_JIFReader.h"
 
 using namespace imaging;
+
+// ---------------------------------------------------------------------------------------------------------------
+// The decompressors: the MCU walk of the interleaved scan
+
+JPEG_InterleavedDecompressor::JPEG_InterleavedDecompressor(IO_Stream& stream, std::uint16_t restartInterval)
+    : m_count(0), m_decoders(nullptr), m_stream(&stream), m_restartInterval(restartInterval), m_sinceRestart(0),
+      m_expectedRestart(0), m_componentCount(0)
+{
+}
+
+JPEG_InterleavedDecompressor::~JPEG_InterleavedDecompressor() { delete[] m_decoders; }
+
+short JPEG_InterleavedDecompressor::initialize(std::uint16_t count)
+{
+    if (count == 0)
+        return kBadArgument;
+    auto* decoders = new (std::nothrow) JPEG_Decoder[count];
+    if (!decoders)
+        return kNoRoom;
+    delete[] m_decoders;
+    m_decoders = decoders;
+    m_count = count;
+    m_componentCount = count;
+    return kOK;
+}
+
+void JPEG_InterleavedDecompressor::resetRestart(std::uint16_t n)
+{
+    m_sinceRestart = 0;
+    m_expectedRestart = n & 7;
+    for (int i = 0; i < m_count; ++i)
+        m_decoders[i].resetPredictor();
+}
+
+short JPEG_InterleavedDecompressor::checkInterval(JPEG_ReadBitStream& bits)
+{
+    if (!m_restartInterval)
+        return kOK;
+    if (m_sinceRestart != m_restartInterval) {
+        ++m_sinceRestart;
+        return kOK;
+    }
+    bits.dropPartialByte();
+    std::uint16_t byte = 0;
+    do {
+        if (bits.readBits(8, byte))
+            return kBadHuffmanCode;
+    } while (byte != 0xFF);
+    // Any number of fill bytes 0xFF may precede the marker code.
+    do {
+        if (bits.readBits(8, byte))
+            return kBadHuffmanCode;
+    } while (byte == 0xFF);
+    if (byte != jpeg::markerCode(jpeg::kRST0) + m_expectedRestart)
+        return kRestartOrder;
+    resetRestart(std::uint16_t(m_expectedRestart + 1));
+    m_sinceRestart = 1;
+    return kOK;
+}
+
+JPEG_YCCInterleavedDecompressor::JPEG_YCCInterleavedDecompressor(IO_Stream& stream, std::uint16_t restartInterval)
+    : JPEG_InterleavedDecompressor(stream, restartInterval), m_bits(stream), m_planeMap{0, 1, 2}, m_decoded(0),
+      m_total(0)
+{
+}
+
+short JPEG_YCCInterleavedDecompressor::setAssign(const std::uint8_t* assign)
+{
+    if (!assign)
+        return kOK;
+    bool seen[3] = {false, false, false};
+    for (int i = 0; i < m_count; ++i) {
+        if (assign[i] >= m_count || seen[assign[i]])
+            return kBadArgument;
+        seen[assign[i]] = true;
+    }
+    for (int i = 0; i < m_count; ++i)
+        m_planeMap[assign[i]] = std::uint8_t(i);
+    return kOK;
+}
+
+void JPEG_YCCInterleavedDecompressor::setTotal(std::uint32_t mcuRows)
+{
+    m_decoded = 0;
+    m_total = mcuRows;
+}
+
+short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* image, const std::uint8_t* assign)
+{
+    if (!image || !image->hasPlanes() || !m_count)
+        return kBadArgument;
+    if (short rc = setAssign(assign))
+        return rc;
+    if (!m_bits.allocated())
+        return kNoRoom;
+    int h = 1, v = 1;
+    if (m_count == 3) {
+        h = image->h();
+        v = image->v();
+    } else {
+        std::memset(image->cb(), 128, std::size_t(image->cr() - image->cb()) * 2);
+    }
+    const int width = image->width(), height = image->height();
+    const int chromaWidth = image->chromaWidth(), chromaHeight = image->chromaHeight();
+    const int columns = (width + 8 * h - 1) / (8 * h), rows = (height + 8 * v - 1) / (8 * v);
+    std::uint8_t* planes[3] = {image->y(), image->cb(), image->cr()};
+    int planeOf[3] = {0, 1, 2};
+    for (int p = 0; p < m_count; ++p)
+        planeOf[m_planeMap[p]] = p;
+    // Each MCU's blocks are decoded first and then transformed, two at a time where the vectorised transform
+    // runs; a block that lies beyond the image is decoded but not written.
+    struct Target {
+        std::uint8_t* out;
+        int stride, width, height;
+        const short* table;
+        bool ac;
+    };
+    const bool vector = haveAVX2();
+    static constexpr short kZeros[8] = {};
+    Target targets[kMaxBlocks];
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (short rc = checkInterval(m_bits))
+                return rc;
+            int n = 0;
+            short rc = kOK;
+            for (int i = 0; !rc && i < m_count; ++i) {
+                JPEG_Decoder& d = m_decoders[i];
+                const int plane = planeOf[i];
+                const int across = plane == 0 ? h : 1, down = plane == 0 ? v : 1;
+                const int stride = plane == 0 ? width : chromaWidth, rowsOf = plane == 0 ? height : chromaHeight;
+                for (int bi = 0; !rc && bi < down; ++bi)
+                    for (int bj = 0; !rc && bj < across; ++bj, ++n) {
+                        const int x = 8 * (across * c + bj), y = 8 * (down * r + bi);
+                        Target& t = targets[n];
+                        t = {planes[plane] + std::size_t(y) * std::size_t(stride) + std::size_t(x), stride, stride - x,
+                             rowsOf - y, d.dequantizeTable(), false};
+                        rc = d.decodeQuantized(m_bits, m_blocks[n], t.ac);
+                    }
+            }
+            if (!rc) {
+                int pending = -1;  // a whole block waiting for a second one
+                for (int b = 0; b < n; ++b) {
+                    const Target& t = targets[b];
+                    if (!vector || !t.ac || t.width < 8 || t.height < 8) {
+                        JPEG_Decoder::transform(m_blocks[b], t.table, t.ac, t.out, t.stride, t.width, t.height);
+                    } else if (pending < 0) {
+                        pending = b;
+                    } else {
+                        const Target& p = targets[pending];
+                        jpeg::inverseDCTPairAVX2(m_blocks[pending], p.table, p.out, p.stride, m_blocks[b], t.table,
+                                                 t.out, t.stride);
+                        pending = -1;
+                    }
+                }
+                if (pending >= 0) {
+                    const Target& p = targets[pending];
+                    JPEG_Decoder::transform(m_blocks[pending], p.table, true, p.out, p.stride, 8, 8);
+                }
+            }
+            // The blocks are left zero for the next MCU (the whole block only where AC coefficients were
+            // decoded), in 16-byte stores.
+            for (int b = 0; b < n; ++b) {
+                if (targets[b].ac || rc) {
+                    for (int i = 0; i < 64; i += 8)
+                        std::memcpy(m_blocks[b] + i, kZeros, sizeof kZeros);
+                } else {
+                    m_blocks[b][0] = 0;
+                }
+            }
+            if (rc)
+                return rc;
+        }
+        ++m_decoded;
+    }
+    return kOK;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// JPEG_JIFReader
 
 void JPEG_JIFReader::releaseDecompressor()
 {

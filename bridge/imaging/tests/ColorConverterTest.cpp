@@ -4,6 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "CodecForms.h"
+#include "ColorConverterPixels.h"
+#include "imaging/CodecPaths.h"
 #include "imaging/Exif_MakeTable.h"
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/ImagingResult.h"
@@ -405,6 +408,55 @@ TEST(ColourConverter, WholeImageConversionsAndPadding)
     }
 }
 
+TEST(ColourConverter, EverySampleOfTheImageIsWritten)
+{
+    // A 7 x 9 raster: asYCC rounds the width up to even and the height up to V. The added luma column of H = 1
+    // (with its chroma column) and the added luma row of V = 2 repeat the last converted ones; with H = 2 the
+    // converter pads the column itself (in a pair of rows with the upper row's last luma).
+    Image_RGB raster;
+    ASSERT_EQ(raster.create(7, 9, Image_RGB::kRGB), kOK);
+    for (int i = 0; i < 7 * 9 * 3; ++i)
+        raster.data()[i] = std::uint8_t(40 + (i * 29) % 170);
+    const struct {
+        short h, v;
+    } layouts[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}};
+    for (const auto& l : layouts) {
+        std::unique_ptr<Image_YCC> ycc(raster.asYCC(l.h, l.v));
+        ASSERT_TRUE(ycc);
+        ASSERT_EQ(ycc->width(), 8);
+        ASSERT_EQ(ycc->height(), l.v == 2 ? 10 : 9);
+        const std::uint8_t* y = ycc->y();
+        for (int r = 0; r < ycc->height(); ++r)
+            EXPECT_EQ(y[r * 8 + 7], y[(l.h == 2 && l.v == 2 ? r & ~1 : r) * 8 + 6]) << l.h << l.v << " row " << r;
+        if (l.v == 2) {
+            EXPECT_EQ(std::memcmp(y + 9 * 8, y + 8 * 8, 8), 0) << l.h;
+        }
+        for (const std::uint8_t* plane : {ycc->cb(), ycc->cr()}) {
+            for (int r = 0; l.h == 1 && r < ycc->chromaHeight(); ++r)
+                EXPECT_EQ(plane[r * 8 + 7], plane[r * 8 + 6]) << l.v << " chroma row " << r;
+        }
+    }
+
+    // An encoder strip of 16 rows whose last pair is unfinished (a raster of 3 rows): with centred chroma, as
+    // with co-sited, luma row 3 is a copy of row 2 and not what the strip held before.
+    for (short positioning : {1, 2}) {
+        Image_RGB three;
+        ASSERT_EQ(three.create(16, 3, Image_RGB::kRGB), kOK);
+        for (int i = 0; i < 16 * 3 * 3; ++i)
+            three.data()[i] = std::uint8_t(30 + i);
+        Image_YCC strip(2, 2);
+        ASSERT_EQ(strip.create(16, 16), kOK);
+        strip.setPositioning(positioning);
+        std::memset(strip.y(), 0x11, 16 * 16 + 2 * 64);
+        std::unique_ptr<Image_ColorConverter> c(Image_ColorConverter::rgb2ycc(bt601()));
+        ASSERT_EQ(c->initialize(&three, 0, 0, 16, 3), kOK);
+        ASSERT_EQ(c->copy(&strip, 0, 0), kOK);
+        ASSERT_EQ(c->padImage(&strip), kOK);
+        EXPECT_EQ(std::memcmp(strip.y() + 3 * 16, strip.y() + 2 * 16, 16), 0) << positioning;
+        EXPECT_EQ(strip.y()[4 * 16], 165);
+    }
+}
+
 TEST(ColourConverter, ComputedVariantMatchesTheFormulaForEveryPixel)
 {
     // Every (Y, Cb, Cr) once, through the fast 32-bit row arithmetic, against the formula in 64-bit integers
@@ -440,4 +492,132 @@ TEST(ColourConverter, ComputedVariantMatchesTheFormulaForEveryPixel)
         }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The vectorised RGB-to-YCbCr rows against the pixel-by-pixel routines.
+
+TEST(VectorColourConverter, ComputedTermsOfEveryColour)
+{
+    if (!vectorCodec())
+        GTEST_SKIP() << "no AVX2";
+    // Every (R, G, B) once against CalcToYCC::pixel, for BT.601, BT.709 and weights at the bounds of the
+    // vectorised arithmetic (LumaRed just below 1/2, LumaGreen just below 1, a sum of 1 + 1/256).
+    const Image_Rational sets[][3] = {{{299, 1000}, {587, 1000}, {114, 1000}},
+                                      {{2126, 10000}, {7152, 10000}, {722, 10000}},
+                                      {{32767, 65536}, {32769, 65536}, {0, 1}},
+                                      {{1, 65536}, {65534, 65536}, {1, 65536}},
+                                      {{3, 10}, {7, 10}, {1, 256}}};
+    std::vector<std::uint8_t> rgb(3 << 24), y(1 << 24);
+    std::vector<std::int16_t> cb(1 << 24), cr(1 << 24);
+    for (int i = 0; i < 1 << 24; ++i) {
+        rgb[3 * std::size_t(i)] = std::uint8_t(i >> 16);
+        rgb[3 * std::size_t(i) + 1] = std::uint8_t(i >> 8);
+        rgb[3 * std::size_t(i) + 2] = std::uint8_t(i);
+    }
+    for (const auto& set : sets) {
+        Image_YCC holder(1, 1);
+        ASSERT_EQ(holder.setCoefficients(set), kOK);
+        std::int64_t k[4];
+        imaging::colour::fixedCoefficients(&holder, k);
+        ASSERT_TRUE(imaging::colour::computedTermsInRange(k));
+        imaging::colour::computedTermsAVX2(k, rgb.data(), 1 << 24, y.data(), cb.data(), cr.data());
+        int wrong = 0;
+        for (int i = 0; i < 1 << 24; ++i) {
+            int ey, ecb, ecr;
+            imaging::colour::CalcToYCC::pixel(k, i >> 16, (i >> 8) & 255, i & 255, ey, ecb, ecr);
+            if ((y[std::size_t(i)] != ey || cb[std::size_t(i)] != ecb || cr[std::size_t(i)] != ecr) && wrong++ < 5)
+                ADD_FAILURE() << set[0].numerator << ": RGB " << (i >> 16) << "," << ((i >> 8) & 255) << "," << (i & 255)
+                              << " gives " << int(y[std::size_t(i)]) << "," << cb[std::size_t(i)] << ","
+                              << cr[std::size_t(i)] << " instead of " << ey << "," << ecb << "," << ecr;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(VectorColourConverter, EveryLineRoutineGivesThePlainSamples)
+{
+    // Each layout, sampling and positioning, an odd rectangle in a larger raster, strips of 8 rows (the
+    // co-sited filters read the row above a strip): the same planes both ways.
+    Image_RGB raster;
+    ASSERT_EQ(raster.create(45, 31, Image_RGB::kRGB), kOK);
+    unsigned state = 3;
+    for (std::uint32_t i = 0; i < raster.rowBytes() * 31; ++i)
+        raster.data()[i] = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
+    using Factory = Image_ColorConverter* (*)(const Image_Rational*);
+    const struct {
+        Factory factory;
+        int width;  // a pixel-map row of 45 x 3 bytes holds 11 pixels of 4 bytes
+    } layouts[] = {{Image_ColorConverter::rgb2ycc, 37}, {Image_ColorConverter::dib2ycc, 37},
+                   {Image_ColorConverter::pix2ycc, 11}};
+    auto convert = [&](Factory factory, int width, short h, short v, short positioning) {
+        Image_YCC strip(h, v);
+        EXPECT_EQ(strip.create(38, 8), kOK);
+        strip.setPositioning(positioning);
+        std::unique_ptr<Image_ColorConverter> c(factory(bt601()));
+        EXPECT_EQ(c->initialize(&raster, 2, 1, width, 29), kOK);
+        std::vector<std::uint8_t> planes;
+        const std::size_t bytes = 38 * 8 + 2 * std::size_t(strip.chromaWidth()) * strip.chromaHeight();
+        while (c->rowsRemaining() > 0) {
+            std::memset(strip.y(), 0, bytes);
+            EXPECT_EQ(c->copy(&strip, 0, 0), kOK);
+            planes.insert(planes.end(), strip.y(), strip.y() + bytes);
+        }
+        return planes;
+    };
+    for (const auto& l : layouts)
+        for (int width : {l.width, l.width - 1})
+            for (int kind = 0; kind < 8; ++kind) {
+                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)), positioning = short(1 + (kind >> 2));
+                const auto vector = convert(l.factory, width, h, v, positioning);
+                std::vector<std::uint8_t> plain;
+                {
+                    codec::PlainCodec plainForms;
+                    plain = convert(l.factory, width, h, v, positioning);
+                }
+                EXPECT_TRUE(vector == plain) << "width " << width << " " << h << "x" << v << " positioning " << positioning;
+            }
+}
+
+TEST(VectorColourConverter, EveryYCCToRGBRoutineGivesThePlainPixels)
+{
+    // Each layout, sampling and positioning, odd and even widths, strips of 8 rows of noise (the co-sited rows
+    // hold a row back for the next strip): the same raster both ways.
+    using Factory = Image_ColorConverter* (*)(const Image_Rational*);
+    const struct {
+        Factory factory;
+        int type;
+    } layouts[] = {{Image_ColorConverter::ycc2rgb, Image_RGB::kRGB},
+                   {Image_ColorConverter::ycc2dib, Image_RGB::kDIB},
+                   {Image_ColorConverter::ycc2pix, Image_RGB::kPix}};
+    auto convert = [](Factory factory, int type, int width, short h, short v, short positioning) {
+        Image_RGB raster;
+        EXPECT_EQ(raster.create(45, 29, type), kOK);
+        std::memset(raster.data(), 0, std::size_t(raster.rowBytes()) * 29);
+        std::unique_ptr<Image_ColorConverter> c(factory(bt601()));
+        EXPECT_EQ(c->initialize(&raster, 3, 0, width, 29), kOK);
+        unsigned state = 11;
+        while (c->rowsRemaining() > 0) {
+            Image_YCC strip(h, v);
+            EXPECT_EQ(strip.create(48, 8), kOK);
+            strip.setPositioning(positioning);
+            for (int i = 0; i < 48 * 8 + 2 * strip.chromaWidth() * strip.chromaHeight(); ++i)
+                strip.y()[i] = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
+            EXPECT_EQ(c->copy(&strip, 0, 0), kOK);
+        }
+        return std::vector<std::uint8_t>(raster.data(), raster.data() + std::size_t(raster.rowBytes()) * 29);
+    };
+    for (const auto& l : layouts)
+        for (int width : {42, 41})
+            for (int kind = 0; kind < 8; ++kind) {
+                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)), positioning = short(1 + (kind >> 2));
+                const auto vector = convert(l.factory, l.type, width, h, v, positioning);
+                std::vector<std::uint8_t> plain;
+                {
+                    codec::PlainCodec plainForms;
+                    plain = convert(l.factory, l.type, width, h, v, positioning);
+                }
+                EXPECT_TRUE(vector == plain) << "type " << l.type << " width " << width << " " << h << "x" << v
+                                             << " positioning " << positioning;
+            }
 }

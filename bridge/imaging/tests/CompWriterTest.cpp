@@ -8,6 +8,7 @@
 #include "ImageFixtures.h"
 #include "LibjpegFiles.h"
 #include "TiffOracle.h"
+#include "imaging/CodecPaths.h"
 #include "imaging/ExifEntries.h"
 #include "imaging/Exif_CompReader.h"
 #include "imaging/Exif_CompWriter.h"
@@ -236,6 +237,18 @@ TEST(Exif_CompWriter, YCbCrImagesAndCoefficients)
         ASSERT_EQ(w.close(), kOK);
         EXPECT_EQ(oracle::libjpegDecode(sink.bytes()).size(), std::size_t(odd->width()) * odd->height() * 3);
     }
+    {
+        // Coefficients hold whole MCUs: a 4:2:0 image 24 rows high is refused before anything is written.
+        std::unique_ptr<Image_YCC> partial(smoothImage(64, 24)->asYCC(2, 2));
+        std::unique_ptr<short[]> coefficients(JPEG_Encoder::forwardDCT(ycc.get()));
+        Sink sink;
+        Exif_CompWriter w(sink.stream);
+        ASSERT_EQ(w.open(), kOK);
+        ASSERT_EQ(w.writeSubfiles(partial.get()), kOK);
+        const std::uint32_t written = sink.stream.size();
+        EXPECT_EQ(w.writeYCCWithDCT(partial.get(), coefficients.get(), nullptr), kBadArgument);
+        EXPECT_EQ(sink.stream.size(), written);
+    }
     for (bool withSizes : {false, true}) {
         std::unique_ptr<short[]> coefficients(JPEG_Encoder::forwardDCT(ycc.get()));
         ASSERT_TRUE(coefficients);
@@ -253,6 +266,37 @@ TEST(Exif_CompWriter, YCbCrImagesAndCoefficients)
             EXPECT_EQ(sizes[3], std::uint32_t(be16(file, 4)) + 2);
             EXPECT_GT(sizes[0], 0u);
             EXPECT_GT(sizes[1], 0u);
+        }
+    }
+}
+
+TEST(Exif_CompWriter, VectorisedAndPlainFormsWriteTheSameFile)
+{
+    // The whole road from an RGB raster: colour conversion in strips, transform, quantisation, coding; for
+    // the default co-sited 4:2:2, centred 4:2:0 and an odd size with restart intervals (padding type 2).
+    auto image = smoothImage(75, 45);
+    auto write = [&](short h, short v, short positioning, short padding) {
+        Sink sink;
+        Exif_CompWriter w(sink.stream);
+        EXPECT_EQ(w.open(), kOK);
+        EXPECT_EQ(w.setYCCParams(h, v, positioning, nullptr), kOK);
+        EXPECT_EQ(w.setPaddingType(padding), kOK);
+        EXPECT_EQ(w.writeSubfiles(), kOK);
+        EXPECT_EQ(w.writeRGB(image.get()), kOK);
+        EXPECT_EQ(w.close(), kOK);
+        return sink.bytes();
+    };
+    const struct {
+        short h, v, positioning, padding;
+    } cases[] = {{2, 1, 2, 1}, {2, 2, 1, 1}, {2, 2, 2, 2}, {1, 1, 1, 1}};
+    for (const auto& c : cases) {
+        const Bytes vector = write(c.h, c.v, c.positioning, c.padding);
+        setVectorCodec(false);
+        const Bytes plain = write(c.h, c.v, c.positioning, c.padding);
+        setVectorCodec(true);
+        EXPECT_EQ(vector, plain) << c.h << "x" << c.v << " positioning " << c.positioning;
+        if (c.padding == 1) {  // padding type 2 makes the frame 128 wide
+            EXPECT_GT(psnr(oracle::libjpegDecode(vector), *image), 30.0);
         }
     }
 }

@@ -207,6 +207,59 @@ TEST(Exif_CompCopyistEx, KeepsTheFixedTagsAndReplacesAPP2Segments)
     EXPECT_EQ(many.setAPP2(registered.data(), 1), kBadArgument);
 }
 
+TEST(Exif_Copyists, SourceWithoutExifVersionOrThumbnail)
+{
+    // A camera file whose Exif IFD has no ExifVersion and which has no thumbnail directory.
+    Ifd ifd0;
+    ifd0.entries = {fixtures::asciiEntry(0x010F, "KORVALUX")};
+    auto exif = std::make_shared<Ifd>();
+    exif->entries = {fixtures::asciiEntry(0x9003, "2024:05:17 10:20:30")};
+    ifd0.children = {{0x8769, exif}};
+    Source src(exifJpeg(false, {}, fixtures::buildTiff(ifd0)));
+    const auto pixels = oracle::libjpegDecode(src.bytes);
+    ASSERT_FALSE(pixels.empty());
+    auto exifVersionOf = [](const Bytes& file) {
+        Source out(file);
+        Exif_CompReader back(out.stream);
+        std::string version(4, '?');
+        if (back.open() == kOK && back.exifIFD())
+            back.exifIFD()->valueAt(ExifTag::ExifVersion, version.data());
+        return version;
+    };
+
+    // The copy gets the library's ExifVersion, as the writers write it, not four zero bytes.
+    {
+        Exif_CompReader reader(src.stream);
+        ASSERT_EQ(reader.open(), kOK);
+        Sink sink;
+        Exif_CompCopyist copyist(sink.stream);
+        ASSERT_EQ(copyist.openOn(reader), kOK);
+        ASSERT_EQ(copyist.copySubfiles(), kOK);
+        ASSERT_EQ(copyist.copyThumbnail(), kOK);
+        ASSERT_EQ(copyist.copyImage(), kOK);
+        ASSERT_EQ(copyist.close(), kOK);
+        EXPECT_EQ(exifVersionOf(sink.bytes()), "0230");
+        EXPECT_EQ(oracle::libjpegDecode(sink.bytes()), pixels);
+    }
+    // The fixed-tag copy of a file without a thumbnail is a whole file without one.
+    {
+        Exif_CompReader reader(src.stream);
+        ASSERT_EQ(reader.open(), kOK);
+        Sink sink;
+        Exif_CompCopyistEx copyist(sink.stream);
+        ASSERT_EQ(copyist.openOn(reader), kOK);
+        ASSERT_EQ(copyist.copyCompThumbnail(), kOK);
+        ASSERT_EQ(copyist.copyImage(), kOK);
+        ASSERT_EQ(copyist.close(), kOK);
+        EXPECT_EQ(oracle::libjpegDecode(sink.bytes()), pixels);
+        EXPECT_EQ(exifVersionOf(sink.bytes()), "0230");
+        Source out(sink.bytes());
+        Exif_CompReader back(out.stream);
+        ASSERT_EQ(back.open(), kOK);
+        EXPECT_EQ(back.ifd1(), nullptr);
+    }
+}
+
 TEST(Exif_Copyists, ThumbnailOffsetOfTheWrongType)
 {
     Ifd ifd0;

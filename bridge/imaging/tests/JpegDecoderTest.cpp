@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "CodecForms.h"
+#include "imaging/CodecPaths.h"
 #include "imaging/IO_Stream.h"
+#include "imaging/JPEG_Encoder.h"
 #include "imaging/Image_Layouts.h"
 #include "imaging/ImagingResult.h"
 #include "imaging/JPEG_Decoder.h"
@@ -85,12 +89,13 @@ struct Crafted {
         return t;
     }();
     std::uint16_t restart = 0;
+    std::uint8_t quantize = 1;  // every entry of the one table
     Bytes scan;
 
     Bytes build() const
     {
         Bytes out = {0xFF, 0xD8};
-        Bytes dqt(65, 1);
+        Bytes dqt(65, quantize);
         dqt[0] = 0;
         segment(out, 0xDB, dqt);
         Bytes sof = {8, std::uint8_t(height >> 8), std::uint8_t(height), std::uint8_t(width >> 8), std::uint8_t(width),
@@ -154,21 +159,26 @@ TEST(JPEG_Decoder, RestartMarkers)
 {
     // Eight MCUs, interval 2: each pair is a difference of 64 then 0, so the predictor reset shows as every
     // pair starting again at 64.
-    auto build = [](std::initializer_list<std::uint8_t> markers) {
+    // fillBytes: 0xFF fill bytes before each marker, which the standard allows.
+    auto build = [](std::initializer_list<std::uint8_t> markers, int fillBytes = 0) {
         Crafted c;
         c.width = 64;
         c.restart = 2;
         Bits bits;
         bits.put("1" "1000000" "0" "0" "0");
-        for (std::uint8_t m : markers)
+        for (std::uint8_t m : markers) {
+            bits.align().bytes.insert(bits.bytes.end(), std::size_t(fillBytes), 0xFF);
             bits.marker(m).put("1" "1000000" "0" "0" "0");
+        }
         c.scan = bits.align().bytes;
         return c.build();
     };
     std::unique_ptr<Image_YCC> image;
-    ASSERT_EQ(decode(build({0xD0, 0xD1, 0xD2}), image), kOK);
-    for (int x = 0; x < 64; x += 8)
-        EXPECT_EQ(image->y()[x], 136) << x;
+    for (int fill : {0, 1, 3}) {
+        ASSERT_EQ(decode(build({0xD0, 0xD1, 0xD2}, fill), image), kOK) << fill;
+        for (int x = 0; x < 64; x += 8)
+            EXPECT_EQ(image->y()[x], 136) << x;
+    }
     EXPECT_EQ(decode(build({0xD0, 0xD2, 0xD3}), image), kRestartOrder);
     EXPECT_EQ(image, nullptr);
     EXPECT_EQ(decode(build({0xD0, 0xD1}), image), kRestartOrder);  // EOI where RST2 belongs
@@ -330,4 +340,115 @@ TEST(JPEG_Decoder, RasterForms)
     const std::uint16_t pixelSize = 24;
     std::memcpy(record.data() + 38, &pixelSize, 2);
     EXPECT_EQ(o.reader.readPixMap(record.data()), kBadArgument);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The vectorised decoder against the plain one: the same planes, pixels and results.
+
+namespace {
+
+// The result of readYCC and readRGB, with the planes and pixels.
+struct Decoding {
+    short yccResult = 0, rgbResult = 0;
+    Bytes planes, pixels;
+    bool operator==(const Decoding&) const = default;
+};
+
+Decoding decodeBoth(const Bytes& file)
+{
+    Decoding d;
+    OpenedJpeg o(file);
+    if ((d.yccResult = o.reader.analyze()))
+        return d;
+    Image_YCC* ycc = nullptr;
+    if (!(d.yccResult = o.reader.readYCC(ycc))) {
+        const std::size_t chroma = std::size_t(ycc->chromaWidth()) * ycc->chromaHeight();
+        d.planes.assign(ycc->y(), ycc->y() + std::size_t(ycc->width()) * ycc->height() + 2 * chroma);
+        delete ycc;
+    }
+    Image_RGB* rgb = nullptr;
+    if (!(d.rgbResult = o.reader.readRGB(rgb))) {
+        d.pixels.assign(rgb->data(), rgb->data() + std::size_t(rgb->rowBytes()) * rgb->height());
+        delete rgb;
+    }
+    return d;
+}
+
+void expectSameBothWays(const Bytes& file, const std::string& what)
+{
+    const Decoding vector = decodeBoth(file);
+    Decoding plain;
+    {
+        codec::PlainCodec plainForms;
+        plain = decodeBoth(file);
+    }
+    EXPECT_EQ(vector.yccResult, plain.yccResult) << what;
+    EXPECT_EQ(vector.rgbResult, plain.rgbResult) << what;
+    EXPECT_TRUE(vector.planes == plain.planes) << what;
+    EXPECT_TRUE(vector.pixels == plain.pixels) << what;
+}
+
+} // namespace
+
+TEST(VectorDecoder, SamePlanesAndPixelsAsThePlainDecoder)
+{
+    if (!oracle::haveCjpeg())
+        GTEST_SKIP() << "cjpeg is not installed";
+    // The sampling kinds, odd sizes (partial blocks and MCUs), restart intervals, grey, extreme qualities.
+    for (const char* options : {"-sample 1x1", "-sample 2x1", "-sample 1x2", "-sample 2x2", "-grayscale",
+                                "-sample 2x2 -restart 1", "-sample 2x1 -restart 3B", "-sample 1x1 -quality 100",
+                                "-sample 2x2 -quality 2 -baseline", "-sample 2x2 -optimize"})
+        for (const auto& [w, h] : {std::pair{61, 43}, std::pair{17, 9}, std::pair{128, 64}, std::pair{8, 8}})
+            expectSameBothWays(oracle::cjpeg(oracle::testPicture(w, h, 5), options),
+                               std::string(options) + " " + std::to_string(w) + "x" + std::to_string(h));
+
+    // Every quality from 1 to 100, through our encoder.
+    const oracle::Picture p = oracle::testPicture(40, 24, 9);
+    Image_RGB raster;
+    ASSERT_EQ(raster.attach(const_cast<std::uint8_t*>(p.rgb.data()), 40, 24, Image_RGB::kRGB), kOK);
+    std::unique_ptr<Image_YCC> image(raster.asYCC(2, 2));
+    raster.detach();
+    for (int quality = 1; quality <= 100; ++quality) {
+        const auto luma = codec::tableFor(JPEG_JIFWriter::defaultQuantizeTableForLuma, quality);
+        const auto chroma = codec::tableFor(JPEG_JIFWriter::defaultQuantizeTableForChroma, quality);
+        Bytes file;
+        ASSERT_EQ(codec::writeJpeg(*image, 0, file, false, nullptr, luma.data(), chroma.data()), kOK);
+        expectSameBothWays(file, "quality " + std::to_string(quality));
+    }
+}
+
+TEST(VectorDecoder, MalformedScansDecodeAlikeBothWays)
+{
+    if (!oracle::haveCjpeg())
+        GTEST_SKIP() << "cjpeg is not installed";
+    // Scan bytes replaced by noise: codes run past blocks, coefficients overflow the 16-bit products and the
+    // first pass's outputs (which saturate in both forms), data ends early.
+    const Bytes clean = oracle::cjpeg(oracle::testPicture(48, 32, 3), "-sample 2x2 -quality 100");
+    OpenedJpeg o(clean);
+    ASSERT_EQ(o.reader.analyze(), kOK);
+    const std::size_t scan = o.reader.scanPosition() + 12;
+    unsigned state = 99;
+    for (int round = 0; round < 200; ++round) {
+        Bytes file = clean;
+        for (std::size_t i = scan + std::size_t(round % 7); i + 2 < file.size(); i += 1 + std::size_t(round % 3)) {
+            state = state * 1103515245u + 12345u;
+            file[i] = std::uint8_t(state >> 24);
+            if (file[i] == 0xFF)
+                file[i] = 0xFE;
+        }
+        expectSameBothWays(file, "round " + std::to_string(round));
+    }
+
+    // Dequantised coefficients of 127 x 255 in both the DC and the first AC position: the first pass's outputs
+    // pass 16 bits and saturate.
+    Crafted large;
+    large.quantize = 255;
+    large.dht = huffman(0x00, {{1, {0, 7}}});
+    const Bytes ac = huffman(0x10, {{1, {0x00, 0x07}}});
+    large.dht.insert(large.dht.end(), ac.begin(), ac.end());
+    large.width = 16;
+    large.scan = Bits().put("1" "1111111" "1" "1111111" "0" "1" "0000000" "1" "1000000" "0").align().bytes;
+    std::unique_ptr<Image_YCC> image;
+    ASSERT_EQ(decode(large.build(), image), kOK);
+    expectSameBothWays(large.build(), "saturating coefficients");
 }

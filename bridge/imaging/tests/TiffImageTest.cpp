@@ -5,6 +5,7 @@
 
 #include "ImageFixtures.h"
 #include "TiffOracle.h"
+#include "imaging/ExifEntries.h"
 #include "imaging/ImagingResult.h"
 #include "imaging/TIFF_Reader.h"
 #include "imaging/TIFF_Writer.h"
@@ -408,6 +409,29 @@ TEST(TIFF_Writers, OutputPassesTiffinfoAndReadsBack)
     }
 }
 
+TEST(TIFF_Writers, YCbCrFromRGBStoresAnOddLastRowAsAWholeUnitRow)
+{
+    // 4:2:0 centred from a raster of odd height: the directory records the height rounded up, and the stored
+    // lower luma row of the last unit row repeats the upper one (in a single strip and in the last of several).
+    for (std::uint32_t width : {6u, 2000u}) {
+        TiffOut out;
+        auto image = rgbImage(int(width), 7, 5);
+        TIFF_YCCWriter writer(*out.dir);
+        ASSERT_EQ(writer.setYCCParams(2, 2, 1, nullptr), kOK);
+        ASSERT_EQ(writer.writeInformation(std::uint32_t(width), 7, TIFF_YCCWriter::theYCCTemplate), kOK);
+        ASSERT_EQ(writer.writeRGB(image.get()), kOK);
+        const auto strips = oracle::libtiffRawStrips(out.bytes());
+        ASSERT_FALSE(strips.empty());
+        const Bytes& last = strips.back();
+        const std::size_t unitRow = std::size_t(width) / 2 * 6;
+        ASSERT_GE(last.size(), unitRow);
+        for (std::size_t u = last.size() - unitRow; u < last.size(); u += 6) {
+            EXPECT_EQ(last[u + 2], last[u]) << width << " unit " << u;
+            EXPECT_EQ(last[u + 3], last[u + 1]) << width << " unit " << u;
+        }
+    }
+}
+
 TEST(TIFF_Writers, FailuresAreReported)
 {
     // A stream too small for the pixels: the overrun is an error, not a cut file.
@@ -455,4 +479,22 @@ TEST(TIFF_Writers, GPSInfoBecomesTheFirstDirectoryWithItsGPSDirectory)
     ASSERT_EQ(gpsDir.valueAt(0, back), kOK);
     EXPECT_EQ(std::memcmp(back, version, 4), 0);
     EXPECT_EQ(oracle::libtiffRGB(file), pixelsOf(*image));
+}
+
+TEST(TIFF_Writers, GPSTemplateReferencesAreReadByLibtiff)
+{
+    // The one-letter reference texts are stored with their NUL: libtiff ignores such a tag of count 1.
+    TiffOut out;
+    TIFF_RGBWriter writer(*out.dir);
+    auto image = rgbImage(8, 8);
+    ASSERT_EQ(writer.writeGPSInfo(image.get(), GPS_Entries, *out.storage), kOK);
+    ASSERT_EQ(writer.writeRGB(image.get()), kOK);
+    const Bytes file(out.stream.block(), out.stream.block() + out.stream.size());
+    const struct {
+        std::uint32_t tag;
+        const char* text;
+    } refs[] = {{1, "N"}, {3, "E"}, {9, "V"}, {10, "2"}, {12, "K"}, {14, "M"},
+                {16, "M"}, {19, "N"}, {21, "E"}, {23, "M"}, {25, "K"}, {18, "TOKYO"}};
+    for (const auto& r : refs)
+        EXPECT_EQ(oracle::libtiffGPSText(file, r.tag), r.text) << r.tag;
 }

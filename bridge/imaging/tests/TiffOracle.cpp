@@ -152,6 +152,25 @@ std::vector<fixtures::Bytes> libtiffRawStrips(const fixtures::Bytes& file)
     return strips;
 }
 
+std::string libtiffGPSText(const fixtures::Bytes& file, std::uint32_t tag)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("gps.tif");
+    writeBytes(path, file);
+    TIFFSetWarningHandler(quiet);
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    std::string text;
+    toff_t offset = 0;
+    if (tif && TIFFGetField(tif, TIFFTAG_GPSIFD, &offset) && TIFFReadGPSDirectory(tif, offset)) {
+        const char* value = nullptr;
+        if (TIFFGetField(tif, tag, &value) && value)
+            text = value;
+    }
+    if (tif)
+        TIFFClose(tif);
+    return text;
+}
+
 int tiffinfo(const fixtures::Bytes& file, std::string& output)
 {
     testsupport::TempDir dir;

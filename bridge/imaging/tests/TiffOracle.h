@@ -33,6 +33,9 @@ fixtures::Bytes writeWithLibtiff(const LibtiffImage& spec);
 std::vector<std::uint8_t> libtiffRGB(const fixtures::Bytes& file);
 // The raw bytes of every strip of the first directory (libtiff's TIFFReadRawStrip).
 std::vector<fixtures::Bytes> libtiffRawStrips(const fixtures::Bytes& file);
+// The text of an ASCII tag of the GPS directory that the first directory points at, as libtiff reads it;
+// empty when libtiff cannot read the directory or ignores the tag.
+std::string libtiffGPSText(const fixtures::Bytes& file, std::uint32_t tag);
 // tiffinfo -D on the file: its exit code and output.
 int tiffinfo(const fixtures::Bytes& file, std::string& output);
 // The lines of tiffinfo's output that report a warning or an error, but for libtiff not knowing a private tag

@@ -38,6 +38,7 @@ constexpr std::uint16_t JPEGInterchangeFormat = 0x0201;
 constexpr std::uint16_t JPEGInterchangeFormatLength = 0x0202;
 constexpr std::uint16_t ExifIFDPointer = 0x8769;
 constexpr std::uint16_t GPSIFDPointer = 0x8825;
+constexpr std::uint16_t ExifVersion = 0x9000;
 constexpr std::uint16_t DateTimeOriginal = 0x9003;
 constexpr std::uint16_t MakerNote = 0x927C;
 constexpr std::uint16_t PixelXDimension = 0xA002;

@@ -5,6 +5,7 @@
 // the table variant for the BT.601 coefficients once the lookup tables exist, the computed variant otherwise.
 // Line routines are virtual per row; the per-pixel work is inline.
 #include <cstdint>
+#include <memory>
 
 #include "imaging/Image_Buffers.h"
 
@@ -160,11 +161,27 @@ private:
     struct Terms {
         int y, cb, cr;
     };
+    // The luma and chroma terms of one raster row, worked out by the vectorised rows.
+    struct TermRow {
+        int row;
+        std::uint8_t* y;
+        std::int16_t* cb;
+        std::int16_t* cr;
+    };
     Terms at(int row, int x) const;
     std::uint8_t chroma(int sum, int log2Weight) const;
     void padLuma(std::uint8_t* y, std::uint8_t value) const;
+    // Whether the vectorised rows convert the current strip: the computed arithmetic with coefficients its
+    // 32-bit form holds, on a processor with AVX2; they give the samples of the pixel-by-pixel routines.
+    bool vectorRows();
+    const TermRow& terms(int row);
+    const TermRow& cositedColumns();
 
     std::int64_t m_k[4] = {0, 0, 0, 0};  // KR, KG, KB of the computed variant (16.16)
+    // Up to three rows of terms (raster row y in slot y mod 3) and the co-sited filters' column sums (slot 3),
+    // in one block made at the first strip that uses them.
+    TermRow m_termRows[4] = {};
+    std::unique_ptr<std::uint8_t[]> m_termBlock;
 };
 
 } // namespace imaging::colour

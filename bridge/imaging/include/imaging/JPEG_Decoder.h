@@ -79,10 +79,11 @@ private:
 class JPEG_Decoder {
 public:
     // Canonical Huffman codes looked up by the next L bits (L the longest code length), with a first-level
-    // table of the next kFastBits bits for the short codes.
+    // table of the next kFastBits bits that decodes the short codes, and with them their value bits when these
+    // fit too.
     class HuffmanDecodeTable {
     public:
-        static constexpr int kFastBits = 9;
+        static constexpr int kFastBits = 11;
         struct Entry {
             std::uint8_t symbol;
             std::uint8_t length;  // 0: an unused bit pattern
@@ -101,17 +102,19 @@ public:
     private:
         friend class JPEG_Decoder;
 
-        // An AC code and its value bits that fit in the next kFastBits bits together, decoded at once.
-        struct FastAC {
-            std::int16_t value;   // already extended
-            std::uint8_t run;     // zeros before the value
-            std::uint8_t length;  // code and value bits; 0: not a fast code
+        // What the next kFastBits bits decode to, in four bytes so that the tables stay in the first-level cache.
+        struct Fast {
+            // The extended value when its bits are among them (length set); for a code of at most kFastBits
+            // bits whose value bits are not (kShort), its symbol in the low byte and its length in the high one.
+            std::int16_t value;
+            std::uint8_t length;  // code and value bits together; 0: not decoded at once
+            std::uint8_t info;    // the zeros before the value (AC, low 4 bits) and the flags below
         };
+        static constexpr std::uint8_t kRun = 0x0F, kEnd = 0x10, kShort = 0x20, kDCSymbol = 0x40;
 
         std::uint16_t m_longest = 0;
         Entry* m_table = nullptr;  // 2^L entries
-        Entry m_fast[1 << kFastBits] = {};
-        FastAC m_fastAC[1 << kFastBits] = {};
+        Fast m_fast[1 << kFastBits] = {};
     };
 
     JPEG_Decoder() = default;
@@ -119,11 +122,17 @@ public:
     JPEG_Decoder& operator=(const JPEG_Decoder&) = delete;
 
     short setHuffmanTable(const std::uint8_t* dcSpec, const std::uint8_t* acSpec);
-    void setQuantizeTable(const std::uint16_t* table) { m_quantize = table; }
+    // table: 64 entries in zig-zag order, kept by the caller.
+    void setQuantizeTable(const std::uint16_t* table);
     void resetPredictor() { m_predictor = 0; }
 
     // One block into 64 dequantised coefficients in natural order.
     short dehuffman(JPEG_ReadBitStream& bits, short* block);
+    // One block's quantised coefficients, not yet multiplied by the table, into a block that is zero on entry
+    // (natural order); ac tells whether an AC coefficient was decoded.
+    short decodeQuantized(JPEG_ReadBitStream& bits, short* block, bool& ac);
+    // The quantisation table in natural order, as the transform multiplies by it.
+    const short* dequantizeTable() const { return m_dequantize; }
     short decodeFrom(std::uint8_t* out, int stride, JPEG_ReadBitStream& bits, int width, int height);
     short decodeUnitsFrom(std::uint8_t* out, int stride, int unitsPerRow, int unitRows, JPEG_ReadBitStream& bits,
                           int width, int height);
@@ -131,19 +140,21 @@ public:
     // The integer inverse DCT of 64 coefficients in natural order into 8 x 8 samples clamped to 0..255, of
     // which the first width columns and height rows are written, rows stride bytes apart.
     static void inverseDCT(const short* block, std::uint8_t* out, int stride, int width, int height);
+    // The same for quantised coefficients and their table (natural order); ac false: only the DC can be
+    // non-zero. The vectorised transform when it runs.
+    static void transform(const short* coefficients, const short* table, bool ac, std::uint8_t* out, int stride,
+                          int width, int height);
 
 private:
-    // dehuffman's work into a block that is zero on entry; lists the natural positions it wrote.
-    short decodeBlock(JPEG_ReadBitStream& bits, short* block, std::uint8_t* written, int& count);
-
     HuffmanDecodeTable m_dc;
     HuffmanDecodeTable m_ac;
     const std::uint8_t* m_dcSpec = nullptr;
     const std::uint8_t* m_acSpec = nullptr;
     const std::uint16_t* m_quantize = nullptr;
     std::int16_t m_predictor = 0;
-    // Kept zero between blocks: only the positions a block wrote are cleared after it.
-    alignas(16) short m_block[64] = {};
+    alignas(32) short m_dequantize[64] = {};
+    // Kept zero between blocks.
+    alignas(32) short m_block[64] = {};
 };
 
 class JPEG_InterleavedDecompressor {
@@ -182,8 +193,12 @@ public:
     short decompress(Image_YCC* image, const std::uint8_t* assign);
 
 private:
+    static constexpr int kMaxBlocks = 6;  // an MCU of 2 x 2 luma blocks, Cb and Cr
+
     JPEG_ReadBitStream m_bits;
     std::uint8_t m_planeMap[3];
     std::uint32_t m_decoded;
     std::uint32_t m_total;
+    // The quantised coefficients of the MCU being decoded, kept zero between MCUs.
+    alignas(32) short m_blocks[kMaxBlocks][64] = {};
 };

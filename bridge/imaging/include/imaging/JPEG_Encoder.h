@@ -33,6 +33,7 @@ public:
     short put(std::uint32_t bits, int n);
 
 private:
+    friend class JPEG_Encoder;  // its vectorised block coder stores whole words into the buffer
     short store(std::uint8_t byte);
 
     IO_Stream* m_stream;
@@ -75,14 +76,17 @@ public:
     JPEG_Encoder& operator=(const JPEG_Encoder&) = delete;
 
     short setHuffmanTables(const std::uint8_t* dc, const std::uint8_t* ac);
-    void setQuantizeTable(const short* table) { m_quantize = table; }
+    // Also prepares the table's divisions as multiplications for the vectorised quantiser: a table changed
+    // afterwards is set again.
+    void setQuantizeTable(const short* table);
     const short* quantizeTable() const { return m_quantize; }
     void resetPredictor() { m_predictor = 0; }
     std::uint32_t bitCount() const { return m_bitCount; }
 
     static void JPEGforwardDCT(const std::uint8_t* block, short* coefficients);
     // Every block of the image in coding order (Y blocks of an MCU, then Cb, then Cr), 64 coefficients each;
-    // array new, owned by the caller. Null when it cannot be allocated.
+    // array new, owned by the caller. Null when it cannot be allocated, and for an image that is not whole MCUs
+    // wide and high (the layout has no partial MCUs).
     static short* forwardDCT(const Image_YCC* image);
 
     // One block of 8 x 8 samples (8 bytes a row), or of 64 coefficients in natural order. The 62 forms code
@@ -91,9 +95,16 @@ public:
     short encode62To(const std::uint8_t* block, JPEG_WriteBitStream& bits);
     short encodeTo(const short* coefficients, JPEG_WriteBitStream& bits);
     short encode62To(const short* coefficients, JPEG_WriteBitStream& bits);
+    // The compressors' form: 64 coefficients of a block they transformed themselves, coded like the sample
+    // forms (ac62: up to zig-zag position 61) and not counted.
+    short encodeTransformed(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits);
 
 private:
+    // Quantises and codes; the vectorised quantiser and mask-driven coder when they run, else code.
+    short quantizeAndCode(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits, bool count);
     short code(const short* coefficients, JPEG_WriteBitStream& bits, int lastPosition, bool count);
+    // Codes quantised coefficients (natural order) whose non-zero zig-zag positions are the bits of mask.
+    short codeQuantized(const short* quantized, std::uint64_t mask, bool ac62, JPEG_WriteBitStream& bits, bool count);
 
     HuffmanEncodeTable m_dc;
     HuffmanEncodeTable m_ac;
@@ -102,6 +113,10 @@ private:
     const short* m_quantize = nullptr;
     std::int16_t m_predictor = 0;
     std::uint32_t m_bitCount = 0;
+    // The quantisation table as multiplications (bias, multiplier and scale rows in natural order); ready when
+    // every entry lies in 1 to 255.
+    bool m_divisorsReady = false;
+    alignas(32) std::uint16_t m_divisors[3 * 64] = {};
 };
 
 class JPEG_InterleavedCompressor {
@@ -127,9 +142,10 @@ public:
 
     void setTotal(std::uint32_t lines);
     void setRestartInterval(std::uint16_t mcus) { m_restartInterval = mcus; }
-    // Codes every whole MCU of the image; successive calls continue one scan.
+    // Codes every MCU of the image, a partial one at the right or bottom edge completed with the planes' last
+    // column and row; successive calls continue one scan.
     short compress(const Image_YCC* image);
-    // Codes an image from its coefficient array (forwardDCT's order), without restart markers.
+    // Codes an image of whole MCUs from its coefficient array (forwardDCT's order), without restart markers.
     short compress(const Image_YCC* image, const short* coefficients);
     short flush() { return m_bits.flushBits(); }
 
