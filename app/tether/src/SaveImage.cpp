@@ -151,15 +151,14 @@ void CImageCaptureTetherService::AnnounceThumbnail(CCameraData* image)
         };
         // The embedded JPEG lies inside the picture, so it is never larger than the picture.
         if (extract(nullptr, &size) == 0 && size >= 1 && static_cast<std::uint64_t>(size) <= image->GetSize()) {
-            auto* bytes = new std::uint8_t[static_cast<std::size_t>(size)];
+            std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(size)]);
             long copied = size;
-            if (extract(bytes, &copied) == 0 && copied >= 1 && copied <= size) {
+            if (extract(bytes.get(), &copied) == 0 && copied >= 1 && copied <= size) {
                 const CameraDataRef thumbnail = CameraDataRef::Adopt(new CCameraData());
-                thumbnail->SetData(bytes, static_cast<std::uint64_t>(copied), 0, image->kind, true);
+                thumbnail->SetData(bytes.release(), static_cast<std::uint64_t>(copied), 0, image->kind, true);
                 Announce(thumbnail.get());
                 return;
             }
-            delete[] bytes;
         }
     }
     Announce(image);

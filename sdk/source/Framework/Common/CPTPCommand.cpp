@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <thread>
 
@@ -565,18 +566,16 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
                 *static_cast<std::int32_t*>(step) = static_cast<std::int32_t>(desc.StepSize);
         }
     } else {
-        auto* desc = new _KTL_PTP_DEVICE_PROP_DESC_STR;
+        const std::unique_ptr<_KTL_PTP_DEVICE_PROP_DESC_STR> desc(new _KTL_PTP_DEVICE_PROP_DESC_STR);
         PrepareDevicePropDescStr(*desc, code, room, area);
-        r = lib->KTL_PTP_GetDevicePropDesc_Str(session, code, desc, timeout);
+        r = lib->KTL_PTP_GetDevicePropDesc_Str(session, code, desc.get(), timeout);
         reportedType = desc->DataType;
         reportedGetSet = desc->GetSet;
         formFlag = desc->FormFlag;
         numberOfValues = desc->NumberOfValues;
         if (r == 0 && formFlag == KTL_PTP_PROP_FORM_RANGE) {
-            if (room < 2) {
-                delete desc;
+            if (room < 2)
                 return NsSDK::SDKErr_UNKNOWNDEVICE;
-            }
             auto* v = static_cast<char*>(area);
             CToolMemory* mem = m_pPlatform->GetToolMemory();
             mem->MemCopy(v, desc->MinimumValue, kTextEntry);
@@ -584,7 +583,6 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
             if (step != nullptr)
                 mem->MemCopy(step, desc->StepSize, kTextEntry);
         }
-        delete desc;
     }
     type = static_cast<KTL_PTP_DATA_TYPE>(reportedType);
     getSet = static_cast<KTL_PTP_PROP_GET_SET>(reportedGetSet);
