@@ -14,6 +14,7 @@
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
 #include "platform/PathUtils.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -64,12 +65,8 @@ bool CreateFolderWithPermission(const char* path, mode_t mode)
     if (mkdir(path, 0700) != 0)
         return errno == EEXIST && lstat(path, &status) == 0 && trustedFolder(status);
     // Set the mode through a descriptor of the folder just made, so that no link swapped in is followed.
-    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = fstat(fd, &status) == 0 && trustedFolder(status) && fchmod(fd, mode) == 0;
-    close(fd);
-    return ok;
+    const platform::UniqueFd fd(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd && fstat(fd.get(), &status) == 0 && trustedFolder(status) && fchmod(fd.get(), mode) == 0;
 }
 
 int SyncLockAt(const char* rootFolder)
@@ -85,31 +82,31 @@ int SyncLockAt(const char* rootFolder)
     }
 
     bool created = true;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
+    platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd && errno == EEXIST) {
         created = false;
-        fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        fd.reset(open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     }
-    if (fd < 0) {
+    if (!fd) {
         debugmsg("SyncLock %s file open error", path.c_str());
         return -1;
     }
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
-        close(fd);
+    if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        fd.reset();
         debugmsg("SyncLock %s file open error", path.c_str());
         return -1;
     }
     // Every user must be able to open the file to test the lock; only a file made here is changed.
     if (created)
-        fchmod(fd, 0666);
-    if (lockf(fd, F_TLOCK, 0) != 0) {
-        close(fd);
+        fchmod(fd.get(), 0666);
+    if (lockf(fd.get(), F_TLOCK, 0) != 0) {
+        fd.reset();
         debugmsg("SyncLock %s lock error", path.c_str());
         return -1;
     }
     debugmsg("SyncLock %s lock complete!!", path.c_str());
-    return fd;
+    return fd.release();  // the caller keeps it open while it holds the lock (SyncUnlock)
 }
 
 int SyncLock()
@@ -119,7 +116,6 @@ int SyncLock()
 
 int SyncUnlock(int fd)
 {
-    const int result = lockf(fd, F_ULOCK, 0);
-    close(fd);
-    return result;
+    const platform::UniqueFd held(fd);
+    return lockf(held.get(), F_ULOCK, 0);
 }

@@ -14,6 +14,7 @@
 #include "FolderAndName.h"
 #include "host/Process.h"
 #include "TextCopy.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -109,15 +110,16 @@ bool replaceFile(const std::string& path, const std::vector<std::string>& lines,
 {
     std::string folder = platform::splitFolderAndName(path).folder;
     std::string temporary = folder + (folder.back() == '/' ? "" : "/") + "PRIVPROFXXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    platform::UniqueFd written(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!written)
         return false;
-    FILE* stream = fdopen(fd, "w");
+    FILE* stream = fdopen(written.get(), "w");
     if (!stream) {
-        ::close(fd);
+        written.reset();
         unlink(temporary.c_str());
         return false;
     }
+    const int fd = written.release();  // the stream owns it now
     bool ok = fchmod(fd, mode) == 0;
     for (const std::string& line : lines) {
         if (!ok)

@@ -13,6 +13,7 @@
 #include "host/Log.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
+#include "platform/UniqueFd.h"
 #include "ravel/RavelTypes.h"
 
 namespace {
@@ -27,11 +28,8 @@ constexpr int kRecoveryNames = 10000;
 // Whether name is a real folder inside the open folder dirFd, never a link to one.
 bool isOwnSubfolder(int dirFd, const std::string& name)
 {
-    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
+    const platform::UniqueFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return bool(fd);
 }
 
 // The folder the file goes into: with folder synchronisation the camera's folder inside the destination, created
@@ -46,15 +44,13 @@ std::string destinationFor(const std::string& folder, const SaveSettings& settin
         debugmsg("SaveImage camera folder name refused [%s]", folderName.c_str());
         return folder;
     }
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
+    platform::UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
         return folder;
-    if (mkdirat(dirFd, safe->c_str(), 0755) != 0 && errno != EEXIST) {
-        close(dirFd);
+    if (mkdirat(dir.get(), safe->c_str(), 0755) != 0 && errno != EEXIST)
         return folder;
-    }
-    const bool own = isOwnSubfolder(dirFd, *safe);
-    close(dirFd);
+    const bool own = isOwnSubfolder(dir.get(), *safe);
+    dir.reset();
     if (!own) {
         debugmsg("SaveImage camera folder is not a folder of its own [%s]", safe->c_str());
         return folder;
