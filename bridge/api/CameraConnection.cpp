@@ -5,8 +5,8 @@
 #include "api/BridgeGlobals.h"
 #include "api/ModelDependentCalls.h"
 #include "api/SessionThread.h"
-#include "api/TextFields.h"
 #include "platform/DebugLog.h"
+#include "platform/TextFields.h"
 #include "platform/Threads.h"
 #include "sdk/CKorvSDK.h"
 #include "settings/RavelSettings.h"
@@ -48,7 +48,7 @@ long lastErrorNumber(_RAVEL_INFO* info)
 
 bool modelContainsVLM(const char* model, std::size_t size)
 {
-    return fieldText(model, size).find("VLM") != std::string::npos;
+    return platform::fieldText(model, size).find("VLM") != std::string::npos;
 }
 
 } // namespace
@@ -218,8 +218,8 @@ bool SetMediaRecord(_RAVEL_INFO* info, bool cardJPEG, bool cardRAW)
     std::string manufacturer;
     {
         SectionLock device(cs_cameraDeviceInfo);
-        model = fieldText(info->sDeviceInfo.strModelName);
-        manufacturer = fieldText(info->sDeviceInfo.strManufacturer);
+        model = platform::fieldText(info->sDeviceInfo.strModelName);
+        manufacturer = platform::fieldText(info->sDeviceInfo.strManufacturer);
     }
     long result = 0;
     {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "api/ImageNames.h"
-#include "api/TextFields.h"
 #include "imaging/CExifMetaInfo.h"
 #include "imaging/CHeifBoxInfo.h"
 #include "imaging/RawEmbeddedJpeg.h"
 #include "platform/PathUtils.h"
+#include "platform/TextFields.h"
 
 namespace {
 
@@ -39,13 +39,13 @@ void writeCameraNames(CExifMetaInfo& meta, unsigned int format, char* originalNa
             // The base is cut so that the ".heic" always fits.
             fileName = safeNameComponent(base, kNameText - 1 - 5) + ".heic";
         }
-        copyTextField(originalName, kNameText, safeNameComponent(fileName, kNameText - 1));
+        platform::copyTextField(originalName, kNameText, safeNameComponent(fileName, kNameText - 1));
     }
     if (folderName) {
         char folder[kNameText];
         std::memcpy(folder, path, sizeof folder);
         GetFolderName(folder);
-        copyTextField(folderName, kNameText, safeNameComponent(folder, kNameText - 1));
+        platform::copyTextField(folderName, kNameText, safeNameComponent(folder, kNameText - 1));
     }
 }
 
@@ -108,7 +108,7 @@ ImageMetadataResult readImageMetadata(std::uint8_t* data, std::uint64_t size, un
             if (dateTimeOriginal) {
                 char date[kDateText] = {};
                 if (meta->GetExifTagInfo(kTagDateTimeOriginal, kDateText, date) == 0)
-                    copyTextField(dateTimeOriginal, kDateText, fieldText(date));
+                    platform::copyTextField(dateTimeOriginal, kDateText, platform::fieldText(date));
             }
             int counter = 0;
             const bool counted = meta->GetMakerNoteTagInfo(kTagShotCounter, &counter) == 0;

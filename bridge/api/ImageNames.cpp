@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/TextFields.h"
+#include "platform/TextFields.h"
 #include "ravel/RavelTypes.h"
 
 void Trim(char* text)
@@ -62,7 +62,7 @@ std::string safeNameComponent(const std::string& name, std::size_t maxBytes)
     safe.erase(0, firstKept == std::string::npos ? safe.size() : firstKept);
     if (safe.size() > maxBytes) {
         std::string cut(maxBytes + 1, '\0');
-        copyTextField(cut.data(), cut.size(), safe);
+        platform::copyTextField(cut.data(), cut.size(), safe);
         safe.assign(cut.c_str());
     }
     return safe;

@@ -9,9 +9,9 @@
 #include "api/ImageNames.h"
 #include "api/ModelDependentCalls.h"
 #include "api/SessionThread.h"
-#include "api/TextFields.h"
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
+#include "platform/TextFields.h"
 #include "ravel/RavelAPI.h"
 #include "sdk/CKorvSDK.h"
 #include "settings/RavelSettings.h"
@@ -224,7 +224,8 @@ int transferImage(_RAVEL_INFO* info, unsigned char* buffer, unsigned long* size,
         debugmsg("  rvlReadImage:metadata unreadable result=[%d]", names.result);
     int result = RAVEL_OK;
     if (fileName)
-        copyTextField(fileName, RAVEL_PATH_TEXT, names.namesValid ? generatedFileName(names.shotCounter, format) : "");
+        platform::copyTextField(fileName, RAVEL_PATH_TEXT,
+                                names.namesValid ? generatedFileName(names.shotCounter, format) : "");
     const bool queuedBeforeDummyShot = info->boDummyShoot && info->lDummyShootQueued > 0;
     if (queuedBeforeDummyShot)
         leftQueue(info);

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "api/BridgeGlobals.h"
-#include "api/TextFields.h"
 #include "api/UsbModeAlert.h"
 #include "platform/DebugLog.h"
 #include "platform/Handles.h"
+#include "platform/TextFields.h"
 #include "platform/Threads.h"
 #include "sdk/CKorvSDK.h"
 #include "settings/RavelSettings.h"
@@ -107,10 +107,10 @@ void detectionPass(_RAVEL_INFO* info, SessionLocals& locals)
     long count = 0;
     long type = info->sProperty.connectType;
     if (info->sProperty.wifiDetectionMethod == 1)
-        copyTextField(address, fieldText(info->sProperty.ptchCameraIPAddress));
+        platform::copyTextField(address, platform::fieldText(info->sProperty.ptchCameraIPAddress));
     char* detectAddress = nullptr;
     if ((type & RAVEL_CONNECT_NETWORK_DETECT) && locals.rememberedAddress[0]) {
-        copyTextField(address, fieldText(locals.rememberedAddress));
+        platform::copyTextField(address, platform::fieldText(locals.rememberedAddress));
         type = RAVEL_CONNECT_NETWORK_ADDRESS;
         debugmsg("ThreadSession:RSDK_Detect(%ld,IP=[%s]) calll", type, address);
         detectAddress = address;
@@ -142,12 +142,12 @@ void detectionPass(_RAVEL_INFO* info, SessionLocals& locals)
     RSDK_DeviceInformation scratch{};
     debugmsg("ThreadSession:RSDK_GetDeviceInfo calll");
     if (sdk->RSDK_GetDeviceInfo(info->hCamera, &scratch) != 0 ||
-        ((g_dwRavelOptions & OPTION_MAIN_PROGRAM) && fieldText(scratch.strModelName) == "Vantelo R8Max")) {
+        ((g_dwRavelOptions & OPTION_MAIN_PROGRAM) && platform::fieldText(scratch.strModelName) == "Vantelo R8Max")) {
         closeUnusable(info);
         return;
     }
     if (type & RAVEL_CONNECT_NETWORK_DETECT)
-        copyTextField(locals.rememberedAddress, fieldText(scratch.strIPAddress));
+        platform::copyTextField(locals.rememberedAddress, platform::fieldText(scratch.strIPAddress));
     ReadProperty(&info->sProperty);
     ReadUseSerialTag(info);
     {
@@ -161,14 +161,15 @@ void detectionPass(_RAVEL_INFO* info, SessionLocals& locals)
     {
         // Both texts come from the camera: the name is cut to its field.
         SectionLock condition(cs_cameraCondition);
-        copyTextField(info->sCameraCondition.ptchCameraName,
-                      fieldText(scratch.strManufacturer) + " " + fieldText(scratch.strModelName));
+        const std::string name = platform::fieldText(scratch.strManufacturer) + " " +
+                                 platform::fieldText(scratch.strModelName);
+        platform::copyTextField(info->sCameraCondition.ptchCameraName, name);
     }
     {
         SectionLock open(cs_boOpen);
         info->boOpen = true;
     }
-    const std::string interface = fieldText(scratch.strInterface);
+    const std::string interface = platform::fieldText(scratch.strInterface);
     sdk->boNetworkConnected = interface.rfind("IP", 0) == 0 || interface.rfind("ET", 0) == 0;
     GetImageInfomation(info);
     notifyHost(info, NOTIFY_CONNECTED);

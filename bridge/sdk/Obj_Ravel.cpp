@@ -6,8 +6,8 @@
 
 #include "api/BridgeGlobals.h"
 #include "api/CameraOperations.h"
-#include "api/TextFields.h"
 #include "platform/Events.h"
+#include "platform/TextFields.h"
 #include "settings/RavelSettings.h"
 
 namespace {
@@ -63,9 +63,9 @@ void Obj_Ravel::SetImageInfomation(char* copyright1, char* copyright2, char* use
 {
     if (!m_info)
         return;
-    copyTextField(m_info->ptchCopyright1, copyright1 ? copyright1 : "");
-    copyTextField(m_info->ptchCopyright2, copyright2 ? copyright2 : "");
-    copyTextField(m_info->ptchUserComment, userComment ? userComment : "");
+    platform::copyTextField(m_info->ptchCopyright1, copyright1 ? copyright1 : "");
+    platform::copyTextField(m_info->ptchCopyright2, copyright2 ? copyright2 : "");
+    platform::copyTextField(m_info->ptchUserComment, userComment ? userComment : "");
 }
 
 void Obj_Ravel::GetImageInfomation(char* copyright1, char* copyright2, char* userComment)
@@ -73,11 +73,11 @@ void Obj_Ravel::GetImageInfomation(char* copyright1, char* copyright2, char* use
     if (!m_info)
         return;
     if (copyright1)
-        copyTextField(copyright1, RAVEL_COPYRIGHT1_TEXT, fieldText(m_info->ptchCopyright1));
+        platform::copyTextField(copyright1, RAVEL_COPYRIGHT1_TEXT, platform::fieldText(m_info->ptchCopyright1));
     if (copyright2)
-        copyTextField(copyright2, RAVEL_COPYRIGHT2_TEXT, fieldText(m_info->ptchCopyright2));
+        platform::copyTextField(copyright2, RAVEL_COPYRIGHT2_TEXT, platform::fieldText(m_info->ptchCopyright2));
     if (userComment)
-        copyTextField(userComment, RAVEL_USER_COMMENT_TEXT, fieldText(m_info->ptchUserComment));
+        platform::copyTextField(userComment, RAVEL_USER_COMMENT_TEXT, platform::fieldText(m_info->ptchUserComment));
 }
 
 void Obj_Ravel::SetDummyShoot(signed char on)

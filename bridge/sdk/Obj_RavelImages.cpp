@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "api/ImageMetadata.h"
-#include "api/TextFields.h"
 #include "imaging/CExifMetaInfo.h"
 #include "imaging/CHeifBoxInfo.h"
 #include "imaging/RawEmbeddedJpeg.h"
+#include "platform/TextFields.h"
 #include "ravel/RavelProperty.h"
 #include "sdk/Obj_Ravel.h"
 
@@ -100,10 +100,10 @@ bool Obj_Ravel::GetExifMediaFileName(const char* path, char* name, char* folder,
                       &flag, nullptr);
     bool written = false;
     if (name && fileName[0] != '\0') {
-        copyTextField(name, RAVEL_PATH_TEXT, fileName);
+        platform::copyTextField(name, RAVEL_PATH_TEXT, fileName);
         written = true;
     }
     if (folder && folderName[0] != '\0')
-        copyTextField(folder, RAVEL_PATH_TEXT, folderName);
+        platform::copyTextField(folder, RAVEL_PATH_TEXT, folderName);
     return written;
 }

@@ -8,10 +8,10 @@
 
 #include "api/BridgeGlobals.h"
 #include "api/RavelInfo.h"
-#include "api/TextFields.h"
 #include "host/PropertyList.h"
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
+#include "platform/TextFields.h"
 #include "settings/RavelSettings.h"
 #include "settings/SettingsPaths.h"
 
@@ -127,8 +127,8 @@ plist::Dictionary dictionaryFrom(_RAVEL_PROPERTY* record)
             dictionary[field.key] = plist::Value(loadField<std::int64_t>(record, field.offset));
             break;
         case FieldKind::Text:
-            dictionary[field.key] =
-                plist::Value(fieldText(reinterpret_cast<const char*>(fieldAt(record, field.offset)), field.size));
+            dictionary[field.key] = plist::Value(
+                platform::fieldText(reinterpret_cast<const char*>(fieldAt(record, field.offset)), field.size));
             break;
         }
     }
@@ -155,14 +155,15 @@ void fillFromDictionary(_RAVEL_PROPERTY* record, const plist::Dictionary& dictio
             break;
         case FieldKind::Text: {
             const std::string* text = value ? value->string() : nullptr;
-            copyTextField(reinterpret_cast<char*>(fieldAt(record, field.offset)), field.size, text ? *text : "");
+            platform::copyTextField(reinterpret_cast<char*>(fieldAt(record, field.offset)), field.size,
+                                    text ? *text : "");
             break;
         }
         }
     }
     // The save folder is never left empty.
     if (record->ptchStorageSavePath[0] == '\0')
-        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
+        platform::copyTextField(record->ptchStorageSavePath, UserPicturesPath());
     for (const IntervalField& field : kIntervalFields) {
         std::int64_t interval = -1;
         if (const plist::Value* value = find(field.key)) {
@@ -195,7 +196,7 @@ _RAVEL_PROPERTY* newFileRecord(_RAVEL_PROPERTY* record)
     record->lvImageAreaBackColor = 0;
     record->processId = 0;
     if (g_dwRavelOptions & OPTION_MAIN_PROGRAM)
-        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
+        platform::copyTextField(record->ptchStorageSavePath, UserPicturesPath());
     record->bDisplayFramerate = false;
     record->connectType = RAVEL_CONNECT_USB;
     record->wifiDetectionMethod = 0;

@@ -8,7 +8,7 @@
 #include "ImageFixtures.h"
 #include "api/ImageMetadata.h"
 #include "api/ImageNames.h"
-#include "api/TextFields.h"
+#include "platform/TextFields.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ TEST(ImageNamesTest, CameraSuppliedNamesBecomeOneSafePathComponent)
 TEST(ImageNamesTest, CameraNameFieldIsCutToItsSize)
 {
     char name[256];
-    copyTextField(name, std::string(255, 'K') + " " + std::string(255, 'M'));
+    platform::copyTextField(name, std::string(255, 'K') + " " + std::string(255, 'M'));
     EXPECT_EQ(std::strlen(name), 255u);
 }
 

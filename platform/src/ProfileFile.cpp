@@ -13,7 +13,7 @@
 
 #include "FolderAndName.h"
 #include "host/Process.h"
-#include "TextCopy.h"
+#include "platform/TextFields.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -143,7 +143,7 @@ BOOL read_line(FILE* stream, char* buffer, size_t size)
     std::string line;
     if (!stream || !readProfileLine(stream, line))
         return FALSE;
-    platform::copyTerminated(line.data(), line.size(), buffer, size);
+    platform::copyTextField(buffer, size, line);
     return TRUE;
 }
 
@@ -156,8 +156,8 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
     std::optional<std::string> value = findValue(stream, section, key);
     std::fclose(stream);
     if (value)
-        return platform::copyTerminated(value->data(), value->size(), buffer, size);
-    return platform::copyTerminated(defaultValue, buffer, size);
+        return platform::copyTextField(buffer, size, *value);
+    return platform::copyTextField(buffer, size, defaultValue ? defaultValue : "");
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path)

@@ -5,6 +5,7 @@
 #include "BusyRetry.h"
 #include "SectionGuard.h"
 #include "platform/DebugLog.h"
+#include "platform/TextFields.h"
 #include "props/PropValueKeyLookups.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
@@ -224,7 +225,7 @@ std::string CKVCamera::GetLensVersion()
     char text[264] = {};
     if (!sdk || sdk->RVL_GetLensVersion(text) != 0)
         return std::string();
-    return std::string(text, strnlen(text, sizeof text));
+    return platform::fieldText(text);
 }
 
 long CKVCamera::GetPropCode4076(long a, long b, long c, long d)

@@ -3,6 +3,7 @@
 
 #include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
+#include "platform/TextFields.h"
 #include "session/CameraConditionBlock.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "tether/MovieMode.h"
@@ -25,7 +26,7 @@ void CImageCaptureTetherService::CheckDeviceRemoved()
     RSDK_DeviceInformation info {};
     if (m_pCamera->GetDeviceInfo(&info) != 0)
         std::memset(&info, 0, sizeof info);
-    const std::string serial(info.strSerialNo, strnlen(info.strSerialNo, sizeof info.strSerialNo));
+    const std::string serial = platform::fieldText(info.strSerialNo);
     m_devices.CheckDeviceRemoved(serial, m_pCamera->IsCameraConnect());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
+#include "platform/TextFields.h"
 #include "ravel/RavelProperty.h"
 #include "session/CameraDataRef.h"
 #include "tether/CImageCaptureTetherService.h"
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes
-
-std::string fieldText(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
 
 bool isDirectory(const std::string& path)
 {
@@ -57,12 +53,12 @@ SaveSettings CImageCaptureTetherService::ReadSaveSettings()
         return settings;
     m_pPropertyIF->ReadProperty(record.get());
     settings.folderSync = record->bFolderSync;
-    settings.storageSavePath = fieldText(record->ptchStorageSavePath, sizeof record->ptchStorageSavePath);
-    settings.jpegAppPath = fieldText(record->ptchJPEGAppPath, sizeof record->ptchJPEGAppPath);
-    settings.heifAppPath = fieldText(record->ptchHEIFAppPath, sizeof record->ptchHEIFAppPath);
-    settings.rawAppPath = fieldText(record->ptchRAWAppPath, sizeof record->ptchRAWAppPath);
-    settings.jpegAppOption = fieldText(record->ptchJPEGAppOption, sizeof record->ptchJPEGAppOption);
-    settings.rawAppOption = fieldText(record->ptchRAWAppOption, sizeof record->ptchRAWAppOption);
+    settings.storageSavePath = platform::fieldText(record->ptchStorageSavePath);
+    settings.jpegAppPath = platform::fieldText(record->ptchJPEGAppPath);
+    settings.heifAppPath = platform::fieldText(record->ptchHEIFAppPath);
+    settings.rawAppPath = platform::fieldText(record->ptchRAWAppPath);
+    settings.jpegAppOption = platform::fieldText(record->ptchJPEGAppOption);
+    settings.rawAppOption = platform::fieldText(record->ptchRAWAppOption);
     return settings;
 }
 

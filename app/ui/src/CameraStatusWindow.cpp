@@ -17,6 +17,7 @@
 #include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/CCapsShutterSpeed.h"
+#include "platform/TextFields.h"
 #include "ui/Controls.h"
 #include "ui/WindowWork.h"
 
@@ -162,7 +163,7 @@ void Ombrix_CameraStatus::connectCamera()
                 temperatures = camera->GetSupportedColorTemperatures();
             autoType = camera->GetAutoWBType();
         });
-        const std::string model(device.strModelName, strnlen(device.strModelName, sizeof device.strModelName));
+        const std::string model = platform::fieldText(device.strModelName);
         calls.async([this, temperatures, autoType, model] {
             m_wbIcons = WhiteBalanceIconList(autoType, temperatures);
             if (auto* name = outlet<QLabel>("txtModelName"))

@@ -20,6 +20,7 @@
 #include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
+#include "platform/TextFields.h"
 #include "ui/AboutBox.h"
 #include "ui/ApplicationPanel.h"
 #include "ui/IPAddressTextValidator.h"
@@ -34,19 +35,19 @@ constexpr const char* kOKButtons[] = {"btnOKConnection", "btnOK", "btnOKSequenti
                                       "btnOKHistogram", "btnOKLiveview", "btnOKLinkSoftware"};
 constexpr const char* kPathFields[] = {"txtJPEGLinkSoftwarePath", "txtHEIFLinkSoftwarePath", "txtRAWLinkSoftwarePath"};
 
-QString fieldText(const char* field, std::size_t size)
+template <std::size_t N>
+QString textOf(const char (&field)[N])
 {
-    return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, size)));
+    return QString::fromStdString(platform::fieldText(field));
 }
 
 // The whole text when it fits the field with its terminator; the callers refuse longer texts before they get
-// here, so nothing is ever cut silently.
+// here, so nothing is ever cut silently. The rest of the field is cleared.
 template <std::size_t N>
 void copyText(char (&field)[N], const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
     std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), N - 1));
+    platform::copyTextField(field, text.toStdString());
 }
 
 QString lineText(host::ui::WindowController& w, const char* name)
@@ -230,7 +231,7 @@ void SetupWindowController::fillControls(const _RAVEL_PROPERTY& record)
         setChecked(*this, "radioBtnWiFi_Local", true);
         setEnabled(*this, "txtCameraIPAddress", false);
     }
-    setText(*this, "txtCameraIPAddress", fieldText(record.ptchCameraIPAddress, sizeof record.ptchCameraIPAddress));
+    setText(*this, "txtCameraIPAddress", textOf(record.ptchCameraIPAddress));
     m_isFinishAction = false;
     window()->setWindowTitle(localized("SETUP_TITLE"));
 
@@ -266,11 +267,11 @@ void SetupWindowController::fillControls(const _RAVEL_PROPERTY& record)
             setText(*this, name.c_str(), localized(key));
         }
     }
-    setText(*this, "txtJPEGLinkSoftwarePath", fieldText(record.ptchJPEGAppPath, sizeof record.ptchJPEGAppPath));
-    setText(*this, "txtHEIFLinkSoftwarePath", fieldText(record.ptchHEIFAppPath, sizeof record.ptchHEIFAppPath));
-    setText(*this, "txtRAWLinkSoftwarePath", fieldText(record.ptchRAWAppPath, sizeof record.ptchRAWAppPath));
-    m_isAddVNTJPEGOption = fieldText(record.ptchJPEGAppOption, sizeof record.ptchJPEGAppOption) == kConverterJPEGOption;
-    m_isAddVNTRAWOption = fieldText(record.ptchRAWAppOption, sizeof record.ptchRAWAppOption) == kConverterRAWOption;
+    setText(*this, "txtJPEGLinkSoftwarePath", textOf(record.ptchJPEGAppPath));
+    setText(*this, "txtHEIFLinkSoftwarePath", textOf(record.ptchHEIFAppPath));
+    setText(*this, "txtRAWLinkSoftwarePath", textOf(record.ptchRAWAppPath));
+    m_isAddVNTJPEGOption = textOf(record.ptchJPEGAppOption) == kConverterJPEGOption;
+    m_isAddVNTRAWOption = textOf(record.ptchRAWAppOption) == kConverterRAWOption;
     m_showVersionWarning = 0;
     setVisible(*this, "lblLinkSoftwareVersionWarningMessage", false);
     setVisible(*this, "lblLinkSoftwareSetWarningMessage", false);
@@ -282,7 +283,7 @@ void SetupWindowController::fillControls(const _RAVEL_PROPERTY& record)
     setText(*this, "chkSavePCStorage", localized("SETUP_SEQSHOOT_SavePCStorage"));
     if (auto* folder = outlet<QLineEdit>("txtSavePCFolderPath")) {
         folder->setPlaceholderText(localized("SETUP_SEQSHOOT_SavePCStorage_Placeholder"));
-        folder->setText(fieldText(record.ptchStorageSavePath, sizeof record.ptchStorageSavePath));
+        folder->setText(textOf(record.ptchStorageSavePath));
     }
     setText(*this, "btnChoiceSavePCFolderPath", localized("SETUP_SEQSHOOT_ChoiceSavePCFolderPath"));
     setChecked(*this, "chkSavePCStorage", record.bStorageSave);
@@ -687,7 +688,7 @@ void SetupWindowController::selectSaveFolder()
         options.canChooseFiles = false;
         options.canChooseDirectories = true;
         options.canCreateDirectories = true;
-        options.directory = fieldText(record.ptchStorageSavePath, sizeof record.ptchStorageSavePath).toStdString();
+        options.directory = platform::fieldText(record.ptchStorageSavePath);
         options.level = host::ui::WindowLevel::Status;
         host::ui::PanelResult chosen = host::ui::FilePanel(options).runModal();
         if (!chosen || chosen->empty()) {

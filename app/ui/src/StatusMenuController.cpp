@@ -21,17 +21,13 @@
 #include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
+#include "platform/TextFields.h"
 #include "ui/NotificationWindow.h"
 #include "ui/WindowWork.h"
 
 namespace {
 
 constexpr long kPriorityCamera = 1;
-
-std::string fieldText(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
 
 } // namespace
 
@@ -108,7 +104,7 @@ StatusMenuController::StatusMenuController(host::Bundle& bundle, StatusMenuCamer
     _RAVEL_PROPERTY settings{};
     if (m_camera && m_camera->SessionSettings())
         m_camera->SessionSettings()->ReadProperty(&settings);
-    const std::string folder = fieldText(settings.ptchStorageSavePath, sizeof settings.ptchStorageSavePath);
+    const std::string folder = platform::fieldText(settings.ptchStorageSavePath);
     if (folder.empty() || CheckDestination(folder) != 0) {
         onMain([this] { selectSaveFolder(nullptr); });
     }
@@ -262,9 +258,8 @@ void StatusMenuController::cameraConnect()
     if (m_camera->DescribesProperty("ForceMode"))
         m_camera->SetForceMode(false, 5000);
     m_camera->SetAppCameraPriorityMode(kPriorityCamera, 0);
-    const QString tip = QStringLiteral("%1 %2").arg(
-        QString::fromStdString(fieldText(device.strManufacturer, sizeof device.strManufacturer)),
-        QString::fromStdString(fieldText(device.strModelName, sizeof device.strModelName)));
+    const QString tip = QStringLiteral("%1 %2").arg(QString::fromStdString(platform::fieldText(device.strManufacturer)),
+                                                    QString::fromStdString(platform::fieldText(device.strModelName)));
     onMain([this, tip] {
         m_statusItem->setToolTip(tip);
         if (!isIconTimerRunning()) {
@@ -385,7 +380,7 @@ void StatusMenuController::openFolderPanel()
     options.allowsMultipleSelection = false;
     options.canCreateDirectories = true;
     options.message = host::ui::localizedText(m_bundle, "OB_APP_TITLE").toStdString();
-    options.directory = fieldText(settings.ptchStorageSavePath, sizeof settings.ptchStorageSavePath);
+    options.directory = platform::fieldText(settings.ptchStorageSavePath);
     options.level = host::ui::WindowLevel::ModalPanel;
     m_folderPanel = std::make_unique<host::ui::FilePanel>(options);
     m_folderPanel->begin(
@@ -406,7 +401,7 @@ void StatusMenuController::folderPanelDone(const host::ui::PanelResult& chosen)
             if (store) {
                 store->ReadProperty(&settings);
                 std::memset(settings.ptchStorageSavePath, 0, sizeof settings.ptchStorageSavePath);
-                std::memcpy(settings.ptchStorageSavePath, folder.data(), folder.size());
+                platform::copyTextField(settings.ptchStorageSavePath, folder);
                 store->WriteProperty(&settings);
             }
             result = 1;
@@ -558,8 +553,8 @@ void StatusMenuController::selectOBBackup()
     host::ui::SavePanelOptions options;
     options.canCreateDirectories = true;
     options.fileTypes = {"dat"};
-    options.suggestedName = BackupFileName(fieldText(device.strManufacturer, sizeof device.strManufacturer),
-                                           fieldText(device.strModelName, sizeof device.strModelName), local);
+    options.suggestedName = BackupFileName(platform::fieldText(device.strManufacturer),
+                                           platform::fieldText(device.strModelName), local);
     m_backupPanel = std::make_unique<host::ui::FilePanel>(options);
     m_backupPanel->begin(m_lifetime.mainCalls().guarded([this](const host::ui::PanelResult& chosen) {
         if (chosen && !chosen->empty()) {

@@ -1,6 +1,8 @@
-#include "api/TextFields.h"
+#include "platform/TextFields.h"
 
 #include <cstring>
+
+namespace platform {
 
 std::size_t copyTextField(char* field, std::size_t size, std::string_view text)
 {
@@ -25,3 +27,5 @@ std::string fieldText(const char* field, std::size_t size)
     const void* end = std::memchr(field, '\0', size);
     return std::string(field, end ? static_cast<const char*>(end) - field : size);
 }
+
+} // namespace platform

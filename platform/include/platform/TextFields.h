@@ -1,9 +1,11 @@
 #pragma once
-// Fixed-size text fields of the bridge's records: filled with truncation and always terminated, and read without
-// trusting a terminator to be there.
+// Fixed-size text fields of records: filled with truncation and always terminated, and read without trusting a
+// terminator to be there.
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+namespace platform {
 
 // Copies text into a field of size bytes (terminator included). A cut never splits a UTF-8 sequence. Returns the
 // bytes written before the terminator; nothing for a NULL field or size 0.
@@ -21,3 +23,5 @@ std::string fieldText(const char (&field)[N])
 {
     return fieldText(field, N);
 }
+
+} // namespace platform
