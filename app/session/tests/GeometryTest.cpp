@@ -213,18 +213,13 @@ TEST_F(SessionFixture, OnTheFirstModelTheFirstSelectorAndTheAFModeTableFollowThe
         camsim::Options options;
         options.model = "Q-M1";
         options.deviceVersion = version;
-        options.usbSocket = m_home.file(std::string("qm1-") + version + ".sock");
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
-        Start(options, std::nullopt);
+        UsbCamera(options, std::nullopt);
         CKVCamera& camera = OpenConnected();
         CKVCameraTestAccess::replaceProfile(camera, GeometryProfile({}));
         FillBlock(camera, false);
         EXPECT_EQ(Request(camera, "AFAreaPoint", {3, 1, 2, 0, 0}).values.at("AFAREA_POINT_X"), 20)
             << "looked up with selector 1";
         EXPECT_EQ(camera.GetValueKeyIndex(RSDK_API_AF_MODE_GET, 0x8003), std::strcmp(version, "3.10") == 0 ? -1 : 2);
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        CKVCamera::ReleaseSDK();
+        CloseCamera();
     }
 }

@@ -409,16 +409,11 @@ TEST_F(SessionFixture, TheFocusGroupTakesItsListsFromTheTablesTheProfileOrTheLat
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.version + " with " + std::to_string(c.bits.size()) + " bits");
         if (connected != std::string(c.model) + c.version) {
-            delete m_camera;
-            m_camera = nullptr;
-            m_cameras.clear();
-            CKVCamera::ReleaseSDK();
+            CloseCamera();
             camsim::Options options;
             options.model = c.model;
             options.deviceVersion = c.version;
-            options.usbSocket = m_home.file(std::string(c.model) + c.version + ".sock");
-            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
-            Start(options, std::nullopt);
+            UsbCamera(options, std::nullopt);
             OpenConnected();
             connected = std::string(c.model) + c.version;
         }
