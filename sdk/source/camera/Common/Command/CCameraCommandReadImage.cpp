@@ -223,32 +223,15 @@ SDKErr CCameraCommandReadImage::PrepareWaitPTPEvent(unsigned short code) {
 }
 
 SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
-    if (m_pPlatformDependent == nullptr || m_pWaitPTPEvent == nullptr)
-        return NsSDK::SDKErr_SEQUENCE;
-    CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
-    if (data == nullptr)
-        return NsSDK::SDKErr_NOHANDLE;
-    // The passes run on this thread, which waits anyway, as the shooting waits do: a callback run from a thread
-    // of its own could call back into this camera and wait for this command, which waits for that thread. Their
-    // events reach the user once the command has left the camera.
-    CCameraPropertyList& list = data->PropertyList();
-    const SDKErr result = list.WaitWithPasses(*m_pWaitPTPEvent, timeoutMs,
-                                              [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); });
-    // The end of the wait is the end of the deletion polling, which ends the user callback; the events of the
-    // wait still go to the callback that was registered during it.
-    m_Events.TakeCallback(list);
-    list.StopCheckPropListForDelObj();
-    data->m_pDeletionWaiter = nullptr;
-    delete m_pWaitPTPEvent;
-    m_pWaitPTPEvent = nullptr;
-    return result;
+    // The passes' events reach the user once the command has left the camera. The end of the wait is the end of
+    // the deletion polling, which ends the user callback; the events of the wait still go to the callback that
+    // was registered during it.
+    return CCameraHandleData::WaitRegisteredWaiter(
+        m_pPlatformDependent, m_hCamera, &CHandleData::m_pDeletionWaiter, m_pWaitPTPEvent, timeoutMs,
+        [this](CCameraPropertyList& list) { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); },
+        m_Events, [](CCameraPropertyList& list) { list.StopCheckPropListForDelObj(); });
 }
 
 SDKErr CCameraCommandReadImage::CancelWaitPTPEvent() {
-    CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
-    if (data != nullptr && data->m_pDeletionWaiter == m_pWaitPTPEvent)
-        data->m_pDeletionWaiter = nullptr;
-    delete m_pWaitPTPEvent;
-    m_pWaitPTPEvent = nullptr;
-    return data == nullptr ? NsSDK::SDKErr_NOHANDLE : NsSDK::SDKErr_OK;
+    return CCameraHandleData::CancelRegisteredWaiter(m_hCamera, &CHandleData::m_pDeletionWaiter, m_pWaitPTPEvent);
 }
