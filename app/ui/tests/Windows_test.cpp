@@ -209,6 +209,54 @@ TEST(Preferences, ControlsChangedAndSavedFieldByField)
     EXPECT_EQ(answers.pending(), 0u);
 }
 
+TEST(Preferences, UnchangedControlsSaveTheRecordTheyShowed)
+{
+    struct Case {
+        bool transferJPEG, transferRAW, cardJPEG, cardRAW, folderSync, storageSave;
+        std::int32_t histogram, click, backColor;
+    } cases[] = {
+        {true, true, true, true, true, true, 1, 1, 1},
+        {false, true, false, true, false, false, 0, 2, 0},
+        {true, false, true, false, true, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        MemorySettings settings;
+        settings.record = sampleRecord();
+        _RAVEL_PROPERTY& r = settings.record;
+        r.boTransferJPEG = c.transferJPEG, r.boTransferRAW = c.transferRAW, r.boCardJPEG = c.cardJPEG;
+        r.boCardRAW = c.cardRAW, r.bFolderSync = c.folderSync, r.bStorageSave = c.storageSave;
+        r.hgDispMode = c.histogram, r.lvDispClickOpeMode = c.click, r.lvImageAreaBackColor = c.backColor;
+        std::strcpy(r.ptchHEIFAppPath, "/opt/heif");
+        std::strcpy(r.ptchRAWAppPath, "/opt/raw");
+        const _RAVEL_PROPERTY shown = r;
+        Closing delegate;
+        {
+            SetupWindowController window(AppBundle(), &settings, &settings, &delegate);
+            ASSERT_NE(window.window(), nullptr);
+            find<QPushButton>(window, "btnOKConnection")->click();
+            ASSERT_TRUE(RunUntil([&] { return !delegate.calls.empty(); }));
+        }
+        const std::string which = std::to_string(&c - cases);
+        EXPECT_EQ(settings.writes, 1) << which;
+        EXPECT_EQ(r.boTransferJPEG, shown.boTransferJPEG) << which;
+        EXPECT_EQ(r.boTransferRAW, shown.boTransferRAW) << which;
+        EXPECT_EQ(r.boCardJPEG, shown.boCardJPEG) << which;
+        EXPECT_EQ(r.boCardRAW, shown.boCardRAW) << which;
+        EXPECT_EQ(r.bFolderSync, shown.bFolderSync) << which;
+        EXPECT_EQ(r.bStorageSave, shown.bStorageSave) << which;
+        EXPECT_EQ(+r.hgDispMode, +shown.hgDispMode) << which;
+        EXPECT_EQ(+r.lvDispClickOpeMode, +shown.lvDispClickOpeMode) << which;
+        EXPECT_EQ(+r.lvImageAreaBackColor, +shown.lvImageAreaBackColor) << which;
+        EXPECT_EQ(+r.connectType, +shown.connectType) << which;
+        EXPECT_EQ(+r.wifiDetectionMethod, +shown.wifiDetectionMethod) << which;
+        EXPECT_STREQ(r.ptchCameraIPAddress, shown.ptchCameraIPAddress) << which;
+        for (auto field : {&_RAVEL_PROPERTY::ptchStorageSavePath, &_RAVEL_PROPERTY::ptchJPEGAppPath,
+                           &_RAVEL_PROPERTY::ptchHEIFAppPath, &_RAVEL_PROPERTY::ptchRAWAppPath,
+                           &_RAVEL_PROPERTY::ptchRAWAppOption})
+            EXPECT_STREQ(r.*field, shown.*field) << which;
+    }
+}
+
 TEST(Preferences, OKWithUSBAndDetectionWrites0x11AndAFailedSaveAllowsOKAgain)
 {
     MemorySettings settings;
