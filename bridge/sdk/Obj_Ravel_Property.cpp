@@ -24,7 +24,7 @@ long Obj_Ravel_Property::WriteProperty(_RAVEL_PROPERTY* record)
     const bool recorded = m_info && record && SetMediaRecord(m_info, record->boCardJPEG, record->boCardRAW);
     LeaveCriticalSectionForBackup(kMediaRecordBackupLock);
     notify(NOTIFY_PROPERTY_WRITTEN);
-    return recorded ? written : (written | -1L);
+    return recorded ? written : -1;
 }
 
 long Obj_Ravel_Property::ReadProperty(_RAVEL_PROPERTY* record)

@@ -281,8 +281,7 @@ int ReadProperty(_RAVEL_PROPERTY* record)
     SectionLock lock(g_CriticalSection);
     newFileRecord(record);
 
-    char folder[RAVEL_PATH_TEXT];
-    GetDefaultPath(folder, true);
+    EnsureSettingsFolder();
     const std::string settingsFile = SettingsFilePath();
     const std::string fallbackFile = FallbackSettingsFilePath();
     std::string source = settingsFile;
@@ -302,8 +301,7 @@ int WriteProperty(_RAVEL_PROPERTY* record)
     if (!record)
         return 0;
     SectionLock lock(g_CriticalSection);
-    char folder[RAVEL_PATH_TEXT];
-    GetDefaultPath(folder, true);
+    EnsureSettingsFolder();
     plist::writeXmlFile(SettingsFilePath(), plist::Value(dictionaryFrom(record)));
     return 0;
 }
@@ -313,8 +311,7 @@ void ReadUseSerialTag(_RAVEL_INFO* info)
     if (!info)
         return;
     info->boUseSerialTag = false;
-    char folder[RAVEL_PATH_TEXT];
-    GetDefaultPath(folder, true);
+    EnsureSettingsFolder();
     const std::string settingsFile = SettingsFilePath();
     const std::string source = fileExists(settingsFile) ? settingsFile : FallbackSettingsFilePath();
     // A new file never sets the key, so any record of a new file will do here.

@@ -60,6 +60,11 @@ void GetDefaultPath(char* out, bool conditions)
     platform::copyTextField(out, RAVEL_PATH_TEXT, path);
 }
 
+void EnsureSettingsFolder()
+{
+    createFolder(DefaultPath(true));
+}
+
 std::string UserDocumentsPath(bool conditions)
 {
     std::string path = host::folders::documents() + "/KORVALUX";

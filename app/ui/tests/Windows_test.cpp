@@ -33,7 +33,7 @@
 
 namespace {
 
-// The settings file as the settings interface keeps it: one record, and how often it was written.
+// What the preferences window told its delegate at each close: whether it had saved.
 struct Closing : SetupWindowControllerDelegate {
     std::vector<bool> calls;
     void closeSetupWindowController(bool saved) override { calls.push_back(saved); }
