@@ -1,5 +1,20 @@
-// The error helpers shared by the condition, shooting and live-view paths.
+// The condition block put back by the host, and the error helpers shared by the condition, shooting and
+// live-view paths.
 #include "api/CameraOperations.h"
+
+#include <cstring>
+
+#include "api/BridgeGlobals.h"
+
+void CopyCameraCondition(_RAVEL_INFO* info, _CAMERA_CONDITION condition)
+{
+    if (!info)
+        return;
+    SectionLock lock(cs_cameraCondition);
+    std::memcpy(reinterpret_cast<char*>(&info->sCameraCondition) + RAVEL_CONDITION_TEXT,
+                reinterpret_cast<const char*>(&condition) + RAVEL_CONDITION_TEXT,
+                sizeof(_CAMERA_CONDITION) - RAVEL_CONDITION_TEXT);
+}
 
 long LastErrorNumber(_RAVEL_INFO* info, long* apiCode)
 {

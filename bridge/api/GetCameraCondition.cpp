@@ -147,13 +147,3 @@ extern "C" RAVEL_EXPORT int GetCameraCondition(_RAVEL_INFO** handle, _CAMERA_CON
     copyOut(info, out, sizeof(_CAMERA_CONDITION));
     return errors.result();
 }
-
-void CopyCameraCondition(_RAVEL_INFO* info, _CAMERA_CONDITION condition)
-{
-    if (!info)
-        return;
-    SectionLock lock(cs_cameraCondition);
-    std::memcpy(reinterpret_cast<char*>(&info->sCameraCondition) + RAVEL_CONDITION_TEXT,
-                reinterpret_cast<const char*>(&condition) + RAVEL_CONDITION_TEXT,
-                sizeof(_CAMERA_CONDITION) - RAVEL_CONDITION_TEXT);
-}
