@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../BenchCamera.h"
-#include "api/RavelInfo.h"
+#include "core/RavelInfo.h"
 #include "camsim/Simulator.h"
 #include "camsim/testing/BridgeSettings.h"
 #include "host/Bundle.h"

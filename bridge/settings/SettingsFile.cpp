@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "api/BridgeGlobals.h"
-#include "api/RavelInfo.h"
+#include "core/BridgeGlobals.h"
+#include "core/RavelInfo.h"
 #include "host/PropertyList.h"
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "api/BridgeGlobals.h"
+#include "core/BridgeGlobals.h"
 #include "host/Folders.h"
 #include "platform/TextFields.h"
 #include "settings/RavelSettings.h"

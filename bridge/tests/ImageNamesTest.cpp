@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ImageFixtures.h"
-#include "api/ImageMetadata.h"
-#include "api/ImageNames.h"
+#include "core/ImageMetadata.h"
+#include "core/ImageNames.h"
 #include "platform/TextFields.h"
 
 namespace {
