@@ -45,7 +45,7 @@ def without_comments(text):
 
 def main(argv):
     if len(argv) < 3:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        print(__doc__, file=sys.stderr)
         return 2
     with open(argv[1], encoding='utf-8') as header:
         codes = {int(value, 16): name for name, value in NAMED_CODE.findall(header.read())}
