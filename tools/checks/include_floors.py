@@ -10,8 +10,10 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from source_files import finish, source_files  # noqa: E402
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/[^"]*"')
-SOURCE_SUFFIXES = ('.cpp', '.h', '.inc')
 
 
 def main(argv):
@@ -29,29 +31,22 @@ def main(argv):
         if not os.path.isdir(top):
             print(f'{top}: no such folder', file=sys.stderr)
             return 2
-        for where, _, files in os.walk(top):
-            for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(where, name)
-                with open(path, encoding='utf-8', errors='replace') as source:
-                    for number, line in enumerate(source, 1):
-                        match = INCLUDE.match(line)
-                        if not match or match.group(1) not in floor_of or match.group(1) == folder:
-                            continue
-                        included = match.group(1)
-                        if floor_of[included] < level:
-                            why = 'a higher floor'
-                        elif floor_of[included] == level:
-                            why = 'another folder of the same floor'
-                        else:
-                            continue
-                        print(f'{path}:{number}: {folder} includes {included}, {why}: {line.strip()}')
-                        found += 1
-    if found:
-        print(f'{found} include(s) against the floors', file=sys.stderr)
-        return 1
-    return 0
+        for path in source_files(top):
+            with open(path, encoding='utf-8', errors='replace') as source:
+                for number, line in enumerate(source, 1):
+                    match = INCLUDE.match(line)
+                    if not match or match.group(1) not in floor_of or match.group(1) == folder:
+                        continue
+                    included = match.group(1)
+                    if floor_of[included] < level:
+                        why = 'a higher floor'
+                    elif floor_of[included] == level:
+                        why = 'another folder of the same floor'
+                    else:
+                        continue
+                    print(f'{path}:{number}: {folder} includes {included}, {why}: {line.strip()}')
+                    found += 1
+    return finish(found, 'include(s) against the floors')
 
 
 if __name__ == '__main__':

@@ -7,11 +7,12 @@ Comments are not looked at.
 
 usage: no_bare_api_codes.py HEADER FOLDER...
 """
-import os
 import re
 import sys
 
-SOURCE_SUFFIXES = ('.cpp', '.h', '.inc')
+sys.dont_write_bytecode = True  # nothing written into the source tree
+from source_files import finish, source_files  # noqa: E402
+
 NAMED_CODE = re.compile(r'\b(RSDK_API_\w+)\s*=\s*(0x[0-9A-Fa-f]+)')
 HEX_LITERAL = re.compile(r'\b0x([0-9A-Fa-f]+)\b')
 NUMBER_AS_CODE = re.compile(r'\bRVL_(?:Get|Set|Cap)Prop\(\s*(?:0x[0-9A-Fa-f]+|\d+)\b')
@@ -54,25 +55,18 @@ def main(argv):
         return 2
     found = 0
     for folder in argv[2:]:
-        for root, _, files in os.walk(folder):
-            for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(root, name)
-                with open(path, encoding='utf-8', errors='replace') as source:
-                    code = without_comments(source.read())
-                for number, line in enumerate(code.split('\n'), 1):
-                    places = [f'the code {m.group(0)[m.group(0).index("(") + 1:].strip()} of a property call'
-                              for m in NUMBER_AS_CODE.finditer(line)]
-                    places += [f'0x{m.group(1)}, which is {codes[int(m.group(1), 16)]}'
-                               for m in HEX_LITERAL.finditer(line) if int(m.group(1), 16) in codes]
-                    for place in places:
-                        print(f'{path}:{number}: bare API code: {place}')
-                        found += 1
-    if found:
-        print(f'{found} bare API code(s); use the names of {argv[1]}', file=sys.stderr)
-        return 1
-    return 0
+        for path in source_files(folder):
+            with open(path, encoding='utf-8', errors='replace') as source:
+                code = without_comments(source.read())
+            for number, line in enumerate(code.split('\n'), 1):
+                places = [f'the code {m.group(0)[m.group(0).index("(") + 1:].strip()} of a property call'
+                          for m in NUMBER_AS_CODE.finditer(line)]
+                places += [f'0x{m.group(1)}, which is {codes[int(m.group(1), 16)]}'
+                           for m in HEX_LITERAL.finditer(line) if int(m.group(1), 16) in codes]
+                for place in places:
+                    print(f'{path}:{number}: bare API code: {place}')
+                    found += 1
+    return finish(found, f'bare API code(s); use the names of {argv[1]}')
 
 
 if __name__ == '__main__':
