@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/RavelCriticalSection.h"
+#include "platform/SectionGuard.h"
 #include "ravel/RavelExport.h"
 
 extern "C" {
@@ -21,13 +22,4 @@ RAVEL_EXPORT extern RavelCriticalSection cs_BackupSettings[2];
 }
 
 // Holds a critical section for a scope.
-class SectionLock {
-public:
-    explicit SectionLock(RavelCriticalSection& section) : m_section(section) { m_section.EnterCriticalSection(); }
-    ~SectionLock() { m_section.LeaveCriticalSection(); }
-    SectionLock(const SectionLock&) = delete;
-    SectionLock& operator=(const SectionLock&) = delete;
-
-private:
-    RavelCriticalSection& m_section;
-};
+using SectionLock = SectionGuard;
