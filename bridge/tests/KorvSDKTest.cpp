@@ -11,7 +11,7 @@
 #include "platform/CCapsShutterSpeed.h"
 #include "platform/ModulePath.h"
 #include "platform/Modules.h"
-#include "sdk/CKorvSDK.h"
+#include "core/CKorvSDK.h"
 #include "testsupport/TempDir.h"
 
 namespace {

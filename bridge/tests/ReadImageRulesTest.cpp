@@ -7,7 +7,7 @@
 #include "platform/Events.h"
 #include "platform/Handles.h"
 #include "ravel/RavelAPI.h"
-#include "sdk/Obj_Ravel.h"
+#include "objects/Obj_Ravel.h"
 #include "testsupport/ScopedEnv.h"
 
 class ReadImageRulesTest : public ScriptedSdkFixture {

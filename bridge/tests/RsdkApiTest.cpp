@@ -8,7 +8,7 @@
 
 #include "BridgeCameraFixture.h"
 #include "ptp/Codes.h"
-#include "sdk/CKorvSDK.h"
+#include "core/CKorvSDK.h"
 
 namespace {
 

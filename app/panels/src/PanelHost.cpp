@@ -7,7 +7,7 @@
 #include "platform/DebugLog.h"
 #include "session/CKVCamera.h"
 #include "session/CameraDataRef.h"
-#include "session/NotifyListener.h"
+#include "notify/NotifyCodes.h"
 
 namespace {
 
