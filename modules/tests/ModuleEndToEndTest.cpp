@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
+TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule)
+{
     moduletest::OpenCamera open("Q-M1");
     ASSERT_TRUE(open.ok());
     EXPECT_EQ(open.module(), "QM1");  // RSDK.DAT's module for the model
@@ -55,7 +56,8 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
         size = static_cast<long>(frame.size());
         ASSERT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), 0);
         ASSERT_GT(size, 4);
-        EXPECT_NE(std::search(frame.begin(), frame.begin() + size, comment.begin(), comment.end()), frame.begin() + size)
+        EXPECT_NE(std::search(frame.begin(), frame.begin() + size, comment.begin(), comment.end()),
+                  frame.begin() + size)
             << number;
     }
     long none = 0;
@@ -79,7 +81,6 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(sdk.setProp(h, 0x4219, 2, 1L, 0x10000L), -1);  // does not fit the camera's UINT16
     EXPECT_EQ(sdk.getProp(h, 0x4220, 2, 3L, &value), -1);    // an index the camera does not have
     EXPECT_EQ(sdk.getProp(h, 0x4220, 1, &value), -1);        // the SDK holds the call to its argument count
-
 }
 
-} // namespace
+}  // namespace
