@@ -29,8 +29,8 @@ bool IsFrame(const std::vector<std::uint8_t>& bytes, long size, std::uint32_t nu
 {
     const std::string comment = camsim::liveViewFrameComment(number);
     const auto end = bytes.begin() + size;
-    return size > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && std::search(bytes.begin(), end, comment.begin(),
-                                                                            comment.end()) != end;
+    return size > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+           std::search(bytes.begin(), end, comment.begin(), comment.end()) != end;
 }
 
 class MainInterfaceTest : public BridgeCameraFixture {
@@ -49,7 +49,10 @@ protected:
         BridgeCameraFixture::TearDown();
     }
     // The camera's indexed value that computer priority adjusts, at an index.
-    std::string priorityValue(std::uint32_t index) { return camera().propertyText(kPriorityValue, index).value_or("?"); }
+    std::string priorityValue(std::uint32_t index)
+    {
+        return camera().propertyText(kPriorityValue, index).value_or("?");
+    }
     std::unique_ptr<SetPropRecorder> m_sets;
 };
 
@@ -534,4 +537,4 @@ TEST_F(ConnectionTextsTest, ACameraThatRefusesItsCopyrightIsOpenedWithoutTheText
     EXPECT_EQ(comment, "") << "the comment is read only after the copyright";
 }
 
-} // namespace
+}  // namespace
