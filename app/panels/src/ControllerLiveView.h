@@ -26,4 +26,4 @@ KVTBase* AFAreaPanel();
 void RegisterController(KVTBase* controller);
 void WithdrawController(KVTBase* controller);
 
-} // namespace controllerhub
+}  // namespace controllerhub

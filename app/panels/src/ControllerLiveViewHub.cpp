@@ -89,4 +89,4 @@ void WithdrawController(KVTBase* controller)
         hub->SetCameraControllerPanel(nullptr);
 }
 
-} // namespace controllerhub
+}  // namespace controllerhub

@@ -14,4 +14,4 @@ void WithdrawFromHub(const KVTBase* panel, Registered* (KVTCtrlLiveview::*regist
         (hub->*registration)(nullptr);
 }
 
-} // namespace liveview
+}  // namespace liveview

@@ -5,8 +5,7 @@
 #include "panels/KVTCtrlWhiteBlackWarn.h"
 #include "panels/PanelControlIds.h"
 
-KVTContainerAssistTool::KVTContainerAssistTool()
-    : KVTContainer(PANEL_ID_CONTAINER_ASSIST_TOOL)
+KVTContainerAssistTool::KVTContainerAssistTool() : KVTContainer(PANEL_ID_CONTAINER_ASSIST_TOOL)
 {
     // The container takes over each new panel's own reference, so that the children go with it and withdraw their
     // registrations from the hub then.

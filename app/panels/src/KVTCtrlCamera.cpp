@@ -18,19 +18,50 @@ std::mutex g_instanceMaking;
 
 // The properties the controller follows while it is shown, in this order.
 constexpr const char* kWatchedNames[] = {
-    "CommandDialStatus", "ShutterSpeed", "BulbShoot", "Aperture", "Sensitivity", "WBMode", "WBTune",
-    "WBColorTemp", "ExposureBias", "Mode", "AEMode", "MeteringMode", "FocusMode", "DynamicRange", "ReleaseStatus",
-    "FocusPos", "InterlockAEAFArea", "Copyright", "UserComment", "FocusSizeSingle", "FocusSizeZone",
-    "CustomWBSize", "CustomWBMode1", "CustomWBMode2", "CustomWBMode3", "CustomWBMode4", "CustomWBMode5",
-    "CapRelease", "FocusLimiterMode", "FocusLimiter", "FocusLimiterPos", "FocusScaleUnit", "DriveMode",
-    "LensZoomPosCapability", "LensZoomPos", "LensZoomSpeed", "CapLensZoomOperation",
+    "CommandDialStatus",
+    "ShutterSpeed",
+    "BulbShoot",
+    "Aperture",
+    "Sensitivity",
+    "WBMode",
+    "WBTune",
+    "WBColorTemp",
+    "ExposureBias",
+    "Mode",
+    "AEMode",
+    "MeteringMode",
+    "FocusMode",
+    "DynamicRange",
+    "ReleaseStatus",
+    "FocusPos",
+    "InterlockAEAFArea",
+    "Copyright",
+    "UserComment",
+    "FocusSizeSingle",
+    "FocusSizeZone",
+    "CustomWBSize",
+    "CustomWBMode1",
+    "CustomWBMode2",
+    "CustomWBMode3",
+    "CustomWBMode4",
+    "CustomWBMode5",
+    "CapRelease",
+    "FocusLimiterMode",
+    "FocusLimiter",
+    "FocusLimiterPos",
+    "FocusScaleUnit",
+    "DriveMode",
+    "LensZoomPosCapability",
+    "LensZoomPos",
+    "LensZoomSpeed",
+    "CapLensZoomOperation",
 };
 static_assert(std::size(kWatchedNames) == 37);
 
 constexpr const char* kLensInfoSetting = "m_LensInfo";
 constexpr const char* kFocusPosSetting = "m_lFocusPos";
 
-} // namespace
+}  // namespace
 
 KVTCtrlCamera* KVTCtrlCamera::GetInstance()
 {
@@ -40,13 +71,9 @@ KVTCtrlCamera* KVTCtrlCamera::GetInstance()
     return new KVTCtrlCamera();
 }
 
-KVTCtrlCamera* KVTCtrlCamera::Current()
-{
-    return g_instance.load();
-}
+KVTCtrlCamera* KVTCtrlCamera::Current() { return g_instance.load(); }
 
-KVTCtrlCamera::KVTCtrlCamera()
-    : KVTController(PANEL_ID_CAMERA)
+KVTCtrlCamera::KVTCtrlCamera() : KVTController(PANEL_ID_CAMERA)
 {
     KVTCtrlCamera* none = nullptr;
     if (g_instance.compare_exchange_strong(none, this))
@@ -68,9 +95,7 @@ KVTCtrlCamera::~KVTCtrlCamera()
 void KVTCtrlCamera::OnNotify(std::uint64_t code, std::uint64_t)
 {
     switch (code) {
-    case NOTIFY_DISCONNECTED:
-        HandleDisconnected();
-        break;
+    case NOTIFY_DISCONNECTED: HandleDisconnected(); break;
     case NOTIFY_CONNECTED:
         RefillControllerCaches();
         Report(code);
@@ -85,27 +110,16 @@ void KVTCtrlCamera::OnNotify(std::uint64_t code, std::uint64_t)
     case NOTIFY_BUFFER_CAPACITY:
     case NOTIFY_UNSENT_118:
     case CAMERA_EVENT_SHOOTING_STATE:
-    case PANEL_REQUEST_PASS_ON:
-        Report(code);
-        break;
-    case NOTIFY_FOCUS_DRIVE_BEGIN:
-        HandleFocusDriveBegin();
-        break;
-    case NOTIFY_FOCUS_DRIVE_END:
-        HandleFocusDriveEnd();
-        break;
+    case PANEL_REQUEST_PASS_ON: Report(code); break;
+    case NOTIFY_FOCUS_DRIVE_BEGIN: HandleFocusDriveBegin(); break;
+    case NOTIFY_FOCUS_DRIVE_END: HandleFocusDriveEnd(); break;
     case NOTIFY_LENS_ZOOM_BEGIN:
         if (m_pCamera && m_pCamera->IsLensZoomPosSupport() && DriveReportsAllowed())
             Report(code);
         break;
-    case NOTIFY_LENS_ZOOM_END:
-        HandleLensZoomEnd();
-        break;
-    case PANEL_REQUEST_REFRESH:
-        Refresh();
-        break;
-    default:
-        break;
+    case NOTIFY_LENS_ZOOM_END: HandleLensZoomEnd(); break;
+    case PANEL_REQUEST_REFRESH: Refresh(); break;
+    default: break;
     }
 }
 
@@ -121,10 +135,7 @@ void KVTCtrlCamera::Disable()
     Report(PANEL_DISABLE);
 }
 
-void KVTCtrlCamera::Refresh()
-{
-    Report(PANEL_REQUEST_REFRESH);
-}
+void KVTCtrlCamera::Refresh() { Report(PANEL_REQUEST_REFRESH); }
 
 void KVTCtrlCamera::CollectMonitorProperties(PropKeyList& watched)
 {
@@ -244,8 +255,9 @@ void KVTCtrlCamera::UpdateLensZoomPosFromCache()
     capability["LensZoomPosCapability"].SetEmptyAlloc();
     m_pCamera->GetDeviceProps(capability, true);
     const DevicePropValue& supported = capability["LensZoomPosCapability"];
-    m_bLensZoomPosSupported =
-        supported.m_lResult == 0 && supported.Kind() == kPropKindLong && supported.GetLong() == 1 ? 1 : 0;
+    m_bLensZoomPosSupported = supported.m_lResult == 0 && supported.Kind() == kPropKindLong && supported.GetLong() == 1
+                                  ? 1
+                                  : 0;
     if (!m_bLensZoomPosSupported)
         m_bLensZoomOperating = 0;
     DevicePropValue position;
@@ -302,50 +314,26 @@ void KVTCtrlCamera::SetShootMode(CameraShootMode mode)
         ravel->SetShootMode(static_cast<ShootMode>(mode));
 }
 
-bool KVTCtrlCamera::IsNotShooting()
-{
-    return GetShootMode() == SHOOT_MODE_NONE;
-}
+bool KVTCtrlCamera::IsNotShooting() { return GetShootMode() == SHOOT_MODE_NONE; }
 
-bool KVTCtrlCamera::IsSingleShooting()
-{
-    return GetShootMode() == SHOOT_MODE_SINGLE;
-}
+bool KVTCtrlCamera::IsSingleShooting() { return GetShootMode() == SHOOT_MODE_SINGLE; }
 
 bool KVTCtrlCamera::IsSequenceShooting()
 {
     return m_pCamera && !m_pCamera->IsAFAELock(false) && GetShootMode() == SHOOT_MODE_SEQUENCE;
 }
 
-bool KVTCtrlCamera::IsBulbShooting()
-{
-    return GetShootMode() == SHOOT_MODE_BULB;
-}
+bool KVTCtrlCamera::IsBulbShooting() { return GetShootMode() == SHOOT_MODE_BULB; }
 
-bool KVTCtrlCamera::IsBulbShootingEx()
-{
-    return GetShootMode() == SHOOT_MODE_BULB_EX;
-}
+bool KVTCtrlCamera::IsBulbShootingEx() { return GetShootMode() == SHOOT_MODE_BULB_EX; }
 
-void KVTCtrlCamera::ResetShootMode()
-{
-    SetShootMode(SHOOT_MODE_NONE);
-}
+void KVTCtrlCamera::ResetShootMode() { SetShootMode(SHOOT_MODE_NONE); }
 
-bool KVTCtrlCamera::IsBulbMode()
-{
-    return m_pCamera && m_pCamera->IsBulbShoot();
-}
+bool KVTCtrlCamera::IsBulbMode() { return m_pCamera && m_pCamera->IsBulbShoot(); }
 
-bool KVTCtrlCamera::IsContinuousDrive()
-{
-    return m_pCamera && m_pCamera->IsContinuousDriveMode(true);
-}
+bool KVTCtrlCamera::IsContinuousDrive() { return m_pCamera && m_pCamera->IsContinuousDriveMode(true); }
 
-bool KVTCtrlCamera::IsShootCancelSupported()
-{
-    return m_pCamera && m_pCamera->IsShootCancelSupport(true);
-}
+bool KVTCtrlCamera::IsShootCancelSupported() { return m_pCamera && m_pCamera->IsShootCancelSupport(true); }
 
 long KVTCtrlCamera::GetReleaseStatus(bool useCachedCondition)
 {
@@ -377,10 +365,7 @@ void KVTCtrlCamera::ResetFocusLimiterState()
 
 // ---- Helpers shared by the operations ----
 
-bool KVTCtrlCamera::IsSeamless()
-{
-    return m_pCamera && m_pCamera->IsLiveviewSeamlessSupport();
-}
+bool KVTCtrlCamera::IsSeamless() { return m_pCamera && m_pCamera->IsLiveviewSeamlessSupport(); }
 
 bool KVTCtrlCamera::IsLiveViewOn()
 {
@@ -388,10 +373,7 @@ bool KVTCtrlCamera::IsLiveViewOn()
     return ravel && ravel->IsAppStartLiveView();
 }
 
-long KVTCtrlCamera::PriorityMode()
-{
-    return m_pCamera ? m_pCamera->GetAppCameraPriorityMode(0, 1) : -1;
-}
+long KVTCtrlCamera::PriorityMode() { return m_pCamera ? m_pCamera->GetAppCameraPriorityMode(0, 1) : -1; }
 
 void KVTCtrlCamera::ResetLiveViewAfterFailure(bool stopHubLiveView)
 {

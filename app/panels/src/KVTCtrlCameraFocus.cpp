@@ -25,16 +25,16 @@ bool IsUsableLens(const RSDK_LensInformation& lens)
     return lens.strLensText1[0] != '\0' && lens.strLensText2[0] != '\0';
 }
 
-} // namespace
+}  // namespace
 
 struct KVTCtrlCamera::LockToggle {
     long statusBit;
     long lockCode;
     long unlockCode;
-    bool afLock;          // the AF lock: its own reads, notified unlock, manual-focus lock, limiter update
-    bool temporaryGrid;   // switches the large focus-point grid for a zoomed live view
+    bool afLock;         // the AF lock: its own reads, notified unlock, manual-focus lock, limiter update
+    bool temporaryGrid;  // switches the large focus-point grid for a zoomed live view
     bool focusPosRefresh;
-    bool thirdLock;       // set only on the common profile or a seamless model
+    bool thirdLock;  // set only on the common profile or a seamless model
 };
 
 void KVTCtrlCamera::FocusNow()
@@ -311,9 +311,7 @@ void KVTCtrlCamera::StepFocus(int step)
     const std::int64_t fine = range[kFineStep];
     std::int64_t amount = 0;
     switch (std::abs(step)) {
-    case 1:
-        amount = std::max<std::int64_t>(1, 2 * fine);
-        break;
+    case 1: amount = std::max<std::int64_t>(1, 2 * fine); break;
     case 2:
         amount = std::max<std::int64_t>(
             2 * fine, static_cast<std::int64_t>(std::trunc(static_cast<float>(range[kFocusStep]) * 60 / 100 + 0.5)));
@@ -324,8 +322,7 @@ void KVTCtrlCamera::StepFocus(int step)
         amount = (range[kNearMargin] + range[kFarMargin] + span) / 6;
         break;
     }
-    default:
-        return;
+    default: return;
     }
     if (amount == 0)
         return;

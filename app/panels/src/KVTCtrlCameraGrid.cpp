@@ -5,7 +5,7 @@ namespace {
 
 constexpr int kHalfSide = KVTCtrlCamera::kGridSide / 2;
 
-} // namespace
+}  // namespace
 
 void KVTCtrlCamera::BuildFocusGrid(float x, float y, float width, float height)
 {
@@ -18,9 +18,14 @@ void KVTCtrlCamera::BuildFocusGrid(float x, float y, float width, float height)
         for (int column = 0; column < kGridSide; ++column) {
             const float left = x + column * cellWidth;
             const float bottom = y + row * cellHeight;
-            m_pGridCells[row * kGridSide + column] = FocusGridCell{
-                left, bottom, cellWidth, cellHeight, left + cellWidth / 2, bottom + cellHeight / 2,
-                column - kHalfSide, row - kHalfSide};
+            m_pGridCells[row * kGridSide + column] = FocusGridCell{left,
+                                                                   bottom,
+                                                                   cellWidth,
+                                                                   cellHeight,
+                                                                   left + cellWidth / 2,
+                                                                   bottom + cellHeight / 2,
+                                                                   column - kHalfSide,
+                                                                   row - kHalfSide};
         }
     }
 }

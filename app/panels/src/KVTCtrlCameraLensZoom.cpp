@@ -17,7 +17,7 @@ enum LensZoomRunningOperation : std::uint32_t { kDrivingDirection0 = 1, kDriving
 constexpr long kStopDirection = 0, kStopSpeed = 10;
 constexpr long kStepDeltas[] = {-3, -1, 1, 3};
 
-} // namespace
+}  // namespace
 
 bool KVTCtrlCamera::HasLensZoomOperation()
 {

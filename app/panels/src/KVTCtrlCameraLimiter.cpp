@@ -20,7 +20,7 @@ std::int64_t FirstPositionWord(const std::uint8_t* positions)
     return word;
 }
 
-} // namespace
+}  // namespace
 
 KVTCtrlCamera::LimiterStep KVTCtrlCamera::NextLimiterState(long mode, long afLockBit, bool active, bool mode2,
                                                            bool positionsChanged)

@@ -13,12 +13,9 @@ namespace {
 
 constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002, kWideTrackingAF = 0x8003;
 
-bool IsFixedAEMode(long mode)
-{
-    return mode == 1 || mode == 3 || mode == 4 || mode == 6;
-}
+bool IsFixedAEMode(long mode) { return mode == 1 || mode == 3 || mode == 4 || mode == 6; }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> KVTCtrlCamera::GetModeList(bool flag)
 {

@@ -26,7 +26,7 @@ std::int64_t CustomWBSizeOf(const CustomWBModeRecord& record)
     return size;
 }
 
-} // namespace
+}  // namespace
 
 // ---- The standard family ----
 
@@ -220,10 +220,7 @@ void KVTCtrlCamera::SetCustomWBSize(long wbMode, long size)
     SelfRefresh();
 }
 
-long KVTCtrlCamera::GetCustomWBSizeCount()
-{
-    return static_cast<long>(DescValues("CustomWBSize", false).size());
-}
+long KVTCtrlCamera::GetCustomWBSizeCount() { return static_cast<long>(DescValues("CustomWBSize", false).size()); }
 
 long KVTCtrlCamera::GetCustomWBSizePosition(long value)
 {

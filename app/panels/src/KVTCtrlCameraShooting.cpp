@@ -62,7 +62,7 @@ private:
     bool m_readImage;
 };
 
-} // namespace
+}  // namespace
 
 bool KVTCtrlCamera::StartShootingPanelSequence()
 {

@@ -6,19 +6,12 @@
 #include "panels/PanelNotifyCodes.h"
 
 PropValueKey GuidelineColorTable[8 + 1] = {
-    {"GUIDELINE_COLOR_BLACK", 0},
-    {"GUIDELINE_COLOR_BLUE", 255},
-    {"GUIDELINE_COLOR_GREEN", 65280},
-    {"GUIDELINE_COLOR_CYAN", 65535},
-    {"GUIDELINE_COLOR_RED", 16711680},
-    {"GUIDELINE_COLOR_VIOLET", 16711935},
-    {"GUIDELINE_COLOR_YELLOW", 16776960},
-    {"GUIDELINE_COLOR_WHITE", 16777215},
-    {},
+    {"GUIDELINE_COLOR_BLACK", 0},         {"GUIDELINE_COLOR_BLUE", 255},       {"GUIDELINE_COLOR_GREEN", 65280},
+    {"GUIDELINE_COLOR_CYAN", 65535},      {"GUIDELINE_COLOR_RED", 16711680},   {"GUIDELINE_COLOR_VIOLET", 16711935},
+    {"GUIDELINE_COLOR_YELLOW", 16776960}, {"GUIDELINE_COLOR_WHITE", 16777215}, {},
 };
 
-KVTCtrlGuideline::KVTCtrlGuideline()
-    : KVTController(PANEL_ID_GUIDELINE)
+KVTCtrlGuideline::KVTCtrlGuideline() : KVTController(PANEL_ID_GUIDELINE)
 {
     KVTCtrlLiveview::GetInstance()->SetGuidelinePanel(this);
 }
@@ -28,10 +21,7 @@ KVTCtrlGuideline::~KVTCtrlGuideline()
     liveview::WithdrawFromHub(this, &KVTCtrlLiveview::GetGuidelinePanel, &KVTCtrlLiveview::SetGuidelinePanel);
 }
 
-void KVTCtrlGuideline::OnNotify(std::uint64_t code, std::uint64_t)
-{
-    ReportToCallback(code);
-}
+void KVTCtrlGuideline::OnNotify(std::uint64_t code, std::uint64_t) { ReportToCallback(code); }
 
 void KVTCtrlGuideline::Enable()
 {

@@ -29,32 +29,22 @@ private:
     CKVCamera* m_camera;
 };
 
-bool SaneRatio(double value)
-{
-    return std::isfinite(value) && value >= 0.0 && value <= 1.0;
-}
+bool SaneRatio(double value) { return std::isfinite(value) && value >= 0.0 && value <= 1.0; }
 
 // An aspect of x : y, compared by cross products.
-bool IsAspect(float x, float y, float ax, float ay)
-{
-    return x * ay == y * ax;
-}
+bool IsAspect(float x, float y, float ax, float ay) { return x * ay == y * ax; }
 
-} // namespace
+}  // namespace
 
 KVTCtrlGuidelineView::KVTCtrlGuidelineView()
-    : KVTController(PANEL_ID_GUIDELINE_VIEW),
-      m_pGuideRect(std::make_unique<double[]>(kRectValues)),
+    : KVTController(PANEL_ID_GUIDELINE_VIEW), m_pGuideRect(std::make_unique<double[]>(kRectValues)),
       m_pGuideLines(std::make_unique<double[]>(kLineValues))
 {
 }
 
 KVTCtrlGuidelineView::~KVTCtrlGuidelineView() = default;
 
-void KVTCtrlGuidelineView::OnNotify(std::uint64_t code, std::uint64_t)
-{
-    ReportToCallback(code);
-}
+void KVTCtrlGuidelineView::OnNotify(std::uint64_t code, std::uint64_t) { ReportToCallback(code); }
 
 void KVTCtrlGuidelineView::CollectMonitorProperties(PropKeyList& watched)
 {
@@ -67,10 +57,10 @@ void KVTCtrlGuidelineView::CollectMonitorProperties(PropKeyList& watched)
 void KVTCtrlGuidelineView::RegisterSettings()
 {
     KVTBase::RegisterSettings();
-    AddSetting(kSettingBytes, "m_GuidelineHStartPosRatio", &m_GuidelineHStartPosRatio,
-               sizeof m_GuidelineHStartPosRatio, 0);
-    AddSetting(kSettingBytes, "m_GuidelineVStartPosRatio", &m_GuidelineVStartPosRatio,
-               sizeof m_GuidelineVStartPosRatio, 0);
+    AddSetting(kSettingBytes, "m_GuidelineHStartPosRatio", &m_GuidelineHStartPosRatio, sizeof m_GuidelineHStartPosRatio,
+               0);
+    AddSetting(kSettingBytes, "m_GuidelineVStartPosRatio", &m_GuidelineVStartPosRatio, sizeof m_GuidelineVStartPosRatio,
+               0);
 }
 
 void KVTCtrlGuidelineView::LoadSettings()
@@ -132,8 +122,7 @@ const double* KVTCtrlGuidelineView::CalcGuideGrid(double x, double y, double wid
         if (teleconverterOn) {
             limitX = limitY = false;
         } else if (IsAspect(aspectX, aspectY, 1, 1) ||
-                   (aspectParam == 1 &&
-                    (IsAspect(aspectX, aspectY, 4, 3) || IsAspect(aspectX, aspectY, 5, 4)))) {
+                   (aspectParam == 1 && (IsAspect(aspectX, aspectY, 4, 3) || IsAspect(aspectX, aspectY, 5, 4)))) {
             limitX = false;
         }
     }
@@ -150,8 +139,8 @@ const double* KVTCtrlGuidelineView::CalcGuideGrid(double x, double y, double wid
     rect[3] = zh;
     const double X = rect[0], Y = rect[1], W = rect[2], H = rect[3];
     const double points[kLineValues] = {
-        X + W / 3,     Y,         X + W / 3, Y + H,         X + 2 * W / 3, Y, X + 2 * W / 3, Y + H,
-        X,             Y + H / 3, X + W,     Y + H / 3,     X,             Y + 2 * H / 3, X + W, Y + 2 * H / 3,
+        X + W / 3, Y,     X + W / 3, Y + H, X + 2 * W / 3, Y,     X + 2 * W / 3, Y + H, X,
+        Y + H / 3, X + W, Y + H / 3, X,     Y + 2 * H / 3, X + W, Y + 2 * H / 3,
     };
     std::copy(points, points + kLineValues, m_pGuideLines.get());
     return m_pGuideLines.get();
@@ -164,20 +153,11 @@ bool KVTCtrlGuidelineView::IsRectChanged(double x, double y, double width, doubl
     return rect[0] != x || rect[1] != y || rect[2] != width || rect[3] != height;
 }
 
-void KVTCtrlGuidelineView::ResetGuidelinePos()
-{
-    m_GuidelineHStartPosRatio = m_GuidelineVStartPosRatio = kMiddle;
-}
+void KVTCtrlGuidelineView::ResetGuidelinePos() { m_GuidelineHStartPosRatio = m_GuidelineVStartPosRatio = kMiddle; }
 
-double KVTCtrlGuidelineView::GetVerticalLineOffset() const
-{
-    return m_GuidelineVStartPosRatio * m_pGuideRect[2];
-}
+double KVTCtrlGuidelineView::GetVerticalLineOffset() const { return m_GuidelineVStartPosRatio * m_pGuideRect[2]; }
 
-double KVTCtrlGuidelineView::GetHorizontalLineOffset() const
-{
-    return m_GuidelineHStartPosRatio * m_pGuideRect[3];
-}
+double KVTCtrlGuidelineView::GetHorizontalLineOffset() const { return m_GuidelineHStartPosRatio * m_pGuideRect[3]; }
 
 std::uint32_t KVTCtrlGuidelineView::GetHitState(double px, double py) const
 {
@@ -190,10 +170,7 @@ std::uint32_t KVTCtrlGuidelineView::GetHitState(double px, double py) const
     return state;
 }
 
-void KVTCtrlGuidelineView::HitTest(double px, double py)
-{
-    m_nDragState = GetHitState(px, py);
-}
+void KVTCtrlGuidelineView::HitTest(double px, double py) { m_nDragState = GetHitState(px, py); }
 
 void KVTCtrlGuidelineView::DragGuideline(double dx, double dy)
 {

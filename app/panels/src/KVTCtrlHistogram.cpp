@@ -32,21 +32,16 @@ Rgb ReadPixel(const std::uint8_t* p, std::uint32_t format)
 {
     switch (format) {
     case kHistogramRGB:
-    case kHistogramRGBX:
-        return {p[0], p[1], p[2]};
-    case kHistogramXRGB:
-        return {p[1], p[2], p[3]};
+    case kHistogramRGBX: return {p[0], p[1], p[2]};
+    case kHistogramXRGB: return {p[1], p[2], p[3]};
     case kHistogramBGR:
-    case kHistogramBGRX:
-        return {p[2], p[1], p[0]};
-    case kHistogramXBGR:
-        return {p[3], p[2], p[1]};
+    case kHistogramBGRX: return {p[2], p[1], p[0]};
+    case kHistogramXBGR: return {p[3], p[2], p[1]};
     case kHistogramARGBPremultiplied:
         return {Unpremultiply(p[1], p[0]), Unpremultiply(p[2], p[0]), Unpremultiply(p[3], p[0])};
     case kHistogramBGRAPremultiplied:
         return {Unpremultiply(p[2], p[3]), Unpremultiply(p[1], p[3]), Unpremultiply(p[0], p[3])};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -55,35 +50,19 @@ void PaintPixel(std::uint8_t* p, std::uint32_t format, const std::uint8_t* colou
 {
     const std::uint8_t r = colour[0], g = colour[1], b = colour[2];
     switch (format) {
-    case kHistogramRGB:
-        p[0] = r, p[1] = g, p[2] = b;
-        break;
+    case kHistogramRGB: p[0] = r, p[1] = g, p[2] = b; break;
     case kHistogramXRGB:
-    case kHistogramARGBPremultiplied:
-        p[0] = 255, p[1] = r, p[2] = g, p[3] = b;
-        break;
-    case kHistogramRGBX:
-        p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
-        break;
-    case kHistogramBGR:
-        p[0] = b, p[1] = g, p[2] = r;
-        break;
+    case kHistogramARGBPremultiplied: p[0] = 255, p[1] = r, p[2] = g, p[3] = b; break;
+    case kHistogramRGBX: p[0] = r, p[1] = g, p[2] = b, p[3] = 255; break;
+    case kHistogramBGR: p[0] = b, p[1] = g, p[2] = r; break;
     case kHistogramBGRX:
-    case kHistogramBGRAPremultiplied:
-        p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
-        break;
-    case kHistogramXBGR:
-        p[0] = 255, p[1] = b, p[2] = g, p[3] = r;
-        break;
-    default:
-        break;
+    case kHistogramBGRAPremultiplied: p[0] = b, p[1] = g, p[2] = r, p[3] = 255; break;
+    case kHistogramXBGR: p[0] = 255, p[1] = b, p[2] = g, p[3] = r; break;
+    default: break;
     }
 }
 
-std::uint32_t Luminance(const Rgb& c)
-{
-    return (2989u * c.r + 5866u * c.g + 1145u * c.b) / 10000u;
-}
+std::uint32_t Luminance(const Rgb& c) { return (2989u * c.r + 5866u * c.g + 1145u * c.b) / 10000u; }
 
 std::uint64_t LargestInner(const std::uint64_t* bins)
 {
@@ -144,28 +123,24 @@ void CopyKeepingValid(HistogramData& to, const HistogramData& from)
     to.probe.valid = valid;
 }
 
-} // namespace
+}  // namespace
 
 unsigned HistogramBytesPerPixel(std::uint32_t format)
 {
     switch (format) {
     case kHistogramRGB:
-    case kHistogramBGR:
-        return 3;
+    case kHistogramBGR: return 3;
     case kHistogramXRGB:
     case kHistogramRGBX:
     case kHistogramBGRX:
     case kHistogramXBGR:
     case kHistogramARGBPremultiplied:
-    case kHistogramBGRAPremultiplied:
-        return 4;
-    default:
-        return 0;
+    case kHistogramBGRAPremultiplied: return 4;
+    default: return 0;
     }
 }
 
-KVTCtrlHistogram::KVTCtrlHistogram()
-    : KVTController(PANEL_ID_HISTOGRAM)
+KVTCtrlHistogram::KVTCtrlHistogram() : KVTController(PANEL_ID_HISTOGRAM)
 {
     ResetWhiteWarn();
     ResetBlackWarn();
@@ -186,11 +161,8 @@ void KVTCtrlHistogram::OnNotify(std::uint64_t code, std::uint64_t)
     case NOTIFY_PROPERTY_WRITTEN:
     case LV_NOTIFY_WHITE_BLACK_WARN_ON:
     case LV_NOTIFY_WHITE_BLACK_WARN_OFF:
-    case LV_NOTIFY_HOST_CODE:
-        ReportToCallback(code);
-        break;
-    default:
-        break;
+    case LV_NOTIFY_HOST_CODE: ReportToCallback(code); break;
+    default: break;
     }
 }
 
@@ -248,8 +220,8 @@ void KVTCtrlHistogram::CalcHistogram(const std::uint8_t* source, std::uint8_t* d
     data.maxima.red = LargestInner(data.red);
     data.maxima.green = LargestInner(data.green);
     data.maxima.blue = LargestInner(data.blue);
-    data.maxima.overall =
-        std::max({data.maxima.luminance, data.maxima.red, data.maxima.green, data.maxima.blue, std::uint64_t{1}});
+    data.maxima.overall = std::max(
+        {data.maxima.luminance, data.maxima.red, data.maxima.green, data.maxima.blue, std::uint64_t{1}});
 
     data.levelSums.luminance = LevelSum(data.luminance);
     data.levelSums.red = LevelSum(data.red);
@@ -349,12 +321,6 @@ void KVTCtrlHistogram::ResetBlackWarn()
     m_BlackWarn.enabled = 0;
 }
 
-void KVTCtrlHistogram::SaveResult()
-{
-    CopyKeepingValid(m_SavedResult, m_Result);
-}
+void KVTCtrlHistogram::SaveResult() { CopyKeepingValid(m_SavedResult, m_Result); }
 
-void KVTCtrlHistogram::RestoreResult()
-{
-    CopyKeepingValid(m_Result, m_SavedResult);
-}
+void KVTCtrlHistogram::RestoreResult() { CopyKeepingValid(m_Result, m_SavedResult); }

@@ -11,10 +11,9 @@ namespace {
 constexpr const char* kLiveViewOnName = "stsLiveView";
 constexpr RunningFunction kPanelFunction{2};
 
-} // namespace
+}  // namespace
 
-KVTCtrlLiveViewSwitchAndZoom::KVTCtrlLiveViewSwitchAndZoom()
-    : KVTController(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM)
+KVTCtrlLiveViewSwitchAndZoom::KVTCtrlLiveViewSwitchAndZoom() : KVTController(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM)
 {
     KVTCtrlLiveview::GetInstance()->SetSwitchAndZoomPanel(this);
 }
@@ -26,10 +25,7 @@ KVTCtrlLiveViewSwitchAndZoom::~KVTCtrlLiveViewSwitchAndZoom()
         hub->SetSwitchAndZoomPanel(nullptr);
 }
 
-void KVTCtrlLiveViewSwitchAndZoom::OnNotify(std::uint64_t code, std::uint64_t)
-{
-    ReportToCallback(code);
-}
+void KVTCtrlLiveViewSwitchAndZoom::OnNotify(std::uint64_t code, std::uint64_t) { ReportToCallback(code); }
 
 void KVTCtrlLiveViewSwitchAndZoom::Enable()
 {

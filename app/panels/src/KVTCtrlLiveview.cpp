@@ -29,15 +29,14 @@ constexpr std::int64_t kHistogramIntervalUs = 1000000;
 
 // The camera properties the live view follows, in the order they join the watched list.
 constexpr const char* kWatchedProperties[] = {
-    "LiveViewImageSize", "ImageSize", "NumberFocusPoint", "FocusArea", "AFMode", "Zoom", "ViveAngleRatio",
-    "ZoomAFAreaRange", "CropAreaFrameInfo", "ThroughImageZoom", "MFAssistMode", "DigitalTeleconverter",
+    "LiveViewImageSize", "ImageSize",       "NumberFocusPoint",
+    "FocusArea",         "AFMode",          "Zoom",
+    "ViveAngleRatio",    "ZoomAFAreaRange", "CropAreaFrameInfo",
+    "ThroughImageZoom",  "MFAssistMode",    "DigitalTeleconverter",
     "FocusAreaCustom",
 };
 
-bool SaneAspect(float value)
-{
-    return std::isfinite(value) && value >= 1.0f && value <= 100.0f;
-}
+bool SaneAspect(float value) { return std::isfinite(value) && value >= 1.0f && value <= 100.0f; }
 
 // The orientation an announced image carries in the low 32 bits of its value field.
 std::uint32_t Orientation(const CCameraData* image)
@@ -45,7 +44,7 @@ std::uint32_t Orientation(const CCameraData* image)
     return image ? static_cast<std::uint32_t>(image->kind & 0xFFFFFFFFu) : 0;
 }
 
-} // namespace
+}  // namespace
 
 KVTCtrlLiveview* KVTCtrlLiveview::GetInstance()
 {
@@ -54,14 +53,10 @@ KVTCtrlLiveview* KVTCtrlLiveview::GetInstance()
     return new KVTCtrlLiveview();
 }
 
-KVTCtrlLiveview* KVTCtrlLiveview::Current()
-{
-    return g_instance.load();
-}
+KVTCtrlLiveview* KVTCtrlLiveview::Current() { return g_instance.load(); }
 
 KVTCtrlLiveview::KVTCtrlLiveview()
-    : KVTController(PANEL_ID_LIVEVIEW),
-      m_LiveViewImage(std::make_unique<std::uint8_t[]>(kLiveViewBufferSize)),
+    : KVTController(PANEL_ID_LIVEVIEW), m_LiveViewImage(std::make_unique<std::uint8_t[]>(kLiveViewBufferSize)),
       m_HoldImage(std::make_unique<std::uint8_t[]>(kLiveViewBufferSize))
 {
     KVTCtrlLiveview* none = nullptr;
@@ -116,20 +111,11 @@ void KVTCtrlLiveview::LoadSettings()
 
 // ---- Registration ----
 
-void KVTCtrlLiveview::SetHistogramPanel(KVTBase* panel)
-{
-    m_pHistogramPanel = panel;
-}
+void KVTCtrlLiveview::SetHistogramPanel(KVTBase* panel) { m_pHistogramPanel = panel; }
 
-void KVTCtrlLiveview::SetLiveviewNavPanel(KVTCtrlLiveviewNav* panel)
-{
-    m_pLiveviewNavPanel = panel;
-}
+void KVTCtrlLiveview::SetLiveviewNavPanel(KVTCtrlLiveviewNav* panel) { m_pLiveviewNavPanel = panel; }
 
-void KVTCtrlLiveview::SetLiveImagePanel(KVTBase* panel)
-{
-    m_pLiveImagePanel = panel;
-}
+void KVTCtrlLiveview::SetLiveImagePanel(KVTBase* panel) { m_pLiveImagePanel = panel; }
 
 void KVTCtrlLiveview::SetSwitchAndZoomPanel(KVTCtrlLiveViewSwitchAndZoom* panel)
 {
@@ -138,40 +124,19 @@ void KVTCtrlLiveview::SetSwitchAndZoomPanel(KVTCtrlLiveViewSwitchAndZoom* panel)
     m_pSwitchAndZoomPanel = panel;
 }
 
-void KVTCtrlLiveview::SetOverlayPanel(KVTBase* panel)
-{
-    m_pOverlayPanel = panel;
-}
+void KVTCtrlLiveview::SetOverlayPanel(KVTBase* panel) { m_pOverlayPanel = panel; }
 
-void KVTCtrlLiveview::SetFocusSettingPanel(KVTBase* panel)
-{
-    m_pFocusSettingPanel = panel;
-}
+void KVTCtrlLiveview::SetFocusSettingPanel(KVTBase* panel) { m_pFocusSettingPanel = panel; }
 
-void KVTCtrlLiveview::SetGuidelinePanel(KVTBase* panel)
-{
-    m_pGuidelinePanel = panel;
-}
+void KVTCtrlLiveview::SetGuidelinePanel(KVTBase* panel) { m_pGuidelinePanel = panel; }
 
-void KVTCtrlLiveview::SetWhiteBlackWarnPanel(KVTBase* panel)
-{
-    m_pWhiteBlackWarnPanel = panel;
-}
+void KVTCtrlLiveview::SetWhiteBlackWarnPanel(KVTBase* panel) { m_pWhiteBlackWarnPanel = panel; }
 
-void KVTCtrlLiveview::SetSequentialShootingPanel(KVTBase* panel)
-{
-    m_pSequentialShootingPanel = panel;
-}
+void KVTCtrlLiveview::SetSequentialShootingPanel(KVTBase* panel) { m_pSequentialShootingPanel = panel; }
 
-void KVTCtrlLiveview::SetAFAreaPanel(KVTBase* panel)
-{
-    m_pAFAreaPanel = panel;
-}
+void KVTCtrlLiveview::SetAFAreaPanel(KVTBase* panel) { m_pAFAreaPanel = panel; }
 
-void KVTCtrlLiveview::SetCameraControllerPanel(KVTBase* panel)
-{
-    m_pCameraControllerPanel = panel;
-}
+void KVTCtrlLiveview::SetCameraControllerPanel(KVTBase* panel) { m_pCameraControllerPanel = panel; }
 
 LiveViewFocusSettingRole* KVTCtrlLiveview::FocusSetting() const
 {
@@ -183,15 +148,9 @@ LiveViewSequentialShootingRole* KVTCtrlLiveview::SequentialShooting() const
     return dynamic_cast<LiveViewSequentialShootingRole*>(m_pSequentialShootingPanel);
 }
 
-LiveViewOverlayRole* KVTCtrlLiveview::Overlay() const
-{
-    return dynamic_cast<LiveViewOverlayRole*>(m_pOverlayPanel);
-}
+LiveViewOverlayRole* KVTCtrlLiveview::Overlay() const { return dynamic_cast<LiveViewOverlayRole*>(m_pOverlayPanel); }
 
-LiveViewAFAreaRole* KVTCtrlLiveview::AFArea() const
-{
-    return dynamic_cast<LiveViewAFAreaRole*>(m_pAFAreaPanel);
-}
+LiveViewAFAreaRole* KVTCtrlLiveview::AFArea() const { return dynamic_cast<LiveViewAFAreaRole*>(m_pAFAreaPanel); }
 
 LiveViewCameraControllerRole* KVTCtrlLiveview::CameraController() const
 {
@@ -212,10 +171,7 @@ void KVTCtrlLiveview::NotifyGuidelineOn() { OnNotify(LV_NOTIFY_GUIDELINE_ON, 0);
 void KVTCtrlLiveview::NotifyGuidelineOff() { OnNotify(LV_NOTIFY_GUIDELINE_OFF, 0); }
 void KVTCtrlLiveview::NotifyGuidelineColor() { OnNotify(LV_NOTIFY_GUIDELINE_COLOR, 0); }
 
-void KVTCtrlLiveview::NotifyOverlayMove()
-{
-    HandTo(m_pOverlayPanel, LV_NOTIFY_OVERLAY_MOVE);
-}
+void KVTCtrlLiveview::NotifyOverlayMove() { HandTo(m_pOverlayPanel, LV_NOTIFY_OVERLAY_MOVE); }
 
 void KVTCtrlLiveview::OverlayModeOn()
 {
@@ -321,10 +277,7 @@ std::uint8_t* KVTCtrlLiveview::GetCapturedImageData(long* size)
     return copy;
 }
 
-void KVTCtrlLiveview::FreeCapturedImageCopy(std::uint8_t* copy)
-{
-    delete[] copy;
-}
+void KVTCtrlLiveview::FreeCapturedImageCopy(std::uint8_t* copy) { delete[] copy; }
 
 long KVTCtrlLiveview::GetCapturedImageSize()
 {
@@ -377,10 +330,7 @@ void KVTCtrlLiveview::SetRotation(std::uint32_t step, bool withImage)
     m_nDisplayRotation = withImage ? (m_nRotation + imageRotation) % 4 : m_nRotation;
 }
 
-void KVTCtrlLiveview::NotifyNavigatorRotation()
-{
-    HandTo(m_pLiveviewNavPanel, LV_NOTIFY_ROTATION_CHANGED);
-}
+void KVTCtrlLiveview::NotifyNavigatorRotation() { HandTo(m_pLiveviewNavPanel, LV_NOTIFY_ROTATION_CHANGED); }
 
 // ---- Other state ----
 
@@ -430,24 +380,12 @@ std::uint8_t* KVTCtrlLiveview::ReadOverlayHeifInJpeg(const char* path, long* siz
 void KVTCtrlLiveview::OnNotify(std::uint64_t code, std::uint64_t param)
 {
     switch (code) {
-    case NOTIFY_LIVEVIEW_FRAME:
-        HandleFrame();
-        return;
-    case NOTIFY_DISCONNECTED:
-        HandleDisconnected();
-        break;
-    case NOTIFY_CONNECTED:
-        m_bLiveViewStopped = 0;
-        break;
-    case NOTIFY_CAMERA_SETTINGS_CHANGED:
-        HandleSettingsChanged();
-        break;
-    case NOTIFY_IMAGE_CAPTURED:
-        HandleCapturedImage(param);
-        return;
-    case NOTIFY_LIVEVIEW_RUNNING:
-        HoldFrame();
-        break;
+    case NOTIFY_LIVEVIEW_FRAME: HandleFrame(); return;
+    case NOTIFY_DISCONNECTED: HandleDisconnected(); break;
+    case NOTIFY_CONNECTED: m_bLiveViewStopped = 0; break;
+    case NOTIFY_CAMERA_SETTINGS_CHANGED: HandleSettingsChanged(); break;
+    case NOTIFY_IMAGE_CAPTURED: HandleCapturedImage(param); return;
+    case NOTIFY_LIVEVIEW_RUNNING: HoldFrame(); break;
     case LV_NOTIFY_FOCUS_AREA_MODE_ENTERED:
     case LV_NOTIFY_FOCUS_AREA_MODE_LEFT:
         HandTo(m_pSwitchAndZoomPanel, code);
@@ -475,8 +413,7 @@ void KVTCtrlLiveview::OnNotify(std::uint64_t code, std::uint64_t param)
         HandTo(m_pSwitchAndZoomPanel, code);
         HandTo(m_pLiveviewNavPanel, code);
         break;
-    default:
-        break;
+    default: break;
     }
     PassOn(code);
 }
@@ -529,8 +466,8 @@ void KVTCtrlLiveview::HoldFrame()
     if (m_nZoom != 100)
         return;
     SectionGuard hold(m_csLiveView);
-    const std::size_t n =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(m_LiveViewImageSize, 0, kLiveViewBufferSize));
+    const std::size_t n = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(m_LiveViewImageSize, 0, kLiveViewBufferSize));
     std::memset(m_HoldImage.get() + n, 0, kLiveViewBufferSize - n);
     std::memcpy(m_HoldImage.get(), m_LiveViewImage.get(), n);
     m_HoldImageSize = kLiveViewBufferSize;

@@ -18,7 +18,7 @@ constexpr long kZoomWriteBudgetMs = 10000;
 // The focus modes of the session's focus-mode table whose AF settings are kept apart (the first is the current).
 constexpr int kFocusModeSlots[] = {1, 2, 4};
 
-} // namespace
+}  // namespace
 
 void KVTCtrlLiveview::SetForceEqualZoom(long value, long kind)
 {

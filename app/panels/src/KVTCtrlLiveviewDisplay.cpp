@@ -31,7 +31,7 @@ int OddGridSize(int n)
     return n % 2 == 0 ? n + 1 : n;
 }
 
-} // namespace
+}  // namespace
 
 void KVTCtrlLiveview::SetDisplaySize(double width, double height)
 {
@@ -107,8 +107,7 @@ bool KVTCtrlLiveview::GetImageAreaSize(double* width, double* height, bool keepO
     long liveViewSize = 0;
     if (!m_pCamera->IsQM1() && !ReadLong("LiveViewImageSize", &liveViewSize))
         return unknown();
-    long frameWidth = kDefaultFrameWidth, frameHeight = kDefaultFrameHeight, left = 0, right = 0, top = 0,
-         bottom = 0;
+    long frameWidth = kDefaultFrameWidth, frameHeight = kDefaultFrameHeight, left = 0, right = 0, top = 0, bottom = 0;
     GetBlackBelts(imageSize, liveViewSize, &frameWidth, &frameHeight, &left, &right, &top, &bottom);
     // A frame the model's table gives no size answers "unknown" rather than dividing by it.
     if (frameWidth <= 0 || frameHeight <= 0)
@@ -264,10 +263,10 @@ void KVTCtrlLiveview::GetSinglePointAFAreaPoint(int* x, int* y)
         aspectY = 2;
     }
     std::map<std::string, long> answer;
-    if (!ReadMap("AFAreaPoint",
-                 {m_pCamera->GetNumberFocusPointLarge(), kSinglePointAF, aspectX, aspectY,
-                  FirstFocusSize(kSinglePointAF)},
-                 &answer))
+    if (!ReadMap(
+            "AFAreaPoint",
+            {m_pCamera->GetNumberFocusPointLarge(), kSinglePointAF, aspectX, aspectY, FirstFocusSize(kSinglePointAF)},
+            &answer))
         return;
     if (x)
         *x = liveview::Saturate32(answer["AFAREA_POINT_X"]);

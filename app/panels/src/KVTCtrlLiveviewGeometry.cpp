@@ -16,11 +16,11 @@ namespace {
 constexpr long kSinglePointAF = 32769;
 constexpr long kZoneAF = 32770;
 constexpr long kSportsFinderImageSize = 7;
-constexpr double kValidateOne = 10000000.0;   // ValidateAFArea's fixed point: 1.0
-constexpr double kViewAngleOne = 1000000.0;   // ViveAngleRatio's fixed point: 1 %
+constexpr double kValidateOne = 10000000.0;  // ValidateAFArea's fixed point: 1.0
+constexpr double kViewAngleOne = 1000000.0;  // ViveAngleRatio's fixed point: 1 %
 constexpr long kDefaultFrameWidth = 640, kDefaultFrameHeight = 480;
 
-} // namespace
+}  // namespace
 
 bool KVTCtrlLiveview::NavigatorShowsCameraZoom() const
 {
@@ -178,16 +178,16 @@ void KVTCtrlLiveview::ClampZoneFocusPoint(long* x, long* y, long focusSize)
         const long ax = liveview::TruncToLong(aspectX), ay = liveview::TruncToLong(aspectY);
         const bool answered = m_pCamera->IsFocusAreaCustomSupport() && m_pCamera->IsFocusAreaCustomMode(focusSize)
                                   ? afArea->GetFocusAreaBounds(focusSize, ax, ay, &range)
-                                  : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kZoneAF, ax,
-                                                                ay, focusSize, &range);
+                                  : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kZoneAF, ax, ay,
+                                                                focusSize, &range);
         if (!answered)
             return;
     }
     afArea->ClampAFAreaPoint(x, y, focusSize, range);
 }
 
-void KVTCtrlLiveview::GetBlackBelts(long imageSize, long liveViewSize, long* frameWidth, long* frameHeight,
-                                    long* left, long* right, long* top, long* bottom)
+void KVTCtrlLiveview::GetBlackBelts(long imageSize, long liveViewSize, long* frameWidth, long* frameHeight, long* left,
+                                    long* right, long* top, long* bottom)
 {
     if (m_pCamera && m_pCamera->IsSportsFinderModeOn() && m_nZoom == 100)
         imageSize = kSportsFinderImageSize;

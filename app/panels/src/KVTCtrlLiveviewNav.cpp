@@ -16,12 +16,9 @@ namespace {
 constexpr float kCameraZoomCellShare = 0.035f;
 
 // a / b, or 0 where b is 0.
-double Ratio(double a, double b)
-{
-    return b != 0 ? a / b : 0;
-}
+double Ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
-} // namespace
+}  // namespace
 
 KVTCtrlLiveviewNav::KVTCtrlLiveviewNav()
     : KVTController(PANEL_ID_LIVEVIEW_NAV), m_Frame(std::make_unique<std::uint8_t[]>(kLiveViewBufferSize))
@@ -41,9 +38,7 @@ void KVTCtrlLiveviewNav::OnNotify(std::uint64_t code, std::uint64_t)
     switch (code) {
     case LV_NOTIFY_LIVEVIEW_STARTED:
     case LV_NOTIFY_LIVEVIEW_STOPPED:
-    case NOTIFY_DISCONNECTED:
-        ClearFrame();
-        break;
+    case NOTIFY_DISCONNECTED: ClearFrame(); break;
     case NOTIFY_LIVEVIEW_FRAME:
         // The hub has left its frame lock, and the next frame comes only after this call returns.
         if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && m_nZoom == 100) {
@@ -59,8 +54,7 @@ void KVTCtrlLiveviewNav::OnNotify(std::uint64_t code, std::uint64_t)
             m_pCamera->GetDeviceProps(m_ValueCache, true);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     ReportToCallback(code);
 }
@@ -328,12 +322,9 @@ void KVTCtrlLiveviewNav::GetPictureSize(double* width, double* height) const
 
 namespace {
 
-KVTCtrlLiveview* Hub()
-{
-    return KVTCtrlLiveview::Current();
-}
+KVTCtrlLiveview* Hub() { return KVTCtrlLiveview::Current(); }
 
-} // namespace
+}  // namespace
 
 const std::uint8_t* KVTCtrlLiveviewNav::HubFrame() { return Hub() ? Hub()->GetLiveViewImage() : nullptr; }
 long KVTCtrlLiveviewNav::HubFrameSize() { return Hub() ? Hub()->GetLiveViewImageSize() : 0; }
@@ -397,7 +388,10 @@ bool KVTCtrlLiveviewNav::HubImageDisplayRect(float* x, float* y, float* width, f
 
 int KVTCtrlLiveviewNav::HubZoomPosLimitX() { return Hub() ? Hub()->GetZoomPosLimitX() : 0; }
 int KVTCtrlLiveviewNav::HubZoomPosLimitY() { return Hub() ? Hub()->GetZoomPosLimitY() : 0; }
-long KVTCtrlLiveviewNav::HubMoveZoomPosition(long x, long y) { return Hub() ? Hub()->MoveZoomPosition(x, y, false, true) : -1; }
+long KVTCtrlLiveviewNav::HubMoveZoomPosition(long x, long y)
+{
+    return Hub() ? Hub()->MoveZoomPosition(x, y, false, true) : -1;
+}
 
 bool KVTCtrlLiveviewNav::HubImageAreaSize(double* width, double* height, bool keepOutputs, double viewWidth,
                                           double viewHeight)

@@ -23,10 +23,9 @@ constexpr long kZoomWriteBudgetMs = 10000;
 constexpr long kSettingWriteBudgetMs = 5000;
 constexpr RunningFunction kLocalRestartFunction{2};
 
-} // namespace
+}  // namespace
 
-bool KVTCtrlLiveview::ReadMap(const char* name, std::initializer_list<long> params,
-                              std::map<std::string, long>* answer)
+bool KVTCtrlLiveview::ReadMap(const char* name, std::initializer_list<long> params, std::map<std::string, long>* answer)
 {
     if (!m_pCamera)
         return false;
@@ -259,15 +258,9 @@ long KVTCtrlLiveview::ApplyZoom(int zoom, bool notify, bool takeCameraArea, long
     return r;
 }
 
-bool KVTCtrlLiveview::PrepareZoomChange(int newZoom)
-{
-    return PrepareZoomChangeWith(newZoom, true);
-}
+bool KVTCtrlLiveview::PrepareZoomChange(int newZoom) { return PrepareZoomChangeWith(newZoom, true); }
 
-bool KVTCtrlLiveview::PrepareZoomChangeNoAF(int newZoom)
-{
-    return PrepareZoomChangeWith(newZoom, false);
-}
+bool KVTCtrlLiveview::PrepareZoomChangeNoAF(int newZoom) { return PrepareZoomChangeWith(newZoom, false); }
 
 bool KVTCtrlLiveview::PrepareZoomChangeWith(int newZoom, bool singlePointAF)
 {
@@ -400,10 +393,7 @@ double KVTCtrlLiveview::GetAppZoom()
     return static_cast<double>(app) / kAppZoomOne;
 }
 
-bool KVTCtrlLiveview::IsCameraZoom()
-{
-    return m_pCamera && m_pCamera->IsThroughZoomOverLimit(m_nZoom);
-}
+bool KVTCtrlLiveview::IsCameraZoom() { return m_pCamera && m_pCamera->IsThroughZoomOverLimit(m_nZoom); }
 
 bool KVTCtrlLiveview::IsNavigatorZoomDisplay()
 {

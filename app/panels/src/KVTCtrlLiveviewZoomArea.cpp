@@ -29,7 +29,7 @@ std::int32_t ClampToRange(std::int32_t position, long size)
     return std::clamp<std::int32_t>(position, liveview::Saturate32(-half), liveview::Saturate32(half));
 }
 
-} // namespace
+}  // namespace
 
 void KVTCtrlLiveview::StoreZoomPosition(long x, long y)
 {
@@ -86,7 +86,7 @@ std::int32_t Stepped(std::int32_t position, int sign, bool cameraZoomDisplay, st
     return liveview::Saturate32(static_cast<long long>(position) + sign * step);
 }
 
-} // namespace
+}  // namespace
 
 bool KVTCtrlLiveview::MoveZoomPosStep(bool xAxis, int sign, bool fromNavigator)
 {
@@ -116,9 +116,7 @@ bool KVTCtrlLiveview::MoveZoomPosStep(bool xAxis, int sign, bool fromNavigator)
         OnNotify(LV_NOTIFY_ZOOM_POSITION_CHANGED, 0);
         return !undone;
     }
-    const int edge = undone ? 0
-                     : xAxis ? IsZoomPosInsideX(m_nZoomPosX, oldX)
-                             : IsZoomPosInsideY(m_nZoomPosY, oldY);
+    const int edge = undone ? 0 : xAxis ? IsZoomPosInsideX(m_nZoomPosX, oldX) : IsZoomPosInsideY(m_nZoomPosY, oldY);
     if (KVTCtrlLiveviewNav* nav = m_pLiveviewNavPanel) {
         if (xAxis)
             sign > 0 ? nav->StepRight(edge) : nav->StepLeft(edge);
@@ -155,8 +153,8 @@ void KVTCtrlLiveview::MoveZoomPositionByKey(int direction)
 
 long KVTCtrlLiveview::MoveZoomPosition(long x, long y, bool updateNavigator, bool notifyCamera)
 {
-    const bool busy =
-        notifyCamera && m_pCamera && m_pCamera->IsThroughZoomOverLimit(m_nZoom) && NavigatorShowsCameraZoom();
+    const bool busy = notifyCamera && m_pCamera && m_pCamera->IsThroughZoomOverLimit(m_nZoom) &&
+                      NavigatorShowsCameraZoom();
     if (busy)
         m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     m_SavedZoomPos[0] = m_nZoomPosX;
@@ -233,15 +231,9 @@ long KVTCtrlLiveview::ApplyZoomPositionToCamera()
     return r;
 }
 
-int KVTCtrlLiveview::GetZoomRangeX()
-{
-    return std::max(m_nFocusGridColumns, 0);
-}
+int KVTCtrlLiveview::GetZoomRangeX() { return std::max(m_nFocusGridColumns, 0); }
 
-int KVTCtrlLiveview::GetZoomRangeY()
-{
-    return std::max(m_nFocusGridRows, 0);
-}
+int KVTCtrlLiveview::GetZoomRangeY() { return std::max(m_nFocusGridRows, 0); }
 
 void KVTCtrlLiveview::GetZoomRange(int* width, int* height)
 {

@@ -31,10 +31,9 @@ void Announce(Post post)
         (hub->*post)();
 }
 
-} // namespace
+}  // namespace
 
-KVTCtrlOverlaySetting::KVTCtrlOverlaySetting()
-    : KVTController(PANEL_ID_OVERLAY_SETTING)
+KVTCtrlOverlaySetting::KVTCtrlOverlaySetting() : KVTController(PANEL_ID_OVERLAY_SETTING)
 {
     KVTCtrlLiveview::GetInstance()->SetOverlayPanel(this);
 }
@@ -44,10 +43,7 @@ KVTCtrlOverlaySetting::~KVTCtrlOverlaySetting()
     liveview::WithdrawFromHub(this, &KVTCtrlLiveview::GetOverlayPanel, &KVTCtrlLiveview::SetOverlayPanel);
 }
 
-void KVTCtrlOverlaySetting::OnNotify(std::uint64_t code, std::uint64_t)
-{
-    ReportToCallback(code);
-}
+void KVTCtrlOverlaySetting::OnNotify(std::uint64_t code, std::uint64_t) { ReportToCallback(code); }
 
 void KVTCtrlOverlaySetting::Enable()
 {

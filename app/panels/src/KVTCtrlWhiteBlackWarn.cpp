@@ -5,8 +5,7 @@
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
 
-KVTCtrlWhiteBlackWarn::KVTCtrlWhiteBlackWarn()
-    : KVTController(PANEL_ID_WHITE_BLACK_WARN)
+KVTCtrlWhiteBlackWarn::KVTCtrlWhiteBlackWarn() : KVTController(PANEL_ID_WHITE_BLACK_WARN)
 {
     KVTCtrlLiveview::GetInstance()->SetWhiteBlackWarnPanel(this);
 }
@@ -16,10 +15,7 @@ KVTCtrlWhiteBlackWarn::~KVTCtrlWhiteBlackWarn()
     liveview::WithdrawFromHub(this, &KVTCtrlLiveview::GetWhiteBlackWarnPanel, &KVTCtrlLiveview::SetWhiteBlackWarnPanel);
 }
 
-void KVTCtrlWhiteBlackWarn::OnNotify(std::uint64_t code, std::uint64_t)
-{
-    ReportToCallback(code);
-}
+void KVTCtrlWhiteBlackWarn::OnNotify(std::uint64_t code, std::uint64_t) { ReportToCallback(code); }
 
 void KVTCtrlWhiteBlackWarn::Enable()
 {

@@ -72,4 +72,4 @@ inline std::int64_t SystemMicroseconds()
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-} // namespace liveview
+}  // namespace liveview

@@ -39,4 +39,4 @@ protected:
     CodeLog m_hubCodes;
 };
 
-} // namespace aidstest
+}  // namespace aidstest

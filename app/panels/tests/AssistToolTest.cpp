@@ -55,7 +55,7 @@ protected:
 
 using Codes = std::vector<long>;
 
-} // namespace
+}  // namespace
 
 TEST_F(AssistTool, TheOverlaysSettersTakeTheirRangesAndAnnounceEachChangeAtTheHubAndToItsOwnHost)
 {
@@ -148,8 +148,8 @@ TEST_F(AssistTool, AnOverlayPathThatDoesNotFitIsRefusedWholeAndHeifFilesAreKnown
     EXPECT_EQ(m_hubCodes.codes, Codes{513});
 
     const std::pair<const char*, bool> names[] = {
-        {"photo.HEIC", true}, {"a.hif", true},   {"b.Heif", true},     {"/x.jpg/y.heic", true},
-        {"c.heics", false},   {"d.jpg", false},  {"no dot", false},    {"dir.heic/file", false},
+        {"photo.HEIC", true}, {"a.hif", true},    {"b.Heif", true},  {"/x.jpg/y.heic", true},
+        {"c.heics", false},   {"d.jpg", false},   {"no dot", false}, {"dir.heic/file", false},
         {".heif", true},      {"e.heif.", false}, {"", false},
     };
     for (const auto& [name, heif] : names) {
@@ -175,7 +175,7 @@ TEST_F(AssistTool, SessionCodesReachAllThreeChildrenAndPanelEventsOnlyTheOverlay
         {NOTIFY_CONTROLS_ENABLE, true, true, static_cast<long>(PANEL_ENABLE)},
         {0x200, true, false, 0x200},
         {LV_NOTIFY_OVERLAY_IMAGE_PATH, true, false, LV_NOTIFY_OVERLAY_IMAGE_PATH},
-        {LV_NOTIFY_OVERLAY_MOVE_VERTICAL, true, false, LV_NOTIFY_OVERLAY_MOVE_VERTICAL},  // 0x207
+        {LV_NOTIFY_OVERLAY_MOVE_VERTICAL, true, false, LV_NOTIFY_OVERLAY_MOVE_VERTICAL},      // 0x207
         {LV_NOTIFY_OVERLAY_MOVE_HORIZONTAL, true, false, LV_NOTIFY_OVERLAY_MOVE_HORIZONTAL},  // 0x208
         {LV_NOTIFY_FOCUS_AREA_MODE_ENTERED, true, false, LV_NOTIFY_FOCUS_AREA_MODE_ENTERED},  // 0x402
         {LV_NOTIFY_GUIDELINE_ON, true, false, LV_NOTIFY_GUIDELINE_ON},                        // 0x801
@@ -214,15 +214,14 @@ TEST_F(AssistTool, TheGuidelineColoursAreNamedOnceListedAndAColourOfNoRowIsKeptW
     EXPECT_EQ(m_guideline->GetGuidelineColor(), 16776960u);
     EXPECT_EQ(m_guideline->GetCurrentColorName(), "") << "the names are not listed yet";
     const std::vector<std::string> names = m_guideline->GetColorNames();
-    EXPECT_EQ(names, (std::vector<std::string>{"GUIDELINE_COLOR_BLACK", "GUIDELINE_COLOR_BLUE",
-                                               "GUIDELINE_COLOR_GREEN", "GUIDELINE_COLOR_CYAN",
-                                               "GUIDELINE_COLOR_RED", "GUIDELINE_COLOR_VIOLET",
+    EXPECT_EQ(names, (std::vector<std::string>{"GUIDELINE_COLOR_BLACK", "GUIDELINE_COLOR_BLUE", "GUIDELINE_COLOR_GREEN",
+                                               "GUIDELINE_COLOR_CYAN", "GUIDELINE_COLOR_RED", "GUIDELINE_COLOR_VIOLET",
                                                "GUIDELINE_COLOR_YELLOW", "GUIDELINE_COLOR_WHITE"}));
     const std::vector<long> values = m_guideline->GetColorValues();
     ASSERT_EQ(values.size(), names.size());
     // Red in bits 16 to 23, green in 8 to 15, blue in 0 to 7: each name's channels are full or empty.
-    const std::uint8_t channels[8][3] = {{0, 0, 0},     {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
-                                         {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+    const std::uint8_t channels[8][3] = {{0, 0, 0},   {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                                         {255, 0, 0}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
     for (std::size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(values[i], channels[i][0] << 16 | channels[i][1] << 8 | channels[i][2]) << names[i];
     EXPECT_EQ(m_guideline->GetCurrentColorName(), "GUIDELINE_COLOR_YELLOW");

@@ -6,15 +6,15 @@
 #include <mutex>
 
 #include "PanelFixture.h"
-#include "ptp/Codes.h"
 #include "panels/KVTCtrlCamera.h"
 #include "panels/PanelControlIds.h"
+#include "ptp/Codes.h"
 
 namespace panelstest {
 
 // The framework codes and the controller's event, which the container hands on.
-constexpr std::uint64_t kControllerEvents =
-    std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE};
+constexpr std::uint64_t kControllerEvents = std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} |
+                                            std::uint64_t{CAMERA_EVENT_SHOOTING_STATE};
 
 class CameraControllerFixture : public PanelFixture {
 protected:
@@ -42,10 +42,11 @@ protected:
     }
     KVTCtrlCamera& HostController(std::vector<std::string> alsoWatched = {})
     {
-        Host({Entry("camera-operation", [] { return new KVTContainerCameraOperation(); }),
-              Entry("camera", [] { return new KVTCtrlCamera(); }, PANEL_ID_CONTAINER_CAMERA_OPERATION,
-                    kControllerEvents)},
-             std::move(alsoWatched));
+        Host(
+            {Entry("camera-operation", [] { return new KVTContainerCameraOperation(); }),
+             Entry(
+                 "camera", [] { return new KVTCtrlCamera(); }, PANEL_ID_CONTAINER_CAMERA_OPERATION, kControllerEvents)},
+            std::move(alsoWatched));
         m_host->SetReportSink([this](std::uint32_t id, long code) {
             if (id != PANEL_ID_CAMERA)
                 return;
@@ -137,4 +138,4 @@ protected:
     bool m_listening = false;
 };
 
-} // namespace panelstest
+}  // namespace panelstest

@@ -133,13 +133,43 @@ TEST_F(CameraDispatch, ASetterWritesBetweenTheBusyCodesAndAValueTheCameraDoesNot
 TEST_F(CameraDispatch, WhileShownItWatchesItsPropertiesInOrder)
 {
     KVTCtrlCamera& controller = Controller();
-    const std::vector<std::string> expected = {
-        "CommandDialStatus", "ShutterSpeed", "BulbShoot", "Aperture", "Sensitivity", "WBMode", "WBTune",
-        "WBColorTemp", "ExposureBias", "Mode", "AEMode", "MeteringMode", "FocusMode", "DynamicRange",
-        "ReleaseStatus", "FocusPos", "InterlockAEAFArea", "Copyright", "UserComment", "FocusSizeSingle",
-        "FocusSizeZone", "CustomWBSize", "CustomWBMode1", "CustomWBMode2", "CustomWBMode3", "CustomWBMode4",
-        "CustomWBMode5", "CapRelease", "FocusLimiterMode", "FocusLimiter", "FocusLimiterPos", "FocusScaleUnit",
-        "DriveMode", "LensZoomPosCapability", "LensZoomPos", "LensZoomSpeed", "CapLensZoomOperation"};
+    const std::vector<std::string> expected = {"CommandDialStatus",
+                                               "ShutterSpeed",
+                                               "BulbShoot",
+                                               "Aperture",
+                                               "Sensitivity",
+                                               "WBMode",
+                                               "WBTune",
+                                               "WBColorTemp",
+                                               "ExposureBias",
+                                               "Mode",
+                                               "AEMode",
+                                               "MeteringMode",
+                                               "FocusMode",
+                                               "DynamicRange",
+                                               "ReleaseStatus",
+                                               "FocusPos",
+                                               "InterlockAEAFArea",
+                                               "Copyright",
+                                               "UserComment",
+                                               "FocusSizeSingle",
+                                               "FocusSizeZone",
+                                               "CustomWBSize",
+                                               "CustomWBMode1",
+                                               "CustomWBMode2",
+                                               "CustomWBMode3",
+                                               "CustomWBMode4",
+                                               "CustomWBMode5",
+                                               "CapRelease",
+                                               "FocusLimiterMode",
+                                               "FocusLimiter",
+                                               "FocusLimiterPos",
+                                               "FocusScaleUnit",
+                                               "DriveMode",
+                                               "LensZoomPosCapability",
+                                               "LensZoomPos",
+                                               "LensZoomSpeed",
+                                               "CapLensZoomOperation"};
     auto watched = [&] {
         std::vector<std::string> names;
         for (const PropKeyRecord& record : CKVCameraTestAccess::watched(Session()))
@@ -194,7 +224,8 @@ TEST_F(CameraDispatch, ADisconnectionDuringASequenceAsksThePanelToStopThenResets
     controller.SetShootingPanel(nullptr);
 }
 
-class CameraFocusDrive : public CameraControllerFixture, public testing::WithParamInterface<std::pair<const char*, bool>> {};
+class CameraFocusDrive : public CameraControllerFixture,
+                         public testing::WithParamInterface<std::pair<const char*, bool>> {};
 
 TEST_P(CameraFocusDrive, CodesCountOnlyOnModelsWithLimiterPositions)
 {
@@ -239,16 +270,16 @@ TEST(CameraLimiterState, TheNextStateFollowsModeLockAndMovedPositions)
         {2, 0, false, false, false, {true, true, true, false}},
         {3, 0, false, true, true, {true, false, true, false}},
         {4, 0x8000, false, false, false, {true, false, true, false}},
-        {1, 0x8000, false, false, true, {true, false, true, false}},   // the AF lock keeps the limiter in use
-        {1, 0, false, false, true, {false, false, false, true}},       // moved while unused: only announced
-        {1, 0, true, true, true, {false, false, true, false}},         // moved while in use: no longer in use
+        {1, 0x8000, false, false, true, {true, false, true, false}},  // the AF lock keeps the limiter in use
+        {1, 0, false, false, true, {false, false, false, true}},      // moved while unused: only announced
+        {1, 0, true, true, true, {false, false, true, false}},        // moved while in use: no longer in use
         {1, 0, true, false, false, {false, false, true, false}},
-        {-1, -1, true, true, false, {false, false, true, false}},      // nothing read
+        {-1, -1, true, true, false, {false, false, true, false}},  // nothing read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.afLock << " " << c.active << " " << c.moved);
-        const KVTCtrlCamera::LimiterStep step =
-            KVTCtrlCamera::NextLimiterState(c.mode, c.afLock, c.active, c.mode2, c.moved);
+        const KVTCtrlCamera::LimiterStep step = KVTCtrlCamera::NextLimiterState(c.mode, c.afLock, c.active, c.mode2,
+                                                                                c.moved);
         EXPECT_EQ(step.active, c.next.active);
         EXPECT_EQ(step.mode2, c.next.mode2);
         EXPECT_EQ(step.reportState, c.next.reportState);
@@ -256,5 +287,5 @@ TEST(CameraLimiterState, TheNextStateFollowsModeLockAndMovedPositions)
     }
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

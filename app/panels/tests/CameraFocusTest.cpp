@@ -41,10 +41,7 @@ struct LockCase {
     std::uint64_t bit;
 };
 
-void PrintTo(const LockCase& c, std::ostream* os)
-{
-    *os << c.model << " lock 0x" << std::hex << c.lockCode;
-}
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.model << " lock 0x" << std::hex << c.lockCode; }
 
 class LockToggle : public CameraFocus, public testing::WithParamInterface<LockCase> {};
 
@@ -134,8 +131,8 @@ TEST_F(CameraFocus, StepsFollowTheLensRangeAndStayWithinIt)
         std::int64_t from;
         int step;
         std::int64_t to;
-    } steps[] = {{500, 1, 501}, {500, -1, 499}, {500, 2, 501}, {500, 3, 666}, {500, -3, 334}, {950, 3, 1000},
-                 {40, -3, 0}};
+    } steps[] = {{500, 1, 501},  {500, -1, 499}, {500, 2, 501}, {500, 3, 666},
+                 {500, -3, 334}, {950, 3, 1000}, {40, -3, 0}};
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << s.from << " " << s.step);
         ASSERT_TRUE(m_camera->setProperty(kFocusPosition, s.from));
@@ -215,8 +212,8 @@ TEST_F(CameraFocus, TheSliderGivesSpeedStepsWithinTheCamerasList)
         double t;
         bool changed;
         long speed;
-    } cases[] = {{0.5, false, 0}, {1.0, true, 3}, {0.0, true, -3}, {0.7, true, 1}, {0.2, true, -1},
-                 {1.5, false, -1}, {-0.1, false, -1}};
+    } cases[] = {{0.5, false, 0}, {1.0, true, 3},   {0.0, true, -3},  {0.7, true, 1},
+                 {0.2, true, -1}, {1.5, false, -1}, {-0.1, false, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(controller.SetLensZoomSpeedFromSlider(c.t), c.changed);
@@ -267,8 +264,8 @@ TEST(CameraFocusGrid, CellsAreBuiltHitHalfOpenAndGiveSquares)
     const struct {
         double x, y;
         long cell;
-    } hits[] = {{10, 20, 0}, {19.99, 24.99, 0}, {20, 20, 1}, {10, 25, 19}, {199.99, 114.99, 360},
-                {200, 50, -1}, {50, 115, -1}, {9.99, 50, -1}, {105, 67.5, 180}};
+    } hits[] = {{10, 20, 0},   {19.99, 24.99, 0}, {20, 20, 1},    {10, 25, 19},    {199.99, 114.99, 360},
+                {200, 50, -1}, {50, 115, -1},     {9.99, 50, -1}, {105, 67.5, 180}};
     for (const auto& h : hits)
         EXPECT_EQ(controller.HitTestGrid(h.x, h.y), h.cell) << h.x << "," << h.y;
     EXPECT_EQ(controller.FindGridCell(-9, -9), 0);
@@ -292,5 +289,5 @@ TEST(CameraFocusGrid, CellsAreBuiltHitHalfOpenAndGiveSquares)
     EXPECT_EQ(controller.HitTestGrid(9.5, 9.5), 180);
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

@@ -12,8 +12,8 @@ TEST(CameraPropertyValues, TheExposureBiasScaleAndTheModePacking)
         long value;
         bool qm1;
         long position;
-    } positions[] = {{0, false, 15}, {0, true, 9}, {150, false, 30}, {-150, false, 0}, {90, true, 18},
-                     {-90, true, 0}, {5, false, 16}, {4, false, 15}, {-5, false, 15}, {3, true, 9}};
+    } positions[] = {{0, false, 15}, {0, true, 9},   {150, false, 30}, {-150, false, 0}, {90, true, 18},
+                     {-90, true, 0}, {5, false, 16}, {4, false, 15},   {-5, false, 15},  {3, true, 9}};
     for (const auto& p : positions)
         EXPECT_EQ(KVTCtrlCamera::ExposureBiasPosition(p.value, p.qm1), p.position) << p.value << " " << p.qm1;
 
@@ -116,5 +116,5 @@ TEST_F(CameraProperties, TheTuneAndTheCustomWhiteBalanceSizeReachTheCamera)
     EXPECT_EQ(controller.SetCustomWBMode(0x8007, nullptr), -1);
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

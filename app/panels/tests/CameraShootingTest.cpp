@@ -84,9 +84,9 @@ TEST_P(BulbExposure, HeldTwoSecondsGivesOnePictureOfAboutTwoSecondsWithTheBitSet
     const BulbCase& c = GetParam();
     KVTCtrlCamera& controller = BulbController(c.model);
     ASSERT_EQ(controller.BulbShoot(), 0);
-    EXPECT_EQ(static_cast<int>(controller.IsBulbShooting() ? SHOOT_MODE_BULB : controller.IsBulbShootingEx()
-                                                                                    ? SHOOT_MODE_BULB_EX
-                                                                                    : SHOOT_MODE_NONE),
+    EXPECT_EQ(static_cast<int>(controller.IsBulbShooting()     ? SHOOT_MODE_BULB
+                               : controller.IsBulbShootingEx() ? SHOOT_MODE_BULB_EX
+                                                               : SHOOT_MODE_NONE),
               static_cast<int>(c.mode));
     EXPECT_EQ(Releases(), c.opening);
     EXPECT_EQ(ReleaseStatus() & (RELEASE_STATUS_BULB_OPEN | RELEASE_STATUS_EXPOSURE_EX_OPEN), c.openBit);
@@ -138,9 +138,9 @@ TEST_F(CameraShooting, AContinuousBurstHeldTwoSecondsGivesTheDriveRatesPicturesA
     std::size_t taken = 0;
     {
         std::lock_guard<std::mutex> hold(m_shotsLock);
-        taken = static_cast<std::size_t>(std::count_if(m_eventLines.begin(), m_eventLines.end(), [](const std::string& l) {
-            return l.rfind("object-added ", 0) == 0;
-        }));
+        taken = static_cast<std::size_t>(
+            std::count_if(m_eventLines.begin(), m_eventLines.end(),
+                          [](const std::string& l) { return l.rfind("object-added ", 0) == 0; }));
     }
     EXPECT_EQ(files.size(), taken) << "every picture of the burst landed";
 }
@@ -207,9 +207,8 @@ TEST_F(CameraShooting, OverTheNetworkTheImageReadingLockIsLeftOnEveryPath)
 {
     std::string address;
     m_camera = &NetworkCamera("Q-V2", &address);
-    WriteSettings({{"ConnectType", std::int64_t(0x20)},
-                   {"WiFiDetectionMethod", std::int64_t(1)},
-                   {"CameraIPAddress", address}});
+    WriteSettings(
+        {{"ConnectType", std::int64_t(0x20)}, {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}});
     StartService();
     ASSERT_TRUE(WaitConnected());
     ASSERT_TRUE(waitUntil([&] { return Session().IsWifiConnected(); }));
@@ -237,5 +236,5 @@ TEST_F(CameraShooting, OverTheNetworkTheImageReadingLockIsLeftOnEveryPath)
     EXPECT_FALSE(Session().m_pRavel->GetAbortReadImage());
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

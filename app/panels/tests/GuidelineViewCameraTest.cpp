@@ -55,7 +55,7 @@ protected:
     KVTCtrlGuidelineView* m_view = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GuidelineViewOverCamera, TheZoomPositionMovesTheGridWithinTheLimitsTheZoomAspectAndTeleconverterGive)
 {
@@ -94,8 +94,7 @@ TEST_F(GuidelineViewOverCamera, TheZoomPositionMovesTheGridWithinTheLimitsTheZoo
 
     // With live view running and the teleconverter on, the camera magnifies by it already and nothing is limited.
     ASSERT_TRUE(camera.setProperty(kDigitalTeleconverter, 200));
-    ASSERT_TRUE(waitUntil([&] { return TeleconverterOn(); }))
-        << "the session follows the camera's teleconverter";
+    ASSERT_TRUE(waitUntil([&] { return TeleconverterOn(); })) << "the session follows the camera's teleconverter";
     m_hub->SetAspect(4, 3);
     m_view->SetOffsetScale(50, 50);
     EXPECT_EQ(Rect(250, 6, 4), (std::vector<double>{-525, -300, 750, 500}))

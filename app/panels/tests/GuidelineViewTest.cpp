@@ -37,15 +37,14 @@ void ExpectNear(const std::vector<double>& got, const std::vector<double>& want,
         EXPECT_NEAR(got[i], want[i], 0.005) << what << " [" << i << "]";
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(GuidelineView, TheThirdsLieOverThePictureAndAZoomMagnifiesItAboutItsCentre)
 {
     m_view->SetOffsetScale(10, 10);
     m_view->CalcGuideGrid(0, 0, 300, 200);
     EXPECT_DOUBLE_EQ(m_view->GetZoomScale(), 1.0);
-    ExpectNear(Lines(), {100, 0, 100, 200, 200, 0, 200, 200, 0, 66.67, 300, 66.67, 0, 133.33, 300, 133.33},
-               "unzoomed");
+    ExpectNear(Lines(), {100, 0, 100, 200, 200, 0, 200, 200, 0, 66.67, 300, 66.67, 0, 133.33, 300, 133.33}, "unzoomed");
     EXPECT_FALSE(m_view->IsRectChanged(0, 0, 300, 200));
     EXPECT_TRUE(m_view->IsRectChanged(0, 0, 300, 201));
     EXPECT_TRUE(m_view->IsRectChanged(std::nan(""), 0, 300, 200));
@@ -64,8 +63,8 @@ TEST_F(GuidelineView, AGridWithoutAreaOrAZoomOf0IsRefusedAndTheGridStays)
     m_view->CalcGuideGrid(10, 20, 300, 200);
     const std::vector<double> before = Lines();
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    const double refused[][4] = {{0, 0, 0, 200}, {0, 0, 300, 0}, {0, 0, -300, 200}, {nan, 0, 300, 200},
-                                 {0, 0, inf, 200}, {0, 0, 300, nan}};
+    const double refused[][4] = {{0, 0, 0, 200},     {0, 0, 300, 0},   {0, 0, -300, 200},
+                                 {nan, 0, 300, 200}, {0, 0, inf, 200}, {0, 0, 300, nan}};
     for (const auto& r : refused) {
         m_view->CalcGuideGrid(r[0], r[1], r[2], r[3]);
         EXPECT_EQ(Lines(), before) << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
@@ -94,9 +93,9 @@ TEST_F(GuidelineView, ALineIsHeldFromFiveUnitsAwayNotFurther)
         std::uint32_t state;
     };
     const Case cases[] = {
-        {150, 100, KVTCtrlGuidelineView::kDragBoth},     {155, 105, KVTCtrlGuidelineView::kDragBoth},
-        {145, 40, KVTCtrlGuidelineView::kDragVertical},  {155.01, 40, KVTCtrlGuidelineView::kDragNone},
-        {20, 95, KVTCtrlGuidelineView::kDragHorizontal}, {20, 94.99, KVTCtrlGuidelineView::kDragNone},
+        {150, 100, KVTCtrlGuidelineView::kDragBoth},       {155, 105, KVTCtrlGuidelineView::kDragBoth},
+        {145, 40, KVTCtrlGuidelineView::kDragVertical},    {155.01, 40, KVTCtrlGuidelineView::kDragNone},
+        {20, 95, KVTCtrlGuidelineView::kDragHorizontal},   {20, 94.99, KVTCtrlGuidelineView::kDragNone},
         {144.99, 105.01, KVTCtrlGuidelineView::kDragNone},
     };
     for (const Case& c : cases) {

@@ -33,8 +33,7 @@ protected:
     Bytes MeasureRow(const Bytes& rgb, bool imageArea = false)
     {
         Bytes destination = rgb;
-        m_panel->CalcHistogram(rgb.data(), destination.data(), rgb.size() / 3, 1, rgb.size(), kHistogramRGB,
-                               imageArea);
+        m_panel->CalcHistogram(rgb.data(), destination.data(), rgb.size() / 3, 1, rgb.size(), kHistogramRGB, imageArea);
         return destination;
     }
     const HistogramData& Result() const { return m_panel->m_Result; }
@@ -58,7 +57,7 @@ Bytes Pixel(std::uint32_t format, std::uint8_t r, std::uint8_t g, std::uint8_t b
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Histogram, AWhiteAndABlackPixelGiveTheirBinsMeansAndMediansWithLevels0And255LeftOutOfTheMaxima)
 {
@@ -300,10 +299,17 @@ TEST_F(Histogram, PassesOnlyItsCodesToItsHostAndWithdrawsFromTheHubWhenItGoes)
 {
     CodeLog reports;
     reports.Listen(m_panel.get());
-    const std::uint64_t codes[] = {NOTIFY_LIVEVIEW_FRAME, NOTIFY_DISCONNECTED, NOTIFY_CONNECTED,
-                                   NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_IMAGE_CAPTURED, NOTIFY_PROPERTY_WRITTEN,
-                                   LV_NOTIFY_OVERLAY_ALPHA, LV_NOTIFY_WHITE_BLACK_WARN_ON,
-                                   LV_NOTIFY_WHITE_BLACK_WARN_OFF, LV_NOTIFY_LIVEVIEW_STARTED, LV_NOTIFY_HOST_CODE};
+    const std::uint64_t codes[] = {NOTIFY_LIVEVIEW_FRAME,
+                                   NOTIFY_DISCONNECTED,
+                                   NOTIFY_CONNECTED,
+                                   NOTIFY_CAMERA_SETTINGS_CHANGED,
+                                   NOTIFY_IMAGE_CAPTURED,
+                                   NOTIFY_PROPERTY_WRITTEN,
+                                   LV_NOTIFY_OVERLAY_ALPHA,
+                                   LV_NOTIFY_WHITE_BLACK_WARN_ON,
+                                   LV_NOTIFY_WHITE_BLACK_WARN_OFF,
+                                   LV_NOTIFY_LIVEVIEW_STARTED,
+                                   LV_NOTIFY_HOST_CODE};
     for (std::uint64_t code : codes)
         m_panel->OnNotify(code, 0);
     EXPECT_EQ(reports.codes, (std::vector<long>{3, 7, 102, 103, 4097, 4098, 32769}));

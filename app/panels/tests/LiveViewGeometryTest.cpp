@@ -78,7 +78,7 @@ protected:
     std::vector<long> m_codes;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewGeometry, PictureGeometryFromTheRowsAndUnknownWhereARowGivesNoFrame)
 {

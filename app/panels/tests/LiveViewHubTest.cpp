@@ -80,7 +80,7 @@ protected:
     Recorder m_hubCodes, m_navCodes;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(HubWithoutCamera, AUiCallbackAnsweringBelowZeroEndsTheFanOutAfterTheHubsOwnHandling)
 {

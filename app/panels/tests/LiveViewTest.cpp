@@ -112,7 +112,7 @@ protected:
     std::vector<long> m_hubCodes;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewPanels, TheSwitchPanelStartsLiveViewAndFramesReachTheHubAndTheNavigatorDecodable)
 {
@@ -121,8 +121,8 @@ TEST_F(LiveViewPanels, TheSwitchPanelStartsLiveViewAndFramesReachTheHubAndTheNav
     ASSERT_EQ(m_switch->StartLiveView(), 0);
     EXPECT_TRUE(m_switch->IsLiveViewOn());
     EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1);
-    ASSERT_TRUE(WaitFrames(3)) << "made " << camera.liveViewCounts().made << " served " << camera.liveViewCounts().served
-                               << " hub codes " << m_hubCodes.size();
+    ASSERT_TRUE(WaitFrames(3)) << "made " << camera.liveViewCounts().made << " served "
+                               << camera.liveViewCounts().served << " hub codes " << m_hubCodes.size();
 
     auto picture = HubPicture();
     ASSERT_TRUE(picture) << "the hub's frame decodes";
@@ -178,7 +178,7 @@ int PatchesAcrossTheMiddle(const Picture& p)
     return runs;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewPanels, WithoutSeamlessLiveViewTheZoomIsWrittenWithLiveViewStoppedAndAStopPutsTheCameraBackTo1)
 {
@@ -268,7 +268,7 @@ std::uint64_t HubFrameNumber(KVTCtrlLiveview& hub)
     return at == std::string::npos ? 0 : std::strtoull(bytes.c_str() + at + 6, nullptr, 10);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewPanels, AFrameOfTheBuffersSizePassesALargerOneNotAndAStoppedHubPassesNone)
 {
@@ -350,7 +350,7 @@ MeasuredBelts Measure(const Picture& p)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewPanels, TheImageRectangleAndBeltsTheHubWorksOutAreThoseInCamsimsFrames)
 {
@@ -373,13 +373,16 @@ TEST_F(LiveViewPanels, TheImageRectangleAndBeltsTheHubWorksOutAreThoseInCamsimsF
 
             // The next frame of that size, as camsim drew it.
             std::optional<Picture> picture;
-            ASSERT_TRUE(waitUntil([&] {
-                Pump(0.02);
-                picture = HubPicture();
-                return picture && static_cast<long>(picture->width) == frameWidth &&
-                       static_cast<long>(picture->height) == frameHeight && Measure(*picture).left == left &&
-                       Measure(*picture).top == top;
-            }, 5)) << "no frame of " << frameWidth << "x" << frameHeight << " with belts " << left << "/" << top;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    Pump(0.02);
+                    picture = HubPicture();
+                    return picture && static_cast<long>(picture->width) == frameWidth &&
+                           static_cast<long>(picture->height) == frameHeight && Measure(*picture).left == left &&
+                           Measure(*picture).top == top;
+                },
+                5))
+                << "no frame of " << frameWidth << "x" << frameHeight << " with belts " << left << "/" << top;
             const MeasuredBelts seen = Measure(*picture);
             EXPECT_EQ(static_cast<long>(seen.right), right);
             EXPECT_EQ(static_cast<long>(seen.bottom), bottom);
@@ -541,7 +544,7 @@ public:
     bool pickingStart = false, pickingEnd = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewPanels, TheHistogramSeesAFrameASecondAndAnUnzoomedFrameIsHeldInFull)
 {

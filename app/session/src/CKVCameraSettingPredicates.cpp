@@ -22,7 +22,7 @@ bool cachedLong(CKVCamera& camera, const char* name, long& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // With crop mode on the through image is already enlarged, so the zoom limit comes earlier.
 bool CKVCamera::IsThroughZoomAtLimit(int zoomPercent)
@@ -55,10 +55,7 @@ bool CKVCamera::IsDriveModeAvailable()
     return IsAllPropValueValid(props);
 }
 
-bool CKVCamera::IsFocusAreaCustomMode(long focusSize)
-{
-    return focusSize == 30 || focusSize == 31 || focusSize == 32;
-}
+bool CKVCamera::IsFocusAreaCustomMode(long focusSize) { return focusSize == 30 || focusSize == 31 || focusSize == 32; }
 
 bool CKVCamera::IsFocusAreaChangeable()
 {

@@ -8,22 +8,22 @@
 
 // Functions of the standard release (CKVCamera::Shoot).
 enum CameraReleaseCode : long {
-    RELEASE_AF_OFF = 1,             // let the AF lock go
-    RELEASE_AE_OFF = 2,             // let the AE lock go
-    RELEASE_HALF_PRESS_OFF = 4,     // back out of a half press (a bulb opening whose second stage failed)
-    RELEASE_BULB_CLOSE = 12,        // close a bulb exposure; its picture follows
-    RELEASE_MF_FOCUS_END = 0x10,    // second stage of a focus run in manual focus
-    RELEASE_FOCUS_END = 0x20,       // second stage of a focus run in AF
-    RELEASE_THIRD_OFF = 0x40,       // let the third lock go
+    RELEASE_AF_OFF = 1,           // let the AF lock go
+    RELEASE_AE_OFF = 2,           // let the AE lock go
+    RELEASE_HALF_PRESS_OFF = 4,   // back out of a half press (a bulb opening whose second stage failed)
+    RELEASE_BULB_CLOSE = 12,      // close a bulb exposure; its picture follows
+    RELEASE_MF_FOCUS_END = 0x10,  // second stage of a focus run in manual focus
+    RELEASE_FOCUS_END = 0x20,     // second stage of a focus run in AF
+    RELEASE_THIRD_OFF = 0x40,     // let the third lock go
     RELEASE_SINGLE_SHOT = 0x104,
     RELEASE_BULB_HALF_PRESS = 0x200,  // first stage of a bulb opening
     RELEASE_BULB_OPEN = 0x500,        // second stage: the exposure opens
     RELEASE_CUSTOM_WB = 0x8000,       // measure a custom white balance
     RELEASE_AE_LOCK = 0x9000,
-    RELEASE_AF_LOCK = 0x9100,         // also the first stage of a focus run on the Q-Ar2
+    RELEASE_AF_LOCK = 0x9100,  // also the first stage of a focus run on the Q-Ar2
     RELEASE_THIRD_LOCK = 0x9200,
-    RELEASE_FOCUS = 0x9300,           // first stage of a focus run in AF
-    RELEASE_MF_FOCUS = 0xA000,        // first stage of a focus run in manual focus (also the manual-focus AF lock)
+    RELEASE_FOCUS = 0x9300,     // first stage of a focus run in AF
+    RELEASE_MF_FOCUS = 0xA000,  // first stage of a focus run in manual focus (also the manual-focus AF lock)
 };
 
 // Functions of the extended release (CKVCamera::ShootEx).

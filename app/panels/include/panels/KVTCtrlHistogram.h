@@ -13,12 +13,12 @@
 
 // The byte order of a pixel in the bitmaps handed to the panel.
 enum HistogramPixelFormat : std::uint32_t {
-    kHistogramRGB = 1,           // R, G, B
-    kHistogramXRGB = 2,          // ignored, R, G, B
-    kHistogramRGBX = 3,          // R, G, B, ignored
-    kHistogramBGR = 4,           // B, G, R
-    kHistogramBGRX = 5,          // B, G, R, ignored
-    kHistogramXBGR = 6,          // ignored, B, G, R
+    kHistogramRGB = 1,                // R, G, B
+    kHistogramXRGB = 2,               // ignored, R, G, B
+    kHistogramRGBX = 3,               // R, G, B, ignored
+    kHistogramBGR = 4,                // B, G, R
+    kHistogramBGRX = 5,               // B, G, R, ignored
+    kHistogramXBGR = 6,               // ignored, B, G, R
     kHistogramARGBPremultiplied = 7,  // A, R, G, B, each colour multiplied by A
     kHistogramBGRAPremultiplied = 8,  // B, G, R, A, each colour multiplied by A
 };
@@ -54,9 +54,9 @@ struct HistogramData {
     std::uint64_t combined[kHistogramLevels] = {};  // red + green + blue of each level
     HistogramProbe probe;
     HistogramMaxima maxima;
-    HistogramChannels<std::uint64_t> levelSums;  // level x count, summed over the levels
-    std::uint64_t pixelCount = 0;                // the pixels counted, or 1 when none was
-    std::uint64_t runningTotal = 0;              // the pixels counted
+    HistogramChannels<std::uint64_t> levelSums;   // level x count, summed over the levels
+    std::uint64_t pixelCount = 0;                 // the pixels counted, or 1 when none was
+    std::uint64_t runningTotal = 0;               // the pixels counted
     HistogramChannels<std::uint64_t> cumulative;  // the cumulative count at the median level
     // The combined histogram's mean and deviation divide by three times the pixel count.
     HistogramChannels<double> means;
@@ -86,8 +86,8 @@ public:
     // height x stride bytes. With useImageArea only the picture inside the black belts counts (the hub's image
     // rectangle in a view of the frame's size). Nothing changes for a null bitmap, a size of 0 or a stride below a
     // row's bytes. A whole-frame measurement that counted a pixel is also kept as the saved result.
-    void CalcHistogram(const std::uint8_t* source, std::uint8_t* destination, std::uint64_t width,
-                       std::uint64_t height, std::uint64_t stride, std::uint32_t format, bool useImageArea);
+    void CalcHistogram(const std::uint8_t* source, std::uint8_t* destination, std::uint64_t width, std::uint64_t height,
+                       std::uint64_t stride, std::uint32_t format, bool useImageArea);
     // Reads the pixel at column x, row y into m_Result.probe.
     void PickPixel(const std::uint8_t* source, std::uint64_t width, std::uint64_t height, std::uint64_t stride,
                    std::uint64_t x, std::uint64_t y, std::uint32_t format);

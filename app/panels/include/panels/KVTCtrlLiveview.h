@@ -314,8 +314,8 @@ private:
     // well (or without a session).
     bool ReadMap(const char* name, std::initializer_list<long> params, std::map<std::string, long>* answer);
     bool ReadLong(const char* name, long* value);
-    void SetZoomVariant(int zoom, bool notify, bool notifySelf, bool lockPolling, bool restartLiveView,
-                        long function, bool navigatorFirst);
+    void SetZoomVariant(int zoom, bool notify, bool notifySelf, bool lockPolling, bool restartLiveView, long function,
+                        bool navigatorFirst);
     bool MoveZoomPosStep(bool xAxis, int sign, bool fromNavigator);
     void ClampZoomPosition(long imageSize);
     void StoreZoomPosition(long x, long y);

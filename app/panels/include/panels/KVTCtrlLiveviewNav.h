@@ -80,13 +80,11 @@ public:
     static int HubZoomValueByIndex(long index);
     static int HubZoomSliderIndex();
     static void HubSetZoom(int zoom, bool notify);
-    static bool HubImageDisplayRect(float* x, float* y, float* width, float* height, float viewWidth,
-                                    float viewHeight);
+    static bool HubImageDisplayRect(float* x, float* y, float* width, float* height, float viewWidth, float viewHeight);
     static int HubZoomPosLimitX();
     static int HubZoomPosLimitY();
     static long HubMoveZoomPosition(long x, long y);
-    static bool HubImageAreaSize(double* width, double* height, bool keepOutputs, double viewWidth,
-                                 double viewHeight);
+    static bool HubImageAreaSize(double* width, double* height, bool keepOutputs, double viewWidth, double viewHeight);
 
 protected:
     ~KVTCtrlLiveviewNav() override;
