@@ -53,7 +53,7 @@ double Detail(const RgbImage& img)
     return sum;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LiveViewScene, BeltsFrameLineAndCornerMarkSitWhereTheGeometrySays)
 {
@@ -161,7 +161,7 @@ TEST(LiveViewCommands, RatesAndPaddingAreBounded)
 {
     std::string error;
     const std::pair<const char*, bool> lines[] = {
-        {"live-view-fps 25", true},    {"live-view-fps 0", true},          {"live-view-fps -1", false},
+        {"live-view-fps 25", true},    {"live-view-fps 0", true},         {"live-view-fps -1", false},
         {"live-view-fps 1000", false}, {"live-view-bytes 1048577", true}, {"live-view-bytes 99999999999", false},
         {"live-view-stats", true},     {"live-view-stats 3", false},
     };

@@ -14,14 +14,17 @@ constexpr std::uint16_t kExposureTimeTag = 0x829A, kFNumberTag = 0x829D, kIsoTag
 
 class Releases : public SessionLink {
 protected:
-    std::uint16_t release(std::uint32_t code, bool extended = false) {
-        const std::uint16_t set = extended ? setInt(*i, prop::ReleaseModeEx, code, 4) : setInt(*i, prop::ReleaseMode, code, 2);
+    std::uint16_t release(std::uint32_t code, bool extended = false)
+    {
+        const std::uint16_t set = extended ? setInt(*i, prop::ReleaseModeEx, code, 4)
+                                           : setInt(*i, prop::ReleaseMode, code, 2);
         EXPECT_EQ(set, rc::OK) << std::hex << code;
         return i->transact(op::InitiateCapture, {0, 0}).code;
     }
     std::uint64_t releaseStatus() { return getInt(*i, prop::ReleaseStatus, 2).value_or(0xFFFF); }
     std::uint64_t focusPosition() { return getInt(*i, kFocusPosition, 2).value_or(0xFFFF); }
-    std::uint16_t writeZoomOperation(std::int32_t operation, std::int32_t direction, std::int32_t speed) {
+    std::uint16_t writeZoomOperation(std::int32_t operation, std::int32_t direction, std::int32_t speed)
+    {
         Bytes d = le(3, 4);
         for (std::int32_t v : {operation, direction, speed}) {
             const Bytes word = le(static_cast<std::uint32_t>(v), 4);
@@ -30,7 +33,8 @@ protected:
         return i->transact(op::SetDevicePropValue, {prop::LensZoomOperation}, &d).code;
     }
     // The Exif entries of the newest picture.
-    testsupport::ExifTags newestPicture() {
+    testsupport::ExifTags newestPicture()
+    {
         const auto handles = sim->objectHandles();
         EXPECT_FALSE(handles.empty());
         const auto tags = handles.empty() ? std::nullopt : testsupport::readExifTags(*sim->objectData(handles.back()));
@@ -39,7 +43,8 @@ protected:
     }
 };
 
-TEST_P(Releases, EachLockSetsItsStatusBitAndItsReleaseClearsIt) {
+TEST_P(Releases, EachLockSetsItsStatusBitAndItsReleaseClearsIt)
+{
     const struct {
         std::uint32_t lock, unlock;
         std::uint64_t bit;
@@ -51,12 +56,14 @@ TEST_P(Releases, EachLockSetsItsStatusBitAndItsReleaseClearsIt) {
         ASSERT_EQ(release(l.unlock), rc::OK);
         EXPECT_EQ(releaseStatus(), 0x0001u);
     }
-    for (const auto& l : locks) ASSERT_EQ(release(l.lock), rc::OK);
+    for (const auto& l : locks)
+        ASSERT_EQ(release(l.lock), rc::OK);
     EXPECT_EQ(releaseStatus(), 0xE001u);
     EXPECT_TRUE(sim->objectHandles().empty());
 }
 
-TEST_P(Releases, AnExposureShowsItsGenerationsBitWhileOpenAndItsPictureRecordsTheTimeOpen) {
+TEST_P(Releases, AnExposureShowsItsGenerationsBitWhileOpenAndItsPictureRecordsTheTimeOpen)
+{
     ASSERT_EQ(setInt(*i, prop::ExposureTime, kBulb, 4), rc::OK);
     const struct {
         bool extended;
@@ -75,7 +82,8 @@ TEST_P(Releases, AnExposureShowsItsGenerationsBitWhileOpenAndItsPictureRecordsTh
         EXPECT_EQ(releaseStatus(), 0x0001u | e.bit);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         EXPECT_EQ(sim->objectHandles().size(), pictures);
-        for (std::uint32_t code : e.close) ASSERT_EQ(release(code, e.extended), rc::OK);
+        for (std::uint32_t code : e.close)
+            ASSERT_EQ(release(code, e.extended), rc::OK);
         EXPECT_EQ(releaseStatus(), 0x0001u);
         ASSERT_EQ(sim->objectHandles().size(), ++pictures);
         const double open = newestPicture().exif[kExposureTimeTag].value();
@@ -94,7 +102,8 @@ TEST_P(Releases, AnExposureShowsItsGenerationsBitWhileOpenAndItsPictureRecordsTh
     EXPECT_EQ(sim->command("bulb-end"), "error: no exposure open");
 }
 
-TEST_P(Releases, AContinuousDriveShootsAtItsRateUntilClosedOrTheBufferIsFull) {
+TEST_P(Releases, AContinuousDriveShootsAtItsRateUntilClosedOrTheBufferIsFull)
+{
     ASSERT_EQ(setInt(*i, prop::DriveMode, 2, 2), rc::OK);  // 5 frames a second
     ASSERT_EQ(release(0x20000, true), rc::OK);
     EXPECT_EQ(releaseStatus() & 0x100, 0x100u);
@@ -115,7 +124,8 @@ TEST_P(Releases, AContinuousDriveShootsAtItsRateUntilClosedOrTheBufferIsFull) {
     EXPECT_EQ(getInt(*i, prop::ObjectCounter, 2), 0u);
 }
 
-TEST_P(Releases, APictureRecordsTheSettingsItWasShotWith) {
+TEST_P(Releases, APictureRecordsTheSettingsItWasShotWith)
+{
     ASSERT_EQ(setInt(*i, prop::ExposureTime, 16667, 4), rc::OK);
     ASSERT_EQ(setInt(*i, prop::FNumber, 560, 2), rc::OK);
     ASSERT_EQ(setInt(*i, prop::Iso, 800, 4), rc::OK);
@@ -131,7 +141,8 @@ TEST_P(Releases, APictureRecordsTheSettingsItWasShotWith) {
     EXPECT_EQ(tags.makerNote.at(kMakerTagFocusPosition).numerator, 720);
 }
 
-TEST_P(Releases, AFocusRunBringsTheLensToTheSubjectUnlessTheFocusIsLocked) {
+TEST_P(Releases, AFocusRunBringsTheLensToTheSubjectUnlessTheFocusIsLocked)
+{
     EXPECT_EQ(sim->command("subject-focus 720"), "ok");
     ASSERT_EQ(release(0xA000), rc::OK);
     EXPECT_TRUE(eventually([&] { return focusPosition() == 720; }));
@@ -151,7 +162,8 @@ TEST_P(Releases, AFocusRunBringsTheLensToTheSubjectUnlessTheFocusIsLocked) {
     EXPECT_EQ(focusPosition(), 300u);
 }
 
-TEST_P(Releases, TheLensZoomMovesAtItsSpeedWhileADriveRuns) {
+TEST_P(Releases, TheLensZoomMovesAtItsSpeedWhileADriveRuns)
+{
     const auto zoom = [&] { return getInt(*i, prop::ZoomPosition, 2).value_or(0xFFFF); };
     ASSERT_EQ(zoom(), 0u);
     ASSERT_EQ(writeZoomOperation(1, 1, 40), rc::OK);  // 40 positions a second towards the long end
@@ -166,7 +178,8 @@ TEST_P(Releases, TheLensZoomMovesAtItsSpeedWhileADriveRuns) {
     EXPECT_TRUE(eventually([&] { return zoom() == 0; })) << "the short end stops the drive";
 }
 
-TEST_P(Releases, ALensFittedNamesItselfInTheLensInformation) {
+TEST_P(Releases, ALensFittedNamesItselfInTheLensInformation)
+{
     EXPECT_EQ(sim->command("lens KX 35mm F1.4"), "ok");
     EXPECT_EQ(getString(*i, prop::LensInfo), "KX 35mm F1.4,KORVALUX@@KX 35mm F1.4,LN0123456");
     for (const char* bad : {"lens", "lens KX,35mm", "lens KX 18-135mm F3.5-5.6 WR"})
@@ -176,5 +189,5 @@ TEST_P(Releases, ALensFittedNamesItselfInTheLensInformation) {
 
 INSTANTIATE_TEST_SUITE_P(Links, Releases, ::testing::Values(Link::Usb), linkName);
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -17,7 +17,7 @@
 namespace camsim {
 
 struct LiveViewFrameGeometry {
-    unsigned width = 640, height = 480;               // the frame
+    unsigned width = 640, height = 480;                 // the frame
     unsigned left = 0, right = 0, top = 0, bottom = 0;  // the black belts around the picture
 };
 
@@ -30,13 +30,13 @@ constexpr unsigned kFrameLine = 3;  // the white frame line's width in pixels
 
 struct LiveViewScene {
     LiveViewFrameGeometry geometry;
-    int exposureBias = 0;              // in hundredths of a stop
-    std::uint32_t whiteBalance = 2;    // the white-balance code
-    std::uint32_t zoom = 1;            // the through-image zoom step (1: none)
+    int exposureBias = 0;            // in hundredths of a stop
+    std::uint32_t whiteBalance = 2;  // the white-balance code
+    std::uint32_t zoom = 1;          // the through-image zoom step (1: none)
     std::int64_t focusX = 0, focusY = 0;
     std::int64_t focusPosition = kSubjectFocusPosition;
     std::uint32_t number = 0;
-    std::uint64_t padTo = 0;           // the frame is padded after its end to this many bytes (0: natural size)
+    std::uint64_t padTo = 0;  // the frame is padded after its end to this many bytes (0: natural size)
 };
 
 // Whether two scenes show the same picture (the number and the padding aside).
@@ -69,4 +69,4 @@ private:
 // The comment text of frame n.
 std::string liveViewFrameComment(std::uint32_t number);
 
-} // namespace camsim
+}  // namespace camsim

@@ -23,8 +23,8 @@
 #include "ReleaseFunction.h"
 #include "Scheduler.h"
 #include "camsim/ImageFactory.h"
-#include "camsim/Simulator.h"
 #include "camsim/LiveViewScene.h"
+#include "camsim/Simulator.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Container.h"
 
@@ -35,7 +35,7 @@ using ConnectionId = std::uint64_t;
 struct Reply {
     std::uint16_t code = 0;
     std::vector<std::uint32_t> params;
-    std::optional<DataOut> data;  // data phase to the host, sent before the response
+    std::optional<DataOut> data;          // data phase to the host, sent before the response
     std::function<void()> afterResponse;  // run by the link once the response has been sent
 };
 
@@ -220,7 +220,7 @@ private:
     };
     std::map<std::uint16_t, Injection> m_failures;
     std::optional<std::uint64_t> m_shortData;
-    std::map<std::uint16_t, unsigned> m_stalls;  // operation: milliseconds
+    std::map<std::uint16_t, unsigned> m_stalls;         // operation: milliseconds
     std::map<std::uint16_t, Injection> m_readFailures;  // by property code
     std::vector<std::uint32_t> m_releases;
 
@@ -246,8 +246,8 @@ private:
     unsigned m_burstFrames = 0;    // frames the running burst has taken
     bool m_afLock = false, m_aeLock = false, m_thirdLock = false;
     std::int64_t m_subjectFocus = 500;
-    std::uint64_t m_zoomRun = 0;   // each zoom drive; a pending step of an older one is dropped
-    double m_zoomCarry = 0;        // positions moved but not yet whole
+    std::uint64_t m_zoomRun = 0;  // each zoom drive; a pending step of an older one is dropped
+    double m_zoomCarry = 0;       // positions moved but not yet whole
     bool m_measuringWb = false;
     bool m_converting = false;
     bool m_updating = false;
@@ -279,8 +279,8 @@ private:
     std::map<ConnectionId, std::function<void(const ptp::Transaction&)>> m_listeners;
     std::function<void()> m_powerOffHandler;  // under m_sinkMutex
 
-    Scheduler m_scheduler;  // its tasks use everything above, and it stops before them
+    Scheduler m_scheduler;    // its tasks use everything above, and it stops before them
     LiveViewStream m_stream;  // last: it stops first
 };
 
-} // namespace camsim
+}  // namespace camsim

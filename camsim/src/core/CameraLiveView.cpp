@@ -10,25 +10,29 @@ namespace {
 
 constexpr std::uint16_t kImageSize = 0x5003, kLiveViewSize = 0xD174, kFocusPosition = 0xD171;
 
-std::int64_t asNumber(const std::optional<ptp::PropValue>& v, std::int64_t otherwise) {
-    if (!v) return otherwise;
-    if (const auto* s = std::get_if<std::int64_t>(&*v)) return *s;
-    if (const auto* u = std::get_if<std::uint64_t>(&*v)) return static_cast<std::int64_t>(*u);
+std::int64_t asNumber(const std::optional<ptp::PropValue>& v, std::int64_t otherwise)
+{
+    if (!v)
+        return otherwise;
+    if (const auto* s = std::get_if<std::int64_t>(&*v))
+        return *s;
+    if (const auto* u = std::get_if<std::uint64_t>(&*v))
+        return static_cast<std::int64_t>(*u);
     return otherwise;
 }
 
-} // namespace
+}  // namespace
 
-void Camera::startLiveViewStream() {
+void Camera::startLiveViewStream()
+{
     m_liveViewBytes = m_options.liveViewBytes;
     m_stream.start(m_options.liveViewFps, [this] { makeLiveViewFrame(); });
 }
 
-bool Camera::liveViewRunningLocked() const {
-    return asNumber(m_props.value(prop::LiveViewState), 0) != 0;
-}
+bool Camera::liveViewRunningLocked() const { return asNumber(m_props.value(prop::LiveViewState), 0) != 0; }
 
-LiveViewScene Camera::liveViewSceneLocked() const {
+LiveViewScene Camera::liveViewSceneLocked() const
+{
     LiveViewScene s;
     s.geometry = liveViewGeometry(m_options.model, static_cast<std::uint32_t>(asNumber(m_props.value(kImageSize), 7)),
                                   static_cast<std::uint32_t>(asNumber(m_props.value(kLiveViewSize), 1)));
@@ -46,11 +50,13 @@ LiveViewScene Camera::liveViewSceneLocked() const {
     return s;
 }
 
-void Camera::makeLiveViewFrame() {
+void Camera::makeLiveViewFrame()
+{
     LiveViewScene scene;
     {
         std::lock_guard lock(m_mutex);
-        if (!liveViewRunningLocked()) return;
+        if (!liveViewRunningLocked())
+            return;
         scene = liveViewSceneLocked();
         scene.number = ++m_liveFrame;
     }
@@ -68,7 +74,8 @@ void Camera::makeLiveViewFrame() {
                                                             scene.geometry.width, scene.geometry.height);
         bool again = false;
         locked([&](Outbox&) {
-            if (!liveViewRunningLocked()) return;
+            if (!liveViewRunningLocked())
+                return;
             LiveViewScene now = liveViewSceneLocked();
             if (round < kRounds && !samePicture(now, scene)) {
                 now.number = scene.number;
@@ -84,26 +91,34 @@ void Camera::makeLiveViewFrame() {
             // Unread frames beyond the latest few are gone: the camera overwrites them.
             std::vector<std::uint32_t> live;
             for (auto h : m_objects.handles())
-                if (h & kLiveViewHandleBit) live.push_back(h);
+                if (h & kLiveViewHandleBit)
+                    live.push_back(h);
             for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i)
                 m_objects.remove(live[i]);
             objectsChanged();
         });
-        if (!again) return;
+        if (!again)
+            return;
     }
 }
 
-void Camera::dropLiveViewFramesLocked() {
+void Camera::dropLiveViewFramesLocked()
+{
     std::vector<std::uint32_t> live;
     for (auto h : m_objects.handles())
-        if (h & kLiveViewHandleBit) live.push_back(h);
-    for (auto h : live) m_objects.remove(h);
+        if (h & kLiveViewHandleBit)
+            live.push_back(h);
+    for (auto h : live)
+        m_objects.remove(h);
     m_newestFrame.reset();
-    if (!live.empty()) objectsChanged();
+    if (!live.empty())
+        objectsChanged();
 }
 
-Reply Camera::liveViewFrame() {
-    if (!liveViewRunningLocked()) return reply::fail(ptp::rc::AccessDenied);
+Reply Camera::liveViewFrame()
+{
+    if (!liveViewRunningLocked())
+        return reply::fail(ptp::rc::AccessDenied);
     // The newest frame of the stream; without a stream (or before its first frame) one made now.
     if (!m_newestFrame || m_stream.framesPerSecond() <= 0) {
         LiveViewScene scene = liveViewSceneLocked();
@@ -118,25 +133,31 @@ Reply Camera::liveViewFrame() {
 
 void Camera::setLiveViewFps(double fps) { m_stream.setFramesPerSecond(fps); }
 
-void Camera::setLiveViewBytes(std::uint64_t bytes) {
+void Camera::setLiveViewBytes(std::uint64_t bytes)
+{
     std::lock_guard lock(m_mutex);
     m_liveViewBytes = bytes;
 }
 
-LiveViewCounts Camera::liveViewCounts() const {
+LiveViewCounts Camera::liveViewCounts() const
+{
     std::lock_guard lock(m_mutex);
     return {m_framesMade, m_framesServed};
 }
 
-bool Camera::listsProperty(std::uint16_t code) const {
+bool Camera::listsProperty(std::uint16_t code) const
+{
     const LiveViewModel model = liveViewModel(m_options.model);
-    if (code == prop::LiveViewSeamless) return model.seamless;
-    if (code == prop::LiveViewState) return model.liveViewData;
+    if (code == prop::LiveViewSeamless)
+        return model.seamless;
+    if (code == prop::LiveViewState)
+        return model.liveViewData;
     return true;
 }
 
-bool Camera::listsOperation(std::uint16_t code) const {
+bool Camera::listsOperation(std::uint16_t code) const
+{
     return code != vop::LiveViewFrame || liveViewModel(m_options.model).liveViewData;
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -19,11 +19,12 @@ constexpr std::uint16_t kFocusPosition = 0xD171;
 // How long a focus run takes to bring the lens to the subject.
 constexpr auto kFocusTravelTime = std::chrono::milliseconds(150);
 constexpr auto kZoomStepTime = std::chrono::milliseconds(50);
-constexpr std::size_t kLensNameLimit = 19;  // the lens information's first text holds 19 characters
+constexpr std::size_t kLensNameLimit = 19;             // the lens information's first text holds 19 characters
 constexpr std::int64_t kZoomDrive = 1, kZoomStop = 2;  // the operation's first value
 
 // Frames per second of the continuous drive modes.
-std::optional<unsigned> burstRate(std::uint64_t driveMode) {
+std::optional<unsigned> burstRate(std::uint64_t driveMode)
+{
     switch (driveMode) {
     case 2: return 5;
     case 3: return 3;
@@ -31,32 +32,43 @@ std::optional<unsigned> burstRate(std::uint64_t driveMode) {
     }
 }
 
-std::uint64_t unsignedValue(const std::optional<ptp::PropValue>& v) {
-    if (!v) return 0;
-    if (auto* u = std::get_if<std::uint64_t>(&*v)) return *u;
-    if (auto* s = std::get_if<std::int64_t>(&*v)) return static_cast<std::uint64_t>(*s);
+std::uint64_t unsignedValue(const std::optional<ptp::PropValue>& v)
+{
+    if (!v)
+        return 0;
+    if (auto* u = std::get_if<std::uint64_t>(&*v))
+        return *u;
+    if (auto* s = std::get_if<std::int64_t>(&*v))
+        return static_cast<std::uint64_t>(*s);
     return 0;
 }
 
-std::int64_t signedValue(const std::optional<ptp::PropValue>& v) {
-    if (!v) return 0;
-    if (auto* s = std::get_if<std::int64_t>(&*v)) return *s;
-    if (auto* u = std::get_if<std::uint64_t>(&*v)) return static_cast<std::int64_t>(*u);
+std::int64_t signedValue(const std::optional<ptp::PropValue>& v)
+{
+    if (!v)
+        return 0;
+    if (auto* s = std::get_if<std::int64_t>(&*v))
+        return *s;
+    if (auto* u = std::get_if<std::uint64_t>(&*v))
+        return static_cast<std::int64_t>(*u);
     return 0;
 }
 
-std::int64_t rangeEnd(const ptp::DevicePropDesc& d, bool maximum) {
+std::int64_t rangeEnd(const ptp::DevicePropDesc& d, bool maximum)
+{
     return signedValue(maximum ? d.maximum : d.minimum);
 }
 
-} // namespace
+}  // namespace
 
-bool Camera::extendedFullPressOpens() const {
+bool Camera::extendedFullPressOpens() const
+{
     const bool bulb = unsignedValue(m_props.value(prop::ExposureTime)) == kBulbExposureTime;
     return bulb || burstRate(unsignedValue(m_props.value(prop::DriveMode))).has_value();
 }
 
-Reply Camera::openExtendedExposure(Outbox& out) {
+Reply Camera::openExtendedExposure(Outbox& out)
+{
     m_exposureOpened = std::chrono::steady_clock::now();
     if (unsignedValue(m_props.value(prop::ExposureTime)) == kBulbExposureTime) {
         m_exposure = Exposure::BulbEx;
@@ -72,16 +84,19 @@ Reply Camera::openExtendedExposure(Outbox& out) {
     return ok();
 }
 
-void Camera::scheduleBurstFrame(std::uint64_t run) {
+void Camera::scheduleBurstFrame(std::uint64_t run)
+{
     const unsigned rate = burstRate(unsignedValue(m_props.value(prop::DriveMode))).value_or(1);
     const auto due = m_exposureOpened + std::chrono::milliseconds(1000 * m_burstFrames / rate);
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
     m_scheduler.after(std::max(wait, std::chrono::milliseconds(0)), [this, run] { burstStep(run); });
 }
 
-void Camera::burstStep(std::uint64_t run) {
+void Camera::burstStep(std::uint64_t run)
+{
     locked([&](Outbox& out) {
-        if (run != m_burstRun || m_exposure != Exposure::Burst) return;
+        if (run != m_burstRun || m_exposure != Exposure::Burst)
+            return;
         if (freeFrames() == 0) {
             m_exposure = Exposure::None;
             refreshReleaseStatus();
@@ -93,7 +108,8 @@ void Camera::burstStep(std::uint64_t run) {
     });
 }
 
-void Camera::closeExposure(bool picture, Outbox& out) {
+void Camera::closeExposure(bool picture, Outbox& out)
+{
     const Exposure closed = m_exposure;
     m_exposure = Exposure::None;
     ++m_burstRun;
@@ -102,21 +118,24 @@ void Camera::closeExposure(bool picture, Outbox& out) {
         return;
     }
     const auto open = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                           m_exposureOpened);
+                                                                            m_exposureOpened);
     shootLocked(out, static_cast<std::uint32_t>(std::max<std::int64_t>(open.count(), 1)));
 }
 
-bool Camera::endExposure() {
+bool Camera::endExposure()
+{
     bool ended = false;
     locked([&](Outbox& out) {
-        if (m_exposure == Exposure::None) return;
+        if (m_exposure == Exposure::None)
+            return;
         closeExposure(true, out);
         ended = true;
     });
     return ended;
 }
 
-void Camera::setLock(ReleaseAction action) {
+void Camera::setLock(ReleaseAction action)
+{
     switch (action) {
     case ReleaseAction::LockAf: m_afLock = true; break;
     case ReleaseAction::LockAe: m_aeLock = true; break;
@@ -129,15 +148,18 @@ void Camera::setLock(ReleaseAction action) {
 }
 
 // A focus run brings the lens to the subject after a moment, unless the focus is locked by then.
-void Camera::moveFocusToSubject(std::uint64_t run) {
+void Camera::moveFocusToSubject(std::uint64_t run)
+{
     m_scheduler.after(kFocusTravelTime, [this, run] {
         locked([&](Outbox&) {
-            if (run == m_afRun && !m_afLock) m_props.setLocal(kFocusPosition, std::uint64_t(m_subjectFocus));
+            if (run == m_afRun && !m_afLock)
+                m_props.setLocal(kFocusPosition, std::uint64_t(m_subjectFocus));
         });
     });
 }
 
-bool Camera::setSubjectFocus(std::int64_t position, std::string* error) {
+bool Camera::setSubjectFocus(std::int64_t position, std::string* error)
+{
     std::lock_guard lock(m_mutex);
     const ptp::DevicePropDesc* d = m_props.find(kFocusPosition);
     if (!d || position < rangeEnd(*d, false) || position > rangeEnd(*d, true)) {
@@ -148,11 +170,11 @@ bool Camera::setSubjectFocus(std::int64_t position, std::string* error) {
     return true;
 }
 
-bool Camera::setLens(const std::string& name, std::string* error) {
+bool Camera::setLens(const std::string& name, std::string* error)
+{
     const bool plain = !name.empty() && name.size() <= kLensNameLimit &&
-                       std::all_of(name.begin(), name.end(), [](unsigned char c) {
-                           return std::isprint(c) && c != ',' && c != '@';
-                       });
+                       std::all_of(name.begin(), name.end(),
+                                   [](unsigned char c) { return std::isprint(c) && c != ',' && c != '@'; });
     if (!plain) {
         *error = "bad lens name: " + name;
         return false;
@@ -161,7 +183,8 @@ bool Camera::setLens(const std::string& name, std::string* error) {
     return m_props.setLocal(prop::LensInfo, name + ",KORVALUX@@" + name + ",LN0123456", error);
 }
 
-ShotSettings Camera::shotSettings(std::optional<std::uint32_t> exposureMs) const {
+ShotSettings Camera::shotSettings(std::optional<std::uint32_t> exposureMs) const
+{
     ShotSettings s;
     const std::uint64_t time = unsignedValue(m_props.value(prop::ExposureTime));  // microseconds
     if (exposureMs) {
@@ -179,22 +202,27 @@ ShotSettings Camera::shotSettings(std::optional<std::uint32_t> exposureMs) const
 }
 
 // The zoom moves while a drive runs, at its speed in positions per second, and stops at either end.
-void Camera::lensZoomOperationWritten() {
+void Camera::lensZoomOperationWritten()
+{
     const std::optional<ptp::PropValue> written = m_props.value(prop::LensZoomOperation);
     const auto* operation = written ? std::get_if<std::vector<std::int64_t>>(&*written) : nullptr;
     const std::uint64_t run = ++m_zoomRun;
     m_zoomCarry = 0;
-    if (!operation || operation->size() != 3 || (*operation)[0] != kZoomDrive) return;
+    if (!operation || operation->size() != 3 || (*operation)[0] != kZoomDrive)
+        return;
     m_scheduler.after(kZoomStepTime, [this, run] { zoomDriveStep(run); });
 }
 
-void Camera::zoomDriveStep(std::uint64_t run) {
+void Camera::zoomDriveStep(std::uint64_t run)
+{
     locked([&](Outbox&) {
-        if (run != m_zoomRun) return;
+        if (run != m_zoomRun)
+            return;
         const std::optional<ptp::PropValue> written = m_props.value(prop::LensZoomOperation);
         const auto* operation = written ? std::get_if<std::vector<std::int64_t>>(&*written) : nullptr;
         const ptp::DevicePropDesc* d = m_props.find(prop::ZoomPosition);
-        if (!operation || operation->size() != 3 || (*operation)[0] == kZoomStop || !d) return;
+        if (!operation || operation->size() != 3 || (*operation)[0] == kZoomStop || !d)
+            return;
         m_zoomCarry += static_cast<double>((*operation)[2]) * kZoomStepTime.count() / 1000;
         const auto whole = static_cast<std::int64_t>(m_zoomCarry);
         m_zoomCarry -= static_cast<double>(whole);
@@ -202,10 +230,12 @@ void Camera::zoomDriveStep(std::uint64_t run) {
         const std::int64_t end = rangeEnd(*d, towardsTele);
         const std::int64_t now = signedValue(m_props.value(prop::ZoomPosition));
         const std::int64_t next = towardsTele ? std::min(now + whole, end) : std::max(now - whole, end);
-        if (next != now) m_props.setLocal(prop::ZoomPosition, std::uint64_t(next));
-        if (next == end) return;
+        if (next != now)
+            m_props.setLocal(prop::ZoomPosition, std::uint64_t(next));
+        if (next == end)
+            return;
         m_scheduler.after(kZoomStepTime, [this, run] { zoomDriveStep(run); });
     });
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -1,6 +1,6 @@
 // What InitiateCapture does with the function last written to a release-mode property: focus, capture, bulb
-// exposures, bursts, the locks and custom white-balance measurements. All handlers run under the camera's lock; the camera's timed
-// results (focus found, measurement done) follow on the scheduler's thread.
+// exposures, bursts, the locks and custom white-balance measurements. All handlers run under the camera's lock; the
+// camera's timed results (focus found, measurement done) follow on the scheduler's thread.
 #include "Camera.h"
 #include "Replies.h"
 #include "camsim/VendorCodes.h"
@@ -19,7 +19,8 @@ constexpr std::uint64_t kContinuousAf = 0x8002;
 constexpr std::uint16_t kAfIdle = 0, kAfRunning = 1;
 constexpr std::uint16_t kCaptureAlreadyTerminated = 0x2018;
 
-std::uint16_t afStatusOf(AfOutcome o) {
+std::uint16_t afStatusOf(AfOutcome o)
+{
     switch (o) {
     case AfOutcome::Failure: return 3;
     case AfOutcome::LensDidNotMove: return 4;
@@ -30,27 +31,32 @@ std::uint16_t afStatusOf(AfOutcome o) {
 
 bool isCustomWhiteBalance(std::uint64_t wb) { return wb >= 0x8008 && wb <= 0x800C; }
 
-} // namespace
+}  // namespace
 
-Reply Camera::initiateCapture(Outbox& out) {
+Reply Camera::initiateCapture(Outbox& out)
+{
     // A plain InitiateCapture, without a function written since the last one, takes a picture.
     const std::optional<Release> written = m_release;
     m_release.reset();
     m_releases.push_back(written ? written->code : 0);
-    const ReleaseAction action =
-        written ? decodeRelease(written->extended, written->code).value_or(ReleaseAction::Other) : ReleaseAction::None;
+    const ReleaseAction action = written
+                                     ? decodeRelease(written->extended, written->code).value_or(ReleaseAction::Other)
+                                     : ReleaseAction::None;
     Reply r = release(action, written && written->extended, out);
     refreshReleaseStatus();
     return r;
 }
 
-Reply Camera::release(ReleaseAction action, bool extended, Outbox& out) {
+Reply Camera::release(ReleaseAction action, bool extended, Outbox& out)
+{
     switch (action) {
     case ReleaseAction::None:
     case ReleaseAction::FullPress:
-        if (freeFrames() == 0) return fail(rc::StoreFull);
+        if (freeFrames() == 0)
+            return fail(rc::StoreFull);
         m_halfPressed = false;
-        if (extended && extendedFullPressOpens()) return openExtendedExposure(out);
+        if (extended && extendedFullPressOpens())
+            return openExtendedExposure(out);
         shootLocked(out);
         return ok();
     case ReleaseAction::HalfPress:
@@ -63,20 +69,24 @@ Reply Camera::release(ReleaseAction action, bool extended, Outbox& out) {
         ++m_afRun;
         m_props.setLocal(prop::AfStatus, std::uint64_t{kAfIdle});
         // Backing out of an opening ends the exposure without a picture.
-        if (m_exposure != Exposure::None) closeExposure(false, out);
+        if (m_exposure != Exposure::None)
+            closeExposure(false, out);
         return ok();
     case ReleaseAction::BulbStart:
-        if (freeFrames() == 0) return fail(rc::StoreFull);
+        if (freeFrames() == 0)
+            return fail(rc::StoreFull);
         m_halfPressed = false;
         m_exposure = Exposure::Bulb;
         m_exposureOpened = std::chrono::steady_clock::now();
         return ok();
     case ReleaseAction::BulbEnd:
-        if (m_exposure == Exposure::None) return fail(kCaptureAlreadyTerminated);
+        if (m_exposure == Exposure::None)
+            return fail(kCaptureAlreadyTerminated);
         closeExposure(true, out);
         return ok();
     case ReleaseAction::FullPressOff:
-        if (m_exposure == Exposure::BulbEx || m_exposure == Exposure::Burst) closeExposure(true, out);
+        if (m_exposure == Exposure::BulbEx || m_exposure == Exposure::Burst)
+            closeExposure(true, out);
         return ok();
     case ReleaseAction::LockAf:
         startAutofocus();
@@ -91,7 +101,8 @@ Reply Camera::release(ReleaseAction action, bool extended, Outbox& out) {
         // Measuring needs a custom white-balance slot to store the result in.
         if (!isCustomWhiteBalance(std::get<std::uint64_t>(*m_props.value(prop::WhiteBalance))))
             return fail(rc::GeneralError);
-        if (m_measuringWb) return fail(rc::DeviceBusy);
+        if (m_measuringWb)
+            return fail(rc::DeviceBusy);
         startWhiteBalance();
         return ok();
     case ReleaseAction::Other: return ok();
@@ -99,21 +110,25 @@ Reply Camera::release(ReleaseAction action, bool extended, Outbox& out) {
     return ok();
 }
 
-void Camera::startAutofocus() {
+void Camera::startAutofocus()
+{
     const std::uint64_t run = ++m_afRun;
     m_props.setLocal(prop::AfStatus, std::uint64_t{kAfRunning});
     moveFocusToSubject(run);
     // Continuous AF keeps following the subject: it never reports a result while the shutter is held.
-    if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) == kContinuousAf) return;
+    if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) == kContinuousAf)
+        return;
     const std::uint16_t result = afStatusOf(m_afOutcome);
     m_scheduler.after(kAutofocusTime, [this, run, result] {
         locked([&](Outbox&) {
-            if (run == m_afRun) m_props.setLocal(prop::AfStatus, std::uint64_t{result});
+            if (run == m_afRun)
+                m_props.setLocal(prop::AfStatus, std::uint64_t{result});
         });
     });
 }
 
-void Camera::startWhiteBalance() {
+void Camera::startWhiteBalance()
+{
     m_measuringWb = true;
     m_scheduler.after(kWhiteBalanceTime, [this] {
         locked([&](Outbox&) {
@@ -124,4 +139,4 @@ void Camera::startWhiteBalance() {
     });
 }
 
-} // namespace camsim
+}  // namespace camsim

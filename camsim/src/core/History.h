@@ -39,4 +39,4 @@ private:
     std::deque<HistoryEntry> m_entries;
 };
 
-} // namespace camsim
+}  // namespace camsim

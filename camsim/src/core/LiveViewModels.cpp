@@ -8,7 +8,7 @@ namespace {
 
 // The belts (left, right, top, bottom) of an aspect's image sizes at each live-view size.
 struct BeltRow {
-    std::array<std::uint32_t, 3> imageSizes;  // the codes that share the row (0: none)
+    std::array<std::uint32_t, 3> imageSizes;       // the codes that share the row (0: none)
     std::array<std::array<unsigned, 4>, 3> belts;  // at live-view sizes 1, 2 and 3
 };
 
@@ -27,51 +27,64 @@ const std::vector<BeltRow> kLatest = {
     {{9, 6, 3}, {{{176, 176, 48, 48}, {112, 112, 32, 32}, {56, 56, 16, 16}}}},
 };
 const std::vector<BeltRow> kNewest = {
-    kLatest[0], kLatest[1], kLatest[2],
+    kLatest[0],
+    kLatest[1],
+    kLatest[2],
     {{14, 18, 10}, {{{64, 64, 44, 44}, {40, 40, 28, 28}, {24, 24, 16, 16}}}},
     {{16, 20, 12}, {{{88, 88, 44, 44}, {56, 56, 28, 28}, {32, 32, 16, 16}}}},
 };
 
-bool isOneOf(const std::string& model, std::initializer_list<const char*> names) {
+bool isOneOf(const std::string& model, std::initializer_list<const char*> names)
+{
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return model == n; });
 }
 
-} // namespace
+}  // namespace
 
-LiveViewModel liveViewModel(const std::string& model) {
+LiveViewModel liveViewModel(const std::string& model)
+{
     LiveViewModel m;
     m.seamless = isOneOf(model, {"Q-V2", "Q-V2R", "Q-M5", "Q-N20"});
     // The bodies known to lack the data export; any other body (one this simulator does not know included)
     // offers it.
-    m.liveViewData = !isOneOf(model, {"Q-M1", "Q-M2", "Q-M3", "Q-V1", "Q-Ar2", "Q-Ar3", "VLM 40A", "VLM 40B",
-                                      "VLM 90", "VLM90A", "VLM40A II"});
+    m.liveViewData = !isOneOf(model, {"Q-M1", "Q-M2", "Q-M3", "Q-V1", "Q-Ar2", "Q-Ar3", "VLM 40A", "VLM 40B", "VLM 90",
+                                      "VLM90A", "VLM40A II"});
     return m;
 }
 
-std::vector<std::int64_t> focusPointGrids(const std::string& model) {
-    if (model == "Q-M1") return {1};
-    if (isOneOf(model, {"Q-M2", "Q-Ar2", "Q-V1"})) return {1, 2};
+std::vector<std::int64_t> focusPointGrids(const std::string& model)
+{
+    if (model == "Q-M1")
+        return {1};
+    if (isOneOf(model, {"Q-M2", "Q-Ar2", "Q-V1"}))
+        return {1, 2};
     // The later bodies and the VLM bodies: 13 x 9 and 25 x 17.
     return {3, 4};
 }
 
-LiveViewFrameGeometry liveViewGeometry(const std::string& model, std::uint32_t imageSize, std::uint32_t liveViewSize) {
+LiveViewFrameGeometry liveViewGeometry(const std::string& model, std::uint32_t imageSize, std::uint32_t liveViewSize)
+{
     LiveViewFrameGeometry g;
     if (model == "Q-M1") {
         // One live-view size: 640 x 480.
-        if (imageSize == 7 || imageSize == 4 || imageSize == 1) g.top = g.bottom = 27;
-        else if (imageSize == 8 || imageSize == 5 || imageSize == 2) g.top = g.bottom = 60;
-        else if (imageSize == 9 || imageSize == 6 || imageSize == 3) g = {640, 480, 106, 106, 27, 27};
+        if (imageSize == 7 || imageSize == 4 || imageSize == 1)
+            g.top = g.bottom = 27;
+        else if (imageSize == 8 || imageSize == 5 || imageSize == 2)
+            g.top = g.bottom = 60;
+        else if (imageSize == 9 || imageSize == 6 || imageSize == 3)
+            g = {640, 480, 106, 106, 27, 27};
         return g;
     }
-    if (liveViewSize < 1 || liveViewSize > 3) return g;
+    if (liveViewSize < 1 || liveViewSize > 3)
+        return g;
     const auto& rows = isOneOf(model, {"Q-V2", "Q-M5", "Q-N20"}) ? kNewest
-                       : model == "Q-V2R"                         ? kLatest
-                                                                  : kSecondGeneration;
+                       : model == "Q-V2R"                        ? kLatest
+                                                                 : kSecondGeneration;
     g.width = kFrame[liveViewSize - 1][0];
     g.height = kFrame[liveViewSize - 1][1];
     for (const BeltRow& row : rows) {
-        if (std::find(row.imageSizes.begin(), row.imageSizes.end(), imageSize) == row.imageSizes.end()) continue;
+        if (std::find(row.imageSizes.begin(), row.imageSizes.end(), imageSize) == row.imageSizes.end())
+            continue;
         const auto& b = row.belts[liveViewSize - 1];
         g.left = b[0];
         g.right = b[1];
@@ -81,4 +94,4 @@ LiveViewFrameGeometry liveViewGeometry(const std::string& model, std::uint32_t i
     return g;
 }
 
-} // namespace camsim
+}  // namespace camsim

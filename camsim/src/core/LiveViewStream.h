@@ -29,4 +29,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace camsim
+}  // namespace camsim

@@ -19,14 +19,14 @@ enum class ReleaseAction {
     LockAf,     // hold the focus (after focusing), lockAe and lockThird the exposure and the third lock
     LockAe,
     LockThird,
-    UnlockAf,   // let the AF lock, the AE lock or the third lock go
+    UnlockAf,  // let the AF lock, the AE lock or the third lock go
     UnlockAe,
     UnlockThird,
     FullPressOff,  // let a full press of the extended release go: an exposure or a burst it opened ends
-    Other,      // a function the camera accepts and performs without visible effect
+    Other,         // a function the camera accepts and performs without visible effect
 };
 
 // nullopt for a code the camera does not know (the write is refused).
 std::optional<ReleaseAction> decodeRelease(bool extended, std::uint32_t code);
 
-} // namespace camsim
+}  // namespace camsim

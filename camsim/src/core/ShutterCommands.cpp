@@ -6,7 +6,8 @@
 namespace camsim {
 
 PictureCommandParse parseShutterCommand(const std::string& verb, const std::vector<std::string>& args, Command& c,
-                                        std::string* error) {
+                                        std::string* error)
+{
     if (verb == "bulb-end") {
         if (!args.empty()) {
             *error = "wrong number of arguments for " + verb;
@@ -22,11 +23,13 @@ PictureCommandParse parseShutterCommand(const std::string& verb, const std::vect
             return PictureCommandParse::Malformed;
         }
         c.value.clear();
-        for (const std::string& word : args) c.value += (c.value.empty() ? "" : " ") + word;
+        for (const std::string& word : args)
+            c.value += (c.value.empty() ? "" : " ") + word;
         c.kind = Command::Kind::Lens;
         return PictureCommandParse::Parsed;
     }
-    if (verb != "subject-focus") return PictureCommandParse::NotOne;
+    if (verb != "subject-focus")
+        return PictureCommandParse::NotOne;
     if (args.size() != 1) {
         *error = "wrong number of arguments for " + verb;
         return PictureCommandParse::Malformed;
@@ -43,4 +46,4 @@ PictureCommandParse parseShutterCommand(const std::string& verb, const std::vect
     return PictureCommandParse::Parsed;
 }
 
-} // namespace camsim
+}  // namespace camsim

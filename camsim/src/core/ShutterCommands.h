@@ -12,4 +12,4 @@ namespace camsim {
 PictureCommandParse parseShutterCommand(const std::string& verb, const std::vector<std::string>& args, Command& c,
                                         std::string* error);
 
-} // namespace camsim
+}  // namespace camsim

@@ -5,12 +5,14 @@
 
 namespace camsim {
 
-std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec) {
+std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec)
+{
     IfdBuilder ifd;
     ifd.shortValue(kMakerTagFlag, spec.makerFlag)
         .longValue(kMakerTagShotCounter, spec.shot)
         .ascii(kMakerTagMediaPath, imageMediaPath(spec.shot, spec.format));
-    if (spec.settings) ifd.longValue(kMakerTagFocusPosition, spec.settings->focusPosition);
+    if (spec.settings)
+        ifd.longValue(kMakerTagFocusPosition, spec.settings->focusPosition);
     std::vector<std::uint8_t> out = {'K', 'O', 'R', 'V', 'A', 'L', 'U', 'X'};
     constexpr std::uint32_t ifdOffset = kMakerNoteIdSize + 4;
     putLe32(out, ifdOffset);
@@ -18,7 +20,8 @@ std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec) {
     return out;
 }
 
-std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::uint8_t> thumbnail) {
+std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::uint8_t> thumbnail)
+{
     constexpr std::uint16_t kExifIfdPointer = 0x8769, kJpegOffset = 0x0201, kJpegLength = 0x0202;
     const std::string date = imageDateTime(spec.shot);
 
@@ -33,10 +36,9 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
         .longValue(kExifIfdPointer, 0);
 
     IfdBuilder exif;
-    exif.undefined(0x9000, {'0', '2', '3', '2'})
-        .ascii(0x9003, date)
-        .ascii(0x9004, date);
-    if (spec.makerNote) exif.undefined(0x927C, buildMakerNote(spec));
+    exif.undefined(0x9000, {'0', '2', '3', '2'}).ascii(0x9003, date).ascii(0x9004, date);
+    if (spec.makerNote)
+        exif.undefined(0x927C, buildMakerNote(spec));
     if (const auto& shot = spec.settings) {
         constexpr std::uint16_t kExposureTime = 0x829A, kFNumber = 0x829D, kIso = 0x8827, kExposureBias = 0x9204;
         exif.rational(kExposureTime, shot->exposureNumerator, shot->exposureDenominator)
@@ -44,9 +46,7 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
             .shortValue(kIso, shot->iso)
             .srational(kExposureBias, shot->biasHundredths, 100);
     }
-    exif.shortValue(0xA001, 1)
-        .longValue(0xA002, spec.width)
-        .longValue(0xA003, spec.height);
+    exif.shortValue(0xA001, 1).longValue(0xA002, spec.width).longValue(0xA003, spec.height);
 
     IfdBuilder ifd1;
     ifd1.shortValue(0x0103, 6)
@@ -69,4 +69,4 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
     return out;
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -13,7 +13,7 @@ constexpr int kQuality = 80;
 constexpr unsigned kMarkBits = 16;
 constexpr std::int64_t kBlurStep = 60;  // focus positions per pixel of blur radius
 constexpr int kLargestBlur = 8;
-constexpr double kDetailPeriods = 64;   // checker squares across the scene
+constexpr double kDetailPeriods = 64;  // checker squares across the scene
 
 struct Rgb {
     double r, g, b;
@@ -22,18 +22,20 @@ struct Rgb {
 constexpr Rgb kPatches[kScenePatches] = {{220, 40, 40},  {40, 200, 40},  {40, 60, 220},
                                          {40, 200, 200}, {200, 40, 200}, {220, 220, 40}};
 
-Rgb whiteBalanceGains(std::uint32_t code) {
+Rgb whiteBalanceGains(std::uint32_t code)
+{
     switch (code) {
     case 4: return {1.08, 1.0, 0.90};       // daylight
     case 6: return {0.90, 1.0, 1.10};       // tungsten-like
     case 0x8001: return {1.15, 1.0, 0.80};  // shade
     case 0x8002: return {0.85, 1.0, 1.20};  // fluorescent
     case 0x8007: return {1.00, 1.10, 0.90};
-    default: return {1.0, 1.0, 1.0};        // auto and the rest
+    default: return {1.0, 1.0, 1.0};  // auto and the rest
     }
 }
 
-Rgb sceneAt(double u, double v) {
+Rgb sceneAt(double u, double v)
+{
     if (v < 0.3) {
         const double level = std::min<double>(kSceneSteps - 1, std::floor(u * kSceneSteps)) * 255.0 / (kSceneSteps - 1);
         return {level, level, level};
@@ -45,24 +47,26 @@ Rgb sceneAt(double u, double v) {
     return {level, level, level};
 }
 
-std::uint8_t clampByte(double v) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
+std::uint8_t clampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 // A box blur of the given radius over a rectangle of the image, rows then columns.
-void blur(RgbImage& img, unsigned x0, unsigned y0, unsigned w, unsigned h, int radius) {
-    if (radius <= 0 || w == 0 || h == 0) return;
+void blur(RgbImage& img, unsigned x0, unsigned y0, unsigned w, unsigned h, int radius)
+{
+    if (radius <= 0 || w == 0 || h == 0)
+        return;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(w, h)) * 3);
     auto pass = [&](unsigned count, unsigned length, auto at) {
         for (unsigned i = 0; i < count; ++i) {
             for (unsigned k = 0; k < length; ++k)
-                for (int c = 0; c < 3; ++c) line[k * 3 + c] = *at(i, k, c);
+                for (int c = 0; c < 3; ++c)
+                    line[k * 3 + c] = *at(i, k, c);
             for (unsigned k = 0; k < length; ++k) {
                 for (int c = 0; c < 3; ++c) {
                     int sum = 0, n = 0;
                     for (int d = -radius; d <= radius; ++d) {
                         const long j = static_cast<long>(k) + d;
-                        if (j < 0 || j >= static_cast<long>(length)) continue;
+                        if (j < 0 || j >= static_cast<long>(length))
+                            continue;
                         sum += line[static_cast<std::size_t>(j) * 3 + c];
                         ++n;
                     }
@@ -78,10 +82,12 @@ void blur(RgbImage& img, unsigned x0, unsigned y0, unsigned w, unsigned h, int r
     pass(w, h, [&](unsigned column, unsigned k, int c) { return pixel(x0 + column, y0 + k, c); });
 }
 
-void fill(RgbImage& img, unsigned x0, unsigned y0, unsigned w, unsigned h, std::uint8_t level) {
+void fill(RgbImage& img, unsigned x0, unsigned y0, unsigned w, unsigned h, std::uint8_t level)
+{
     for (unsigned y = y0; y < std::min(y0 + h, img.height); ++y)
         for (unsigned x = x0; x < std::min(x0 + w, img.width); ++x)
-            for (int c = 0; c < 3; ++c) img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3 + c] = level;
+            for (int c = 0; c < 3; ++c)
+                img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3 + c] = level;
 }
 
 // Where the corner mark lies: its strip's top and bottom rows, its cell size and its first cell.
@@ -89,7 +95,8 @@ struct MarkPlace {
     unsigned top, bottom, cell, x, y;
 };
 
-MarkPlace markPlace(const LiveViewFrameGeometry& g) {
+MarkPlace markPlace(const LiveViewFrameGeometry& g)
+{
     const unsigned left = std::min(g.left, g.width), top = std::min(g.top, g.height);
     const unsigned pw = g.width - std::min(g.width, g.left + g.right);
     const unsigned ph = g.height - std::min(g.height, g.top + g.bottom);
@@ -100,7 +107,8 @@ MarkPlace markPlace(const LiveViewFrameGeometry& g) {
 }
 
 // The frame number's 16 low bits on a grey strip in the picture's top left corner.
-void drawCornerMark(RgbImage& img, const LiveViewFrameGeometry& g, std::uint32_t number) {
+void drawCornerMark(RgbImage& img, const LiveViewFrameGeometry& g, std::uint32_t number)
+{
     const MarkPlace m = markPlace(g);
     fill(img, m.x - m.cell / 2, m.top, m.cell * (kMarkBits + 1), m.bottom - m.top, 128);
     for (unsigned bit = 0; bit < kMarkBits; ++bit) {
@@ -109,9 +117,10 @@ void drawCornerMark(RgbImage& img, const LiveViewFrameGeometry& g, std::uint32_t
     }
 }
 
-} // namespace
+}  // namespace
 
-bool samePicture(const LiveViewScene& a, const LiveViewScene& b) {
+bool samePicture(const LiveViewScene& a, const LiveViewScene& b)
+{
     const LiveViewFrameGeometry &ga = a.geometry, &gb = b.geometry;
     return ga.width == gb.width && ga.height == gb.height && ga.left == gb.left && ga.right == gb.right &&
            ga.top == gb.top && ga.bottom == gb.bottom && a.exposureBias == b.exposureBias &&
@@ -119,7 +128,8 @@ bool samePicture(const LiveViewScene& a, const LiveViewScene& b) {
            a.focusPosition == b.focusPosition;
 }
 
-SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& g) {
+SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& g)
+{
     constexpr unsigned kBlock = 8;
     const unsigned left = std::min(g.left, g.width), top = std::min(g.top, g.height);
     const unsigned pw = g.width - std::min(g.width, g.left + g.right);
@@ -127,7 +137,8 @@ SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& g) {
     const unsigned side = std::max(kBlock, ph / kBlock / kBlock * kBlock);
     // A block's gap from the frame line on the right and below; none in a picture too small to hold them.
     SolidPatches p;
-    if (pw < 4 * side + 2 * kBlock || ph < 3 * side + 2 * kBlock) return p;
+    if (pw < 4 * side + 2 * kBlock || ph < 3 * side + 2 * kBlock)
+        return p;
     const unsigned right = left + pw - kFrameLine - kBlock, bottom = top + ph - kFrameLine - kBlock;
     p.side = side;
     p.whiteX = (right - 2 * side) / kBlock * kBlock;
@@ -136,11 +147,10 @@ SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& g) {
     return p;
 }
 
-std::string liveViewFrameComment(std::uint32_t number) {
-    return "frame " + std::to_string(number);
-}
+std::string liveViewFrameComment(std::uint32_t number) { return "frame " + std::to_string(number); }
 
-RgbImage drawLiveViewScene(const LiveViewScene& scene) {
+RgbImage drawLiveViewScene(const LiveViewScene& scene)
+{
     const LiveViewFrameGeometry& g = scene.geometry;
     RgbImage img{g.width, g.height, std::vector<std::uint8_t>(static_cast<std::size_t>(g.width) * g.height * 3, 0)};
     const unsigned left = std::min(g.left, g.width), top = std::min(g.top, g.height);
@@ -187,20 +197,24 @@ RgbImage drawLiveViewScene(const LiveViewScene& scene) {
     return img;
 }
 
-std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene) {
-    std::vector<std::uint8_t> jpeg =
-        encodeJpeg(drawLiveViewScene(scene), kQuality, {}, liveViewFrameComment(scene.number));
-    if (scene.padTo > jpeg.size()) jpeg.resize(static_cast<std::size_t>(scene.padTo), 0);
+std::vector<std::uint8_t> renderLiveViewFrame(const LiveViewScene& scene)
+{
+    std::vector<std::uint8_t> jpeg = encodeJpeg(drawLiveViewScene(scene), kQuality, {},
+                                                liveViewFrameComment(scene.number));
+    if (scene.padTo > jpeg.size())
+        jpeg.resize(static_cast<std::size_t>(scene.padTo), 0);
     return jpeg;
 }
 
-std::vector<std::uint8_t> LiveViewFrameMaker::make(const LiveViewScene& scene) {
+std::vector<std::uint8_t> LiveViewFrameMaker::make(const LiveViewScene& scene)
+{
     if (!m_drawn || !samePicture(*m_drawn, scene)) {
         // A new picture: drawn and coded whole.
         m_picture = drawLiveViewScene(scene);
         m_encoder = std::make_unique<JpegRowEncoder>(scene.geometry.width, scene.geometry.height, kQuality);
         m_rows.clear();
-        for (unsigned r = 0; r < m_encoder->rows(); ++r) m_rows.push_back(m_encoder->row(m_picture, r));
+        for (unsigned r = 0; r < m_encoder->rows(); ++r)
+            m_rows.push_back(m_encoder->row(m_picture, r));
     } else {
         // The same picture: only the rows of the corner mark change.
         drawCornerMark(m_picture, scene.geometry, scene.number);
@@ -210,11 +224,13 @@ std::vector<std::uint8_t> LiveViewFrameMaker::make(const LiveViewScene& scene) {
     }
     m_drawn = scene;
     std::vector<std::uint8_t> jpeg = m_encoder->header(liveViewFrameComment(scene.number));
-    for (const auto& row : m_rows) jpeg.insert(jpeg.end(), row.begin(), row.end());
+    for (const auto& row : m_rows)
+        jpeg.insert(jpeg.end(), row.begin(), row.end());
     jpeg.push_back(0xFF);
     jpeg.push_back(0xD9);
-    if (scene.padTo > jpeg.size()) jpeg.resize(static_cast<std::size_t>(scene.padTo), 0);
+    if (scene.padTo > jpeg.size())
+        jpeg.resize(static_cast<std::size_t>(scene.padTo), 0);
     return jpeg;
 }
 
-} // namespace camsim
+}  // namespace camsim
