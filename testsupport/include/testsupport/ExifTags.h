@@ -82,7 +82,7 @@ private:
     std::size_t m_origin;
 };
 
-} // namespace exifdetail
+}  // namespace exifdetail
 
 inline std::optional<ExifTags> readExifTags(const std::vector<std::uint8_t>& jpeg)
 {
@@ -116,4 +116,4 @@ inline std::optional<ExifTags> readExifTags(const std::vector<std::uint8_t>& jpe
     return tags;
 }
 
-} // namespace testsupport
+}  // namespace testsupport
