@@ -29,10 +29,10 @@
 #include "panels/PanelControlIds.h"
 #include "panels/PanelHost.h"
 #include "platform/ModulePath.h"
-#include "tether/CImageCaptureTetherService.h"
 #include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "tether/CImageCaptureTetherService.h"
 
 namespace {
 
@@ -72,8 +72,10 @@ bool writeSettings(const testsupport::TempDir& home, const std::string& address)
     const std::string command = "mkdir -p '" + conditions + "' '" + home.file("Tethered") + "'";
     if (std::system(command.c_str()) != 0)
         return false;
-    host::plist::Dictionary settings = {{"TransferJPEG", true}, {"TransferRAW", true},
-                                        {"ConnectType", std::int64_t(1)}, {"StorageSavePath", home.file("Tethered")}};
+    host::plist::Dictionary settings = {{"TransferJPEG", true},
+                                        {"TransferRAW", true},
+                                        {"ConnectType", std::int64_t(1)},
+                                        {"StorageSavePath", home.file("Tethered")}};
     if (!address.empty()) {
         // A network camera found by its address.
         settings["ConnectType"] = std::int64_t(0x20);
@@ -142,13 +144,12 @@ bool measure(const Run& run, const testsupport::TempDir& home, Result& result)
     {
         PanelHost host(service->Camera(), {});
         KVTCtrlLiveview* hub = nullptr;
-        ok = ok && host.Start({PanelEntry{"liveview", [] { return PanelRef::Adopt(new KVTCtrlLiveview()); }, 0, 0},
-                               PanelEntry{"liveview-switch",
-                                          [] { return PanelRef::Adopt(new KVTCtrlLiveViewSwitchAndZoom()); }, 0, 0,
-                                          false}});
+        ok = ok &&
+             host.Start({PanelEntry{"liveview", [] { return PanelRef::Adopt(new KVTCtrlLiveview()); }, 0, 0},
+                         PanelEntry{"liveview-switch",
+                                    [] { return PanelRef::Adopt(new KVTCtrlLiveViewSwitchAndZoom()); }, 0, 0, false}});
         hub = dynamic_cast<KVTCtrlLiveview*>(host.FindPanel(PANEL_ID_LIVEVIEW));
-        auto* panel =
-            dynamic_cast<KVTCtrlLiveViewSwitchAndZoom*>(host.FindPanel(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM));
+        auto* panel = dynamic_cast<KVTCtrlLiveViewSwitchAndZoom*>(host.FindPanel(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM));
         bool counting = false;
         host.SetReportSink([&](std::uint32_t id, long code) {
             if (id != PANEL_ID_LIVEVIEW || code != NOTIFY_LIVEVIEW_FRAME || !counting)
@@ -210,7 +211,7 @@ bool measure(const Run& run, const testsupport::TempDir& home, Result& result)
     return ok && !latencies.empty();
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {
