@@ -112,8 +112,8 @@ std::string histogramCommand(PanelHostTool& tool, const std::vector<std::string>
     const PaintedPixels painted = aids.Painted(destination);
     std::string reply = "frame " + (frame->number ? std::to_string(*frame->number) : std::string("none")) +
                         " measured " + std::to_string(aids.MeasurementCount()) + " size " +
-                        std::to_string(frame->source.width) + " " + std::to_string(frame->source.height) +
-                        " pixels " + std::to_string(data.runningTotal);
+                        std::to_string(frame->source.width) + " " + std::to_string(frame->source.height) + " pixels " +
+                        std::to_string(data.runningTotal);
     reply += " luminance " + join(data.luminance, kHistogramLevels);
     reply += " red " + join(data.red, kHistogramLevels);
     reply += " green " + join(data.green, kHistogramLevels);
@@ -167,8 +167,8 @@ std::string overlayState(const LiveViewAids& aids, const KVTCtrlOverlaySetting& 
     return std::string("path ") + (overlay.GetImagePath()[0] ? overlay.GetImagePath() : "none") + " " +
            (overlay.IsOverlayOn() ? "on" : "off") + " alpha " + std::to_string(overlay.GetAlpha()) + " scale " +
            std::to_string(overlay.GetScale()) + " rotate " + std::to_string(overlay.GetRotate()) + " move " +
-           std::to_string(overlay.GetMoveVertical()) + " " + std::to_string(overlay.GetMoveHorizontal()) +
-           " picture " + (picture ? std::to_string(picture->width) + " " + std::to_string(picture->height) : "none");
+           std::to_string(overlay.GetMoveVertical()) + " " + std::to_string(overlay.GetMoveHorizontal()) + " picture " +
+           (picture ? std::to_string(picture->width) + " " + std::to_string(picture->height) : "none");
 }
 
 // overlay [FILE | on | off | reset | alpha N | scale N | rotate N | move V H]
@@ -322,7 +322,7 @@ std::string crossCommand(PanelHostTool& tool, const std::vector<std::string>& ar
     return decimal(view->GetVerticalRatio()) + " " + decimal(view->GetHorizontalRatio());
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<HostCommand>& AidCommandRows()
 {

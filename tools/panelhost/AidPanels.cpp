@@ -12,7 +12,7 @@ PanelRef make()
     return PanelRef::Adopt(new Panel());
 }
 
-} // namespace
+}  // namespace
 
 void AppendAidPanelEntries(std::vector<PanelEntry>& entries)
 {

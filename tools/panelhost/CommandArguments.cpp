@@ -3,10 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-std::string CommandError(const std::string& why)
-{
-    return "error: " + why;
-}
+std::string CommandError(const std::string& why) { return "error: " + why; }
 
 bool WholeNumber(const std::string& text, long low, long high, long* out)
 {

@@ -11,15 +11,9 @@
 
 namespace {
 
-std::string ok()
-{
-    return "ok";
-}
+std::string ok() { return "ok"; }
 
-std::string error(const std::string& why)
-{
-    return "error: " + why;
-}
+std::string error(const std::string& why) { return "error: " + why; }
 
 // A whole number in decimal or 0x hexadecimal, negative allowed.
 bool number(const std::string& text, long* value)
@@ -208,7 +202,7 @@ std::string lensSpeed(PanelHostTool& tool, const std::vector<std::string>& args)
     });
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<HostCommand>& ControllerHostCommands()
 {

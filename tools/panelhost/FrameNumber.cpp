@@ -7,7 +7,7 @@ namespace {
 constexpr std::uint8_t kMarker = 0xFF, kStartOfImage = 0xD8, kStartOfScan = 0xDA, kComment = 0xFE;
 constexpr std::string_view kPrefix = "frame ";
 
-} // namespace
+}  // namespace
 
 std::optional<std::uint64_t> LiveViewFrameNumber(const std::uint8_t* bytes, std::size_t size)
 {

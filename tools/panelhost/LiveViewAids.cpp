@@ -26,20 +26,15 @@ Panel* Find(const PanelHost& host, std::uint32_t controlId)
     return dynamic_cast<Panel*>(host.FindPanel(controlId));
 }
 
-} // namespace
+}  // namespace
 
 LiveViewAids::LiveViewAids(PanelHost& host, Reporter report)
-    : m_host(host),
-      m_report(std::move(report)),
-      m_whiteThreshold(KVTCtrlHistogram::kDefaultWhiteThreshold),
+    : m_host(host), m_report(std::move(report)), m_whiteThreshold(KVTCtrlHistogram::kDefaultWhiteThreshold),
       m_blackThreshold(KVTCtrlHistogram::kDefaultBlackThreshold)
 {
 }
 
-LiveViewAids::~LiveViewAids()
-{
-    Detach();
-}
+LiveViewAids::~LiveViewAids() { Detach(); }
 
 void LiveViewAids::Attach()
 {
@@ -92,15 +87,9 @@ void LiveViewAids::OnReport(std::uint32_t controlId, long code)
         m_report(controlId, code);
 }
 
-KVTCtrlLiveview* LiveViewAids::Hub() const
-{
-    return Find<KVTCtrlLiveview>(m_host, PANEL_ID_LIVEVIEW);
-}
+KVTCtrlLiveview* LiveViewAids::Hub() const { return Find<KVTCtrlLiveview>(m_host, PANEL_ID_LIVEVIEW); }
 
-KVTCtrlHistogram* LiveViewAids::Histogram() const
-{
-    return Find<KVTCtrlHistogram>(m_host, PANEL_ID_HISTOGRAM);
-}
+KVTCtrlHistogram* LiveViewAids::Histogram() const { return Find<KVTCtrlHistogram>(m_host, PANEL_ID_HISTOGRAM); }
 
 KVTCtrlGuidelineView* LiveViewAids::GuidelineView() const
 {
@@ -127,8 +116,7 @@ KVTCtrlGuideline* LiveViewAids::Guideline() const
 KVTCtrlWhiteBlackWarn* LiveViewAids::WhiteBlackWarn() const
 {
     KVTContainerAssistTool* container = AssistTool();
-    return container ? dynamic_cast<KVTCtrlWhiteBlackWarn*>(container->FindChild(PANEL_ID_WHITE_BLACK_WARN))
-                     : nullptr;
+    return container ? dynamic_cast<KVTCtrlWhiteBlackWarn*>(container->FindChild(PANEL_ID_WHITE_BLACK_WARN)) : nullptr;
 }
 
 void LiveViewAids::SetWarnThresholds(std::uint32_t white, std::uint32_t black)

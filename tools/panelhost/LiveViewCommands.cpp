@@ -1,9 +1,9 @@
 #include "LiveViewCommands.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdarg>
 #include <cstring>
 #include <vector>
 
@@ -31,7 +31,7 @@ std::string format(const char* pattern, ...)
 constexpr long kLargestView = 100000;
 constexpr long kLargestZoom = 10000;
 
-} // namespace
+}  // namespace
 
 std::string LiveViewCommand(PanelHostTool& tool, const std::vector<std::string>& args)
 {
@@ -110,7 +110,8 @@ std::string GeometryCommand(PanelHostTool& tool, const std::vector<std::string>&
     props["LiveViewImageSize"].SetEmptyAlloc();
     session->GetDeviceProps(props, true);
     const DevicePropValue& liveViewSize = props["LiveViewImageSize"];
-    const long lvSize = liveViewSize.m_lResult == 0 && liveViewSize.Kind() == kPropKindLong ? liveViewSize.GetLong() : 0;
+    const long lvSize = liveViewSize.m_lResult == 0 && liveViewSize.Kind() == kPropKindLong ? liveViewSize.GetLong()
+                                                                                            : 0;
     long frameWidth = 0, frameHeight = 0, left = 0, right = 0, top = 0, bottom = 0;
     hub->GetBlackBelts(hub->GetImageSizeCode(), lvSize, &frameWidth, &frameHeight, &left, &right, &top, &bottom);
     double gridWidth = 0, gridHeight = 0;

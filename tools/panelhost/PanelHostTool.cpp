@@ -13,10 +13,7 @@
 #include "tether/CImageCaptureTetherService.h"
 #include "ui/StatusMenuController.h"
 
-PanelHostTool::PanelHostTool(TetherTask& delegate, Printer print)
-    : m_delegate(delegate), m_print(std::move(print))
-{
-}
+PanelHostTool::PanelHostTool(TetherTask& delegate, Printer print) : m_delegate(delegate), m_print(std::move(print)) {}
 
 PanelHostTool::~PanelHostTool() = default;
 
@@ -78,7 +75,8 @@ void PanelHostTool::CountPassedFrame()
     if (!hub)
         return;
     hub->EnterFrameLock();
-    const auto number = LiveViewFrameNumber(hub->GetLiveViewImage(), static_cast<std::size_t>(hub->GetLiveViewImageSize()));
+    const auto number = LiveViewFrameNumber(hub->GetLiveViewImage(),
+                                            static_cast<std::size_t>(hub->GetLiveViewImageSize()));
     hub->LeaveFrameLock();
     if (number && *number != m_frames.last) {
         ++m_frames.distinct;

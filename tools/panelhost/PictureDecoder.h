@@ -8,8 +8,8 @@
 
 struct DecodedPicture {
     std::uint64_t width = 0, height = 0;
-    std::uint64_t stride = 0;  // bytes from one row to the next, top row first
-    std::uint32_t layout = 0;  // a HistogramPixelFormat code
+    std::uint64_t stride = 0;          // bytes from one row to the next, top row first
+    std::uint32_t layout = 0;          // a HistogramPixelFormat code
     std::vector<std::uint8_t> pixels;  // height x stride bytes
 };
 

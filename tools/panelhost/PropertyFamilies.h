@@ -9,13 +9,13 @@
 class KVTBase;
 
 struct PropertyFamily {
-    const char* name;      // the camera property, as the commands name it
-    std::uint32_t panelId;  // the panel whose operations these are
-    std::function<long(KVTBase&)> get;                         // the cached code, -1 unread
-    std::function<std::string(KVTBase&)> key;                  // its value key, "" unread
-    std::function<std::vector<long>(KVTBase&)> values;         // the supported codes
-    std::function<std::vector<std::string>(KVTBase&)> keys;    // and their keys
-    std::function<void(KVTBase&, long)> set;                   // empty for a family the panel does not write
+    const char* name;                                        // the camera property, as the commands name it
+    std::uint32_t panelId;                                   // the panel whose operations these are
+    std::function<long(KVTBase&)> get;                       // the cached code, -1 unread
+    std::function<std::string(KVTBase&)> key;                // its value key, "" unread
+    std::function<std::vector<long>(KVTBase&)> values;       // the supported codes
+    std::function<std::vector<std::string>(KVTBase&)> keys;  // and their keys
+    std::function<void(KVTBase&, long)> set;                 // empty for a family the panel does not write
 };
 
 const std::vector<PropertyFamily>& PropertyFamilies();

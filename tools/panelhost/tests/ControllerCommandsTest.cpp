@@ -5,8 +5,8 @@
 
 namespace {
 
-using toolprocess::ToolProcess;
 using tethertest::waitUntil;
+using toolprocess::ToolProcess;
 
 class ControllerCommands : public tethertest::ServiceFixture {};
 
@@ -50,4 +50,4 @@ TEST_F(ControllerCommands, ReachTheCameraThroughTheControllerAndRefuseWhatItCann
     EXPECT_EQ(tool.exitStatus(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -264,7 +264,7 @@ protected:
     std::string File(const std::string& name) { return m_home.file(name); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewAidsTool, TheHistogramOfALiveFrameEqualsTheTestsOwnOverTheSameBytesDecodedByDjpeg)
 {
@@ -399,12 +399,12 @@ TEST_F(LiveViewAidsTool, OverlaysGuideLinesAndTheCrossAreDrivenAndKeptFromOneRun
     camsim::ImageSpec spec;
     spec.format = camsim::ImageFormat::Jpeg;
     const std::string jpeg = File("reference.jpg"), heif = File("reference.HEIC");
-    for (const auto& [path, format] : {std::pair{jpeg, camsim::ImageFormat::Jpeg},
-                                       std::pair{heif, camsim::ImageFormat::Heif}}) {
+    for (const auto& [path, format] :
+         {std::pair{jpeg, camsim::ImageFormat::Jpeg}, std::pair{heif, camsim::ImageFormat::Heif}}) {
         spec.format = format;
         const std::vector<std::uint8_t> bytes = camsim::makeImage(spec).bytes();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // A file beyond the size bound (sparse: no disk is spent), one that is no picture, and none at all.
     const std::string huge = File("huge.jpg"), junk = File("junk.jpg"), junkHeif = File("junk.hif");
@@ -446,8 +446,8 @@ TEST_F(LiveViewAidsTool, OverlaysGuideLinesAndTheCrossAreDrivenAndKeptFromOneRun
             EXPECT_EQ(tool.ask("overlay"), heifState) << "the previous picture stays";
         }
         const std::pair<const char*, const char*> settings[] = {
-            {"overlay alpha 101", "50"}, {"overlay alpha -1", "50"},  {"overlay alpha 30", "30"},
-            {"overlay scale 24", "100"}, {"overlay scale 401", "100"}, {"overlay scale 250", "250"},
+            {"overlay alpha 101", "50"}, {"overlay alpha -1", "50"},      {"overlay alpha 30", "30"},
+            {"overlay scale 24", "100"}, {"overlay scale 401", "100"},    {"overlay scale 250", "250"},
             {"overlay rotate 181", "0"}, {"overlay rotate -180", "-180"}, {"overlay move 3 -7", "3 -7"},
         };
         for (const auto& [command, reply] : settings)
@@ -469,8 +469,8 @@ TEST_F(LiveViewAidsTool, OverlaysGuideLinesAndTheCrossAreDrivenAndKeptFromOneRun
     }
     // The settings file holds what the panels keep.
     const std::pair<std::string, host::plist::Value> saved[] = {
-        {"m_OverlayImagePath", host::plist::Value(heif)}, {"m_OverlayAlphaVal", host::plist::Value(30)},
-        {"m_OverlayScaleVal", host::plist::Value(250)},   {"m_OverlayRotateVal", host::plist::Value(-180)},
+        {"m_OverlayImagePath", host::plist::Value(heif)},    {"m_OverlayAlphaVal", host::plist::Value(30)},
+        {"m_OverlayScaleVal", host::plist::Value(250)},      {"m_OverlayRotateVal", host::plist::Value(-180)},
         {"m_OverlayMoveVerticalVal", host::plist::Value(3)}, {"m_OverlayMoveHorizontalVal", host::plist::Value(-7)},
         {"m_OverlayImageOn", host::plist::Value(true)},
     };
@@ -507,8 +507,8 @@ TEST_F(LiveViewAidsTool, StoredCrossRatiosThatAreNoFractionOfThePictureAreNotKep
         host::plist::Dictionary view = {{"m_bShowCtrl", host::plist::Value(false)},
                                         {"m_GuidelineVStartPosRatio", raw(stored[i].first)},
                                         {"m_GuidelineHStartPosRatio", raw(stored[i].second)}};
-        ASSERT_TRUE(host::plist::writeXmlFile(PanelSettings(), host::plist::Value(host::plist::Dictionary{
-                                                                   {"280", host::plist::Value(view)}})));
+        ASSERT_TRUE(host::plist::writeXmlFile(
+            PanelSettings(), host::plist::Value(host::plist::Dictionary{{"280", host::plist::Value(view)}})));
         ToolProcess tool(AppBundle());
         ASSERT_EQ(tool.line(), "ready");
         EXPECT_EQ(tool.ask("view-size 800 600"), "ok");

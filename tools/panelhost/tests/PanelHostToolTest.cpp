@@ -8,8 +8,8 @@
 
 namespace {
 
-using toolprocess::ToolProcess;
 using tethertest::waitUntil;
+using toolprocess::ToolProcess;
 using PanelHostTool = toolprocess::PanelHostToolFixture;
 
 TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithTheSettingsSaved)
@@ -21,17 +21,20 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
 
     EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
-                                 "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                 "280:guideline-view:off");
+                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
+                                  "280:guideline-view:off");
     EXPECT_EQ(tool.ask("show 515 on"), "ok");
     EXPECT_EQ(tool.ask("show 515"), "on");
     EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on 267:liveview:off 257:liveview-nav:off "
-                                 "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                 "280:guideline-view:off");
+                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
+                                  "280:guideline-view:off");
     const std::pair<const char*, const char*> refused[] = {
-        {"show 999 on", "error: no panel 999"}, {"show 515 maybe", "error: show ID on or off"},
-        {"show x", "error: bad panel id: x"},   {"show", "error: wrong number of arguments for show"},
-        {"reports", "error: wrong number of arguments for reports"}, {"jump", "error: unknown command: jump"},
+        {"show 999 on", "error: no panel 999"},
+        {"show 515 maybe", "error: show ID on or off"},
+        {"show x", "error: bad panel id: x"},
+        {"show", "error: wrong number of arguments for show"},
+        {"reports", "error: wrong number of arguments for reports"},
+        {"jump", "error: unknown command: jump"},
     };
     for (const auto& [command, reply] : refused)
         EXPECT_EQ(tool.ask(command), reply) << command;
@@ -73,7 +76,7 @@ TEST_F(PanelHostTool, SigtermAndTheEndOfInputTakeTheSameOrderlyWayOut)
     EXPECT_FALSE(SavedShown("514"));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -89,7 +92,7 @@ std::map<std::string, long> FrameStats(const std::string& reply)
     return stats;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)
 {
@@ -124,9 +127,12 @@ TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)
     EXPECT_EQ(tool.ask("frame save " + file).rfind("error: cannot create ", 0), 0u) << "an existing file stays";
 
     const std::pair<const char*, const char*> refused[] = {
-        {"liveview maybe", "error: liveview on or off"}, {"zoom 50", "error: zoom PERCENT from 100"},
-        {"zoom x", "error: zoom PERCENT from 100"},      {"view-size 0 480", "error: view-size W H, each from 1"},
-        {"zoom-pos 1", "error: wrong number of arguments for zoom-pos"}, {"frame load x", "error: frame save FILE"},
+        {"liveview maybe", "error: liveview on or off"},
+        {"zoom 50", "error: zoom PERCENT from 100"},
+        {"zoom x", "error: zoom PERCENT from 100"},
+        {"view-size 0 480", "error: view-size W H, each from 1"},
+        {"zoom-pos 1", "error: wrong number of arguments for zoom-pos"},
+        {"frame load x", "error: frame save FILE"},
     };
     for (const auto& [command, reply] : refused)
         EXPECT_EQ(tool.ask(command), reply) << command;

@@ -58,7 +58,8 @@ public:
                 m_buffer.erase(0, end + 1);
                 return text;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
             pollfd fd{m_out, POLLIN, 0};
             if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
                 return std::nullopt;
@@ -128,4 +129,4 @@ protected:
     }
 };
 
-} // namespace toolprocess
+}  // namespace toolprocess
