@@ -16,7 +16,7 @@ constexpr Row kRows[] = {
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == CCapsShutterSpeed::kRowCount, "shutter-speed row count");
 
-} // namespace
+}  // namespace
 
 CCapsShutterSpeed::CCapsShutterSpeed()
 {

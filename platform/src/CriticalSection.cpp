@@ -20,10 +20,7 @@ void InitializeCriticalSection(CRITICAL_SECTION* section)
     pthread_mutexattr_destroy(&attributes);
 }
 
-void DeleteCriticalSection(CRITICAL_SECTION* section)
-{
-    pthread_mutex_destroy(section);
-}
+void DeleteCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_destroy(section); }
 
 void EnterCriticalSection(CRITICAL_SECTION* section)
 {
@@ -37,9 +34,5 @@ void EnterCriticalSection(CRITICAL_SECTION* section)
         host::RunLoop::main().runFor(kMainThreadStepSeconds);
 }
 
-void LeaveCriticalSection(CRITICAL_SECTION* section)
-{
-    pthread_mutex_unlock(section);
-}
-
+void LeaveCriticalSection(CRITICAL_SECTION* section) { pthread_mutex_unlock(section); }
 }

@@ -1,7 +1,7 @@
 #include "platform/DebugLog.h"
 
-#include <sys/time.h>
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -60,15 +60,14 @@ void logMessage(const char* format, va_list arguments)
     std::tm local{};
     localtime_r(&now.tv_sec, &local);
     char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%04d/%02d/%02d %02d:%02d:%02d.%03d ", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(now.tv_usec / 1000));
+    std::snprintf(prefix, sizeof prefix, "%04d/%02d/%02d %02d:%02d:%02d.%03d ", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
     // One write per line, so that lines of several threads and processes stay whole.
     std::string line = std::string(prefix) + message + "\n";
     writeAll(fd.get(), line);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -102,5 +101,4 @@ void OutputDebugString(const char* format, ...)
     logMessage(format, arguments);
     va_end(arguments);
 }
-
 }

@@ -23,15 +23,14 @@ HANDLE createTestFile(const std::string& folder, std::string& path)
     const int creation = FILE_CREATION_CREATE | FILE_CREATION_EXCLUSIVE | FILE_CREATION_NO_FOLLOW;
     path = folder + kTestFileName;
     HANDLE file = CreateFile(path.c_str(), FILE_ACCESS_WRITE_ONLY, 0600, nullptr, creation, 0);
-    for (int attempt = 0; file == INVALID_HANDLE_VALUE && errno == EEXIST && attempt < kUniqueNameAttempts;
-         ++attempt) {
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && errno == EEXIST && attempt < kUniqueNameAttempts; ++attempt) {
         path = folder + kTestFileName + "." + std::to_string(getpid()) + "." + std::to_string(g_uniqueCounter++);
         file = CreateFile(path.c_str(), FILE_ACCESS_WRITE_ONLY, 0600, nullptr, creation, 0);
     }
     return file;
 }
 
-} // namespace
+}  // namespace
 
 int CheckDestination(std::string folder)
 {

@@ -95,15 +95,9 @@ long EventHandle::wait_object(unsigned long milliseconds)
     return result;
 }
 
-bool EventHandle::set()
-{
-    return store(true);
-}
+bool EventHandle::set() { return store(true); }
 
-bool EventHandle::reset()
-{
-    return store(false);
-}
+bool EventHandle::reset() { return store(false); }
 
 bool EventHandle::store(bool signalled)
 {

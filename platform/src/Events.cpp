@@ -14,7 +14,7 @@ EventHandle* eventOf(HANDLE handle)
     return event;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -34,5 +34,4 @@ BOOL ResetEvent(HANDLE handle)
     EventHandle* event = eventOf(handle);
     return event && event->reset() ? TRUE : FALSE;
 }
-
 }

@@ -2,10 +2,7 @@
 
 #include <unistd.h>
 
-FileHandle::~FileHandle()
-{
-    close();
-}
+FileHandle::~FileHandle() { close(); }
 
 bool FileHandle::close()
 {
@@ -16,7 +13,4 @@ bool FileHandle::close()
     return true;
 }
 
-bool FileHandle::flash()
-{
-    return m_fd >= 0 && fsync(m_fd) == 0;
-}
+bool FileHandle::flash() { return m_fd >= 0 && fsync(m_fd) == 0; }

@@ -48,7 +48,7 @@ void storeCount(unsigned long* out, ssize_t count)
         *out = count < 0 ? ~0UL : static_cast<unsigned long>(count);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -102,15 +102,11 @@ BOOL FlushFileBuffers(HANDLE handle)
     return object && object->flash() ? TRUE : FALSE;
 }
 
-BOOL DeleteFile(const char* path)
-{
-    return path && unlink(path) == 0 ? TRUE : FALSE;
-}
+BOOL DeleteFile(const char* path) { return path && unlink(path) == 0 ? TRUE : FALSE; }
 
 void RtlCopyMemory(void* destination, const void* source, size_t length)
 {
     if (length)
         std::memmove(destination, source, length);
 }
-
 }

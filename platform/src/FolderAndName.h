@@ -17,4 +17,4 @@ inline FolderAndName splitFolderAndName(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-} // namespace platform
+}  // namespace platform

@@ -21,5 +21,4 @@ long WaitForSingleObject(HANDLE handle, unsigned long milliseconds)
         return WAIT_FAILED;
     return object->wait_object(milliseconds);
 }
-
 }

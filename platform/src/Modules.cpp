@@ -27,5 +27,4 @@ BOOL FreeLibrary(HMODULE module)
     static_cast<host::Bundle*>(module)->release();
     return TRUE;
 }
-
 }

@@ -27,17 +27,11 @@ int lockWithin(pthread_mutex_t* mutex, unsigned long milliseconds)
 #endif
 }
 
-} // namespace
+}  // namespace
 
-MutexHandle::MutexHandle() : HandleObj(HANDLE_TYPE_MUTEX)
-{
-    m_valid = pthread_mutex_init(&m_mutex, nullptr) == 0;
-}
+MutexHandle::MutexHandle() : HandleObj(HANDLE_TYPE_MUTEX) { m_valid = pthread_mutex_init(&m_mutex, nullptr) == 0; }
 
-MutexHandle::~MutexHandle()
-{
-    close();
-}
+MutexHandle::~MutexHandle() { close(); }
 
 bool MutexHandle::close()
 {
@@ -68,7 +62,4 @@ long MutexHandle::wait_object(unsigned long milliseconds)
     return WAIT_FAILED;
 }
 
-bool MutexHandle::release()
-{
-    return m_valid && pthread_mutex_unlock(&m_mutex) == 0;
-}
+bool MutexHandle::release() { return m_valid && pthread_mutex_unlock(&m_mutex) == 0; }

@@ -23,12 +23,12 @@ UniqueFd openOwnFileForAppend(int folderFd, const std::string& name)
         return UniqueFd();
     // Without O_NONBLOCK a FIFO in the file's place would hold the open (and every writer) until a reader came;
     // it is refused by the check below all the same.
-    UniqueFd fd(openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                       0600));
+    UniqueFd fd(
+        openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat st {};
     if (fd && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()))
         fd.reset();
     return fd;
 }
 
-} // namespace platform
+}  // namespace platform

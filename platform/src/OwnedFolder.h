@@ -15,4 +15,4 @@ UniqueFd openOwnFolder(const std::string& folder);
 // by another user; it never blocks (a FIFO in its place is refused at once).
 UniqueFd openOwnFileForAppend(int folderFd, const std::string& name);
 
-} // namespace platform
+}  // namespace platform

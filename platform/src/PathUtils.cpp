@@ -7,10 +7,7 @@ void AppendPath(std::string& path, const std::string& part)
     path += part;
 }
 
-void AppendPath(std::string& path, const char* part)
-{
-    AppendPath(path, std::string(part ? part : ""));
-}
+void AppendPath(std::string& path, const char* part) { AppendPath(path, std::string(part ? part : "")); }
 
 void SplitFileName(const std::string& name, std::string& base, std::string& extension)
 {
@@ -24,10 +21,7 @@ void SplitFileName(const std::string& name, std::string& base, std::string& exte
     extension = name.substr(dot);
 }
 
-std::string GetFileNameWithRemoveExt(const std::string& path)
-{
-    return path.substr(0, path.rfind('.'));
-}
+std::string GetFileNameWithRemoveExt(const std::string& path) { return path.substr(0, path.rfind('.')); }
 
 std::string GetFileNameWithRemoveExt(const char* path)
 {

@@ -5,28 +5,15 @@
 namespace {
 std::atomic<HINSTANCE> g_appInstance{nullptr};
 std::atomic<HWND> g_mainWindow{nullptr};
-}
+}  // namespace
 
 extern "C" {
 
-void SetAppInstance(HINSTANCE instance)
-{
-    g_appInstance = instance;
-}
+void SetAppInstance(HINSTANCE instance) { g_appInstance = instance; }
 
-HINSTANCE GetAppInstance()
-{
-    return g_appInstance;
-}
+HINSTANCE GetAppInstance() { return g_appInstance; }
 
-void SetMainWindowHandle(HWND window)
-{
-    g_mainWindow = window;
-}
+void SetMainWindowHandle(HWND window) { g_mainWindow = window; }
 
-HWND GetMainWindowHandle()
-{
-    return g_mainWindow;
-}
-
+HWND GetMainWindowHandle() { return g_mainWindow; }
 }

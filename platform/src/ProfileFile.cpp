@@ -34,10 +34,7 @@ bool readProfileLine(FILE* stream, std::string& line)
     return any;
 }
 
-std::string sectionHeader(const char* section)
-{
-    return std::string("[") + section + "]";
-}
+std::string sectionHeader(const char* section) { return std::string("[") + section + "]"; }
 
 // A value line of the key: the text before the line's first "=" is the key, exactly.
 bool isKeyLine(const std::string& line, const char* key)
@@ -46,15 +43,9 @@ bool isKeyLine(const std::string& line, const char* key)
     return equals != std::string::npos && line.compare(0, equals, key) == 0;
 }
 
-bool startsSection(const std::string& line)
-{
-    return !line.empty() && line[0] == '[';
-}
+bool startsSection(const std::string& line) { return !line.empty() && line[0] == '['; }
 
-bool holdsLineBreak(const char* text)
-{
-    return std::strpbrk(text, "\r\n") != nullptr;
-}
+bool holdsLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
 // The key's value within the section, or nothing when the section or the key is missing.
 std::optional<std::string> findValue(FILE* stream, const char* section, const char* key)
@@ -134,7 +125,7 @@ bool replaceFile(const std::string& path, const std::vector<std::string>& lines,
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -193,5 +184,4 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     }
     return replaceFile(path, lines, mode) ? TRUE : FALSE;
 }
-
 }

@@ -21,7 +21,7 @@ bool ownedByThisUser(const std::string& name)
     return lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
 }
 
-} // namespace
+}  // namespace
 
 SemaphoreHandle::SemaphoreHandle(const char* name, long initialCount)
     : HandleObj(HANDLE_TYPE_SEMAPHORE), m_name(name ? name : "/sem")
@@ -37,10 +37,7 @@ SemaphoreHandle::SemaphoreHandle(const char* name, long initialCount)
     m_sem = sem == SEM_FAILED ? nullptr : sem;
 }
 
-SemaphoreHandle::~SemaphoreHandle()
-{
-    close();
-}
+SemaphoreHandle::~SemaphoreHandle() { close(); }
 
 bool SemaphoreHandle::close()
 {

@@ -2,10 +2,7 @@
 
 #include <sstream>
 
-std::string charToString(const char* text)
-{
-    return text ? std::string(text) : std::string();
-}
+std::string charToString(const char* text) { return text ? std::string(text) : std::string(); }
 
 std::string GetFunctionName(const std::string& signature)
 {

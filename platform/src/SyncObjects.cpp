@@ -5,10 +5,7 @@
 
 extern "C" {
 
-HANDLE CreateMutex(void* attributes, BOOL initialOwner, const char* name)
-{
-    return new MutexHandle();
-}
+HANDLE CreateMutex(void* attributes, BOOL initialOwner, const char* name) { return new MutexHandle(); }
 
 BOOL ReleaseMutex(HANDLE handle)
 {
@@ -26,5 +23,4 @@ BOOL ReleaseSemaphore(HANDLE handle, long releaseCount, long* previousCount)
     SemaphoreHandle* semaphore = HandleObj::as<SemaphoreHandle>(handle, HANDLE_TYPE_SEMAPHORE);
     return semaphore && semaphore->release() ? TRUE : FALSE;
 }
-
 }

@@ -28,4 +28,4 @@ std::string fieldText(const char* field, std::size_t size)
     return std::string(field, end ? static_cast<const char*>(end) - field : size);
 }
 
-} // namespace platform
+}  // namespace platform

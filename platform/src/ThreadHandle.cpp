@@ -17,9 +17,9 @@ struct ThreadState {
     pthread_t thread{};
     EventHandle completion{true};
 
-    std::mutex mutex;       // guards the flags below
-    std::mutex joinMutex;   // one join at a time
-    bool running = false;   // pthread_create succeeded
+    std::mutex mutex;      // guards the flags below
+    std::mutex joinMutex;  // one join at a time
+    bool running = false;  // pthread_create succeeded
     bool joining = false;
     bool joined = false;
     bool detached = false;
@@ -39,7 +39,7 @@ void* ThreadFunc(void* start)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(result));
 }
 
-} // namespace
+}  // namespace
 
 ThreadHandle::ThreadHandle(LPTHREAD_START_ROUTINE routine, void* argument)
     : HandleObj(HANDLE_TYPE_THREAD), m_state(std::make_shared<ThreadState>())
@@ -48,10 +48,7 @@ ThreadHandle::ThreadHandle(LPTHREAD_START_ROUTINE routine, void* argument)
     m_state->argument = argument;
 }
 
-ThreadHandle::~ThreadHandle()
-{
-    close();
-}
+ThreadHandle::~ThreadHandle() { close(); }
 
 int ThreadHandle::start()
 {

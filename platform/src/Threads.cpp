@@ -53,5 +53,4 @@ void Sleep(unsigned long milliseconds)
     while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
     }
 }
-
 }

@@ -17,4 +17,4 @@ bool UniqueFd::close()
     return held >= 0 && ::close(held) == 0;
 }
 
-} // namespace platform
+}  // namespace platform

@@ -6,10 +6,7 @@
 
 namespace {
 
-void copyText(const char* text, char* name, std::size_t size)
-{
-    std::snprintf(name, size, "%s", text);
-}
+void copyText(const char* text, char* name, std::size_t size) { std::snprintf(name, size, "%s", text); }
 
 constexpr long kWBColourTemperature = 0x8007;
 
@@ -35,7 +32,7 @@ const char* wbLabel(long mode)
     }
 }
 
-} // namespace
+}  // namespace
 
 void GetShutterSpeedName(long code, char* name, int* kind, std::size_t size)
 {
@@ -65,7 +62,8 @@ void GetApertureName(long code, char* name, std::size_t size)
     // Work on the magnitude so that a negative code reads as the same number with a sign, not "-2.-8"; unsigned
     // keeps the most negative long representable.
     const char* sign = code < 0 ? "-" : "";
-    const unsigned long magnitude = code < 0 ? 0UL - static_cast<unsigned long>(code) : static_cast<unsigned long>(code);
+    const unsigned long magnitude = code < 0 ? 0UL - static_cast<unsigned long>(code)
+                                             : static_cast<unsigned long>(code);
     const unsigned long q = magnitude / 100;
     const unsigned long r = magnitude % 100;
     if (magnitude == 0)

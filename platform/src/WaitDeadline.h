@@ -25,9 +25,6 @@ inline timespec deadlineOn(clockid_t clock, unsigned long milliseconds)
     return deadline;
 }
 
-inline timespec monotonicDeadline(unsigned long milliseconds)
-{
-    return deadlineOn(CLOCK_MONOTONIC, milliseconds);
-}
+inline timespec monotonicDeadline(unsigned long milliseconds) { return deadlineOn(CLOCK_MONOTONIC, milliseconds); }
 
-} // namespace platform
+}  // namespace platform

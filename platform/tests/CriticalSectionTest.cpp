@@ -83,4 +83,4 @@ TEST(CriticalSection, MainThreadKeepsItsRunLoopTurningWhileItWaits)
     DeleteCriticalSection(&section);
 }
 
-} // namespace
+}  // namespace

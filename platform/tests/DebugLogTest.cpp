@@ -6,8 +6,8 @@
 #include <cctype>
 #include <chrono>
 #include <sstream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/DebugLog.h"
 #include "testsupport/Bounded.h"
@@ -171,4 +171,4 @@ TEST_F(DebugLog, NeverWritesIntoAFileOrFolderOfAnotherUser)
     EXPECT_FALSE(exists(folder + "/kv_plugin.log"));
 }
 
-} // namespace
+}  // namespace

@@ -80,4 +80,4 @@ TEST(CheckDestination, AUsersFileOrLinkNamedLikeTheTestFileSurvives)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-} // namespace
+}  // namespace

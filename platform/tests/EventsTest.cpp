@@ -136,4 +136,4 @@ TEST(Event, NullAndWrongHandles)
     EXPECT_EQ(CloseHandle(event), TRUE);
 }
 
-} // namespace
+}  // namespace

@@ -109,4 +109,4 @@ TEST(File, OverlappedAndNullHandlesDoNothing)
     EXPECT_EQ(GetFileSize(nullptr, nullptr), ~0UL);
 }
 
-} // namespace
+}  // namespace

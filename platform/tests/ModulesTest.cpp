@@ -77,4 +77,4 @@ TEST(TempPath, TmpdirOrSlashTmp)
     EXPECT_STREQ(buffer, "/var");
 }
 
-} // namespace
+}  // namespace

@@ -16,17 +16,16 @@ using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-const std::string kProfile =
-    "[Camera]\n"
-    "NameX=other\n"
-    "Name=Q1\n"
-    "Mode=a=b=c\n"
-    "CR=yes\r\n"
-    "Empty=\n"
-    "\n"
-    "[Other]\n"
-    "Name=second\n"
-    "Last=tail";  // no newline at the end
+const std::string kProfile = "[Camera]\n"
+                             "NameX=other\n"
+                             "Name=Q1\n"
+                             "Mode=a=b=c\n"
+                             "CR=yes\r\n"
+                             "Empty=\n"
+                             "\n"
+                             "[Other]\n"
+                             "Name=second\n"
+                             "Last=tail";  // no newline at the end
 
 std::string get(const std::string& path, const char* section, const char* key, const char* fallback = "default",
                 size_t size = 64)
@@ -48,19 +47,14 @@ TEST(ProfileRead, SectionAndExactKeyLookup)
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Camera", "Name", "Q1"},          // not the earlier NameX
-        {"Camera", "NameX", "other"},
-        {"Camera", "Nam", "default"},      // a prefix is no key
-        {"Camera", "Mode", "a=b=c"},       // the value keeps its own "="
-        {"Camera", "CR", "yes"},
-        {"Camera", "Empty", ""},
-        {"Camera", "Last", "default"},     // the next section ends the search
-        {"Other", "Name", "second"},
-        {"Other", "Last", "tail"},         // last line without a newline
-        {"Missing", "Name", "default"},
-        {"Camera", "", "default"},
-        {"Camera", nullptr, "default"},
-        {"camera", "Name", "default"},
+        {"Camera", "Name", "Q1"},                                      // not the earlier NameX
+        {"Camera", "NameX", "other"},   {"Camera", "Nam", "default"},  // a prefix is no key
+        {"Camera", "Mode", "a=b=c"},                                   // the value keeps its own "="
+        {"Camera", "CR", "yes"},        {"Camera", "Empty", ""},
+        {"Camera", "Last", "default"},                              // the next section ends the search
+        {"Other", "Name", "second"},    {"Other", "Last", "tail"},  // last line without a newline
+        {"Missing", "Name", "default"}, {"Camera", "", "default"},
+        {"Camera", nullptr, "default"}, {"camera", "Name", "default"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(get(path, c.section, c.key), c.expected) << c.section << "/" << (c.key ? c.key : "(null)");
@@ -194,8 +188,14 @@ TEST(ProfileWrite, RefusesTextsThatCouldNotBeReadBack)
         const char* key;
         const char* value;
     } cases[] = {
-        {"A", "x", "1\n[Evil]\ny=2"}, {"A\n", "x", "1"}, {"A", "x\r", "1"}, {"A", "x=y", "1"},
-        {"A", "", "1"},               {"A", "[x", "1"},  {nullptr, "x", "1"}, {"A", nullptr, "1"},
+        {"A", "x", "1\n[Evil]\ny=2"},
+        {"A\n", "x", "1"},
+        {"A", "x\r", "1"},
+        {"A", "x=y", "1"},
+        {"A", "", "1"},
+        {"A", "[x", "1"},
+        {nullptr, "x", "1"},
+        {"A", nullptr, "1"},
         {"A", "x", nullptr},
     };
     for (const Case& c : cases)
@@ -203,4 +203,4 @@ TEST(ProfileWrite, RefusesTextsThatCouldNotBeReadBack)
     EXPECT_EQ(readFile(path), before);
 }
 
-} // namespace
+}  // namespace

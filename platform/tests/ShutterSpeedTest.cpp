@@ -8,17 +8,14 @@
 
 namespace {
 
-constexpr std::size_t kFastApexEnd = 122;   // rows 0-121: sixth stops, fastest to slowest
+constexpr std::size_t kFastApexEnd = 122;  // rows 0-121: sixth stops, fastest to slowest
 constexpr std::size_t kBulbRow = 122;
 constexpr std::size_t kDSeriesBegin = 123;  // rows 123-722
 constexpr std::size_t kDSeriesCount = 600;
-constexpr std::size_t kSlowApexBegin = 723; // rows 723-985: thirtieth stops, slowest to fastest
+constexpr std::size_t kSlowApexBegin = 723;  // rows 723-985: thirtieth stops, slowest to fastest
 constexpr std::size_t kNegativeDBegin = 986;
 
-const std::vector<ShutterSpeedEntry>& rows()
-{
-    return CCapsShutterSpeed::Shared().Rows();
-}
+const std::vector<ShutterSpeedEntry>& rows() { return CCapsShutterSpeed::Shared().Rows(); }
 
 // "123" or "12.3" in tenths; nullopt for anything else.
 std::optional<std::int64_t> parseTenths(const std::string& text)
@@ -96,7 +93,7 @@ TEST(ShutterSpeedTable, LooksCodesUp)
         {64000030, "2'00\"", 120000000},
         {64000180, "60'00\"", 3600000000},
         {35000000, "35\"", 35000000},
-        {76, "1/12800", 77},        // the one row whose time does not follow its name
+        {76, "1/12800", 77},  // the one row whose time does not follow its name
         // exact powers of two keep their value
         {500000, "1/2", 500000},
         {2000000, "2\"", 2000000},
@@ -200,8 +197,8 @@ TEST(ShutterSpeedTable, DSeriesRunsFrom8192To50InHalvingSteps)
     EXPECT_EQ(tenths.front(), 81920);
     EXPECT_EQ(tenths.back(), 500);
     // Each doubling of the exposure time lands on a power of two after 4, 8, ... 256 steps.
-    const std::pair<std::size_t, std::int64_t> doublings[] = {
-        {4, 40960}, {12, 20480}, {28, 10240}, {60, 5120}, {124, 2560}, {252, 1280}, {508, 640}};
+    const std::pair<std::size_t, std::int64_t> doublings[] = {{4, 40960},  {12, 20480}, {28, 10240}, {60, 5120},
+                                                              {124, 2560}, {252, 1280}, {508, 640}};
     for (auto [index, value] : doublings)
         EXPECT_EQ(tenths[index], value) << index;
 }
@@ -234,4 +231,4 @@ TEST(ShutterSpeedTable, ApexRowsRunInTheirOrder)
     EXPECT_EQ(rows()[kNegativeDBegin - 1].name, "1/180000");
 }
 
-} // namespace
+}  // namespace

@@ -151,4 +151,4 @@ TEST(Semaphore, OneOfAnotherUserIsNotJoined)
     sem_unlink(name.c_str());
 }
 
-} // namespace
+}  // namespace

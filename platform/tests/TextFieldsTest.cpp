@@ -18,8 +18,8 @@ TEST(TextFields, ACopyIsCutOnACharacterBoundaryAndAlwaysTerminated)
     } cases[] = {
         {"abc", 8, "abc"},
         {"abcdef", 4, "abc"},
-        {"ab\xC3\xA9", 4, "ab"},           // é would need the last byte the terminator takes
-        {"a\xE2\x9C\x93z", 4, "a"},         // a three-byte character is not split either
+        {"ab\xC3\xA9", 4, "ab"},     // é would need the last byte the terminator takes
+        {"a\xE2\x9C\x93z", 4, "a"},  // a three-byte character is not split either
         {"\xE2\x9C\x93\xE2\x9C\x93", 5, "\xE2\x9C\x93"},
         {"", 1, ""},
         {"abc", 1, ""},
@@ -45,4 +45,4 @@ TEST(TextFields, AFieldIsReadToItsTerminatorOrToItsEnd)
     EXPECT_EQ(platform::fieldText(nullptr, 4), "");
 }
 
-} // namespace
+}  // namespace

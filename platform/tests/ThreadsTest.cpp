@@ -123,4 +123,4 @@ TEST(Sleep, SleepsWholeSecondsAndTheRestInNanoseconds)
     EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(1500));
 }
 
-} // namespace
+}  // namespace

@@ -8,10 +8,7 @@
 
 namespace {
 
-bool isOpen(int fd)
-{
-    return fcntl(fd, F_GETFD) != -1;
-}
+bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 TEST(UniqueFd, ClosesWhenItsLastHolderGoesAndNotAfterItWasGivenUp)
 {
@@ -43,4 +40,4 @@ TEST(UniqueFd, ClosesWhenItsLastHolderGoesAndNotAfterItWasGivenUp)
     EXPECT_FALSE(platform::UniqueFd(-1));
 }
 
-} // namespace
+}  // namespace

@@ -16,11 +16,7 @@ TEST(AppendPath, ExactlyOneSlashBetween)
         const char* part;
         std::string expected;
     } cases[] = {
-        {"/a", "b", "/a/b"},
-        {"/a/", "b", "/a/b"},
-        {"", "b", "/b"},
-        {"/", "b", "/b"},
-        {"a//", "b", "a//b"},
+        {"/a", "b", "/a/b"}, {"/a/", "b", "/a/b"}, {"", "b", "/b"}, {"/", "b", "/b"}, {"a//", "b", "a//b"},
     };
     for (const Case& c : cases) {
         std::string fromString = c.path, fromChars = c.path;
@@ -35,9 +31,9 @@ TEST(FileNames, SplitRemoveExtensionAndLastName)
 {
     struct Case {
         std::string name;
-        std::string base, extension;  // SplitFileName
-        std::string withoutExtension; // GetFileNameWithRemoveExt
-        std::string fileName;         // GetFileName
+        std::string base, extension;   // SplitFileName
+        std::string withoutExtension;  // GetFileNameWithRemoveExt
+        std::string fileName;          // GetFileName
     } cases[] = {
         {"IMG_0001.JPG", "IMG_0001", ".JPG", "IMG_0001", "IMG_0001.JPG"},
         {"a.tar.gz", "a.tar", ".gz", "a.tar", "a.tar.gz"},
@@ -107,4 +103,4 @@ TEST(ProcessValues, StartAtZeroAndKeepWhatIsStored)
     EXPECT_EQ(GetMainWindowHandle(), &b);
 }
 
-} // namespace
+}  // namespace

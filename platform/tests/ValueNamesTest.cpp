@@ -28,14 +28,9 @@ TEST(ShutterSpeedName, NamesAndKinds)
         const char* name;
         int kind;
     } cases[] = {
-        {-1, "BULB", 2},
-        {122, "1/8000", 0},
-        {1000000, "1\"", 1},
-        {64000030, "2'00\"", 1},
-        {1000819200, "1/8192.0", 0},
-        {-1000819200, "1/8192.0", 0},
-        {19, "1/51200", 0},
-        {-2048000000, "2000\"", 1},
+        {-1, "BULB", 2},         {122, "1/8000", 0},          {1000000, "1\"", 1},
+        {64000030, "2'00\"", 1}, {1000819200, "1/8192.0", 0}, {-1000819200, "1/8192.0", 0},
+        {19, "1/51200", 0},      {-2048000000, "2000\"", 1},
     };
     for (const auto& c : cases) {
         Buffer out;
@@ -57,7 +52,7 @@ TEST(ShutterSpeedName, UnknownCodeEmptiesTheNameAndKeepsTheKind)
         EXPECT_EQ(kind, 42) << code;
     }
     Buffer out;
-    GetShutterSpeedName(-1, out.bytes, nullptr); // the kind is optional
+    GetShutterSpeedName(-1, out.bytes, nullptr);  // the kind is optional
     EXPECT_STREQ(out.bytes, "BULB");
 }
 
@@ -67,7 +62,7 @@ TEST(ValueNames, CutToTheCallersSizeAndTerminated)
     int kind = -1;
     GetShutterSpeedName(1000819200, shutter.bytes, &kind, 4);
     EXPECT_STREQ(shutter.bytes, "1/8");
-    EXPECT_EQ(kind, 0); // the kind follows the row, not the cut text
+    EXPECT_EQ(kind, 0);  // the kind follows the row, not the cut text
     EXPECT_TRUE(shutter.untouchedFrom(4));
 
     Buffer aperture;
@@ -130,11 +125,30 @@ TEST(WBName, EveryMode)
         long mode;
         const char* text;
     } cases[] = {
-        {2, "AUTO"},       {4, "Daylight"},   {6, "INC."},       {8, "UW"},         {0x8001, "FL1"},
-        {0x8002, "FL2"},   {0x8003, "FL3"},   {0x8006, "SHADE"}, {0x8008, "CUS.1"}, {0x8009, "CUS.2"},
-        {0x800A, "CUS.3"}, {0x800B, "CUS.4"}, {0x800C, "CUS.5"}, {0x8020, "AUTO W"}, {0x8021, "AUTO A"},
+        {2, "AUTO"},
+        {4, "Daylight"},
+        {6, "INC."},
+        {8, "UW"},
+        {0x8001, "FL1"},
+        {0x8002, "FL2"},
+        {0x8003, "FL3"},
+        {0x8006, "SHADE"},
+        {0x8008, "CUS.1"},
+        {0x8009, "CUS.2"},
+        {0x800A, "CUS.3"},
+        {0x800B, "CUS.4"},
+        {0x800C, "CUS.5"},
+        {0x8020, "AUTO W"},
+        {0x8021, "AUTO A"},
         // modes without a label
-        {3, ""}, {0, ""}, {1, ""}, {0x8004, ""}, {0x8005, ""}, {0x800D, ""}, {0x8022, ""}, {-1, ""},
+        {3, ""},
+        {0, ""},
+        {1, ""},
+        {0x8004, ""},
+        {0x8005, ""},
+        {0x800D, ""},
+        {0x8022, ""},
+        {-1, ""},
     };
     for (const auto& c : cases) {
         for (bool show : {false, true}) {
@@ -165,4 +179,4 @@ TEST(WBName, ColourTemperature)
     }
 }
 
-} // namespace
+}  // namespace

@@ -14,5 +14,4 @@ RAVEL_EXPORT void DeleteCriticalSection(CRITICAL_SECTION* section);
 // between attempts, so the user interface stays alive while the main thread waits.
 RAVEL_EXPORT void EnterCriticalSection(CRITICAL_SECTION* section);
 RAVEL_EXPORT void LeaveCriticalSection(CRITICAL_SECTION* section);
-
 }

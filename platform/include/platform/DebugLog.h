@@ -14,5 +14,4 @@ RAVEL_EXPORT void InitLogFile(const char* path);
 RAVEL_EXPORT void debugmsg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Passes the format and its arguments to debugmsg.
 RAVEL_EXPORT void OutputDebugString(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 }

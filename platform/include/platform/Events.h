@@ -8,5 +8,4 @@ extern "C" {
 RAVEL_EXPORT HANDLE CreateEvent(void* attributes, BOOL manualReset, BOOL initialState, const char* name);
 RAVEL_EXPORT BOOL SetEvent(HANDLE event);
 RAVEL_EXPORT BOOL ResetEvent(HANDLE event);
-
 }

@@ -31,5 +31,4 @@ RAVEL_EXPORT unsigned long GetFileSize(HANDLE file, unsigned long* high);
 RAVEL_EXPORT BOOL FlushFileBuffers(HANDLE handle);
 RAVEL_EXPORT BOOL DeleteFile(const char* path);
 RAVEL_EXPORT void RtlCopyMemory(void* destination, const void* source, size_t length);
-
 }

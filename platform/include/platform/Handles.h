@@ -10,5 +10,4 @@ RAVEL_EXPORT int CloseHandle(HANDLE handle);
 // 0 (signalled, ended or acquired), WAIT_TIMEOUT (258) or WAIT_FAILED (-1, also for NULL and for handles that
 // cannot be waited on). INFINITE in either width waits without limit.
 RAVEL_EXPORT long WaitForSingleObject(HANDLE handle, unsigned long milliseconds);
-
 }

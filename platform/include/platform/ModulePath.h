@@ -18,5 +18,4 @@ RAVEL_EXPORT const char* GetModulePath();
 RAVEL_EXPORT size_t GetModuleFileName(HMODULE module, char* buffer, size_t size);
 // TMPDIR, or "/tmp" when it is not set, copied like GetModuleFileName.
 RAVEL_EXPORT size_t GetTempPath(size_t size, char* buffer);
-
 }

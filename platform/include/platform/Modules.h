@@ -11,5 +11,4 @@ RAVEL_EXPORT HMODULE LoadLibrary(const char* path);
 RAVEL_EXPORT void* GetProcAddress(HMODULE module, const char* name);
 // Gives back the module that LoadLibrary returned; the last reference unloads its code. FALSE for NULL.
 RAVEL_EXPORT BOOL FreeLibrary(HMODULE module);
-
 }

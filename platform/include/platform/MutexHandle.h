@@ -9,7 +9,7 @@ public:
     MutexHandle();
     ~MutexHandle() override;
 
-    bool close() override;  // true the first time
+    bool close() override;                                  // true the first time
     long wait_object(unsigned long milliseconds) override;  // honours the time-out
     bool release();
 

@@ -9,5 +9,4 @@ RAVEL_EXPORT void SetAppInstance(HINSTANCE instance);
 RAVEL_EXPORT HINSTANCE GetAppInstance();
 RAVEL_EXPORT void SetMainWindowHandle(HWND window);
 RAVEL_EXPORT HWND GetMainWindowHandle();
-
 }

@@ -21,7 +21,5 @@ RAVEL_EXPORT size_t GetPrivateProfileString(const char* section, const char* key
 // adds the section at the end of the file. The new file replaces the old one whole, so a failure leaves the old
 // file as it was. FALSE for a key that could not be read back (empty, holding "=") or any text holding a line
 // break, and on any file error.
-RAVEL_EXPORT BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                                            const char* path);
-
+RAVEL_EXPORT BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path);
 }

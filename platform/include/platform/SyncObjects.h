@@ -11,5 +11,4 @@ RAVEL_EXPORT BOOL ReleaseMutex(HANDLE mutex);
 RAVEL_EXPORT HANDLE CreateSemaphore(void* attributes, long initialCount, long maximumCount, const char* name);
 // One post; the further arguments are not used.
 RAVEL_EXPORT BOOL ReleaseSemaphore(HANDLE semaphore, long releaseCount, long* previousCount);
-
 }

@@ -24,4 +24,4 @@ std::string fieldText(const char (&field)[N])
     return fieldText(field, N);
 }
 
-} // namespace platform
+}  // namespace platform

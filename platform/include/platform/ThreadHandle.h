@@ -17,7 +17,7 @@ public:
     int start();
     int startResult() const { return m_startResult; }
 
-    bool close() override;  // true while the handle held its thread
+    bool close() override;                                  // true while the handle held its thread
     long wait_object(unsigned long milliseconds) override;  // waits for the routine's return
 
     // Joins the thread once; later calls give the first join's result.

@@ -1,5 +1,2 @@
 // The executable of the small bundle that the module tests load.
-extern "C" __attribute__((visibility("default"))) int platformTestModuleAnswer()
-{
-    return 42;
-}
+extern "C" __attribute__((visibility("default"))) int platformTestModuleAnswer() { return 42; }
