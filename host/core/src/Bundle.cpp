@@ -58,7 +58,7 @@ Registry& registry()
     return *r;
 }
 
-} // namespace
+}  // namespace
 
 struct Bundle::Impl {
     int references = 1;  // guarded by the registry's lock
@@ -239,4 +239,4 @@ std::string Bundle::lastError() const
     return m_impl->error;
 }
 
-} // namespace host
+}  // namespace host

@@ -32,4 +32,4 @@ void after(Queue& queue, double delaySeconds, std::function<void()> block)
 
 void shutdownGlobalQueue() { shutdownGlobalPool(); }
 
-} // namespace host::dispatch
+}  // namespace host::dispatch

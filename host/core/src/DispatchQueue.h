@@ -17,4 +17,4 @@ public:
 // The global concurrent queue's pool; joins its threads.
 void shutdownGlobalPool();
 
-} // namespace host::dispatch
+}  // namespace host::dispatch

@@ -80,7 +80,7 @@ std::string userDir(const std::string& key, const std::string& fallback)
     return found ? *found : home() + "/" + fallback;
 }
 
-} // namespace
+}  // namespace
 
 std::string home()
 {
@@ -105,4 +105,4 @@ std::string applicationSupport()
 std::string documents() { return userDir("XDG_DOCUMENTS_DIR", "Documents"); }
 std::string pictures() { return userDir("XDG_PICTURES_DIR", "Pictures"); }
 
-} // namespace host::folders
+}  // namespace host::folders

@@ -135,10 +135,10 @@ GlobalQueue& pool()
     return *queue;
 }
 
-} // namespace
+}  // namespace
 
 Queue& globalQueue() { return pool(); }
 
 void shutdownGlobalPool() { pool().shutdown(); }
 
-} // namespace host::dispatch
+}  // namespace host::dispatch

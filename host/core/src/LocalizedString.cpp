@@ -25,4 +25,4 @@ std::string localizedString(const Bundle& bundle, const std::string& key, const 
     return it->second.lookup(key);
 }
 
-} // namespace host
+}  // namespace host

@@ -50,4 +50,4 @@ void log(const char* format, ...)
     errno = saved;
 }
 
-} // namespace host
+}  // namespace host

@@ -17,7 +17,7 @@ public:
     bool isCurrent() const override { return isMainThread(); }
 };
 
-} // namespace
+}  // namespace
 
 Queue& mainQueue()
 {
@@ -25,4 +25,4 @@ Queue& mainQueue()
     return *queue;
 }
 
-} // namespace host::dispatch
+}  // namespace host::dispatch

@@ -14,4 +14,4 @@ void requestAuthorization(std::function<void(Authorization)> done)
     dispatch::async(dispatch::mainQueue(), [done = std::move(done)] { done(Authorization::Authorized); });
 }
 
-} // namespace host::photos
+}  // namespace host::photos

@@ -54,8 +54,8 @@ public:
         kind = marker >> 4;
         count = marker & 0x0F;
         contents = offset + 1;
-        if (count == 0x0F && (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0x7 || kind == 0xA ||
-                              kind == 0xC || kind == 0xD)) {
+        if (count == 0x0F &&
+            (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0x7 || kind == 0xA || kind == 0xC || kind == 0xD)) {
             // The count follows as an integer object: 0x1N and 2^N big-endian bytes.
             if (contents >= m_size || (m_bytes[contents] >> 4) != 0x1)
                 return false;
@@ -218,7 +218,7 @@ bool xmlNestingFits(const std::uint8_t* bytes, std::size_t size, int maxDepth)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> precheckRefusal(const std::uint8_t* bytes, std::size_t size, int maxDepth)
 {
@@ -236,4 +236,4 @@ std::optional<std::string> precheckRefusal(const std::uint8_t* bytes, std::size_
     return std::nullopt;
 }
 
-} // namespace host::plist::detail
+}  // namespace host::plist::detail

@@ -85,10 +85,9 @@ pid_t spawn(const std::string& executable, const std::vector<std::string>& argum
     return pid;
 }
 
-} // namespace
+}  // namespace
 
-std::optional<Result> run(const std::string& executable, const std::vector<std::string>& arguments,
-                          bool captureOutput)
+std::optional<Result> run(const std::string& executable, const std::vector<std::string>& arguments, bool captureOutput)
 {
     int fds[2] = {-1, -1};
     if (captureOutput && pipe2(fds, O_CLOEXEC) != 0)
@@ -221,7 +220,7 @@ private:
     bool m_running = false;
 };
 
-} // namespace
+}  // namespace
 
 pid_t launch(const std::string& executable, const std::vector<std::string>& arguments)
 {
@@ -251,4 +250,4 @@ mode_t fileCreationMask()
     return mask;
 }
 
-} // namespace host::process
+}  // namespace host::process

@@ -94,12 +94,8 @@ std::optional<Value> convert(plist_t node, int depth, std::string* error)
         std::free(it);
         return Value(std::move(dict));
     }
-    case PLIST_UID:
-        *error = "keyed-archive identifiers are not supported";
-        return std::nullopt;
-    default:
-        *error = "unknown value kind";
-        return std::nullopt;
+    case PLIST_UID: *error = "keyed-archive identifiers are not supported"; return std::nullopt;
+    default: *error = "unknown value kind"; return std::nullopt;
     }
 }
 
@@ -119,12 +115,9 @@ plist_t dateNode(Date date)
     return plist_new_date(static_cast<std::int32_t>(sec), static_cast<std::int32_t>(usec));
 }
 
-} // namespace
+}  // namespace
 
-std::optional<Value> toValue(plist_t node, std::string* error)
-{
-    return convert(node, 0, error);
-}
+std::optional<Value> toValue(plist_t node, std::string* error) { return convert(node, 0, error); }
 
 plist_t fromValue(const Value& value)
 {
@@ -159,20 +152,16 @@ plist_t fromValue(const Value& value)
             return nullptr;
         return plist_new_string(s.c_str());
     }
-    case Kind::Integer:
-        return plist_new_uint(static_cast<std::uint64_t>(*value.integer()));
-    case Kind::Real:
-        return plist_new_real(*value.real());
-    case Kind::Boolean:
-        return plist_new_bool(*value.boolean() ? 1 : 0);
+    case Kind::Integer: return plist_new_uint(static_cast<std::uint64_t>(*value.integer()));
+    case Kind::Real: return plist_new_real(*value.real());
+    case Kind::Boolean: return plist_new_bool(*value.boolean() ? 1 : 0);
     case Kind::Data: {
         const Data& d = *value.data();
         return plist_new_data(d.empty() ? "" : reinterpret_cast<const char*>(d.data()), d.size());
     }
-    case Kind::Date:
-        return dateNode(*value.date());
+    case Kind::Date: return dateNode(*value.date());
     }
     return nullptr;
 }
 
-} // namespace host::plist::nodes
+}  // namespace host::plist::nodes

@@ -21,4 +21,4 @@ std::optional<Value> toValue(plist_t node, std::string* error);
 // nullptr when the value cannot be written (a date outside the representable range, a string holding NUL).
 plist_t fromValue(const Value& value);
 
-} // namespace host::plist::nodes
+}  // namespace host::plist::nodes

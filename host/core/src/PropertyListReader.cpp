@@ -17,10 +17,14 @@ constexpr std::size_t kMaxFileSize = 64u << 20;
 
 struct Node {
     plist_t p = nullptr;
-    ~Node() { if (p) plist_free(p); }
+    ~Node()
+    {
+        if (p)
+            plist_free(p);
+    }
 };
 
-} // namespace
+}  // namespace
 
 std::variant<Value, ParseError> readBytes(const void* bytes, std::size_t size)
 {
@@ -82,4 +86,4 @@ std::variant<Value, ParseError> readFile(const std::string& path)
     return result;
 }
 
-} // namespace host::plist
+}  // namespace host::plist

@@ -24,8 +24,8 @@ const std::string* Value::string() const { return std::get_if<std::string>(&m_v)
 const Data* Value::data() const { return std::get_if<Data>(&m_v); }
 
 template <typename T>
-static std::optional<T> scalar(const std::variant<Dictionary, Array, std::string, std::int64_t, double, bool, Data,
-                                                  Date>& v)
+static std::optional<T>
+scalar(const std::variant<Dictionary, Array, std::string, std::int64_t, double, bool, Data, Date>& v)
 {
     if (const T* p = std::get_if<T>(&v))
         return *p;
@@ -48,4 +48,4 @@ const Value* Value::find(const std::string& key) const
 
 bool Value::operator==(const Value& other) const { return m_v == other.m_v; }
 
-} // namespace host::plist
+}  // namespace host::plist

@@ -54,4 +54,4 @@ bool writeXmlFile(const std::string& path, const Value& value)
     return false;
 }
 
-} // namespace host::plist
+}  // namespace host::plist

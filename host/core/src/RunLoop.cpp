@@ -32,7 +32,7 @@ void LoopCore::removeLocked(const TimerSlot* slot)
                  timers.end());
 }
 
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
@@ -110,8 +110,7 @@ int runCore(LoopCore& core, std::optional<Clock::time_point> deadline)
             continue;
         if (RunLoop::Driver* driver = core.driver) {
             // The toolkit waits for events meanwhile; it calls drain() and returns when woken or after the time.
-            const double seconds =
-                wakeAt ? std::chrono::duration<double>(*wakeAt - now).count() : 3600.0;
+            const double seconds = wakeAt ? std::chrono::duration<double>(*wakeAt - now).count() : 3600.0;
             lock.unlock();
             driver->runFor(seconds);
             continue;
@@ -135,12 +134,9 @@ Clock::time_point deadlineAfter(double seconds)
 
 bool onOwnThread(const LoopCore& core) { return gettid() == core.owner; }
 
-} // namespace
+}  // namespace
 
-RunLoop::RunLoop() : m_impl(std::make_unique<Impl>())
-{
-    m_impl->core->owner = gettid();
-}
+RunLoop::RunLoop() : m_impl(std::make_unique<Impl>()) { m_impl->core->owner = gettid(); }
 
 RunLoop::~RunLoop()
 {
@@ -236,4 +232,4 @@ std::optional<double> RunLoop::secondsUntilWork()
     return std::max(0.0, std::chrono::duration<double>(t->due - Clock::now()).count());
 }
 
-} // namespace host
+}  // namespace host

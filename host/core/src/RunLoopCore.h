@@ -26,8 +26,8 @@ struct TimerSlot {
     std::shared_ptr<const std::function<void()>> block;  // guarded by the loop's mutex
     Clock::duration interval{};
     bool repeats = false;
-    Clock::time_point due{};                             // guarded by the loop's mutex
-    std::uint64_t order = 0;                             // ties between equal due times go by scheduling order
+    Clock::time_point due{};  // guarded by the loop's mutex
+    std::uint64_t order = 0;  // ties between equal due times go by scheduling order
     std::atomic<bool> valid{true};
     std::weak_ptr<LoopCore> loop;
 };
@@ -39,7 +39,7 @@ struct LoopCore {
     std::vector<std::shared_ptr<TimerSlot>> timers;
     RunLoop::Driver* driver = nullptr;
     bool stopRequested = false;
-    int depth = 0;    // invocations of the loop running now, nested ones included; touched by the owner only
+    int depth = 0;  // invocations of the loop running now, nested ones included; touched by the owner only
     std::uint64_t nextOrder = 0;
     pid_t owner = 0;  // the thread that runs this loop
 
@@ -55,10 +55,10 @@ struct LoopCore {
     void removeLocked(const TimerSlot* slot);
 };
 
-} // namespace host::detail
+}  // namespace host::detail
 
 namespace host {
 struct RunLoop::Impl {
     std::shared_ptr<detail::LoopCore> core = std::make_shared<detail::LoopCore>();
 };
-} // namespace host
+}  // namespace host

@@ -200,7 +200,7 @@ private:
     std::size_t m_pos = 0;
 };
 
-} // namespace
+}  // namespace
 
 StringsTable StringsTable::parse(const std::string& text)
 {
@@ -227,4 +227,4 @@ std::string StringsTable::lookup(const std::string& key) const
     return it == m_entries.end() ? key : it->second;
 }
 
-} // namespace host
+}  // namespace host

@@ -10,4 +10,4 @@ bool isMainThread()
     return gettid() == getpid();
 }
 
-} // namespace host
+}  // namespace host

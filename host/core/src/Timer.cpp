@@ -14,8 +14,7 @@ struct Timer::State {
     std::shared_ptr<TimerSlot> slot = std::make_shared<TimerSlot>();
 };
 
-std::shared_ptr<Timer> Timer::schedule(RunLoop& loop, double intervalSeconds, bool repeats,
-                                       std::function<void()> block)
+std::shared_ptr<Timer> Timer::schedule(RunLoop& loop, double intervalSeconds, bool repeats, std::function<void()> block)
 {
     // As with the platform's timers, a repeating timer fires at most every 0.1 ms.
     if (!(intervalSeconds >= 0))
@@ -63,4 +62,4 @@ bool Timer::isValid() const { return m_state && m_state->slot->valid; }
 // The loop keeps a scheduled timer: dropping the last pointer to it does not stop it; invalidate() does.
 Timer::~Timer() = default;
 
-} // namespace host
+}  // namespace host

@@ -20,4 +20,4 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-} // namespace host::detail
+}  // namespace host::detail

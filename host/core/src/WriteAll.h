@@ -6,4 +6,4 @@ namespace host::detail {
 // Writes all size bytes to fd, retrying short writes and interruptions; false on an error.
 bool writeAll(int fd, const char* data, std::size_t size);
 
-} // namespace host::detail
+}  // namespace host::detail

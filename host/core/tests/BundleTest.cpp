@@ -75,14 +75,10 @@ TEST(Bundle, FindsResourcesInResourcesThenEnglishFolder)
         const char* extension;
         std::optional<std::string> expected;
     } cases[] = {
-        {"Sample", "txt", res + "/Sample.txt"},
-        {"Sample", ".txt", res + "/Sample.txt"},
-        {"Sample.txt", "", res + "/Sample.txt"},
-        {"Only", "txt", res + "/en.lproj/Only.txt"},
-        {"Both", "txt", res + "/Both.txt"},
-        {"Missing", "txt", std::nullopt},
-        {"Sample", "png", std::nullopt},
-        {"", "txt", std::nullopt},
+        {"Sample", "txt", res + "/Sample.txt"},  {"Sample", ".txt", res + "/Sample.txt"},
+        {"Sample.txt", "", res + "/Sample.txt"}, {"Only", "txt", res + "/en.lproj/Only.txt"},
+        {"Both", "txt", res + "/Both.txt"},      {"Missing", "txt", std::nullopt},
+        {"Sample", "png", std::nullopt},         {"", "txt", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(b->resource(c.name, c.extension), c.expected) << c.name << " / " << c.extension;
@@ -170,4 +166,4 @@ TEST(Bundle, MainBundleIsTheApplicationHoldingTheExecutable)
               std::filesystem::canonical(TEST_PROBE_APP).string() + "\ncom.korvalux.test.probe\nsame\n");
 }
 
-} // namespace
+}  // namespace

@@ -128,9 +128,7 @@ TEST(Dispatch, GlobalQueueSyncWaitsAndNestedSyncRunsInline)
     // More nested syncs than the pool has threads: each runs inline, so none waits for a free thread.
     std::atomic<int> finished{0};
     for (int i = 0; i < 8; ++i)
-        async(globalQueue(), [&] {
-            sync(globalQueue(), [&] { sync(globalQueue(), [&] { ++finished; }); });
-        });
+        async(globalQueue(), [&] { sync(globalQueue(), [&] { sync(globalQueue(), [&] { ++finished; }); }); });
     EXPECT_TRUE(waitUntil([&] { return finished == 8; }));
 }
 
@@ -172,4 +170,4 @@ TEST(Dispatch, ShutdownJoinsThePoolAndALaterSubmissionRestartsIt)
     shutdownGlobalQueue();
 }
 
-} // namespace
+}  // namespace

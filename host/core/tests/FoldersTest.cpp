@@ -69,4 +69,4 @@ TEST(Folders, UserDirsFileFollowsConfigHome)
     EXPECT_EQ(pictures(), home.path() + "/Fotos");
 }
 
-} // namespace
+}  // namespace

@@ -52,4 +52,4 @@ TEST(Log, WritesOneLineWithProcessNameAndId)
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
 }
 
-} // namespace
+}  // namespace

@@ -138,4 +138,4 @@ TEST(Process, OneReaperForEveryLaunchAndAChildThatStaysOpenHoldsUpNoOther)
     EXPECT_TRUE(reaped(stays));
 }
 
-} // namespace
+}  // namespace

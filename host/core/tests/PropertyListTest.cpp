@@ -103,10 +103,9 @@ TEST(PropertyList, TypedAccessGivesNothingForOtherKinds)
 TEST(PropertyList, ReadsFilesWrittenByOthers)
 {
     // Hand-written XML as other tools write it: a root array, whitespace and an integer beyond 32 bits.
-    const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
-        "  <integer>-9000000000</integer>\n  <true/>\n  <date>2021-03-15T00:00:00Z</date>\n"
-        "  <data>AAEC</data>\n  <real>1.5</real>\n</array>\n</plist>\n";
+    const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+                            "  <integer>-9000000000</integer>\n  <true/>\n  <date>2021-03-15T00:00:00Z</date>\n"
+                            "  <data>AAEC</data>\n  <real>1.5</real>\n</array>\n</plist>\n";
     const Value v = parsed(readBytes(xml.data(), xml.size()));
     EXPECT_EQ(v, Value(Array{std::int64_t{-9000000000}, true, at(1615766400), Data{0, 1, 2}, 1.5}));
 }
@@ -122,7 +121,7 @@ TEST(PropertyList, MalformedInputGivesParseError)
     const std::string cases[] = {
         "",
         "garbage",
-        "<plist><dict><string>a</string></dict></plist>",    // value without key
+        "<plist><dict><string>a</string></dict></plist>",  // value without key
         "<plist><array><string>a</array></plist>",
         valid.substr(0, valid.size() / 2),
         bin.substr(0, bin.size() - 1),
@@ -256,4 +255,4 @@ TEST(PropertyList, WriteReplacesAtomicallyAndKeepsMode)
     EXPECT_EQ(files, 1u);
 }
 
-} // namespace
+}  // namespace

@@ -311,4 +311,4 @@ TEST(RunLoop, SecondsUntilWorkTellsADriverWhenToDrain)
     EXPECT_EQ(loop.secondsUntilWork(), std::nullopt);
 }
 
-} // namespace
+}  // namespace

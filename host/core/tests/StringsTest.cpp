@@ -52,8 +52,8 @@ TEST(Strings, MalformedEntryIsSkippedAndTheRestKept)
 {
     const StringsTable t = StringsTable::parse(
         "\"GOOD1\" = \"a\";\n"
-        "\"BROKEN\" \"x\";\n"          // no '='
-        "\"ALSO; BROKEN\" = ;\n"        // no value; the ';' inside the key's quotes is no end
+        "\"BROKEN\" \"x\";\n"     // no '='
+        "\"ALSO; BROKEN\" = ;\n"  // no value; the ';' inside the key's quotes is no end
         "\"GOOD2\" = \"b\";\n"
         "\"OPEN\" = \"never closed;\n");
     EXPECT_EQ(t.lookup("GOOD1"), "a");
@@ -84,4 +84,4 @@ TEST(Strings, LocalizedStringLooksInTheBundlesTables)
     b->release();
 }
 
-} // namespace
+}  // namespace

@@ -96,11 +96,11 @@ int runAlertHere(const Alert& alert)
     return static_cast<int>(buttons.size()) - 1;  // closed without a button
 }
 
-} // namespace
+}  // namespace
 
 int runAlert(const Alert& alert)
 {
     return onMainThread<int>([&] { return runAlertHere(alert); });
 }
 
-} // namespace host::ui
+}  // namespace host::ui

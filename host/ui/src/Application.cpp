@@ -19,7 +19,7 @@ Application* g_instance = nullptr;  // main thread only
 
 bool isSet(const char* value) { return value && *value; }
 
-} // namespace
+}  // namespace
 
 struct Application::Impl {
     // QApplication keeps references to argc and argv for its whole life.
@@ -37,8 +37,7 @@ bool Application::wantsOffscreen(const char* qpaPlatform, const char* display, c
     return !platformArgument && !isSet(qpaPlatform) && !isSet(display) && !isSet(waylandDisplay);
 }
 
-Application::Application(int argc, char** argv)
-    : Application(std::vector<std::string>(argv, argv + (argv ? argc : 0)))
+Application::Application(int argc, char** argv) : Application(std::vector<std::string>(argv, argv + (argv ? argc : 0)))
 {
 }
 
@@ -94,10 +93,7 @@ void Application::run() { host::RunLoop::main().run(); }
 
 void Application::quit() { host::RunLoop::main().stop(); }
 
-void Application::catchTerminationSignals()
-{
-    TerminationSignals::catchSignals();
-}
+void Application::catchTerminationSignals() { TerminationSignals::catchSignals(); }
 
 void Application::setTerminationHandler(std::function<void(int signal)> handler)
 {
@@ -109,4 +105,4 @@ void Application::setTerminationHandler(std::function<void(int signal)> handler)
         m_impl->termination = std::make_unique<TerminationSignals>(std::move(handler));
 }
 
-} // namespace host::ui
+}  // namespace host::ui

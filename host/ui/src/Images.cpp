@@ -13,4 +13,4 @@ QPixmap bundleImage(const host::Bundle& bundle, const std::string& fileName)
     return path ? QPixmap(QString::fromStdString(*path)) : QPixmap();
 }
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -39,7 +39,7 @@ void setError(std::string* error, const std::string& text)
         *error = text;
 }
 
-} // namespace
+}  // namespace
 
 void registerWidgetClass(const std::string& className, WidgetFactory factory)
 {
@@ -74,4 +74,4 @@ std::unique_ptr<QWidget> loadLayout(const host::Bundle& bundle, const std::strin
     return loadLayoutFile(*path, parent, error);
 }
 
-} // namespace host::ui
+}  // namespace host::ui

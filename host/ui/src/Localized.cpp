@@ -9,4 +9,4 @@ QString localizedText(const host::Bundle& bundle, const std::string& key, const 
     return QString::fromStdString(host::localizedString(bundle, key, table));
 }
 
-} // namespace host::ui
+}  // namespace host::ui

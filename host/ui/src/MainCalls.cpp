@@ -10,10 +10,7 @@ bool MainCalls::alive() const
     return life && life->load();
 }
 
-std::function<void()> MainCalls::checked(std::function<void()> block) const
-{
-    return guarded(std::move(block));
-}
+std::function<void()> MainCalls::checked(std::function<void()> block) const { return guarded(std::move(block)); }
 
 void MainCalls::async(std::function<void()> block) const
 {
@@ -32,23 +29,12 @@ void MainCalls::after(double delaySeconds, std::function<void()> block) const
     host::dispatch::after(host::dispatch::mainQueue(), delaySeconds, checked(std::move(block)));
 }
 
-Lifetime::Lifetime() : m_alive(std::make_shared<std::atomic<bool>>(true))
-{
-}
+Lifetime::Lifetime() : m_alive(std::make_shared<std::atomic<bool>>(true)) {}
 
-Lifetime::~Lifetime()
-{
-    end();
-}
+Lifetime::~Lifetime() { end(); }
 
-void Lifetime::end()
-{
-    m_alive->store(false);
-}
+void Lifetime::end() { m_alive->store(false); }
 
-MainCalls Lifetime::mainCalls() const
-{
-    return MainCalls(m_alive);
-}
+MainCalls Lifetime::mainCalls() const { return MainCalls(m_alive); }
 
-} // namespace host::ui
+}  // namespace host::ui

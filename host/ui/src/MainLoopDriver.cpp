@@ -21,7 +21,7 @@ int milliseconds(double seconds)
     return static_cast<int>(std::min(std::ceil(seconds * 1000.0), static_cast<double>(INT_MAX)));
 }
 
-} // namespace
+}  // namespace
 
 MainLoopDriver::MainLoopDriver(host::RunLoop& loop) : m_loop(loop)
 {
@@ -87,4 +87,4 @@ void MainLoopDriver::runFor(double seconds)
     m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &wait));
 }
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -29,10 +29,10 @@ private:
     void armTimer();
 
     host::RunLoop& m_loop;
-    QTimer m_timerDue;                   // fires when the loop's next timer is due
+    QTimer m_timerDue;  // fires when the loop's next timer is due
     std::atomic<bool> m_wakePosted{false};
     std::atomic<QEvent*> m_wakeEvent{nullptr};  // the wake event posted and not yet delivered
-    std::vector<QEventLoop*> m_waits;    // the runFor calls waiting now, innermost last
+    std::vector<QEventLoop*> m_waits;           // the runFor calls waiting now, innermost last
 };
 
-} // namespace host::ui
+}  // namespace host::ui

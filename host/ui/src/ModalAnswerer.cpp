@@ -42,7 +42,7 @@ std::string mismatch(const ModalRequest& request, const ModalAnswer& answer)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 struct ScriptedAnswerer::Impl {
     mutable std::mutex mutex;
@@ -115,4 +115,4 @@ std::optional<ModalAnswer> ScriptedAnswerer::take(const ModalRequest& request)
     return std::nullopt;
 }
 
-} // namespace host::ui
+}  // namespace host::ui

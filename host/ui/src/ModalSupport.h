@@ -57,5 +57,5 @@ public:
     ModalLoop& operator=(const ModalLoop&) = delete;
 };
 
-} // namespace detail
-} // namespace host::ui
+}  // namespace detail
+}  // namespace host::ui

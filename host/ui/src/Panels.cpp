@@ -22,7 +22,7 @@ QString nameFilter(const std::vector<std::string>& fileTypes)
     return patterns.join(' ');
 }
 
-} // namespace
+}  // namespace
 
 struct FilePanel::Impl {
     ModalKind kind = ModalKind::OpenPanel;
@@ -34,7 +34,7 @@ struct FilePanel::Impl {
     PanelCompletion completion;
     bool open = false;
     std::unique_ptr<detail::OpenModal> registered;  // while begun and open
-    std::optional<PanelResult> scripted;  // the scripted answer that ended the panel
+    std::optional<PanelResult> scripted;            // the scripted answer that ended the panel
 
     void make(const std::string& title, const std::string& directory, bool canCreateDirectories, WindowLevel level)
     {
@@ -76,8 +76,8 @@ struct FilePanel::Impl {
         std::string text = "\"" + message + "\"";
         if (!dialog->directory().absolutePath().isEmpty())
             text += " in \"" + dialog->directory().absolutePath().toStdString() + "\"";
-        detail::logUnshownModal("panel", text, quitting ? "closed by the quit: cancelled"
-                                                          : "nobody can answer it here: cancelled");
+        detail::logUnshownModal("panel", text,
+                                quitting ? "closed by the quit: cancelled" : "nobody can answer it here: cancelled");
         return true;
     }
 
@@ -133,8 +133,7 @@ FilePanel::FilePanel(const OpenPanelOptions& options) : m_impl(std::make_unique<
         d.dialog->setFileMode(QFileDialog::Directory);
         d.dialog->setOption(QFileDialog::ShowDirsOnly, true);
     } else {
-        d.dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles
-                                                              : QFileDialog::ExistingFile);
+        d.dialog->setFileMode(options.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     d.dialog->setAcceptMode(QFileDialog::AcceptOpen);
 }
@@ -251,4 +250,4 @@ std::optional<std::string> runSavePanel(const SavePanelOptions& options)
     return chosen ? std::optional<std::string>(chosen->front()) : std::nullopt;
 }
 
-} // namespace host::ui
+}  // namespace host::ui

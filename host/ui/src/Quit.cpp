@@ -41,7 +41,7 @@ void runBlocksAfterLoops()
         block();
 }
 
-} // namespace
+}  // namespace
 
 void beginQuit()
 {
@@ -88,10 +88,7 @@ void logUnshownModal(const char* kind, const std::string& text, const std::strin
     host::log("%s: %s [%s]", kind, text.c_str(), outcome.c_str());
 }
 
-OpenModal::OpenModal(QDialog& dialog) : m_dialog(&dialog)
-{
-    g_open.emplace_back(&dialog);
-}
+OpenModal::OpenModal(QDialog& dialog) : m_dialog(&dialog) { g_open.emplace_back(&dialog); }
 
 OpenModal::~OpenModal()
 {
@@ -100,10 +97,7 @@ OpenModal::~OpenModal()
                  g_open.end());
 }
 
-ModalLoop::ModalLoop()
-{
-    ++g_loops;
-}
+ModalLoop::ModalLoop() { ++g_loops; }
 
 ModalLoop::~ModalLoop()
 {
@@ -111,5 +105,5 @@ ModalLoop::~ModalLoop()
         host::dispatch::async(host::dispatch::mainQueue(), [] { runBlocksAfterLoops(); });
 }
 
-} // namespace detail
-} // namespace host::ui
+}  // namespace detail
+}  // namespace host::ui

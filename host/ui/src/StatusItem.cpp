@@ -115,4 +115,4 @@ QMenu& StatusItem::menu() { return m_impl->menu; }
 
 QSystemTrayIcon* StatusItem::trayIcon() const { return isShown() ? m_impl->tray.get() : nullptr; }
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -68,12 +68,9 @@ void removeCatcher()
     }
 }
 
-} // namespace
+}  // namespace
 
-void TerminationSignals::catchSignals()
-{
-    installCatcher();
-}
+void TerminationSignals::catchSignals() { installCatcher(); }
 
 TerminationSignals::TerminationSignals(std::function<void(int signal)> handler) : m_handler(std::move(handler))
 {
@@ -91,10 +88,7 @@ TerminationSignals::~TerminationSignals()
     removeCatcher();
 }
 
-void TerminationSignals::setHandler(std::function<void(int signal)> handler)
-{
-    m_handler = std::move(handler);
-}
+void TerminationSignals::setHandler(std::function<void(int signal)> handler) { m_handler = std::move(handler); }
 
 void TerminationSignals::deliver()
 {
@@ -109,4 +103,4 @@ void TerminationSignals::deliver()
             m_handler(number);
 }
 
-} // namespace host::ui
+}  // namespace host::ui

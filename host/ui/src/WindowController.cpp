@@ -36,7 +36,7 @@ private:
     std::function<void()> m_willClose;
 };
 
-} // namespace
+}  // namespace
 
 struct WindowController::Impl {
     host::Bundle* bundle = nullptr;
@@ -139,19 +139,10 @@ WindowLevel WindowController::level() const { return m_impl->level; }
 
 QString WindowController::localized(const std::string& key) const { return localizedText(*m_impl->bundle, key); }
 
-MainCalls WindowController::mainCalls() const
-{
-    return m_impl->lifetime.mainCalls();
-}
+MainCalls WindowController::mainCalls() const { return m_impl->lifetime.mainCalls(); }
 
-void WindowController::onMain(std::function<void()> block) const
-{
-    mainCalls().async(std::move(block));
-}
+void WindowController::onMain(std::function<void()> block) const { mainCalls().async(std::move(block)); }
 
-void WindowController::endMainCalls()
-{
-    m_impl->lifetime.end();
-}
+void WindowController::endMainCalls() { m_impl->lifetime.end(); }
 
-} // namespace host::ui
+}  // namespace host::ui

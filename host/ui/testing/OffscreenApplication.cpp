@@ -25,7 +25,7 @@ private:
     std::unique_ptr<host::ui::Application> m_app;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new OffscreenApplication);
+[[maybe_unused]] ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(
+    new OffscreenApplication);
 
-} // namespace
+}  // namespace

@@ -128,8 +128,9 @@ TEST(WindowController, AMissingLayoutLeavesNoWindow)
 
 TEST(Localized, TextsComeFromTheBundlesTableAsUnicode)
 {
-    EXPECT_EQ(host::ui::localizedText(fixtureBundle(), "TEST_MESSAGE"), QString::fromUtf8("Switch the camera's USB mode ✓"));
+    EXPECT_EQ(host::ui::localizedText(fixtureBundle(), "TEST_MESSAGE"),
+              QString::fromUtf8("Switch the camera's USB mode ✓"));
     EXPECT_EQ(host::ui::localizedText(fixtureBundle(), "NO_SUCH_KEY"), "NO_SUCH_KEY");
 }
 
-} // namespace
+}  // namespace

@@ -62,4 +62,4 @@ TEST(MainCalls, AnOwnerThatEndsItsLifetimeFirstDropsTheCallsAlreadyQueued)
     EXPECT_EQ(ran, 1);
 }
 
-} // namespace
+}  // namespace

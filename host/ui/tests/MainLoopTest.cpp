@@ -48,17 +48,15 @@ TEST(Application, WithoutADisplayRunsOnTheOffscreenPlatform)
         bool platformArgument;
         bool offscreen;
     } cases[] = {
-        {nullptr, nullptr, nullptr, false, true},
-        {"", "", "", false, true},  // set but empty counts as unset
-        {nullptr, ":0", nullptr, false, false},
-        {nullptr, nullptr, "wayland-0", false, false},
+        {nullptr, nullptr, nullptr, false, true}, {"", "", "", false, true},  // set but empty counts as unset
+        {nullptr, ":0", nullptr, false, false},   {nullptr, nullptr, "wayland-0", false, false},
         {"xcb", nullptr, nullptr, false, false},  // the user's choice stands
         {nullptr, nullptr, nullptr, true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Application::wantsOffscreen(c.qpa, c.display, c.wayland, c.platformArgument), c.offscreen)
-            << (c.qpa ? c.qpa : "-") << " " << (c.display ? c.display : "-") << " "
-            << (c.wayland ? c.wayland : "-") << " " << c.platformArgument;
+            << (c.qpa ? c.qpa : "-") << " " << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-")
+            << " " << c.platformArgument;
 }
 
 TEST(MainLoop, ABlockPostedFromAnotherThreadWakesQtsLoop)
@@ -116,7 +114,8 @@ TEST(MainLoop, RunForOnTheMainThreadProcessesQtEvents)
     bool singleShot = false, invoked = false;
     QTimer::singleShot(5, [&] { singleShot = true; });
     std::thread other([&] {
-        QMetaObject::invokeMethod(qApp, [&] { invoked = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&] { invoked = true; }, Qt::QueuedConnection);
     });
     other.join();
     EXPECT_TRUE(runUntil([&] { return singleShot && invoked; }));
@@ -214,4 +213,4 @@ TEST(Application, TerminationSignalsReachTheHandlerOnTheMainThreadAlsoWhenTheyCa
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGTERM, SIGINT}));
 }
 
-} // namespace
+}  // namespace

@@ -73,9 +73,8 @@ TEST(ScriptedAnswerer, AModalWithoutAFittingAnswerIsReportedAndDismissed)
 {
     ScriptedAnswerer answerer;
     std::vector<std::string> reasons;
-    answerer.onUnexpected([&](const ModalRequest& request, const std::string& why) {
-        reasons.push_back(request.message + ": " + why);
-    });
+    answerer.onUnexpected(
+        [&](const ModalRequest& request, const std::string& why) { reasons.push_back(request.message + ": " + why); });
     Alert alert;
     alert.message = "Unplanned";
     alert.buttons = {"Go", "Stop"};
@@ -208,4 +207,4 @@ TEST(Panels, AModalPanelLeavesTheMainQueueRunningAndCancelEndsIt)
     EXPECT_FALSE(panel.isOpen());
 }
 
-} // namespace
+}  // namespace

@@ -135,4 +135,4 @@ TEST_F(Quit, WorkHeldForTheModalLoopsRunsOnlyOnceTheAlertsCallerHasGoneOn)
     EXPECT_TRUE(ranAtOnce) << "on the main thread without a modal loop the work runs at once";
 }
 
-} // namespace
+}  // namespace

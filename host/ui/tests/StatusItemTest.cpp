@@ -65,4 +65,4 @@ TEST(StatusItem, MenuItemsByTagAreEnabledByTheValidatorAndRunTheirActions)
     EXPECT_EQ(ran, (std::vector<int>{107, 101}));
 }
 
-} // namespace
+}  // namespace

@@ -21,12 +21,12 @@ public:
     static Bundle* main();
 
     void retain();
-    void release();            // the last release unloads the executable and frees the object
+    void release();  // the last release unloads the executable and frees the object
 
     const std::string& path() const { return m_path; }
     const std::string& contentsPath() const { return m_contents; }
-    std::string resourcesPath() const;                 // <contents>/Resources
-    std::optional<std::string> executablePath() const; // from CFBundleExecutable
+    std::string resourcesPath() const;                  // <contents>/Resources
+    std::optional<std::string> executablePath() const;  // from CFBundleExecutable
 
     // Info.plist values (empty dictionary when the bundle has none).
     const plist::Dictionary& info() const { return m_info; }
@@ -55,4 +55,4 @@ private:
     Impl* m_impl;
 };
 
-} // namespace host
+}  // namespace host

@@ -20,4 +20,4 @@ HOST_API void after(Queue& queue, double delaySeconds, std::function<void()> blo
 // that are due run first, delayed blocks not yet due are dropped. A later submission starts a new pool.
 HOST_API void shutdownGlobalQueue();
 
-} // namespace host::dispatch
+}  // namespace host::dispatch

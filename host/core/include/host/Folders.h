@@ -11,4 +11,4 @@ HOST_API std::string applicationSupport();  // $XDG_DATA_HOME, default ~/.local/
 HOST_API std::string documents();           // XDG_DOCUMENTS_DIR of ~/.config/user-dirs.dirs, default ~/Documents
 HOST_API std::string pictures();            // XDG_PICTURES_DIR, default ~/Pictures
 
-} // namespace host::folders
+}  // namespace host::folders

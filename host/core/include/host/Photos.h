@@ -11,4 +11,4 @@ enum class Authorization { NotDetermined = 0, Restricted = 1, Denied = 2, Author
 HOST_API Authorization authorizationStatus();
 HOST_API void requestAuthorization(std::function<void(Authorization)> done);
 
-} // namespace host::photos
+}  // namespace host::photos

@@ -10,8 +10,8 @@
 namespace host::process {
 
 struct Result {
-    int exitStatus = -1;   // the exit code, or 128 + signal number
-    std::string output;    // standard output when captured
+    int exitStatus = -1;  // the exit code, or 128 + signal number
+    std::string output;   // standard output when captured
 };
 
 // The executable is a path, or a plain name looked up in PATH; argv[0] is the executable as given. The child gets
@@ -27,4 +27,4 @@ HOST_API pid_t launch(const std::string& executable, const std::vector<std::stri
 // 022 when it cannot be read.
 HOST_API mode_t fileCreationMask();
 
-} // namespace host::process
+}  // namespace host::process

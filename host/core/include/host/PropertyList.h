@@ -25,7 +25,7 @@ enum class Kind { Dictionary, Array, String, Integer, Real, Boolean, Data, Date 
 
 class HOST_API Value {
 public:
-    Value();                      // an empty dictionary
+    Value();  // an empty dictionary
     Value(Dictionary v);
     Value(Array v);
     Value(std::string v);
@@ -75,4 +75,4 @@ HOST_API bool writeXmlFile(const std::string& path, const Value& value);
 // Empty when the value cannot be written (a string or key holding NUL, a date out of range).
 HOST_API std::string toXml(const Value& value);
 
-} // namespace host::plist
+}  // namespace host::plist

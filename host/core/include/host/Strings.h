@@ -26,4 +26,4 @@ private:
 HOST_API std::string localizedString(const Bundle& bundle, const std::string& key,
                                      const std::string& table = "Localizable");
 
-} // namespace host
+}  // namespace host

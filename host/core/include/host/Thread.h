@@ -6,4 +6,4 @@ namespace host {
 // The process's initial thread is the main thread.
 HOST_API bool isMainThread();
 
-} // namespace host
+}  // namespace host

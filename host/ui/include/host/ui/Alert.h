@@ -13,11 +13,11 @@ namespace host::ui {
 enum class AlertStyle { Informational, Warning, Critical };
 
 struct Alert {
-    std::string message;                // the alert's main text
-    std::string informativeText;        // smaller text below it; may be empty
-    std::vector<std::string> buttons;   // left to right, the first is the default; none gives one "OK"
+    std::string message;               // the alert's main text
+    std::string informativeText;       // smaller text below it; may be empty
+    std::vector<std::string> buttons;  // left to right, the first is the default; none gives one "OK"
     AlertStyle style = AlertStyle::Informational;
-    std::string title;                  // the window title; empty gives the application's name
+    std::string title;  // the window title; empty gives the application's name
     WindowLevel level = WindowLevel::ModalPanel;
 };
 
@@ -25,4 +25,4 @@ struct Alert {
 // returns the index of the button pressed. Closing the alert without a button (Escape) presses the last one.
 HOST_UI_API int runAlert(const Alert& alert);
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -15,4 +15,4 @@ namespace host::ui {
 // The image "name.png" of the bundle; a null pixmap when it is missing or unreadable.
 HOST_UI_API QPixmap bundleImage(const host::Bundle& bundle, const std::string& fileName);
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -33,7 +33,7 @@ HOST_UI_API void registerWidgetClass(const std::string& className, WidgetFactory
 template <typename T>
 T* findOutlet(QWidget* window, const char* name);
 
-} // namespace host::ui
+}  // namespace host::ui
 
 #include <QWidget>
 

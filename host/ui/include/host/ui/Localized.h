@@ -15,4 +15,4 @@ namespace host::ui {
 HOST_UI_API QString localizedText(const host::Bundle& bundle, const std::string& key,
                                   const std::string& table = "Localizable");
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -58,4 +58,4 @@ private:
     std::shared_ptr<std::atomic<bool>> m_alive;
 };
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -19,22 +19,22 @@ enum class ModalKind { Alert, OpenPanel, SavePanel };
 // What a modal showed, read back from its widget.
 struct ModalRequest {
     ModalKind kind = ModalKind::Alert;
-    std::string title;                  // window title
-    std::string message;                // alert text; panel: its message
-    std::string informativeText;        // alerts
-    std::vector<std::string> buttons;   // alerts, left to right
-    std::string directory;              // panels: the folder shown
-    std::string suggestedName;          // save panels
-    bool chooseDirectories = false;     // open panels: a folder panel
-    std::vector<std::string> fileTypes; // panels
+    std::string title;                   // window title
+    std::string message;                 // alert text; panel: its message
+    std::string informativeText;         // alerts
+    std::vector<std::string> buttons;    // alerts, left to right
+    std::string directory;               // panels: the folder shown
+    std::string suggestedName;           // save panels
+    bool chooseDirectories = false;      // open panels: a folder panel
+    std::vector<std::string> fileTypes;  // panels
 };
 
 struct ModalAnswer {
     bool forAlert = true;
-    int button = 0;                   // alerts: the index of the button pressed
-    bool chosen = false;              // panels: false cancels
-    std::vector<std::string> paths;   // panels: the paths chosen
-    bool leaveOpen = false;           // any modal: left up, as by a person who never answers
+    int button = 0;                  // alerts: the index of the button pressed
+    bool chosen = false;             // panels: false cancels
+    std::vector<std::string> paths;  // panels: the paths chosen
+    bool leaveOpen = false;          // any modal: left up, as by a person who never answers
 
     static ModalAnswer pressButton(int index) { return {true, index, false, {}, false}; }
     static ModalAnswer choose(std::vector<std::string> paths) { return {false, 0, true, std::move(paths), false}; }
@@ -72,4 +72,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -17,10 +17,10 @@ class QFileDialog;
 namespace host::ui {
 
 struct OpenPanelOptions {
-    std::string message;                 // shown as the panel's title
-    std::string directory;               // the folder the panel starts in; empty: the current one
+    std::string message;    // shown as the panel's title
+    std::string directory;  // the folder the panel starts in; empty: the current one
     bool canChooseFiles = true;
-    bool canChooseDirectories = false;   // with canChooseFiles false: a folder panel
+    bool canChooseDirectories = false;  // with canChooseFiles false: a folder panel
     bool allowsMultipleSelection = false;
     bool canCreateDirectories = true;
     std::vector<std::string> fileTypes;  // extensions without the dot; empty: any file
@@ -30,7 +30,7 @@ struct OpenPanelOptions {
 struct SavePanelOptions {
     std::string message;
     std::string directory;
-    std::string suggestedName;           // the name the panel proposes
+    std::string suggestedName;  // the name the panel proposes
     bool canCreateDirectories = true;
     std::vector<std::string> fileTypes;  // the first one is added to a name typed without an extension
     WindowLevel level = WindowLevel::ModalPanel;
@@ -70,4 +70,4 @@ HOST_UI_API PanelResult runOpenPanel(const OpenPanelOptions& options);
 HOST_UI_API std::optional<std::string> runFolderPanel(const std::string& message, const std::string& directory);
 HOST_UI_API std::optional<std::string> runSavePanel(const SavePanelOptions& options);
 
-} // namespace host::ui
+}  // namespace host::ui

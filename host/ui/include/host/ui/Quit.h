@@ -22,4 +22,4 @@ HOST_UI_API bool modalLoopRunning();
 // runs, else from the main queue once the last one has returned. Any thread.
 HOST_UI_API void afterModalLoops(std::function<void()> block);
 
-} // namespace host::ui
+}  // namespace host::ui

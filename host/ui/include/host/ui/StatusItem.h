@@ -18,7 +18,7 @@ namespace host::ui {
 
 class HOST_UI_API StatusItem {
 public:
-    StatusItem();   // main thread, with the Application up
+    StatusItem();  // main thread, with the Application up
     ~StatusItem();
     StatusItem(const StatusItem&) = delete;
     StatusItem& operator=(const StatusItem&) = delete;
@@ -55,4 +55,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace host::ui
+}  // namespace host::ui

@@ -75,4 +75,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-} // namespace host::ui
+}  // namespace host::ui
