@@ -41,10 +41,10 @@ typedef int (*KTL_PTP_GetObjectInfo_t)(const void* session, unsigned int handle,
                                        unsigned int timeoutMs);
 // size: the buffer's size on entry, the bytes stored on return. Data beyond the buffer is read and dropped and
 // the call fails with KTL_ERR_BUFFER_TOO_SMALL.
-typedef int (*KTL_PTP_GetObject_t)(const void* session, unsigned int handle, unsigned char* buffer,
-                                   unsigned int* size, unsigned int timeoutMs);
-typedef int (*KTL_PTP_GetThumb_t)(const void* session, unsigned int handle, unsigned char* buffer,
-                                  unsigned int* size, unsigned int timeoutMs);
+typedef int (*KTL_PTP_GetObject_t)(const void* session, unsigned int handle, unsigned char* buffer, unsigned int* size,
+                                   unsigned int timeoutMs);
+typedef int (*KTL_PTP_GetThumb_t)(const void* session, unsigned int handle, unsigned char* buffer, unsigned int* size,
+                                  unsigned int timeoutMs);
 typedef int (*KTL_PTP_DeleteObject_t)(const void* session, unsigned int handle, unsigned int timeoutMs);
 typedef int (*KTL_PTP_InitiateCapture_t)(const void* session, unsigned int storageId, unsigned int format,
                                          unsigned int timeoutMs);
@@ -76,14 +76,37 @@ constexpr int KTL_FUNCTION_COUNT = 31;
 
 // The names in binding order.
 inline constexpr const char* KTL_FUNCTION_NAMES[KTL_FUNCTION_COUNT] = {
-    "KTL_Init", "KTL_Exit", "KTL_GetLastError", "KTL_EnumDevice", "KTL_AppendDevice", "KTL_GetDeviceInfo",
-    "KTL_Open", "KTL_Close", "KTL_PTP_GetDeviceInfo", "KTL_PTP_OpenSession", "KTL_PTP_CloseSession",
-    "KTL_PTP_SetPtpEventCallback", "KTL_PTP_ResetPtpEventCallback", "KTL_PTP_GetStorageIDs",
-    "KTL_PTP_GetStorageInfo", "KTL_PTP_GetNumObjects", "KTL_PTP_GetObjectHandles", "KTL_PTP_GetObjectInfo",
-    "KTL_PTP_GetObject", "KTL_PTP_GetThumb", "KTL_PTP_DeleteObject", "KTL_PTP_InitiateCapture",
-    "KTL_PTP_GetDevicePropDesc_Int", "KTL_PTP_GetDevicePropDesc_Str", "KTL_PTP_GetDevicePropValue",
-    "KTL_PTP_SetDevicePropValue", "KTL_PTP_ResetDevicePropValue", "KTL_PTP_InitiateOpenCapture",
-    "KTL_PTP_TerminateOpenCapture", "KTL_PTP_VendorExtensionOperation", "KTL_SetDeviceBusyRetryInfo",
+    "KTL_Init",
+    "KTL_Exit",
+    "KTL_GetLastError",
+    "KTL_EnumDevice",
+    "KTL_AppendDevice",
+    "KTL_GetDeviceInfo",
+    "KTL_Open",
+    "KTL_Close",
+    "KTL_PTP_GetDeviceInfo",
+    "KTL_PTP_OpenSession",
+    "KTL_PTP_CloseSession",
+    "KTL_PTP_SetPtpEventCallback",
+    "KTL_PTP_ResetPtpEventCallback",
+    "KTL_PTP_GetStorageIDs",
+    "KTL_PTP_GetStorageInfo",
+    "KTL_PTP_GetNumObjects",
+    "KTL_PTP_GetObjectHandles",
+    "KTL_PTP_GetObjectInfo",
+    "KTL_PTP_GetObject",
+    "KTL_PTP_GetThumb",
+    "KTL_PTP_DeleteObject",
+    "KTL_PTP_InitiateCapture",
+    "KTL_PTP_GetDevicePropDesc_Int",
+    "KTL_PTP_GetDevicePropDesc_Str",
+    "KTL_PTP_GetDevicePropValue",
+    "KTL_PTP_SetDevicePropValue",
+    "KTL_PTP_ResetDevicePropValue",
+    "KTL_PTP_InitiateOpenCapture",
+    "KTL_PTP_TerminateOpenCapture",
+    "KTL_PTP_VendorExtensionOperation",
+    "KTL_SetDeviceBusyRetryInfo",
 };
 
 // Constants of the enumeration descriptor.

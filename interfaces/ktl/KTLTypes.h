@@ -57,21 +57,21 @@ static_assert(sizeof(GET_DEVICE_PROP_DATA) == 8 && sizeof(SET_DEVICE_PROP_DATA) 
 
 // Enumeration descriptor (540 bytes).
 struct _KTL_ENUM_PARAM {
-    std::uint32_t dwUsbEnumMode;      // 0x80000000
-    std::uint32_t dwUsbVendorID;      // vendor identifier to match
-    std::uint32_t dwUsbProductID;     // product identifier, 0 = any
-    std::uint32_t dwUsbProductID2;    // second product identifier, 0 = any
-    char szReserved[256];             // all zero
-    char szModelName[256];            // model-name filter, empty = any
-    char* pszNetworkAddress;          // IPv4 dotted text when the interface bits hold 0x20, else NULL
-    std::uint32_t dwNetworkInterface; // the caller's interface bits AND 0x30
+    std::uint32_t dwUsbEnumMode;       // 0x80000000
+    std::uint32_t dwUsbVendorID;       // vendor identifier to match
+    std::uint32_t dwUsbProductID;      // product identifier, 0 = any
+    std::uint32_t dwUsbProductID2;     // second product identifier, 0 = any
+    char szReserved[256];              // all zero
+    char szModelName[256];             // model-name filter, empty = any
+    char* pszNetworkAddress;           // IPv4 dotted text when the interface bits hold 0x20, else NULL
+    std::uint32_t dwNetworkInterface;  // the caller's interface bits AND 0x30
 };
 
 // Identity of a found device (the SDK passes a 4096-byte buffer and reads only these fields).
 struct _KTL_DEVICEINFO {
-    std::uint32_t dwConnectKind;      // 0 USB, 1 IP over Wi-Fi, 2 IP over Ethernet
-    std::uint8_t byIPAddress[4];      // network devices: IPv4 address, first octet first
-    char szNetworkModelName[256];     // network devices: model name, NUL-terminated
+    std::uint32_t dwConnectKind;            // 0 USB, 1 IP over Wi-Fi, 2 IP over Ethernet
+    std::uint8_t byIPAddress[4];            // network devices: IPv4 address, first octet first
+    char szNetworkModelName[256];           // network devices: model name, NUL-terminated
     std::uint16_t wszUsbModelName[256];     // USB devices: model name, UTF-16, 0-terminated
     std::uint16_t wszUsbSerialNumber[256];  // USB devices: serial number, UTF-16, 0-terminated
 };
@@ -185,21 +185,25 @@ static_assert(offsetof(_KTL_PTP_DEVICE_INFO, dwOperationsSupportedCount) == 266)
 static_assert(offsetof(_KTL_PTP_DEVICE_INFO, wOperationsSupported) == 270);
 static_assert(offsetof(_KTL_PTP_DEVICE_INFO, dwDevicePropertiesSupportedCount) == 1298);
 static_assert(offsetof(_KTL_PTP_DEVICE_INFO, wDevicePropertiesSupported) == 1302);
-static_assert(offsetof(_KTL_PTP_DEVICE_INFO, szManufacturer) == 3358 && offsetof(_KTL_PTP_DEVICE_INFO, szModel) == 3614);
+static_assert(offsetof(_KTL_PTP_DEVICE_INFO, szManufacturer) == 3358 &&
+              offsetof(_KTL_PTP_DEVICE_INFO, szModel) == 3614);
 static_assert(offsetof(_KTL_PTP_DEVICE_INFO, szDeviceVersion) == 3870);
 static_assert(offsetof(_KTL_PTP_DEVICE_INFO, szSerialNumber) == 4126);
 
 static_assert(sizeof(_KTL_PTP_OBJECT_INFO) == 1076);
 static_assert(offsetof(_KTL_PTP_OBJECT_INFO, dwObjectCompressedSize) == 8);
 static_assert(offsetof(_KTL_PTP_OBJECT_INFO, dwThumbCompressedSize) == 14);
-static_assert(offsetof(_KTL_PTP_OBJECT_INFO, dwImagePixWidth) == 26 && offsetof(_KTL_PTP_OBJECT_INFO, dwImagePixHeight) == 30);
-static_assert(offsetof(_KTL_PTP_OBJECT_INFO, dwImageBitDepth) == 34 && offsetof(_KTL_PTP_OBJECT_INFO, wAssociationType) == 42);
+static_assert(offsetof(_KTL_PTP_OBJECT_INFO, dwImagePixWidth) == 26 &&
+              offsetof(_KTL_PTP_OBJECT_INFO, dwImagePixHeight) == 30);
+static_assert(offsetof(_KTL_PTP_OBJECT_INFO, dwImageBitDepth) == 34 &&
+              offsetof(_KTL_PTP_OBJECT_INFO, wAssociationType) == 42);
 static_assert(offsetof(_KTL_PTP_OBJECT_INFO, szFilename) == 52 && offsetof(_KTL_PTP_OBJECT_INFO, szCaptureDate) == 308);
 static_assert(offsetof(_KTL_PTP_OBJECT_INFO, szModificationDate) == 564);
 static_assert(offsetof(_KTL_PTP_OBJECT_INFO, szKeywords) == 820);
 
 static_assert(sizeof(_KTL_PTP_DEVICE_PROP_DESC_INT) == 46);
-static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, DataType) == 2 && offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, GetSet) == 6);
+static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, DataType) == 2 &&
+              offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, GetSet) == 6);
 static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, FactoryDefaultValue) == 10);
 static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, CurrentValue) == 14);
 static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, FormFlag) == 18);
@@ -210,7 +214,8 @@ static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, NumberOfValues) == 34);
 static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_INT, pValues) == 38);
 
 static_assert(sizeof(_KTL_PTP_DEVICE_PROP_DESC_STR) == 1306);
-static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_STR, DataType) == 2 && offsetof(_KTL_PTP_DEVICE_PROP_DESC_STR, GetSet) == 6);
+static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_STR, DataType) == 2 &&
+              offsetof(_KTL_PTP_DEVICE_PROP_DESC_STR, GetSet) == 6);
 static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_STR, FactoryDefaultValue) == 10);
 static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_STR, CurrentValue) == 266);
 static_assert(offsetof(_KTL_PTP_DEVICE_PROP_DESC_STR, FormFlag) == 522);

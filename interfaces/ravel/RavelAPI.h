@@ -36,11 +36,10 @@ typedef int (*PFN_IsCameraConnect)(_RAVEL_INFO**, bool*);
 typedef int (*PFN_GetDeviceInfo)(_RAVEL_INFO**, RSDK_DeviceInformation*);
 typedef int (*PFN_ReceiveNotification)(_RAVEL_INFO**, bool);
 typedef int (*PFN_CreateIF)(_RAVEL_INFO*, long, void**);
-typedef int (*PFN_ReadImage)(_RAVEL_INFO**, unsigned char*, unsigned long*, unsigned int*, unsigned long*, char*,
-                             char*, char*, unsigned char*, char*);
+typedef int (*PFN_ReadImage)(_RAVEL_INFO**, unsigned char*, unsigned long*, unsigned int*, unsigned long*, char*, char*,
+                             char*, unsigned char*, char*);
 typedef int (*PFN_GetCameraCondition)(_RAVEL_INFO**, _CAMERA_CONDITION*, bool);
 typedef int (*PFN_Shoot)(_RAVEL_INFO**);
 typedef int (*PFN_GetLiveviewData)(_RAVEL_INFO**);
 typedef void (*PFN_SetModulePath)(const char*);
-
 }

@@ -20,26 +20,26 @@ static_assert(offsetof(_SHORTCUT_INFO, sValue) == 132);
 static_assert(offsetof(_SHORTCUT_INFO, sReadOnly) == 196);
 static_assert(offsetof(_SHORTCUT_INFO, sLinkageFunction) == 200);
 
-constexpr std::size_t RAVEL_PATH_TEXT = 261;     // path and option texts, terminator included
-constexpr std::size_t RAVEL_ADDRESS_TEXT = 16;   // the camera's IPv4 address text, terminator included
+constexpr std::size_t RAVEL_PATH_TEXT = 261;    // path and option texts, terminator included
+constexpr std::size_t RAVEL_ADDRESS_TEXT = 16;  // the camera's IPv4 address text, terminator included
 constexpr std::size_t RAVEL_SHORTCUT_COUNT = 32;
 
 #pragma pack(push, 1)
 struct _RAVEL_PROPERTY {
-    bool boTransferJPEG;          // "TransferJPEG": JPEG (and HEIF) images are handed to the host
-    bool boTransferRAW;           // "TransferRAW"
-    bool boCardJPEG;              // "CardJPEG": the camera records JPEG on its card
-    bool boCardRAW;               // "CardRAW"
-    bool bFolderSync;             // "FolderSync"
-    bool bStorageSave;            // "StorageSave"
-    char ptchStorageSavePath[RAVEL_PATH_TEXT];  // "StorageSavePath"
-    std::int32_t hgDispMode;            // "hgDispMode"
-    std::int32_t lvDispClickOpeMode;    // "lvDispClickOpeMode"
-    std::int32_t lvImageAreaBackColor;  // "lvImageAreaBackColor"
-    std::int64_t processId;             // "ProcessId"
-    bool bDisplayFramerate;             // "DisplayFramerate"
-    std::int64_t connectType;           // "ConnectType": RAVEL_CONNECT_* bits
-    std::int32_t wifiDetectionMethod;   // "WiFiDetectionMethod": 1 means ptchCameraIPAddress is the address
+    bool boTransferJPEG;                           // "TransferJPEG": JPEG (and HEIF) images are handed to the host
+    bool boTransferRAW;                            // "TransferRAW"
+    bool boCardJPEG;                               // "CardJPEG": the camera records JPEG on its card
+    bool boCardRAW;                                // "CardRAW"
+    bool bFolderSync;                              // "FolderSync"
+    bool bStorageSave;                             // "StorageSave"
+    char ptchStorageSavePath[RAVEL_PATH_TEXT];     // "StorageSavePath"
+    std::int32_t hgDispMode;                       // "hgDispMode"
+    std::int32_t lvDispClickOpeMode;               // "lvDispClickOpeMode"
+    std::int32_t lvImageAreaBackColor;             // "lvImageAreaBackColor"
+    std::int64_t processId;                        // "ProcessId"
+    bool bDisplayFramerate;                        // "DisplayFramerate"
+    std::int64_t connectType;                      // "ConnectType": RAVEL_CONNECT_* bits
+    std::int32_t wifiDetectionMethod;              // "WiFiDetectionMethod": 1 means ptchCameraIPAddress is the address
     char ptchCameraIPAddress[RAVEL_ADDRESS_TEXT];  // "CameraIPAddress"
     char ptchJPEGAppPath[RAVEL_PATH_TEXT];         // "JPEGAppPath"
     char ptchHEIFAppPath[RAVEL_PATH_TEXT];         // "HEIFAppPath"

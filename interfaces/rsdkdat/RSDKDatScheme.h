@@ -35,4 +35,4 @@ constexpr std::uint64_t permute(std::uint64_t word, unsigned p, bool undo)
 static_assert(permute(permute(0x0102030405060708ULL, 0, false), 0, true) == 0x0102030405060708ULL);
 static_assert(permute(permute(0x0102030405060708ULL, 2, false), 2, true) == 0x0102030405060708ULL);
 
-} // namespace rsdkdat
+}  // namespace rsdkdat

@@ -56,8 +56,8 @@ RSDK_EXPORT long RSDK_GetModelDependentAPIInfo(RSDK_HANDLE hCamera, long lAPICod
 // 256 bytes). RSDK_GetPropertyCaps: *peValueDataType is the type asked for on entry and the camera's on return,
 // *peValueType the form (0 none, 1 range, 2 enumeration); *pnValueCount the count (capacity of pValue on a list
 // call), for a range the step; pValue NULL asks for the count only.
-RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, long* peValueDataType,
-                                      long* peValueType, long* pnValueCount, void* pValue);
+RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, long* peValueDataType, long* peValueType,
+                                      long* pnValueCount, void* pValue);
 RSDK_EXPORT long RSDK_SetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue);
 RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue);
 

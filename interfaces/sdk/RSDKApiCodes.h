@@ -92,7 +92,7 @@ enum RSDKApiCode : long {
     RSDK_API_LENS_IS_SWITCH_GET = 0x2226,
     RSDK_API_IS_MODE_SET = 0x2227,
     RSDK_API_IS_MODE_GET = 0x2228,
-    RSDK_API_AF_MODE_CAP = 0x2234,    // 3 values: AF-mode index, long* count, list
+    RSDK_API_AF_MODE_CAP = 0x2234,     // 3 values: AF-mode index, long* count, list
     RSDK_API_FOCUS_SIZE_CAP = 0x2235,  // 3 values: 0, then two places of the focus-size record
     RSDK_API_IS_MODE_CAP = 0x223B,
     RSDK_API_FACE_EYE_DETECTION_SETTING_CAP = 0x223D,
@@ -111,11 +111,11 @@ enum RSDKApiCode : long {
     RSDK_API_MF_ASSIST_MODE_GET = 0x2262,
     RSDK_API_INTERLOCK_AE_AF_AREA_SET = 0x2265,
     RSDK_API_INTERLOCK_AE_AF_AREA_GET = 0x2266,
-    RSDK_API_CROP_MODE_SET = 0x2267,  // also the sports finder mode
-    RSDK_API_CROP_MODE_GET = 0x2268,  // 2 values: long* mode, long* second value
-    RSDK_API_CROP_AREA_FRAME_INFO_GET = 0x2269,  // 1 value: 64-byte record*
-    RSDK_API_FOCUS_LIMITER_POS_SET = 0x226A,     // 2 values
-    RSDK_API_FOCUS_LIMITER_GET = 0x226B,         // 1 value: 48-byte area*
+    RSDK_API_CROP_MODE_SET = 0x2267,                // also the sports finder mode
+    RSDK_API_CROP_MODE_GET = 0x2268,                // 2 values: long* mode, long* second value
+    RSDK_API_CROP_AREA_FRAME_INFO_GET = 0x2269,     // 1 value: 64-byte record*
+    RSDK_API_FOCUS_LIMITER_POS_SET = 0x226A,        // 2 values
+    RSDK_API_FOCUS_LIMITER_GET = 0x226B,            // 1 value: 48-byte area*
     RSDK_API_FOCUS_LIMITER_POSITIONS_GET = 0x226C,  // 2 values: long* lower, 48-byte area*
     RSDK_API_FOCUS_LIMITER_MODE_SET = 0x226D,
     RSDK_API_FOCUS_LIMITER_MODE_GET = 0x226E,
@@ -130,9 +130,9 @@ enum RSDKApiCode : long {
     RSDK_API_FOCUS_AREA_CUSTOM_GET = 0x2289,  // 2 values: long*, long*
 
     // White balance.
-    RSDK_API_WB_TUNE_SET = 0x2304,  // 3 values: white-balance mode, first, second
-    RSDK_API_WB_TUNE_GET = 0x2305,  // 3 values: white-balance mode, long*, long*
-    RSDK_API_WB_TUNE_CAP = 0x2324,  // 5 values: white-balance mode, four outputs
+    RSDK_API_WB_TUNE_SET = 0x2304,         // 3 values: white-balance mode, first, second
+    RSDK_API_WB_TUNE_GET = 0x2305,         // 3 values: white-balance mode, long*, long*
+    RSDK_API_WB_TUNE_CAP = 0x2324,         // 5 values: white-balance mode, four outputs
     RSDK_API_CUSTOM_WB_MODE_SET = 0x2353,  // 2 values: mode 0x8008 to 0x800C, 32-byte record*
     RSDK_API_CUSTOM_WB_MODE_GET = 0x2354,
 
@@ -155,16 +155,16 @@ enum RSDKApiCode : long {
     RSDK_API_RESET_SETTING_SET = 0x4020,
     RSDK_API_FUNCTION_LOCK_GET = 0x4040,
     RSDK_API_FUNCTION_CATEGORY_LOCK_GET = 0x4042,  // 2 values: long*, long*
-    RSDK_API_USER_COMMENT_SET = 0x4043,  // 1 value: text
-    RSDK_API_USER_COMMENT_GET = 0x4044,  // 1 value: 256-byte buffer
-    RSDK_API_COPYRIGHT_SET = 0x4045,     // 2 values: two texts
-    RSDK_API_COPYRIGHT_GET = 0x4046,     // 2 values: two buffers
-    RSDK_API_FILE_NAME_PREFIX_SET = 0x4047,  // 2 values: kind 1 sRGB or 2 AdobeRGB, text
-    RSDK_API_FILE_NAME_PREFIX_GET = 0x4048,  // 2 values: kind, 8-byte buffer
-    RSDK_API_BATTERY_GET = 0x4055,           // 2 values: 6 or 8, then that many long*
+    RSDK_API_USER_COMMENT_SET = 0x4043,            // 1 value: text
+    RSDK_API_USER_COMMENT_GET = 0x4044,            // 1 value: 256-byte buffer
+    RSDK_API_COPYRIGHT_SET = 0x4045,               // 2 values: two texts
+    RSDK_API_COPYRIGHT_GET = 0x4046,               // 2 values: two buffers
+    RSDK_API_FILE_NAME_PREFIX_SET = 0x4047,        // 2 values: kind 1 sRGB or 2 AdobeRGB, text
+    RSDK_API_FILE_NAME_PREFIX_GET = 0x4048,        // 2 values: kind, 8-byte buffer
+    RSDK_API_BATTERY_GET = 0x4055,                 // 2 values: 6 or 8, then that many long*
     RSDK_API_FORMAT_MEMORY_CARD_SET = 0x4064,
-    RSDK_API_MEDIA_CAPACITY_GET = 0x4068,    // 4 values: four long*, or 5: slot 1 to 3, four long*
-    RSDK_API_MEDIA_STATUS_GET = 0x4070,      // 1 value: long*, or 2: slot 1 to 3, long*
+    RSDK_API_MEDIA_CAPACITY_GET = 0x4068,     // 4 values: four long*, or 5: slot 1 to 3, four long*
+    RSDK_API_MEDIA_STATUS_GET = 0x4070,       // 1 value: long*, or 2: slot 1 to 3, long*
     RSDK_API_FOLDERNAME_SUFFIX_SET = 0x4074,  // 3 values: 1, text, number
     RSDK_API_FOLDERNAME_SUFFIX_GET = 0x4075,  // 3 values: 1, text buffer, long* number
     RSDK_API_PROP_4076_GET = 0x4076,          // 4 values, passed on as given
@@ -183,9 +183,9 @@ enum RSDKApiCode : long {
     RSDK_API_PERFORMANCE_SETTINGS_CAP = 0x4266,
 
     // Codes of exports of their own, which the camera lists when it supports them.
-    RSDK_API_RELEASE_EX = 0x1116,            // RSDK_ReleaseEx
-    RSDK_API_BACKUP_SETTINGS_SET = 0x1375,   // RSDK_SetBackupSettings
-    RSDK_API_DRIVE_MODE_SET = 0x1377,        // RSDK_SetDriveMode
-    RSDK_API_MODE_CAP = 0x137A,              // RSDK_CapMode
-    RSDK_API_LIVEVIEW_SEAMLESS = 0x332D,     // live view that goes on while the camera shoots
+    RSDK_API_RELEASE_EX = 0x1116,           // RSDK_ReleaseEx
+    RSDK_API_BACKUP_SETTINGS_SET = 0x1375,  // RSDK_SetBackupSettings
+    RSDK_API_DRIVE_MODE_SET = 0x1377,       // RSDK_SetDriveMode
+    RSDK_API_MODE_CAP = 0x137A,             // RSDK_CapMode
+    RSDK_API_LIVEVIEW_SEAMLESS = 0x332D,    // live view that goes on while the camera shoots
 };

@@ -81,7 +81,7 @@ enum : long {
     RSDK_CUSTOM_APPLY_CURRENT = 0x8000,  // with a slot number: also apply the values to the current settings
     RSDK_CUSTOM_RESULTS_WRITE = 46,      // result words of a write: 23 slot, then 23 current settings
     RSDK_CUSTOM_RESULTS_READ = 23,
-    RSDK_FIRMWARE_VERSION_SIZE = 6,      // at most 5 characters and the terminator
+    RSDK_FIRMWARE_VERSION_SIZE = 6,  // at most 5 characters and the terminator
     // The camera's property list through RSDK_SetPropertyValue and RSDK_GetPropertyValue: written as numbers
     // separated by commas, read as "PropCode:0x%04X [xx xx]" items joined by ","; a read fills a buffer of
     // RSDK_PROPERTY_LIST_SIZE bytes whole (text, terminator and zeros) and leaves it alone when the list is empty.
