@@ -8,15 +8,17 @@
 namespace ktltest {
 
 namespace {
-std::string join(const std::vector<std::string>& parts, char sep) {
+std::string join(const std::vector<std::string>& parts, char sep)
+{
     std::string out;
     for (const auto& p : parts)
         out += (out.empty() ? "" : std::string(1, sep)) + p;
     return out;
 }
-} // namespace
+}  // namespace
 
-CameraRig::CameraRig(LinkKind kind, const std::string& model, const std::string& serial, std::uint64_t imageBytes) {
+CameraRig::CameraRig(LinkKind kind, const std::string& model, const std::string& serial, std::uint64_t imageBytes)
+{
     camsim::Options o;
     o.model = model;
     o.serial = serial;
@@ -31,21 +33,27 @@ CameraRig::CameraRig(LinkKind kind, const std::string& model, const std::string&
 }
 
 namespace {
-std::optional<std::string> listed(const std::vector<std::string>& endpoints, char sep) {
+std::optional<std::string> listed(const std::vector<std::string>& endpoints, char sep)
+{
     return endpoints.empty() ? std::nullopt : std::optional(join(endpoints, sep));
 }
-} // namespace
+}  // namespace
 
 DiscoveryEnv::DiscoveryEnv(const std::vector<std::string>& usbSockets, const std::vector<std::string>& ipHosts)
     : m_usb("KTLPTP_VIRTUAL", listed(usbSockets, ':')), m_standin(kStandinDevices, std::nullopt),
-      m_ip("KTLPTPIP_HOSTS", listed(ipHosts, ',')) {}
+      m_ip("KTLPTPIP_HOSTS", listed(ipHosts, ','))
+{
+}
 
 DiscoveryEnv::DiscoveryEnv(const std::vector<std::string>& endpoints, LinkKind kind)
     : m_usb("KTLPTP_VIRTUAL", kind == LinkKind::Usb ? listed(endpoints, ':') : std::nullopt),
       m_standin(kStandinDevices, kind == LinkKind::LibUsb ? listed(endpoints, ':') : std::nullopt),
-      m_ip("KTLPTPIP_HOSTS", kind == LinkKind::Ip ? listed(endpoints, ',') : std::nullopt) {}
+      m_ip("KTLPTPIP_HOSTS", kind == LinkKind::Ip ? listed(endpoints, ',') : std::nullopt)
+{
+}
 
-_KTL_ENUM_PARAM enumParam(LinkKind kind, const char* model, char* address) {
+_KTL_ENUM_PARAM enumParam(LinkKind kind, const char* model, char* address)
+{
     _KTL_ENUM_PARAM p;
     std::memset(&p, 0, sizeof p);
     p.dwUsbEnumMode = KTL_USB_ENUM_MODE;
@@ -59,7 +67,8 @@ _KTL_ENUM_PARAM enumParam(LinkKind kind, const char* model, char* address) {
     return p;
 }
 
-std::vector<const void*> enumerate(const KtlModule& m, LinkKind kind, bool* ok, int room) {
+std::vector<const void*> enumerate(const KtlModule& m, LinkKind kind, bool* ok, int room)
+{
     _KTL_ENUM_PARAM p = enumParam(kind);
     const void* handles[128] = {};
     int n = m.EnumDevice(&p, sizeof p, handles, room, 3000);
@@ -69,7 +78,8 @@ std::vector<const void*> enumerate(const KtlModule& m, LinkKind kind, bool* ok, 
 }
 
 SessionRig::SessionRig(LinkKind kind, std::uint64_t imageBytes)
-    : m(loadModule(kind)), m_camera(kind, "Q-M3", "SN000001", imageBytes) {
+    : m(loadModule(kind)), m_camera(kind, "Q-M3", "SN000001", imageBytes)
+{
     m_env = std::make_unique<DiscoveryEnv>(std::vector<std::string>{m_camera.endpoint()}, kind);
     auto found = enumerate(m, kind);
     if (found.size() != 1)
@@ -80,11 +90,12 @@ SessionRig::SessionRig(LinkKind kind, std::uint64_t imageBytes)
         throw std::runtime_error("no session");
 }
 
-SessionRig::~SessionRig() {
+SessionRig::~SessionRig()
+{
     if (session) {
         m.CloseSession(session, 2000);
         m.Close(session);
     }
 }
 
-} // namespace ktltest
+}  // namespace ktltest

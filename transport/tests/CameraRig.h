@@ -14,7 +14,10 @@ namespace ktltest {
 
 // A copy of a field of a packed record, for checks that bind their arguments by reference.
 template <class T>
-T val(T v) { return v; }
+T val(T v)
+{
+    return v;
+}
 
 // One simulator serving the given link: its own loopback address or its own socket in a temporary folder.
 class CameraRig {
@@ -66,4 +69,4 @@ private:
     std::unique_ptr<DiscoveryEnv> m_env;
 };
 
-} // namespace ktltest
+}  // namespace ktltest

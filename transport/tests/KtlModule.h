@@ -53,4 +53,4 @@ std::string modulePath(LinkKind kind);
 const KtlModule& loadModule(LinkKind kind);
 const char* kindName(LinkKind kind);
 
-} // namespace ktltest
+}  // namespace ktltest

@@ -27,7 +27,8 @@ using Bytes = std::vector<std::uint8_t>;
 // A libusb context over the stand-in's bus with the given cameras listed.
 class Bus {
 public:
-    explicit Bus(const std::vector<std::string>& sockets) : m_env(sockets, LinkKind::LibUsb) {
+    explicit Bus(const std::vector<std::string>& sockets) : m_env(sockets, LinkKind::LibUsb)
+    {
         EXPECT_EQ(libusb_init(&m_context), 0);
     }
     ~Bus() { libusb_exit(m_context); }
@@ -36,7 +37,8 @@ public:
         libusb_device_descriptor descriptor;
         std::uint8_t port, address;
     };
-    std::vector<Seen> devices() {
+    std::vector<Seen> devices()
+    {
         std::vector<Seen> seen;
         libusb_device** list = nullptr;
         ssize_t n = libusb_get_device_list(m_context, &list);
@@ -53,7 +55,8 @@ public:
         return seen;
     }
     // The first device, opened (and its interface claimed, with the kernel driver detached, when asked).
-    libusb_device_handle* open(bool claim = true) {
+    libusb_device_handle* open(bool claim = true)
+    {
         libusb_device** list = nullptr;
         libusb_device_handle* handle = nullptr;
         if (libusb_get_device_list(m_context, &list) > 0) {
@@ -77,20 +80,23 @@ private:
 class Host {
 public:
     explicit Host(libusb_device_handle* handle) : m_handle(handle) {}
-    ~Host() {
+    ~Host()
+    {
         if (m_handle) {
             libusb_release_interface(m_handle, 0);
             libusb_close(m_handle);
         }
     }
 
-    int command(std::uint16_t code, std::uint32_t transactionId, std::vector<std::uint32_t> params = {}) {
+    int command(std::uint16_t code, std::uint32_t transactionId, std::vector<std::uint32_t> params = {})
+    {
         Bytes c = ptp::encodeParamsContainer(ptp::ContainerType::Command, {code, transactionId, std::move(params)});
         int moved = 0;
         return libusb_bulk_transfer(m_handle, kOut, c.data(), static_cast<int>(c.size()), &moved, 1000);
     }
     // One bulk-in transfer of length bytes.
-    int in(Bytes& got, int length, unsigned timeoutMs = 2000) {
+    int in(Bytes& got, int length, unsigned timeoutMs = 2000)
+    {
         got.assign(static_cast<std::size_t>(length), 0);
         int moved = 0;
         int rc = libusb_bulk_transfer(m_handle, kIn, got.data(), length, &moved, timeoutMs);
@@ -98,7 +104,8 @@ public:
         return rc;
     }
     // A whole container as a host reads one: transfers of 64 KiB until one ends short.
-    Bytes container() {
+    Bytes container()
+    {
         Bytes whole, piece;
         do {
             if (in(piece, 64 * 1024) != 0)
@@ -107,11 +114,13 @@ public:
         } while (piece.size() == 64 * 1024);
         return whole;
     }
-    std::optional<ptp::Transaction> response() {
+    std::optional<ptp::Transaction> response()
+    {
         return ptp::decodeParamsContainer(container(), ptp::ContainerType::Response);
     }
     // u16 length, u16 code, then the halted pipes.
-    std::pair<std::uint16_t, std::vector<std::uint32_t>> status() {
+    std::pair<std::uint16_t, std::vector<std::uint32_t>> status()
+    {
         std::uint8_t answer[64];
         int n = libusb_control_transfer(m_handle, 0xA1, 0x67, 0, 0, answer, sizeof answer, 1000);
         EXPECT_GE(n, 4);
@@ -123,7 +132,8 @@ public:
             halted.push_back(r.u32());
         return {code, halted};
     }
-    int cancel(std::uint32_t transactionId) {
+    int cancel(std::uint32_t transactionId)
+    {
         Bytes data = ptp::ByteWriter().u16(ptp::ev::CancelTransaction).u32(transactionId).take();
         return libusb_control_transfer(m_handle, 0x21, 0x64, 0, 0, data.data(), 6, 1000);
     }
@@ -140,7 +150,8 @@ struct Camera {
     CameraRig rig;
     camsim::Simulator& sim() { return rig.sim(); }
     // Opens a session over the host and takes a picture; its handle and bytes.
-    std::uint32_t shot(Host& host, Bytes* bytes = nullptr) {
+    std::uint32_t shot(Host& host, Bytes* bytes = nullptr)
+    {
         EXPECT_EQ(host.command(ptp::op::OpenSession, 0, {1}), 0);
         auto opened = host.response();
         EXPECT_TRUE(opened && opened->code == ptp::rc::OK);
@@ -152,9 +163,10 @@ struct Camera {
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(LibUsbStandin, ACameraIsAStillImageDeviceThatLeavesWhenUnpluggedAndComesBackAtItsPort) {
+TEST(LibUsbStandin, ACameraIsAStillImageDeviceThatLeavesWhenUnpluggedAndComesBackAtItsPort)
+{
     Camera a, b;
     testsupport::TempDir dir;
     Bus bus({dir.file("nobody.sock"), a.rig.endpoint(), b.rig.endpoint()});
@@ -206,7 +218,8 @@ TEST(LibUsbStandin, ACameraIsAStillImageDeviceThatLeavesWhenUnpluggedAndComesBac
     EXPECT_NE(again[0].address, seen[0].address) << "a replugged device gets a new address";
 }
 
-TEST(LibUsbStandin, ContainersEndWithAShortOrAZeroLengthPacket) {
+TEST(LibUsbStandin, ContainersEndWithAShortOrAZeroLengthPacket)
+{
     // A data container of exactly 256 packets, then its 12-byte response.
     Camera camera(256 * kPacket - ptp::kContainerHeaderSize);
     Bus bus({camera.rig.endpoint()});
@@ -221,7 +234,8 @@ TEST(LibUsbStandin, ContainersEndWithAShortOrAZeroLengthPacket) {
         std::vector<int> expected;  // what each transfer brings, up to the response
     };
     const Case cases[] = {
-        {"a transfer that ends full at the end leaves the zero-length packet for the next", 64 * kPacket,
+        {"a transfer that ends full at the end leaves the zero-length packet for the next",
+         64 * kPacket,
          {64 * kPacket, 64 * kPacket, 64 * kPacket, 64 * kPacket, 0, 12}},
         {"a longer transfer takes the zero-length packet with it", 512 * kPacket, {256 * kPacket, 12}},
     };
@@ -249,7 +263,8 @@ TEST(LibUsbStandin, ContainersEndWithAShortOrAZeroLengthPacket) {
     EXPECT_EQ(piece.size(), static_cast<std::size_t>(kPacket));
 }
 
-TEST(LibUsbStandin, TransfersToTheDeviceMustKeepThePacketFraming) {
+TEST(LibUsbStandin, TransfersToTheDeviceMustKeepThePacketFraming)
+{
     Camera camera;
     Bus bus({camera.rig.endpoint()});
     Host host(bus.open());
@@ -279,7 +294,8 @@ TEST(LibUsbStandin, TransfersToTheDeviceMustKeepThePacketFraming) {
         << "a short transfer before the container's end";
 }
 
-TEST(LibUsbStandin, EventsComeOnTheInterruptPipeWhileTheBulkPipesAreIdle) {
+TEST(LibUsbStandin, EventsComeOnTheInterruptPipeWhileTheBulkPipesAreIdle)
+{
     Camera camera;
     Bus bus({camera.rig.endpoint()});
     Host host(bus.open());
@@ -297,10 +313,12 @@ TEST(LibUsbStandin, EventsComeOnTheInterruptPipeWhileTheBulkPipesAreIdle) {
     EXPECT_EQ(events[0].code, ptp::ev::ObjectAdded);
     EXPECT_EQ(events[0].params.at(0), handle);
     EXPECT_EQ(libusb_bulk_transfer(host.handle(), kEvents, event, sizeof event, &moved, 100),
-              LIBUSB_ERROR_INVALID_PARAM) << "the interrupt pipe is no bulk pipe";
+              LIBUSB_ERROR_INVALID_PARAM)
+        << "the interrupt pipe is no bulk pipe";
 }
 
-TEST(LibUsbStandin, AStallGivesTheTransactionUpUntilTheHostClearsIt) {
+TEST(LibUsbStandin, AStallGivesTheTransactionUpUntilTheHostClearsIt)
+{
     Camera camera(1u << 20);
     Bus bus({camera.rig.endpoint()});
     Host host(bus.open());
@@ -332,7 +350,8 @@ TEST(LibUsbStandin, AStallGivesTheTransactionUpUntilTheHostClearsIt) {
     EXPECT_EQ(response->transactionId, 2u);
 }
 
-TEST(LibUsbStandin, APauseTimesTransfersOutWithoutLosingBytesAndACancelEndsIt) {
+TEST(LibUsbStandin, APauseTimesTransfersOutWithoutLosingBytesAndACancelEndsIt)
+{
     Camera camera(1u << 20);
     Bus bus({camera.rig.endpoint()});
     Host host(bus.open());
@@ -373,7 +392,8 @@ TEST(LibUsbStandin, APauseTimesTransfersOutWithoutLosingBytesAndACancelEndsIt) {
     ASSERT_TRUE(host.response());
 }
 
-TEST(LibUsbStandin, DeviceResetEndsTheSession) {
+TEST(LibUsbStandin, DeviceResetEndsTheSession)
+{
     Camera camera;
     Bus bus({camera.rig.endpoint()});
     Host host(bus.open());

@@ -14,14 +14,16 @@ protected:
     LinkKind kind() const { return GetParam(); }
     const KtlModule& m = loadModule(GetParam());
 
-    std::unique_ptr<DiscoveryEnv> envFor(const std::vector<const CameraRig*>& rigs) {
+    std::unique_ptr<DiscoveryEnv> envFor(const std::vector<const CameraRig*>& rigs)
+    {
         std::vector<std::string> endpoints;
         for (auto* r : rigs)
             endpoints.push_back(r->endpoint());
         return std::make_unique<DiscoveryEnv>(endpoints, kind());
     }
 
-    std::string model(const void* device) {
+    std::string model(const void* device)
+    {
         std::vector<std::uint8_t> buffer(4096, 0xEE);
         auto* info = reinterpret_cast<_KTL_DEVICEINFO*>(buffer.data());
         EXPECT_EQ(m.GetDeviceInfo(device, info, 3000), 0);
@@ -35,12 +37,14 @@ protected:
     }
 };
 
-TEST_P(Enumeration, ModuleExportsAllThirtyOneFunctions) {
+TEST_P(Enumeration, ModuleExportsAllThirtyOneFunctions)
+{
     EXPECT_EQ(m.bound, KTL_FUNCTION_COUNT);
     EXPECT_EQ(m.Init(nullptr), 0);
 }
 
-TEST_P(Enumeration, NoCameraConfiguredFindsNothingAtOnce) {
+TEST_P(Enumeration, NoCameraConfiguredFindsNothingAtOnce)
+{
     DiscoveryEnv none({});
     auto start = std::chrono::steady_clock::now();
     bool ok = false;
@@ -49,7 +53,8 @@ TEST_P(Enumeration, NoCameraConfiguredFindsNothingAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }
 
-TEST_P(Enumeration, OneAndTwoCamerasWithStableHandles) {
+TEST_P(Enumeration, OneAndTwoCamerasWithStableHandles)
+{
     CameraRig a(kind(), "Q-M3", "SN-A"), b(kind(), "Q-X9", "SN-B");
     const void* first = nullptr;
     {
@@ -78,7 +83,8 @@ TEST_P(Enumeration, OneAndTwoCamerasWithStableHandles) {
     EXPECT_TRUE(valid[0]);
 }
 
-TEST_P(Enumeration, IdentityRecordPerLink) {
+TEST_P(Enumeration, IdentityRecordPerLink)
+{
     CameraRig a(kind(), "Q-M3", "SN-77");
     auto env = envFor({&a});
     testsupport::ScopedEnv wifi("KTLPTPIP_KIND", "wifi");
@@ -102,7 +108,8 @@ TEST_P(Enumeration, IdentityRecordPerLink) {
     EXPECT_EQ(buffer[sizeof(_KTL_DEVICEINFO)], 0xEE) << "nothing written past the record";
 }
 
-TEST_P(Enumeration, RefusesBadArgumentsAndUnknownHandles) {
+TEST_P(Enumeration, RefusesBadArgumentsAndUnknownHandles)
+{
     const void* handles[4];
     EXPECT_EQ(m.EnumDevice(nullptr, 540, handles, 4, 100), -1);
     EXPECT_EQ(m.GetLastError(nullptr), KTL_ERR_INVALID_ARGUMENT);
@@ -121,7 +128,8 @@ TEST_P(Enumeration, RefusesBadArgumentsAndUnknownHandles) {
 INSTANTIATE_TEST_SUITE_P(Links, Enumeration, ::testing::Values(LinkKind::Usb, LinkKind::LibUsb, LinkKind::Ip),
                          [](const auto& info) { return kindName(info.param); });
 
-TEST(IpEnumeration, ByAddressAndRefusedAddresses) {
+TEST(IpEnumeration, ByAddressAndRefusedAddresses)
+{
     const KtlModule& m = loadModule(LinkKind::Ip);
     CameraRig a(LinkKind::Ip);
     DiscoveryEnv none({});
@@ -142,11 +150,15 @@ TEST(IpEnumeration, ByAddressAndRefusedAddresses) {
     EXPECT_EQ(m.EnumDevice(&noText, sizeof noText, handles, 4, 500), -1);
 }
 
-TEST(IpEnumeration, ConnectionKindOnLoopbackAndItsOverride) {
+TEST(IpEnumeration, ConnectionKindOnLoopbackAndItsOverride)
+{
     const KtlModule& m = loadModule(LinkKind::Ip);
     CameraRig a(LinkKind::Ip);
     DiscoveryEnv env({}, {a.endpoint()});
-    struct Case { std::optional<std::string> setting; std::uint32_t kind; };
+    struct Case {
+        std::optional<std::string> setting;
+        std::uint32_t kind;
+    };
     for (const Case& c : {Case{std::nullopt, 2}, Case{"wifi", 1}, Case{"ethernet", 2}}) {
         testsupport::ScopedEnv kindEnv("KTLPTPIP_KIND", c.setting);
         auto found = enumerate(m, LinkKind::Ip);
@@ -157,7 +169,8 @@ TEST(IpEnumeration, ConnectionKindOnLoopbackAndItsOverride) {
     }
 }
 
-TEST(UsbEnumeration, VendorMustMatchAndAbsentSocketsAreSkipped) {
+TEST(UsbEnumeration, VendorMustMatchAndAbsentSocketsAreSkipped)
+{
     const KtlModule& m = loadModule(LinkKind::Usb);
     CameraRig a(LinkKind::Usb);
     testsupport::TempDir dir;

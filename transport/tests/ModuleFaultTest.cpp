@@ -19,7 +19,8 @@ protected:
     LinkKind kind() const { return GetParam(); }
 };
 
-TEST_P(Faults, ResponseCodeBecomesTheLastError) {
+TEST_P(Faults, ResponseCodeBecomesTheLastError)
+{
     SessionRig rig(kind());
     rig.sim().failNext(ptp::op::GetObjectHandles, ptp::rc::GeneralError, 1);
     unsigned handles[8];
@@ -30,7 +31,8 @@ TEST_P(Faults, ResponseCodeBecomesTheLastError) {
     EXPECT_EQ(rig.m.GetObjectHandles(rig.session, 0xFFFFFFFF, 0, handles, &count, 5000), 0);
 }
 
-TEST_P(Faults, CutInTheDataPhaseGivesDeviceLostPromptly) {
+TEST_P(Faults, CutInTheDataPhaseGivesDeviceLostPromptly)
+{
     SessionRig rig(kind(), 1u << 20);
     auto shot = rig.sim().shoot();
     ASSERT_FALSE(shot.empty());
@@ -48,7 +50,8 @@ TEST_P(Faults, CutInTheDataPhaseGivesDeviceLostPromptly) {
     EXPECT_EQ(rig.m.GetLastError(rig.session), KTL_ERR_DEVICE_LOST);
 }
 
-TEST_P(Faults, UnpluggedCameraIsLostAndFoundAgainUnderItsHandle) {
+TEST_P(Faults, UnpluggedCameraIsLostAndFoundAgainUnderItsHandle)
+{
     SessionRig rig(kind());
     rig.sim().unplug();
     unsigned n = 0;
@@ -71,7 +74,8 @@ TEST_P(Faults, UnpluggedCameraIsLostAndFoundAgainUnderItsHandle) {
     rig.session = session;
 }
 
-TEST_P(Faults, SilentCameraTimesOutWithinTheTimeOut) {
+TEST_P(Faults, SilentCameraTimesOutWithinTheTimeOut)
+{
     const KtlModule& m = loadModule(kind());
     SilentCamera camera(kind());
     DiscoveryEnv env({camera.endpoint()}, kind());
@@ -89,7 +93,8 @@ TEST_P(Faults, SilentCameraTimesOutWithinTheTimeOut) {
     EXPECT_EQ(m.Close(session), 0);
 }
 
-TEST_P(Faults, OneTransactionAtATimeFromManyThreads) {
+TEST_P(Faults, OneTransactionAtATimeFromManyThreads)
+{
     SessionRig rig(kind());
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
@@ -100,8 +105,9 @@ TEST_P(Faults, OneTransactionAtATimeFromManyThreads) {
                 GET_DEVICE_PROP_DATA d;
                 d.pInt = &cell;
                 std::uint16_t code = t % 2 ? camsim::prop::TestInt16 : camsim::prop::TestInt32;
-                if (rig.m.GetDevicePropValue(rig.session, code, t % 2 ? KTL_PTP_DATA_TYPE_INT16 : KTL_PTP_DATA_TYPE_INT32,
-                                             d, 0, 10000) != 0 ||
+                if (rig.m.GetDevicePropValue(rig.session, code,
+                                             t % 2 ? KTL_PTP_DATA_TYPE_INT16 : KTL_PTP_DATA_TYPE_INT32, d, 0,
+                                             10000) != 0 ||
                     cell != (t % 2 ? -12345 : -100000))
                     ++failures;
             }
@@ -111,12 +117,16 @@ TEST_P(Faults, OneTransactionAtATimeFromManyThreads) {
     EXPECT_EQ(failures, 0);
 }
 
-TEST_P(Faults, NullArgumentsAndClosedHandles) {
+TEST_P(Faults, NullArgumentsAndClosedHandles)
+{
     SessionRig rig(kind());
     const KtlModule& m = rig.m;
     const void* s = rig.session;
     unsigned n = 0;
-    const struct { const char* name; int result; } cases[] = {
+    const struct {
+        const char* name;
+        int result;
+    } cases[] = {
         {"GetStorageIDs", m.GetStorageIDs(s, nullptr, &n, 1000)},
         {"GetNumObjects", m.GetNumObjects(s, 0, 0, nullptr, 1000)},
         {"GetObjectInfo", m.GetObjectInfo(s, 1, nullptr, 1000)},
@@ -124,10 +134,10 @@ TEST_P(Faults, NullArgumentsAndClosedHandles) {
         {"PtpGetDeviceInfo", m.PtpGetDeviceInfo(s, nullptr, 1000)},
         {"GetDevicePropDescInt", m.GetDevicePropDescInt(s, 0x5005, nullptr, 1000)},
         {"SetPtpEventCallback", m.SetPtpEventCallback(s, nullptr, 0)},
-        {"GetDevicePropValue", m.GetDevicePropValue(s, 0x5005, KTL_PTP_DATA_TYPE_UINT16, GET_DEVICE_PROP_DATA{}, 0, 1000)},
-        {"VendorExtensionOperation",
-         m.VendorExtensionOperation(s, 0x9F01, KTL_PTP_DATA_DIR_IN, nullptr, 2, nullptr, nullptr, nullptr, nullptr,
-                                    nullptr, 1000)},
+        {"GetDevicePropValue",
+         m.GetDevicePropValue(s, 0x5005, KTL_PTP_DATA_TYPE_UINT16, GET_DEVICE_PROP_DATA{}, 0, 1000)},
+        {"VendorExtensionOperation", m.VendorExtensionOperation(s, 0x9F01, KTL_PTP_DATA_DIR_IN, nullptr, 2, nullptr,
+                                                                nullptr, nullptr, nullptr, nullptr, 1000)},
     };
     for (const auto& c : cases) {
         EXPECT_NE(c.result, 0) << c.name;
@@ -142,7 +152,8 @@ TEST_P(Faults, NullArgumentsAndClosedHandles) {
     rig.session = nullptr;
 }
 
-TEST_P(Faults, ExitIsIdempotentAndClosesWhatIsLeftOpen) {
+TEST_P(Faults, ExitIsIdempotentAndClosesWhatIsLeftOpen)
+{
     SessionRig rig(kind());
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(rig.m.Exit(), 0);
@@ -156,15 +167,17 @@ TEST_P(Faults, ExitIsIdempotentAndClosesWhatIsLeftOpen) {
 namespace {
 std::atomic<int> g_objectAdded{0};
 std::atomic<unsigned> g_user{0};
-int onEvent(const void*, unsigned short code, unsigned int* params, unsigned int count, unsigned int user) {
+int onEvent(const void*, unsigned short code, unsigned int* params, unsigned int count, unsigned int user)
+{
     if (code == ptp::ev::ObjectAdded && count >= 1 && params[0] != 0)
         ++g_objectAdded;
     g_user = user;
     return 0;
 }
-} // namespace
+}  // namespace
 
-TEST_P(Faults, EventCallbackSeesNewObjects) {
+TEST_P(Faults, EventCallbackSeesNewObjects)
+{
     SessionRig rig(kind());
     g_objectAdded = 0;
     ASSERT_EQ(rig.m.SetPtpEventCallback(rig.session, onEvent, 77), 0);

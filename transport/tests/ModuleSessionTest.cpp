@@ -17,11 +17,12 @@ namespace {
 constexpr unsigned kTimeout = 5000;
 constexpr std::uint8_t kGuard = 0xA5;
 
-bool guardIntact(const std::vector<std::uint8_t>& buffer, std::size_t from) {
+bool guardIntact(const std::vector<std::uint8_t>& buffer, std::size_t from)
+{
     return std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(from), buffer.end(),
                        [](std::uint8_t b) { return b == kGuard; });
 }
-} // namespace
+}  // namespace
 
 class Session : public ::testing::TestWithParam<LinkKind> {
 protected:
@@ -29,14 +30,16 @@ protected:
     const KtlModule& m = rig.m;
     const void* s = rig.session;
 
-    std::int32_t getInt(std::uint16_t code, KTL_PTP_DATA_TYPE type) {
+    std::int32_t getInt(std::uint16_t code, KTL_PTP_DATA_TYPE type)
+    {
         std::int32_t cell = 0;
         GET_DEVICE_PROP_DATA d;
         d.pInt = &cell;
         EXPECT_EQ(m.GetDevicePropValue(s, code, type, d, 0, kTimeout), 0) << std::hex << code;
         return cell;
     }
-    int setInt(std::uint16_t code, KTL_PTP_DATA_TYPE type, std::int32_t value) {
+    int setInt(std::uint16_t code, KTL_PTP_DATA_TYPE type, std::int32_t value)
+    {
         SET_DEVICE_PROP_DATA d;
         d.raw = 0;
         d.lValue = value;
@@ -44,7 +47,8 @@ protected:
     }
 };
 
-TEST_P(Session, DeviceInformationAndSessionState) {
+TEST_P(Session, DeviceInformationAndSessionState)
+{
     _KTL_PTP_DEVICE_INFO info;
     ASSERT_EQ(m.PtpGetDeviceInfo(s, &info, kTimeout), 0);
     EXPECT_STREQ(info.szManufacturer, "KORVALUX");
@@ -65,7 +69,8 @@ TEST_P(Session, DeviceInformationAndSessionState) {
     EXPECT_TRUE(rig.sim().sessionOpen());
 }
 
-TEST_P(Session, StoragesAndObjectLists) {
+TEST_P(Session, StoragesAndObjectLists)
+{
     unsigned ids[4] = {};
     unsigned count = 4;
     ASSERT_EQ(m.GetStorageIDs(s, ids, &count, kTimeout), 0);
@@ -93,7 +98,8 @@ TEST_P(Session, StoragesAndObjectLists) {
     EXPECT_EQ(count, 1u) << "at most the room given";
 }
 
-TEST_P(Session, ObjectInformationDataAndDeletion) {
+TEST_P(Session, ObjectInformationDataAndDeletion)
+{
     auto shot = rig.sim().shoot();
     ASSERT_FALSE(shot.empty());
     unsigned handle = shot[0];
@@ -126,7 +132,8 @@ TEST_P(Session, ObjectInformationDataAndDeletion) {
     EXPECT_EQ(m.GetLastError(s), ptp::rc::InvalidObjectHandle);
 }
 
-TEST_P(Session, ReadIntoASmallerBufferNeverWritesPastIt) {
+TEST_P(Session, ReadIntoASmallerBufferNeverWritesPastIt)
+{
     auto shot = rig.sim().shoot();
     auto data = rig.sim().objectData(shot.at(0));
     ASSERT_TRUE(data && data->size() > 1000);
@@ -146,7 +153,8 @@ TEST_P(Session, ReadIntoASmallerBufferNeverWritesPastIt) {
     EXPECT_EQ(whole, *data);
 }
 
-TEST_P(Session, PropertyDescriptionsOfEveryForm) {
+TEST_P(Session, PropertyDescriptionsOfEveryForm)
+{
     struct Case {
         std::uint16_t code;
         std::uint32_t type, form;
@@ -158,7 +166,11 @@ TEST_P(Session, PropertyDescriptionsOfEveryForm) {
         {prop::TestInt8, ptp::dt::Int8, 1, -5, {-100, 100, 5}},
         {prop::TestInt32, ptp::dt::Int32, 1, -100000, {-2000000, 2000000, 100}},
         {prop::TestUInt8, ptp::dt::UInt8, 2, 200, {0, 100, 200, 255}},
-        {prop::TestUInt32, ptp::dt::UInt32, 2, static_cast<std::int32_t>(0xFFFFFFF0u), {0, 1, static_cast<std::int32_t>(0xFFFFFFF0u)}},
+        {prop::TestUInt32,
+         ptp::dt::UInt32,
+         2,
+         static_cast<std::int32_t>(0xFFFFFFF0u),
+         {0, 1, static_cast<std::int32_t>(0xFFFFFFF0u)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -199,7 +211,8 @@ TEST_P(Session, PropertyDescriptionsOfEveryForm) {
     EXPECT_EQ(m.GetLastError(s), ptp::rc::DevicePropNotSupported);
 }
 
-TEST_P(Session, StringPropertyDescriptions) {
+TEST_P(Session, StringPropertyDescriptions)
+{
     std::vector<char> entries(8 * KTL_TEXT_ENTRY_SIZE, 'x');
     _KTL_PTP_DEVICE_PROP_DESC_STR d{};
     d.DataType = KTL_PTP_DATA_TYPE_STR;
@@ -224,8 +237,13 @@ TEST_P(Session, StringPropertyDescriptions) {
     }
 }
 
-TEST_P(Session, IntegerValuesOfEveryTypeKeepTheirSign) {
-    struct Case { std::uint16_t code; KTL_PTP_DATA_TYPE type; std::int32_t initial, next; };
+TEST_P(Session, IntegerValuesOfEveryTypeKeepTheirSign)
+{
+    struct Case {
+        std::uint16_t code;
+        KTL_PTP_DATA_TYPE type;
+        std::int32_t initial, next;
+    };
     const Case cases[] = {
         {prop::TestInt8, KTL_PTP_DATA_TYPE_INT8, -5, -100},
         {prop::TestUInt8, KTL_PTP_DATA_TYPE_UINT8, 200, 255},
@@ -250,7 +268,8 @@ TEST_P(Session, IntegerValuesOfEveryTypeKeepTheirSign) {
     EXPECT_EQ(m.GetLastError(s), KTL_ERR_NOT_SUPPORTED);
 }
 
-TEST_P(Session, StringValues) {
+TEST_P(Session, StringValues)
+{
     SET_DEVICE_PROP_DATA in;
     in.raw = 0;
     in.pString = "Studio A";
@@ -267,7 +286,8 @@ TEST_P(Session, StringValues) {
     EXPECT_EQ(text[4], 'x');
 }
 
-TEST_P(Session, GenericTransactionWithDataBothWays) {
+TEST_P(Session, GenericTransactionWithDataBothWays)
+{
     std::vector<std::uint8_t> payload(70000);
     std::iota(payload.begin(), payload.end(), 0);
     unsigned params[3] = {1, 2, 3};
@@ -276,7 +296,8 @@ TEST_P(Session, GenericTransactionWithDataBothWays) {
     unsigned reply[5] = {};
     int replyCount = 5;
     ASSERT_EQ(m.VendorExtensionOperation(s, camsim::vop::EchoStore, KTL_PTP_DATA_DIR_OUT, params, 3, payload.data(),
-                                         &size, &code, reply, &replyCount, kTimeout), 0);
+                                         &size, &code, reply, &replyCount, kTimeout),
+              0);
     EXPECT_EQ(code, ptp::rc::OK);
     ASSERT_EQ(replyCount, 3);
     EXPECT_EQ(reply[2], 3u);
@@ -284,15 +305,17 @@ TEST_P(Session, GenericTransactionWithDataBothWays) {
     std::vector<std::uint8_t> back(payload.size() + 64, kGuard);
     size = static_cast<int>(payload.size() + 10);
     replyCount = 5;
-    ASSERT_EQ(m.VendorExtensionOperation(s, camsim::vop::EchoFetch, KTL_PTP_DATA_DIR_IN, nullptr, 0, back.data(),
-                                         &size, &code, reply, &replyCount, kTimeout), 0);
+    ASSERT_EQ(m.VendorExtensionOperation(s, camsim::vop::EchoFetch, KTL_PTP_DATA_DIR_IN, nullptr, 0, back.data(), &size,
+                                         &code, reply, &replyCount, kTimeout),
+              0);
     ASSERT_EQ(size, static_cast<int>(payload.size()));
     EXPECT_TRUE(std::equal(payload.begin(), payload.end(), back.begin()));
 
     std::fill(back.begin(), back.end(), kGuard);
     size = 100;
-    EXPECT_NE(m.VendorExtensionOperation(s, camsim::vop::EchoFetch, KTL_PTP_DATA_DIR_IN, nullptr, 0, back.data(),
-                                         &size, &code, reply, &replyCount, kTimeout), 0);
+    EXPECT_NE(m.VendorExtensionOperation(s, camsim::vop::EchoFetch, KTL_PTP_DATA_DIR_IN, nullptr, 0, back.data(), &size,
+                                         &code, reply, &replyCount, kTimeout),
+              0);
     EXPECT_EQ(m.GetLastError(s), KTL_ERR_BUFFER_TOO_SMALL);
     EXPECT_EQ(size, 100);
     EXPECT_TRUE(guardIntact(back, 100));
@@ -301,12 +324,14 @@ TEST_P(Session, GenericTransactionWithDataBothWays) {
     std::vector<std::uint8_t> objectInfo(1076, 0);
     size = static_cast<int>(objectInfo.size());
     unsigned zero = 0;
-    ASSERT_EQ(m.VendorExtensionOperation(s, ptp::op::GetObjectInfo, KTL_PTP_DATA_DIR_IN, &zero, 1,
-                                         objectInfo.data(), &size, &code, reply, &replyCount, kTimeout), 0);
+    ASSERT_EQ(m.VendorExtensionOperation(s, ptp::op::GetObjectInfo, KTL_PTP_DATA_DIR_IN, &zero, 1, objectInfo.data(),
+                                         &size, &code, reply, &replyCount, kTimeout),
+              0);
     EXPECT_GT(size, 52);
 }
 
-TEST_P(Session, CaptureResetAndUnsupportedOperations) {
+TEST_P(Session, CaptureResetAndUnsupportedOperations)
+{
     auto before = rig.sim().objectHandles().size();
     ASSERT_EQ(setInt(prop::ReleaseMode, KTL_PTP_DATA_TYPE_UINT16, 0x300), 0);
     ASSERT_EQ(m.InitiateCapture(s, 0, 0, kTimeout), 0);
@@ -324,7 +349,8 @@ TEST_P(Session, CaptureResetAndUnsupportedOperations) {
     EXPECT_EQ(m.GetLastError(s), ptp::rc::OperationNotSupported);
 }
 
-TEST_P(Session, DeviceBusyIsRetriedOnlyWhenAsked) {
+TEST_P(Session, DeviceBusyIsRetriedOnlyWhenAsked)
+{
     rig.sim().failNext(ptp::op::GetDevicePropValue, ptp::rc::DeviceBusy, 1);
     std::int32_t cell = 0;
     GET_DEVICE_PROP_DATA d;
@@ -341,7 +367,8 @@ TEST_P(Session, DeviceBusyIsRetriedOnlyWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(Links, Session, ::testing::Values(LinkKind::Usb, LinkKind::LibUsb, LinkKind::Ip),
                          [](const auto& info) { return kindName(info.param); });
 
-TEST(LargeObject, StreamsWholeOverEveryLink) {
+TEST(LargeObject, StreamsWholeOverEveryLink)
+{
     for (LinkKind kind : {LinkKind::Usb, LinkKind::LibUsb, LinkKind::Ip}) {
         SCOPED_TRACE(kindName(kind));
         SessionRig rig(kind, 5u << 20);

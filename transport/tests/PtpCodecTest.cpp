@@ -17,7 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-DeviceInfo sampleDeviceInfo() {
+DeviceInfo sampleDeviceInfo()
+{
     DeviceInfo d;
     d.vendorExtensionId = 0x4B565800;
     d.vendorExtensionVersion = 3;
@@ -33,7 +34,8 @@ DeviceInfo sampleDeviceInfo() {
     return d;
 }
 
-ObjectInfo sampleObjectInfo() {
+ObjectInfo sampleObjectInfo()
+{
     ObjectInfo o;
     o.storageId = 0x10001;
     o.objectFormat = fmt::ExifJpeg;
@@ -49,21 +51,24 @@ ObjectInfo sampleObjectInfo() {
 }
 
 template <class T>
-Bytes encoded(const T& value) {
+Bytes encoded(const T& value)
+{
     ByteWriter w;
     value.encode(w);
     return w.take();
 }
 
 // Every strict prefix of a whole encoding is refused.
-void expectPrefixesRefused(const Bytes& whole, const std::function<bool(std::span<const std::uint8_t>)>& decodes) {
+void expectPrefixesRefused(const Bytes& whole, const std::function<bool(std::span<const std::uint8_t>)>& decodes)
+{
     for (std::size_t n = 0; n < whole.size(); ++n)
         EXPECT_FALSE(decodes(std::span<const std::uint8_t>(whole.data(), n))) << "prefix of " << n << " bytes";
 }
 
-} // namespace
+}  // namespace
 
-TEST(ByteReader, FailsOnShortDataAndStaysFailed) {
+TEST(ByteReader, FailsOnShortDataAndStaysFailed)
+{
     const Bytes b = {1, 2, 3};
     ByteReader r(b);
     EXPECT_EQ(r.u16(), 0x0201);
@@ -73,7 +78,8 @@ TEST(ByteReader, FailsOnShortDataAndStaysFailed) {
     EXPECT_EQ(r.remaining(), 0u);
 }
 
-TEST(ByteReader, ArrayCountBeyondDataIsRefusedWithoutAllocating) {
+TEST(ByteReader, ArrayCountBeyondDataIsRefusedWithoutAllocating)
+{
     for (std::uint32_t count : {0xFFFFFFFFu, 0x80000000u, 3u}) {
         ByteWriter w;
         w.u32(count).u16(1).u16(2);  // only two elements present
@@ -86,8 +92,12 @@ TEST(ByteReader, ArrayCountBeyondDataIsRefusedWithoutAllocating) {
     }
 }
 
-TEST(PtpString, RoundTripsAndLimits) {
-    struct Case { std::string text; std::size_t expectedCountByte; };
+TEST(PtpString, RoundTripsAndLimits)
+{
+    struct Case {
+        std::string text;
+        std::size_t expectedCountByte;
+    };
     const Case cases[] = {
         {"", 0},
         {"A", 2},
@@ -108,7 +118,8 @@ TEST(PtpString, RoundTripsAndLimits) {
     }
 }
 
-TEST(PtpString, CutNeverSplitsASurrogatePair) {
+TEST(PtpString, CutNeverSplitsASurrogatePair)
+{
     std::string text(253, 'a');
     text += "\xF0\x9F\x93\xB7";  // units 254 and 255 would be the pair
     ByteWriter w;
@@ -117,13 +128,15 @@ TEST(PtpString, CutNeverSplitsASurrogatePair) {
     EXPECT_EQ(r.str(), std::string(253, 'a'));
 }
 
-TEST(PtpString, MalformedTextBecomesReplacementCharacters) {
-    EXPECT_EQ(utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");                  // lone high surrogate
+TEST(PtpString, MalformedTextBecomesReplacementCharacters)
+{
+    EXPECT_EQ(utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");                            // lone high surrogate
     EXPECT_EQ(utf8ToUtf16("\xC0\x80\xFF"), std::u16string(u"\xFFFD\xFFFD\xFFFD"));  // overlong NUL, bad byte
-    EXPECT_EQ(utf8ToUtf16("\xE6\x97"), std::u16string(u"\xFFFD\xFFFD"));         // truncated sequence
+    EXPECT_EQ(utf8ToUtf16("\xE6\x97"), std::u16string(u"\xFFFD\xFFFD"));            // truncated sequence
 }
 
-TEST(PtpString, UnitsAfterTheTerminatorAreIgnoredAndShortUnitsRefused) {
+TEST(PtpString, UnitsAfterTheTerminatorAreIgnoredAndShortUnitsRefused)
+{
     const Bytes padded = {3, 'o', 0, 0, 0, 'x', 0};
     ByteReader r(padded);
     EXPECT_EQ(r.str(), "o");
@@ -134,7 +147,8 @@ TEST(PtpString, UnitsAfterTheTerminatorAreIgnoredAndShortUnitsRefused) {
     EXPECT_FALSE(s.ok());
 }
 
-TEST(Datasets, RoundTrip) {
+TEST(Datasets, RoundTrip)
+{
     DeviceInfo d = sampleDeviceInfo();
     auto d2 = DeviceInfo::decode(encoded(d));
     ASSERT_TRUE(d2);
@@ -164,26 +178,37 @@ TEST(Datasets, RoundTrip) {
     EXPECT_EQ(o2->captureDate, "20240102T030405");
 }
 
-TEST(Datasets, EveryTruncationIsRefused) {
+TEST(Datasets, EveryTruncationIsRefused)
+{
     expectPrefixesRefused(encoded(sampleDeviceInfo()), [](auto s) { return DeviceInfo::decode(s).has_value(); });
     expectPrefixesRefused(encoded(StorageInfo{}), [](auto s) { return StorageInfo::decode(s).has_value(); });
     expectPrefixesRefused(encoded(sampleObjectInfo()), [](auto s) { return ObjectInfo::decode(s).has_value(); });
 }
 
-TEST(Datasets, TrailingPaddingIsAccepted) {
+TEST(Datasets, TrailingPaddingIsAccepted)
+{
     // Cameras and hosts pad ObjectInfo to a fixed record; the dataset ends where its fields end.
     Bytes ob = encoded(sampleObjectInfo());
     ob.resize(1076, 0);
     EXPECT_TRUE(ObjectInfo::decode(ob));
 }
 
-TEST(PropValues, EveryIntegerTypeKeepsItsSign) {
-    struct Case { std::uint16_t type; PropValue value; std::size_t width; };
+TEST(PropValues, EveryIntegerTypeKeepsItsSign)
+{
+    struct Case {
+        std::uint16_t type;
+        PropValue value;
+        std::size_t width;
+    };
     const Case cases[] = {
-        {dt::Int8, std::int64_t{-5}, 1},       {dt::UInt8, std::uint64_t{250}, 1},
-        {dt::Int16, std::int64_t{-300}, 2},    {dt::UInt16, std::uint64_t{0xFFFE}, 2},
-        {dt::Int32, std::int64_t{-70000}, 4},  {dt::UInt32, std::uint64_t{0xFFFFFFF0u}, 4},
-        {dt::Int64, std::int64_t{-1} << 40, 8}, {dt::UInt64, std::uint64_t{1} << 63, 8},
+        {dt::Int8, std::int64_t{-5}, 1},
+        {dt::UInt8, std::uint64_t{250}, 1},
+        {dt::Int16, std::int64_t{-300}, 2},
+        {dt::UInt16, std::uint64_t{0xFFFE}, 2},
+        {dt::Int32, std::int64_t{-70000}, 4},
+        {dt::UInt32, std::uint64_t{0xFFFFFFF0u}, 4},
+        {dt::Int64, std::int64_t{-1} << 40, 8},
+        {dt::UInt64, std::uint64_t{1} << 63, 8},
         {dt::Str, std::string("ISO 200"), 17},
         {static_cast<std::uint16_t>(dt::Array | dt::Int16), std::vector<std::int64_t>{-1, 2, -3}, 10},
     };
@@ -200,7 +225,8 @@ TEST(PropValues, EveryIntegerTypeKeepsItsSign) {
     }
 }
 
-TEST(PropValues, UnknownTypesAndMismatchedValuesAreRefused) {
+TEST(PropValues, UnknownTypesAndMismatchedValuesAreRefused)
+{
     ByteWriter w;
     EXPECT_FALSE(writeValue(w, dt::Str, std::int64_t{1}));
     EXPECT_FALSE(writeValue(w, dt::Int16, std::string("x")));
@@ -211,7 +237,8 @@ TEST(PropValues, UnknownTypesAndMismatchedValuesAreRefused) {
     EXPECT_FALSE(r.ok());
 }
 
-TEST(DevicePropDescCodec, AllThreeFormsRoundTrip) {
+TEST(DevicePropDescCodec, AllThreeFormsRoundTrip)
+{
     auto desc = [](std::uint16_t code, std::uint16_t type, std::uint8_t getSet, PropValue factory, PropValue current,
                    DevicePropDesc::Form form) {
         DevicePropDesc d;
@@ -246,13 +273,15 @@ TEST(DevicePropDescCodec, AllThreeFormsRoundTrip) {
     }
 }
 
-TEST(DevicePropDescCodec, EnumerationCountBeyondDataIsRefused) {
+TEST(DevicePropDescCodec, EnumerationCountBeyondDataIsRefused)
+{
     ByteWriter w;
     w.u16(0x5005).u16(dt::UInt16).u8(1).u16(2).u16(2).u8(DevicePropDesc::Enumeration).u16(0xFFFF).u16(2);
     EXPECT_FALSE(DevicePropDesc::decode(w.buffer()));
 }
 
-TEST(DevicePropDescCodec, MismatchedValueKindsStillEncodeWellFormed) {
+TEST(DevicePropDescCodec, MismatchedValueKindsStillEncodeWellFormed)
+{
     DevicePropDesc d;  // values left as integers
     d.propertyCode = 0xD18D;
     d.dataType = dt::Str;
@@ -261,7 +290,8 @@ TEST(DevicePropDescCodec, MismatchedValueKindsStillEncodeWellFormed) {
     EXPECT_EQ(back->current, PropValue{std::string()});
 }
 
-TEST(Containers, ParamsRoundTripAndRefusals) {
+TEST(Containers, ParamsRoundTripAndRefusals)
+{
     Transaction t{op::GetObjectHandles, 7, {0xFFFFFFFF, 0, 0}};
     Bytes c = encodeParamsContainer(ContainerType::Command, t);
     ASSERT_EQ(c.size(), 24u);
@@ -287,8 +317,13 @@ TEST(Containers, ParamsRoundTripAndRefusals) {
     EXPECT_FALSE(decodeParamsContainer(six, ContainerType::Response));
 }
 
-TEST(Containers, HeaderRefusals) {
-    struct Case { std::uint32_t length; std::uint16_t type; bool good; };
+TEST(Containers, HeaderRefusals)
+{
+    struct Case {
+        std::uint32_t length;
+        std::uint16_t type;
+        bool good;
+    };
     const Case cases[] = {{12, 1, true}, {12, 4, true}, {11, 1, false}, {0, 2, false}, {20, 0, false}, {20, 5, false}};
     for (const auto& c : cases) {
         ByteWriter w;
@@ -298,7 +333,8 @@ TEST(Containers, HeaderRefusals) {
     EXPECT_FALSE(ContainerHeader::decode(Bytes(11, 0)));
 }
 
-TEST(PtpIpPackets, EveryTypeRoundTripsAndEveryTruncationIsRefused) {
+TEST(PtpIpPackets, EveryTypeRoundTripsAndEveryTruncationIsRefused)
+{
     ip::Guid guid{};
     for (std::size_t i = 0; i < guid.size(); ++i)
         guid[i] = static_cast<std::uint8_t>(i * 7);
@@ -332,7 +368,8 @@ TEST(PtpIpPackets, EveryTypeRoundTripsAndEveryTruncationIsRefused) {
     }
 }
 
-TEST(PtpIpPackets, MalformedPacketsAreRefused) {
+TEST(PtpIpPackets, MalformedPacketsAreRefused)
+{
     auto withLength = [](Bytes b, std::uint32_t length) {
         ByteWriter w;
         w.u32(length);
@@ -369,7 +406,8 @@ TEST(PtpIpPackets, MalformedPacketsAreRefused) {
     }
 }
 
-TEST(VirtualUsbLink, HelloAndIdentity) {
+TEST(VirtualUsbLink, HelloAndIdentity)
+{
     EXPECT_EQ(vusb::decodeHello(vusb::encodeHello()), vusb::kVersion);
     EXPECT_EQ(vusb::decodeHello(vusb::encodeHello(vusb::kDeviceVersion)), vusb::kDeviceVersion);
     EXPECT_FALSE(vusb::decodeHello(vusb::encodeHello(3)));
@@ -396,7 +434,8 @@ TEST(VirtualUsbLink, HelloAndIdentity) {
     EXPECT_FALSE(vusb::decodeIdentity(wrongMagic));
 }
 
-TEST(VirtualUsbLink, FaultRecords) {
+TEST(VirtualUsbLink, FaultRecords)
+{
     const vusb::FaultRecord pause{vusb::Fault::Pause, 0x123456789ull, 750};
     Bytes rec = vusb::encodeFault(pause);
     ASSERT_EQ(rec.size(), vusb::kFaultRecordSize);

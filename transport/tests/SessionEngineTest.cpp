@@ -27,16 +27,19 @@ Step silence() { return Step{Step::Silence, 0, 0, {}}; }
 class ScriptedLink : public Link {
 public:
     ScriptedLink(std::deque<Step>& script, std::vector<std::uint32_t>& sent) : m_script(script), m_sent(sent) {}
-    int sendRequest(const RequestPhase& r, const Deadline&) override {
+    int sendRequest(const RequestPhase& r, const Deadline&) override
+    {
         if (m_broken)
             return KTL_ERR_DEVICE_LOST;
         m_sent.push_back(r.transactionId);
         return KTL_ERR_NONE;
     }
-    int sendData(std::uint16_t, std::uint32_t, std::span<const std::uint8_t>, const Deadline&) override {
+    int sendData(std::uint16_t, std::uint32_t, std::span<const std::uint8_t>, const Deadline&) override
+    {
         return KTL_ERR_NONE;
     }
-    int nextPhase(PhaseStart& phase, const Deadline&) override {
+    int nextPhase(PhaseStart& phase, const Deadline&) override
+    {
         if (m_broken || m_script.empty())
             return KTL_ERR_DEVICE_LOST;
         Step s = m_script.front();
@@ -52,7 +55,8 @@ public:
         }
         return KTL_ERR_NONE;
     }
-    int readData(std::uint8_t* dst, std::size_t max, std::size_t& got, bool& end, const Deadline&) override {
+    int readData(std::uint8_t* dst, std::size_t max, std::size_t& got, bool& end, const Deadline&) override
+    {
         got = std::min<std::size_t>({max, m_data.size() - m_pos, 7});  // small pieces, as a stream may give them
         std::copy_n(m_data.begin() + static_cast<std::ptrdiff_t>(m_pos), got, dst);
         m_pos += got;
@@ -76,22 +80,25 @@ struct Engine : ::testing::Test {
     std::vector<std::uint32_t> sent;
     Session session{std::make_unique<ScriptedLink>(script, sent)};
 
-    int run(std::uint16_t code, DataSink* in = nullptr, Reply* out = nullptr) {
+    int run(std::uint16_t code, DataSink* in = nullptr, Reply* out = nullptr)
+    {
         Reply reply;
         int err = session.transact(Operation{code, {1}}, nullptr, in, reply, Deadline::afterMs(1000));
         if (out)
             *out = reply;
         return err;
     }
-    void openSession() {
+    void openSession()
+    {
         script.push_back(response(0));
         ASSERT_EQ(run(ptp::op::OpenSession), 0);
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(Engine, TransactionIdentifiersFollowTheSession) {
+TEST_F(Engine, TransactionIdentifiersFollowTheSession)
+{
     script.push_back(response(0));
     EXPECT_EQ(run(ptp::op::GetDeviceInfo), 0);
     openSession();
@@ -105,7 +112,8 @@ TEST_F(Engine, TransactionIdentifiersFollowTheSession) {
     EXPECT_EQ(sent, (std::vector<std::uint32_t>{0, 0, 1, 2, 3, 0}));
 }
 
-TEST_F(Engine, LateAnswerAfterATimeOutIsSkipped) {
+TEST_F(Engine, LateAnswerAfterATimeOutIsSkipped)
+{
     openSession();
     script.push_back(silence());
     std::vector<std::uint8_t> received;
@@ -120,21 +128,24 @@ TEST_F(Engine, LateAnswerAfterATimeOutIsSkipped) {
     EXPECT_EQ(received, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
-TEST_F(Engine, TimeOutOutsideASessionOrAStrayAnswerCutsTheLink) {
+TEST_F(Engine, TimeOutOutsideASessionOrAStrayAnswerCutsTheLink)
+{
     script.push_back(silence());
     EXPECT_EQ(run(ptp::op::GetDeviceInfo), KTL_ERR_TIMEOUT);
     script.push_back(response(0));
     EXPECT_EQ(run(ptp::op::GetDeviceInfo), KTL_ERR_DEVICE_LOST) << "identifier 0 cannot tell a late answer apart";
 }
 
-TEST_F(Engine, AnswerToNoTransactionIsAProtocolError) {
+TEST_F(Engine, AnswerToNoTransactionIsAProtocolError)
+{
     openSession();
     script.push_back(response(7));
     EXPECT_EQ(run(ptp::op::GetStorageIDs), KTL_ERR_PROTOCOL);
     EXPECT_EQ(run(ptp::op::GetStorageIDs), KTL_ERR_DEVICE_LOST);
 }
 
-TEST_F(Engine, DeviceBusyRetriedWithinItsTimeOut) {
+TEST_F(Engine, DeviceBusyRetriedWithinItsTimeOut)
+{
     openSession();
     script.push_back(response(1, ptp::rc::DeviceBusy));
     Reply reply;
@@ -150,7 +161,8 @@ TEST_F(Engine, DeviceBusyRetriedWithinItsTimeOut) {
     EXPECT_EQ(sent.back(), 4u);
 }
 
-TEST_F(Engine, DataBeyondTheBufferIsCountedAndDropped) {
+TEST_F(Engine, DataBeyondTheBufferIsCountedAndDropped)
+{
     openSession();
     std::vector<std::uint8_t> bytes(100);
     for (std::size_t i = 0; i < bytes.size(); ++i)

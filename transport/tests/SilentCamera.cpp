@@ -19,7 +19,8 @@
 namespace ktltest {
 
 namespace {
-bool readAll(int fd, void* dst, std::size_t n) {
+bool readAll(int fd, void* dst, std::size_t n)
+{
     auto* p = static_cast<std::uint8_t*>(dst);
     while (n) {
         ssize_t r = ::recv(fd, p, n, 0);
@@ -31,7 +32,8 @@ bool readAll(int fd, void* dst, std::size_t n) {
     return true;
 }
 
-void writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
+void writeAll(int fd, const std::vector<std::uint8_t>& bytes)
+{
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t r = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -42,7 +44,8 @@ void writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
 }
 
 // Reads one PTP/IP packet's bytes (length first).
-bool skipPacket(int fd) {
+bool skipPacket(int fd)
+{
     std::uint8_t head[8];
     if (!readAll(fd, head, sizeof head))
         return false;
@@ -50,9 +53,10 @@ bool skipPacket(int fd) {
     std::vector<std::uint8_t> rest(length > 8 ? length - 8 : 0);
     return rest.empty() || readAll(fd, rest.data(), rest.size());
 }
-} // namespace
+}  // namespace
 
-SilentCamera::SilentCamera(LinkKind kind) : m_kind(kind) {
+SilentCamera::SilentCamera(LinkKind kind) : m_kind(kind)
+{
     if (overUsb(kind)) {
         m_endpoint = m_dir.file("silent.sock");
         m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -77,7 +81,8 @@ SilentCamera::SilentCamera(LinkKind kind) : m_kind(kind) {
     m_thread = std::thread([this] { serve(); });
 }
 
-SilentCamera::~SilentCamera() {
+SilentCamera::~SilentCamera()
+{
     m_stop = true;
     m_thread.join();
     for (int fd : m_connections)
@@ -85,7 +90,8 @@ SilentCamera::~SilentCamera() {
     ::close(m_listener);
 }
 
-void SilentCamera::serve() {
+void SilentCamera::serve()
+{
     while (!m_stop) {
         pollfd p{m_listener, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0)
@@ -121,4 +127,4 @@ void SilentCamera::serve() {
     }
 }
 
-} // namespace ktltest
+}  // namespace ktltest

@@ -28,4 +28,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace ktltest
+}  // namespace ktltest

@@ -10,15 +10,16 @@ namespace {
 
 struct Case {
     const char* what;
-    bool stall;             // else a pause
-    unsigned pauseMs;       // 0: until the host cancels
-    unsigned timeoutMs;     // of the read
-    int error;              // of the first read; 0: it succeeds
+    bool stall;          // else a pause
+    unsigned pauseMs;    // 0: until the host cancels
+    unsigned timeoutMs;  // of the read
+    int error;           // of the first read; 0: it succeeds
 };
 
-} // namespace
+}  // namespace
 
-TEST(UsbRecovery, AHaltedOrSilentDataPhaseIsReadAgainAndAShortPauseIsReadThrough) {
+TEST(UsbRecovery, AHaltedOrSilentDataPhaseIsReadAgainAndAShortPauseIsReadThrough)
+{
     const Case cases[] = {
         {"the camera halts the bulk-in pipe", true, 0, 10000, KTL_ERR_PROTOCOL},
         {"the camera goes silent until the host cancels", false, 0, 1000, KTL_ERR_TIMEOUT},

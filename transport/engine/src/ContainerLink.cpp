@@ -10,32 +10,38 @@ namespace {
 constexpr std::size_t kMaxParamsBytes = 5 * 4;
 }
 
-ContainerLink::ContainerLink(std::unique_ptr<MessageChannel> channel) : m_channel(std::move(channel)) {
+ContainerLink::ContainerLink(std::unique_ptr<MessageChannel> channel) : m_channel(std::move(channel))
+{
     m_channel->setEventHandler([this](const EventRecord& e) { deliver(e); });
 }
 
-ContainerLink::~ContainerLink() {
+ContainerLink::~ContainerLink()
+{
     m_channel->shutdown();
     m_channel.reset();  // a channel's own threads stop before the handler they call goes away
 }
 
-void ContainerLink::setEventHandler(EventHandler handler) {
+void ContainerLink::setEventHandler(EventHandler handler)
+{
     std::lock_guard lock(m_handlerMutex);
     m_handler = std::move(handler);
 }
 
-void ContainerLink::deliver(const EventRecord& e) {
+void ContainerLink::deliver(const EventRecord& e)
+{
     std::lock_guard lock(m_handlerMutex);
     if (m_handler)
         m_handler(e);
 }
 
-void ContainerLink::shutdown() {
+void ContainerLink::shutdown()
+{
     m_broken = true;
     m_channel->shutdown();
 }
 
-int ContainerLink::fail(int err) {
+int ContainerLink::fail(int err)
+{
     if (m_inTransaction && !m_broken && err != KTL_ERR_DEVICE_LOST)
         m_channel->abandon(m_transactionId);
     m_inTransaction = false;
@@ -44,7 +50,8 @@ int ContainerLink::fail(int err) {
     return err;
 }
 
-int ContainerLink::read(void* dst, std::size_t n, const Deadline& deadline, bool atBoundary) {
+int ContainerLink::read(void* dst, std::size_t n, const Deadline& deadline, bool atBoundary)
+{
     std::size_t got = 0;
     int err = m_channel->read(dst, n, deadline, got);
     if (err == KTL_ERR_NONE)
@@ -54,11 +61,12 @@ int ContainerLink::read(void* dst, std::size_t n, const Deadline& deadline, bool
     return fail(err);
 }
 
-int ContainerLink::sendRequest(const RequestPhase& request, const Deadline& deadline) {
+int ContainerLink::sendRequest(const RequestPhase& request, const Deadline& deadline)
+{
     if (m_broken)
         return KTL_ERR_DEVICE_LOST;
-    auto container = ptp::encodeParamsContainer(
-        ptp::ContainerType::Command, ptp::Transaction{request.code, request.transactionId, request.params});
+    auto container = ptp::encodeParamsContainer(ptp::ContainerType::Command,
+                                                ptp::Transaction{request.code, request.transactionId, request.params});
     m_inTransaction = true;
     m_transactionId = request.transactionId;
     int err = m_channel->write(container, {}, deadline);
@@ -66,7 +74,8 @@ int ContainerLink::sendRequest(const RequestPhase& request, const Deadline& dead
 }
 
 int ContainerLink::sendData(std::uint16_t code, std::uint32_t transactionId, std::span<const std::uint8_t> data,
-                            const Deadline& deadline) {
+                            const Deadline& deadline)
+{
     if (m_broken)
         return KTL_ERR_DEVICE_LOST;
     std::uint64_t total = ptp::kContainerHeaderSize + static_cast<std::uint64_t>(data.size());
@@ -83,7 +92,8 @@ int ContainerLink::sendData(std::uint16_t code, std::uint32_t transactionId, std
     return err ? fail(err) : err;
 }
 
-int ContainerLink::nextPhase(PhaseStart& phase, const Deadline& deadline) {
+int ContainerLink::nextPhase(PhaseStart& phase, const Deadline& deadline)
+{
     if (m_broken)
         return KTL_ERR_DEVICE_LOST;
     if (m_dataLeft != 0)
@@ -123,8 +133,8 @@ int ContainerLink::nextPhase(PhaseStart& phase, const Deadline& deadline) {
     }
 }
 
-int ContainerLink::readData(std::uint8_t* dst, std::size_t max, std::size_t& got, bool& end,
-                            const Deadline& deadline) {
+int ContainerLink::readData(std::uint8_t* dst, std::size_t max, std::size_t& got, bool& end, const Deadline& deadline)
+{
     got = 0;
     end = m_dataLeft == 0;
     if (end)
@@ -140,4 +150,4 @@ int ContainerLink::readData(std::uint8_t* dst, std::size_t max, std::size_t& got
     return KTL_ERR_NONE;
 }
 
-} // namespace ktl
+}  // namespace ktl

@@ -5,18 +5,20 @@
 namespace ktl {
 
 namespace {
-constexpr std::uint64_t kGrowthStep = 1u << 20;    // growth when the device announced no length
-constexpr std::uint64_t kMaxGrowth = 16u << 20;    // most reserved at once, whatever the device announced
-}
+constexpr std::uint64_t kGrowthStep = 1u << 20;  // growth when the device announced no length
+constexpr std::uint64_t kMaxGrowth = 16u << 20;  // most reserved at once, whatever the device announced
+}  // namespace
 
-DataSink DataSink::intoBuffer(std::uint8_t* buffer, std::uint64_t capacity) {
+DataSink DataSink::intoBuffer(std::uint8_t* buffer, std::uint64_t capacity)
+{
     DataSink s;
     s.m_buffer = buffer;
     s.m_capacity = buffer ? capacity : 0;
     return s;
 }
 
-DataSink DataSink::intoVector(std::vector<std::uint8_t>& vector, std::uint64_t limit) {
+DataSink DataSink::intoVector(std::vector<std::uint8_t>& vector, std::uint64_t limit)
+{
     DataSink s;
     s.m_vector = &vector;
     s.m_capacity = limit;
@@ -24,7 +26,8 @@ DataSink DataSink::intoVector(std::vector<std::uint8_t>& vector, std::uint64_t l
     return s;
 }
 
-std::span<std::uint8_t> DataSink::space(std::uint64_t announcedLeft) {
+std::span<std::uint8_t> DataSink::space(std::uint64_t announcedLeft)
+{
     if (m_stored >= m_capacity)
         return {};
     std::uint64_t room = m_capacity - m_stored;
@@ -40,21 +43,24 @@ std::span<std::uint8_t> DataSink::space(std::uint64_t announcedLeft) {
     return {m_vector->data() + m_stored, static_cast<std::size_t>(m_vector->size() - m_stored)};
 }
 
-void DataSink::commit(std::size_t n) {
+void DataSink::commit(std::size_t n)
+{
     m_stored += n;
     m_received += n;
 }
 
-void DataSink::reset() {
+void DataSink::reset()
+{
     m_stored = 0;
     m_received = 0;
     if (m_vector)
         m_vector->clear();
 }
 
-void DataSink::finish() {
+void DataSink::finish()
+{
     if (m_vector)
         m_vector->resize(static_cast<std::size_t>(m_stored));
 }
 
-} // namespace ktl
+}  // namespace ktl

@@ -2,7 +2,8 @@
 
 namespace ktl {
 
-const void* DeviceRegistry::update(const std::string& key, const DeviceIdentity& identity) {
+const void* DeviceRegistry::update(const std::string& key, const DeviceIdentity& identity)
+{
     std::lock_guard lock(m_mutex);
     auto& slot = m_byKey[key];
     if (!slot) {
@@ -14,7 +15,8 @@ const void* DeviceRegistry::update(const std::string& key, const DeviceIdentity&
     return slot.get();
 }
 
-std::optional<DeviceIdentity> DeviceRegistry::find(const void* handle) const {
+std::optional<DeviceIdentity> DeviceRegistry::find(const void* handle) const
+{
     std::lock_guard lock(m_mutex);
     auto it = m_byHandle.find(handle);
     if (it == m_byHandle.end())
@@ -22,7 +24,8 @@ std::optional<DeviceIdentity> DeviceRegistry::find(const void* handle) const {
     return it->second->identity;
 }
 
-void DeviceRegistry::setModel(const void* handle, const std::string& model, const std::string& serial) {
+void DeviceRegistry::setModel(const void* handle, const std::string& model, const std::string& serial)
+{
     std::lock_guard lock(m_mutex);
     auto it = m_byHandle.find(handle);
     if (it == m_byHandle.end())
@@ -32,4 +35,4 @@ void DeviceRegistry::setModel(const void* handle, const std::string& model, cons
         it->second->identity.serial = serial;
 }
 
-} // namespace ktl
+}  // namespace ktl

@@ -26,7 +26,8 @@ struct ThreadError {
     int error = 0;
 };
 
-pthread_key_t threadErrorKey() {
+pthread_key_t threadErrorKey()
+{
     static pthread_key_t key = [] {
         pthread_key_t k;
         pthread_key_create(&k, [](void* p) { delete static_cast<ThreadError*>(p); });
@@ -35,7 +36,8 @@ pthread_key_t threadErrorKey() {
     return key;
 }
 
-ThreadError* threadError(bool create) {
+ThreadError* threadError(bool create)
+{
     auto* e = static_cast<ThreadError*>(pthread_getspecific(threadErrorKey()));
     if (!e && create) {
         e = new ThreadError;
@@ -46,17 +48,21 @@ ThreadError* threadError(bool create) {
 
 bool isIntegerType(std::uint32_t t) { return t >= ptp::dt::Int8 && t <= ptp::dt::UInt32; }
 
-unsigned widthOf(std::uint32_t t) {
+unsigned widthOf(std::uint32_t t)
+{
     switch (t) {
-    case ptp::dt::Int8: case ptp::dt::UInt8: return 1;
-    case ptp::dt::Int16: case ptp::dt::UInt16: return 2;
+    case ptp::dt::Int8:
+    case ptp::dt::UInt8: return 1;
+    case ptp::dt::Int16:
+    case ptp::dt::UInt16: return 2;
     default: return 4;
     }
 }
 
 // The matching type of another width with the same signedness (a camera that sends a value narrower or wider
 // than asked for).
-std::uint16_t typeOfWidth(std::uint32_t requested, std::size_t width) {
+std::uint16_t typeOfWidth(std::uint32_t requested, std::size_t width)
+{
     bool isSigned = requested % 2 == 1;
     switch (width) {
     case 1: return isSigned ? ptp::dt::Int8 : ptp::dt::UInt8;
@@ -67,17 +73,19 @@ std::uint16_t typeOfWidth(std::uint32_t requested, std::size_t width) {
     }
 }
 
-} // namespace
+}  // namespace
 
 Module::Module(std::unique_ptr<Transport> transport) : m_transport(std::move(transport)) {}
 
-Module::LinkPtr Module::find(const void* handle) const {
+Module::LinkPtr Module::find(const void* handle) const
+{
     std::lock_guard lock(m_linksMutex);
     auto it = m_links.find(handle);
     return it == m_links.end() ? nullptr : it->second;
 }
 
-int Module::fail(const void* handle, int err) {
+int Module::fail(const void* handle, int err)
+{
     if (err == KTL_ERR_NONE)
         err = KTL_ERR_INTERNAL;  // a failure is never reported as 0
     if (ThreadError* e = threadError(true))
@@ -87,7 +95,8 @@ int Module::fail(const void* handle, int err) {
     return err;
 }
 
-int Module::failOn(const void* handle, OpenLink* link, int err) {
+int Module::failOn(const void* handle, OpenLink* link, int err)
+{
     err = fail(handle, err);
     if (link)
         link->lastError = err;
@@ -95,7 +104,8 @@ int Module::failOn(const void* handle, OpenLink* link, int err) {
 }
 
 template <class F>
-int Module::withSession(const void* handle, F&& f) {
+int Module::withSession(const void* handle, F&& f)
+{
     LinkPtr link = find(handle);
     if (!link)
         return fail(handle, KTL_ERR_INVALID_HANDLE);
@@ -103,7 +113,8 @@ int Module::withSession(const void* handle, F&& f) {
     return err ? failOn(handle, link.get(), err) : KTL_ERR_NONE;
 }
 
-int Module::lastError(const void* handle) const {
+int Module::lastError(const void* handle) const
+{
     if (const ThreadError* e = threadError(false); e && e->handle == handle)
         return e->error;
     if (!handle)
@@ -112,8 +123,9 @@ int Module::lastError(const void* handle) const {
     return link ? link->lastError.load() : KTL_ERR_INVALID_HANDLE;
 }
 
-int Module::run(OpenLink& link, std::uint16_t code, std::vector<std::uint32_t> params, unsigned timeoutMs,
-                DataSink* in, std::span<const std::uint8_t>* out, Reply* replyOut) {
+int Module::run(OpenLink& link, std::uint16_t code, std::vector<std::uint32_t> params, unsigned timeoutMs, DataSink* in,
+                std::span<const std::uint8_t>* out, Reply* replyOut)
+{
     Reply reply;
     int err = link.session.transact(Operation{code, std::move(params)}, out, in, reply, Deadline::afterMs(timeoutMs));
     if (replyOut)
@@ -127,7 +139,8 @@ int Module::run(OpenLink& link, std::uint16_t code, std::vector<std::uint32_t> p
 }
 
 int Module::readDataset(OpenLink& link, std::uint16_t code, std::vector<std::uint32_t> params, unsigned timeoutMs,
-                        std::vector<std::uint8_t>& data) {
+                        std::vector<std::uint8_t>& data)
+{
     DataSink sink = DataSink::intoVector(data, kDatasetLimit);
     int err = run(link, code, std::move(params), timeoutMs, &sink);
     if (err == KTL_ERR_NONE && sink.overflowed())
@@ -138,7 +151,8 @@ int Module::readDataset(OpenLink& link, std::uint16_t code, std::vector<std::uin
 // Reads a dataset, decodes it and hands it to fill; a dataset that does not decode breaks the protocol.
 template <class Dataset, class Fill>
 int Module::readDecoded(OpenLink& link, std::uint16_t code, std::vector<std::uint32_t> params, unsigned timeoutMs,
-                        Fill&& fill) {
+                        Fill&& fill)
+{
     std::vector<std::uint8_t> data;
     if (int err = readDataset(link, code, std::move(params), timeoutMs, data))
         return err;
@@ -149,13 +163,15 @@ int Module::readDecoded(OpenLink& link, std::uint16_t code, std::vector<std::uin
     return KTL_ERR_NONE;
 }
 
-int Module::init(const char* profile) {
+int Module::init(const char* profile)
+{
     if (profile)
         return fail(nullptr, KTL_ERR_INVALID_ARGUMENT);  // this module reads no profile
     return KTL_ERR_NONE;
 }
 
-int Module::exit() {
+int Module::exit()
+{
     // Called once per SDK instance; only the first call finds connections left open.
     std::map<const void*, LinkPtr> links;
     {
@@ -167,8 +183,8 @@ int Module::exit() {
     return KTL_ERR_NONE;
 }
 
-int Module::enumDevice(void* desc, unsigned descSize, const void** devices, bool* valid, int room,
-                       unsigned timeoutMs) {
+int Module::enumDevice(void* desc, unsigned descSize, const void** devices, bool* valid, int room, unsigned timeoutMs)
+{
     if (!desc || descSize < sizeof(_KTL_ENUM_PARAM) || room < 0 || (room > 0 && !devices)) {
         fail(nullptr, KTL_ERR_INVALID_ARGUMENT);
         return -1;
@@ -210,7 +226,8 @@ int Module::enumDevice(void* desc, unsigned descSize, const void** devices, bool
     return n;
 }
 
-void Module::learnUsbModel(const void* device, DeviceIdentity& identity, unsigned timeoutMs) {
+void Module::learnUsbModel(const void* device, DeviceIdentity& identity, unsigned timeoutMs)
+{
     // A USB device without a product string: ask the camera itself, outside a session.
     std::unique_ptr<Link> link;
     Deadline deadline = Deadline::afterMs(timeoutMs);
@@ -228,7 +245,8 @@ void Module::learnUsbModel(const void* device, DeviceIdentity& identity, unsigne
     }
 }
 
-int Module::getDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsigned timeoutMs) {
+int Module::getDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsigned timeoutMs)
+{
     if (!info)
         return fail(nullptr, KTL_ERR_INVALID_ARGUMENT);
     auto identity = m_registry.find(device);
@@ -248,7 +266,8 @@ int Module::getDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsigned ti
     return KTL_ERR_NONE;
 }
 
-const void* Module::open(const void* device) {
+const void* Module::open(const void* device)
+{
     auto identity = m_registry.find(device);
     if (!identity) {
         fail(nullptr, KTL_ERR_INVALID_HANDLE);
@@ -268,7 +287,8 @@ const void* Module::open(const void* device) {
     return handle;
 }
 
-int Module::close(const void* session) {
+int Module::close(const void* session)
+{
     LinkPtr link;
     {
         std::lock_guard lock(m_linksMutex);
@@ -284,7 +304,8 @@ int Module::close(const void* session) {
     return KTL_ERR_NONE;
 }
 
-int Module::ptpGetDeviceInfo(const void* session, _KTL_PTP_DEVICE_INFO* info, unsigned timeoutMs) {
+int Module::ptpGetDeviceInfo(const void* session, _KTL_PTP_DEVICE_INFO* info, unsigned timeoutMs)
+{
     if (!info)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -293,17 +314,19 @@ int Module::ptpGetDeviceInfo(const void* session, _KTL_PTP_DEVICE_INFO* info, un
     });
 }
 
-int Module::openSession(const void* session, unsigned timeoutMs) {
-    return withSession(session, [&](OpenLink& link) {
-        return run(link, ptp::op::OpenSession, {kSessionId}, timeoutMs);
-    });
+int Module::openSession(const void* session, unsigned timeoutMs)
+{
+    return withSession(session,
+                       [&](OpenLink& link) { return run(link, ptp::op::OpenSession, {kSessionId}, timeoutMs); });
 }
 
-int Module::closeSession(const void* session, unsigned timeoutMs) {
+int Module::closeSession(const void* session, unsigned timeoutMs)
+{
     return withSession(session, [&](OpenLink& link) { return run(link, ptp::op::CloseSession, {}, timeoutMs); });
 }
 
-int Module::setEventCallback(const void* session, KTL_PTP_EVENT_CALLBACK callback, unsigned user) {
+int Module::setEventCallback(const void* session, KTL_PTP_EVENT_CALLBACK callback, unsigned user)
+{
     if (!callback)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -312,7 +335,8 @@ int Module::setEventCallback(const void* session, KTL_PTP_EVENT_CALLBACK callbac
     });
 }
 
-int Module::resetEventCallback(const void* session, unsigned) {
+int Module::resetEventCallback(const void* session, unsigned)
+{
     return withSession(session, [&](OpenLink& link) {
         link.session.resetEventCallback();
         return static_cast<int>(KTL_ERR_NONE);
@@ -321,7 +345,8 @@ int Module::resetEventCallback(const void* session, unsigned) {
 
 namespace {
 // A u32 array dataset into the caller's array: at most room entries, count set to the number written.
-int copyU32Array(const std::vector<std::uint8_t>& data, unsigned* out, unsigned* count) {
+int copyU32Array(const std::vector<std::uint8_t>& data, unsigned* out, unsigned* count)
+{
     ptp::ByteReader r(data);
     std::vector<std::uint32_t> values = r.u32Array();
     if (!r.ok())
@@ -331,9 +356,10 @@ int copyU32Array(const std::vector<std::uint8_t>& data, unsigned* out, unsigned*
     *count = static_cast<unsigned>(n);
     return KTL_ERR_NONE;
 }
-} // namespace
+}  // namespace
 
-int Module::getStorageIds(const void* session, unsigned* ids, unsigned* count, unsigned timeoutMs) {
+int Module::getStorageIds(const void* session, unsigned* ids, unsigned* count, unsigned timeoutMs)
+{
     if (!ids || !count)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -344,7 +370,8 @@ int Module::getStorageIds(const void* session, unsigned* ids, unsigned* count, u
     });
 }
 
-int Module::getStorageInfo(const void* session, unsigned storageId, _KTL_PTP_STORAGE_INFO* info, unsigned timeoutMs) {
+int Module::getStorageInfo(const void* session, unsigned storageId, _KTL_PTP_STORAGE_INFO* info, unsigned timeoutMs)
+{
     if (!info)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -353,8 +380,8 @@ int Module::getStorageInfo(const void* session, unsigned storageId, _KTL_PTP_STO
     });
 }
 
-int Module::getNumObjects(const void* session, unsigned storageId, unsigned format, unsigned* count,
-                          unsigned timeoutMs) {
+int Module::getNumObjects(const void* session, unsigned storageId, unsigned format, unsigned* count, unsigned timeoutMs)
+{
     if (!count)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -369,7 +396,8 @@ int Module::getNumObjects(const void* session, unsigned storageId, unsigned form
 }
 
 int Module::getObjectHandles(const void* session, unsigned storageId, unsigned format, unsigned* handles,
-                             unsigned* count, unsigned timeoutMs) {
+                             unsigned* count, unsigned timeoutMs)
+{
     if (!count || (!handles && *count > 0))
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -380,7 +408,8 @@ int Module::getObjectHandles(const void* session, unsigned storageId, unsigned f
     });
 }
 
-int Module::getObjectInfo(const void* session, unsigned handle, _KTL_PTP_OBJECT_INFO* info, unsigned timeoutMs) {
+int Module::getObjectInfo(const void* session, unsigned handle, _KTL_PTP_OBJECT_INFO* info, unsigned timeoutMs)
+{
     if (!info)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -389,8 +418,9 @@ int Module::getObjectInfo(const void* session, unsigned handle, _KTL_PTP_OBJECT_
     });
 }
 
-int Module::getObject(const void* session, std::uint16_t code, unsigned handle, unsigned char* buffer,
-                      unsigned* size, unsigned timeoutMs) {
+int Module::getObject(const void* session, std::uint16_t code, unsigned handle, unsigned char* buffer, unsigned* size,
+                      unsigned timeoutMs)
+{
     if (!size || (!buffer && *size > 0))
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -403,14 +433,16 @@ int Module::getObject(const void* session, std::uint16_t code, unsigned handle, 
     });
 }
 
-int Module::deleteObject(const void* session, unsigned handle, unsigned timeoutMs) {
+int Module::deleteObject(const void* session, unsigned handle, unsigned timeoutMs)
+{
     return withSession(session, [&](OpenLink& link) {
         return run(link, ptp::op::DeleteObject, {handle, 0}, timeoutMs);
     });
 }
 
 int Module::initiateCapture(const void* session, std::uint16_t code, unsigned storageId, unsigned format,
-                            unsigned timeoutMs) {
+                            unsigned timeoutMs)
+{
     return withSession(session, [&](OpenLink& link) {
         Reply reply;
         int err = run(link, code, {storageId, format}, timeoutMs, nullptr, nullptr, &reply);
@@ -420,19 +452,22 @@ int Module::initiateCapture(const void* session, std::uint16_t code, unsigned st
     });
 }
 
-int Module::terminateOpenCapture(const void* session, unsigned timeoutMs) {
+int Module::terminateOpenCapture(const void* session, unsigned timeoutMs)
+{
     return withSession(session, [&](OpenLink& link) {
         return run(link, ptp::op::TerminateOpenCapture, {link.openCaptureTransaction.load()}, timeoutMs);
     });
 }
 
-int Module::readPropDesc(OpenLink& link, unsigned short code, unsigned timeoutMs, ptp::DevicePropDesc& out) {
+int Module::readPropDesc(OpenLink& link, unsigned short code, unsigned timeoutMs, ptp::DevicePropDesc& out)
+{
     return readDecoded<ptp::DevicePropDesc>(link, ptp::op::GetDevicePropDesc, {code}, timeoutMs,
                                             [&](const ptp::DevicePropDesc& d) { out = d; });
 }
 
 int Module::getPropDescInt(const void* session, unsigned short code, _KTL_PTP_DEVICE_PROP_DESC_INT* desc,
-                           unsigned timeoutMs) {
+                           unsigned timeoutMs)
+{
     if (!desc)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -465,7 +500,8 @@ int Module::getPropDescInt(const void* session, unsigned short code, _KTL_PTP_DE
 }
 
 int Module::getPropDescStr(const void* session, unsigned short code, _KTL_PTP_DEVICE_PROP_DESC_STR* desc,
-                           unsigned timeoutMs) {
+                           unsigned timeoutMs)
+{
     if (!desc)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     return withSession(session, [&](OpenLink& link) {
@@ -493,7 +529,8 @@ int Module::getPropDescStr(const void* session, unsigned short code, _KTL_PTP_DE
 }
 
 int Module::getPropValue(const void* session, unsigned short code, KTL_PTP_DATA_TYPE type, GET_DEVICE_PROP_DATA data,
-                         unsigned size, unsigned timeoutMs) {
+                         unsigned size, unsigned timeoutMs)
+{
     if (!data.pData)
         return fail(session, KTL_ERR_INVALID_ARGUMENT);
     if (!isIntegerType(type) && type != KTL_PTP_DATA_TYPE_STR)
@@ -520,7 +557,8 @@ int Module::getPropValue(const void* session, unsigned short code, KTL_PTP_DATA_
 }
 
 int Module::setPropValue(const void* session, unsigned short code, KTL_PTP_DATA_TYPE type, SET_DEVICE_PROP_DATA data,
-                         unsigned timeoutMs) {
+                         unsigned timeoutMs)
+{
     ptp::ByteWriter w;
     if (type == KTL_PTP_DATA_TYPE_STR) {
         if (!data.pString)
@@ -537,7 +575,8 @@ int Module::setPropValue(const void* session, unsigned short code, KTL_PTP_DATA_
     });
 }
 
-int Module::resetPropValue(const void* session, unsigned code) {
+int Module::resetPropValue(const void* session, unsigned code)
+{
     return withSession(session, [&](OpenLink& link) {
         return run(link, ptp::op::ResetDevicePropValue, {code}, Deadline::kDefaultMs);
     });
@@ -545,7 +584,8 @@ int Module::resetPropValue(const void* session, unsigned code) {
 
 int Module::vendorOperation(const void* session, unsigned short code, KTL_PTP_DATA_DIR dir, unsigned* params,
                             int paramCount, unsigned char* data, int* dataSize, unsigned* responseCode,
-                            unsigned* responseParams, int* responseCount, unsigned timeoutMs) {
+                            unsigned* responseParams, int* responseCount, unsigned timeoutMs)
+{
     const int room = dataSize ? *dataSize : 0;
     if (paramCount < 0 || paramCount > 5 || (paramCount > 0 && !params) || room < 0 || (room > 0 && !data) ||
         (responseCount && *responseCount > 0 && !responseParams))
@@ -574,11 +614,12 @@ int Module::vendorOperation(const void* session, unsigned short code, KTL_PTP_DA
     });
 }
 
-int Module::setBusyRetry(const void* session, unsigned interval, unsigned timeoutMs) {
+int Module::setBusyRetry(const void* session, unsigned interval, unsigned timeoutMs)
+{
     return withSession(session, [&](OpenLink& link) {
         link.session.setBusyRetry(interval, timeoutMs);
         return static_cast<int>(KTL_ERR_NONE);
     });
 }
 
-} // namespace ktl
+}  // namespace ktl

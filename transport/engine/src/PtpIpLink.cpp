@@ -12,14 +12,16 @@ namespace {
 constexpr std::size_t kSendChunk = 1u << 20;
 constexpr std::size_t kDataPrefix = ip::kHeaderSize + 4;  // header and transaction identifier of Data / End Data
 
-std::vector<std::uint8_t> dataPrefix(ip::PacketType type, std::uint32_t tid, std::size_t payload) {
+std::vector<std::uint8_t> dataPrefix(ip::PacketType type, std::uint32_t tid, std::size_t payload)
+{
     ptp::ByteWriter w;
     w.u32(static_cast<std::uint32_t>(kDataPrefix + payload)).u32(static_cast<std::uint32_t>(type)).u32(tid);
     return w.take();
 }
-} // namespace
+}  // namespace
 
-int readControlPacket(Socket& s, const Deadline& deadline, std::optional<ip::Packet>& out, bool& partial) {
+int readControlPacket(Socket& s, const Deadline& deadline, std::optional<ip::Packet>& out, bool& partial)
+{
     partial = false;
     std::vector<std::uint8_t> packet(ip::kHeaderSize);
     std::size_t got = 0;
@@ -39,7 +41,8 @@ int readControlPacket(Socket& s, const Deadline& deadline, std::optional<ip::Pac
 }
 
 int PtpIpLink::connect(const std::uint8_t ipv4[4], std::uint16_t port, const ip::Guid& guid,
-                       const std::string& friendlyName, const Deadline& deadline, std::unique_ptr<PtpIpLink>& out) {
+                       const std::string& friendlyName, const Deadline& deadline, std::unique_ptr<PtpIpLink>& out)
+{
     std::unique_ptr<PtpIpLink> link(new PtpIpLink());
     if (int err = Socket::connectTcp(ipv4, port, deadline, link->m_command))
         return err;
@@ -76,35 +79,41 @@ int PtpIpLink::connect(const std::uint8_t ipv4[4], std::uint16_t port, const ip:
     return KTL_ERR_NONE;
 }
 
-PtpIpLink::~PtpIpLink() {
+PtpIpLink::~PtpIpLink()
+{
     shutdown();
     if (m_eventThread.joinable())
         m_eventThread.join();
 }
 
-void PtpIpLink::setEventHandler(EventHandler handler) {
+void PtpIpLink::setEventHandler(EventHandler handler)
+{
     std::lock_guard lock(m_handlerMutex);
     m_handler = std::move(handler);
 }
 
-void PtpIpLink::deliver(const EventRecord& e) {
+void PtpIpLink::deliver(const EventRecord& e)
+{
     std::lock_guard lock(m_handlerMutex);
     if (m_handler)
         m_handler(e);
 }
 
-void PtpIpLink::shutdown() {
+void PtpIpLink::shutdown()
+{
     m_broken = true;
     m_command.shutdown();
     m_event.shutdown();
 }
 
-int PtpIpLink::fail(int err) {
+int PtpIpLink::fail(int err)
+{
     shutdown();
     return err;
 }
 
-void PtpIpLink::eventLoop() {
+void PtpIpLink::eventLoop()
+{
     for (;;) {
         std::optional<ip::Packet> packet;
         bool partial = false;
@@ -120,7 +129,8 @@ void PtpIpLink::eventLoop() {
     }
 }
 
-int PtpIpLink::read(Socket& s, void* dst, std::size_t n, const Deadline& deadline, bool atBoundary) {
+int PtpIpLink::read(Socket& s, void* dst, std::size_t n, const Deadline& deadline, bool atBoundary)
+{
     std::size_t got = 0;
     int err = s.readExact(dst, n, deadline, &got);
     if (err == KTL_ERR_NONE)
@@ -130,21 +140,24 @@ int PtpIpLink::read(Socket& s, void* dst, std::size_t n, const Deadline& deadlin
     return fail(err);
 }
 
-int PtpIpLink::write(const std::vector<std::uint8_t>& packet, const Deadline& deadline) {
+int PtpIpLink::write(const std::vector<std::uint8_t>& packet, const Deadline& deadline)
+{
     int err = m_command.writeAll(packet.data(), packet.size(), deadline);
     return err ? fail(err) : err;
 }
 
-int PtpIpLink::sendRequest(const RequestPhase& request, const Deadline& deadline) {
+int PtpIpLink::sendRequest(const RequestPhase& request, const Deadline& deadline)
+{
     if (m_broken)
         return KTL_ERR_DEVICE_LOST;
-    return write(ip::encode(ip::OperationRequest{request.dataToDevice ? 2u : 1u, request.code,
-                                                 request.transactionId, request.params}),
+    return write(ip::encode(ip::OperationRequest{request.dataToDevice ? 2u : 1u, request.code, request.transactionId,
+                                                 request.params}),
                  deadline);
 }
 
 int PtpIpLink::sendData(std::uint16_t, std::uint32_t transactionId, std::span<const std::uint8_t> data,
-                        const Deadline& deadline) {
+                        const Deadline& deadline)
+{
     if (m_broken)
         return KTL_ERR_DEVICE_LOST;
     if (int err = write(ip::encode(ip::StartData{transactionId, data.size()}), deadline))
@@ -165,7 +178,8 @@ int PtpIpLink::sendData(std::uint16_t, std::uint32_t transactionId, std::span<co
     return KTL_ERR_NONE;
 }
 
-int PtpIpLink::nextPhase(PhaseStart& phase, const Deadline& deadline) {
+int PtpIpLink::nextPhase(PhaseStart& phase, const Deadline& deadline)
+{
     if (m_broken)
         return KTL_ERR_DEVICE_LOST;
     if (m_inData && !m_dataEnded)
@@ -214,7 +228,8 @@ int PtpIpLink::nextPhase(PhaseStart& phase, const Deadline& deadline) {
     }
 }
 
-int PtpIpLink::readData(std::uint8_t* dst, std::size_t max, std::size_t& got, bool& end, const Deadline& deadline) {
+int PtpIpLink::readData(std::uint8_t* dst, std::size_t max, std::size_t& got, bool& end, const Deadline& deadline)
+{
     got = 0;
     end = false;
     if (m_broken)
@@ -255,4 +270,4 @@ int PtpIpLink::readData(std::uint8_t* dst, std::size_t max, std::size_t& got, bo
     return KTL_ERR_NONE;
 }
 
-} // namespace ktl
+}  // namespace ktl

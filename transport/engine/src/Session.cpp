@@ -11,36 +11,42 @@ namespace {
 constexpr std::size_t kDiscardChunk = 64 * 1024;
 }
 
-Session::Session(std::unique_ptr<Link> link) : m_link(std::move(link)) {
+Session::Session(std::unique_ptr<Link> link) : m_link(std::move(link))
+{
     m_link->setEventHandler([this](const EventRecord& e) { onEvent(e); });
 }
 
-Session::~Session() {
+Session::~Session()
+{
     m_link->shutdown();
     m_link.reset();  // the link's threads end before the callback state goes
 }
 
 void Session::shutdown() { m_link->shutdown(); }
 
-void Session::setEventCallback(KTL_PTP_EVENT_CALLBACK callback, unsigned user, const void* handle) {
+void Session::setEventCallback(KTL_PTP_EVENT_CALLBACK callback, unsigned user, const void* handle)
+{
     std::lock_guard lock(m_callbackMutex);
     m_callback = callback;
     m_callbackUser = user;
     m_handle = handle;
 }
 
-void Session::resetEventCallback() {
+void Session::resetEventCallback()
+{
     // Taking the lock also waits for a callback that is running now.
     std::lock_guard lock(m_callbackMutex);
     m_callback = nullptr;
 }
 
-void Session::setBusyRetry(unsigned intervalMs, unsigned timeoutMs) {
+void Session::setBusyRetry(unsigned intervalMs, unsigned timeoutMs)
+{
     m_busyIntervalMs = intervalMs;
     m_busyTimeoutMs = timeoutMs;
 }
 
-void Session::onEvent(const EventRecord& e) {
+void Session::onEvent(const EventRecord& e)
+{
     std::lock_guard lock(m_callbackMutex);
     if (!m_callback)
         return;
@@ -48,7 +54,8 @@ void Session::onEvent(const EventRecord& e) {
     m_callback(m_handle, e.code, params.data(), static_cast<unsigned>(params.size()), m_callbackUser);
 }
 
-bool Session::acquireTurn(const Deadline& deadline) {
+bool Session::acquireTurn(const Deadline& deadline)
+{
     std::unique_lock lock(m_turnMutex);
     auto free = [this] { return !m_turnTaken; };
     if (deadline.infinite())
@@ -59,7 +66,8 @@ bool Session::acquireTurn(const Deadline& deadline) {
     return true;
 }
 
-void Session::releaseTurn() {
+void Session::releaseTurn()
+{
     {
         std::lock_guard lock(m_turnMutex);
         m_turnTaken = false;
@@ -68,7 +76,8 @@ void Session::releaseTurn() {
 }
 
 int Session::transact(const Operation& op, std::span<const std::uint8_t>* out, DataSink* in, Reply& reply,
-                      const Deadline& deadline) {
+                      const Deadline& deadline)
+{
     if (!acquireTurn(deadline))
         return KTL_ERR_TIMEOUT;
     struct Release {
@@ -94,7 +103,8 @@ int Session::transact(const Operation& op, std::span<const std::uint8_t>* out, D
 }
 
 int Session::runOnce(const Operation& op, std::span<const std::uint8_t>* out, DataSink* in, Reply& reply,
-                     const Deadline& deadline) {
+                     const Deadline& deadline)
+{
     if (m_link->broken())
         return KTL_ERR_DEVICE_LOST;
     std::uint32_t tid = 0;
@@ -164,7 +174,8 @@ int Session::runOnce(const Operation& op, std::span<const std::uint8_t>* out, Da
     }
 }
 
-int Session::readDataPhase(const PhaseStart& phase, DataSink* in, const Deadline& deadline) {
+int Session::readDataPhase(const PhaseStart& phase, DataSink* in, const Deadline& deadline)
+{
     std::uint64_t announced = phase.dataLength.value_or(0);
     std::uint64_t seen = 0;
     std::vector<std::uint8_t> discard;
@@ -197,4 +208,4 @@ int Session::readDataPhase(const PhaseStart& phase, DataSink* in, const Deadline
     return KTL_ERR_NONE;
 }
 
-} // namespace ktl
+}  // namespace ktl

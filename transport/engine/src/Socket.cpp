@@ -17,20 +17,31 @@ namespace ktl {
 
 namespace {
 
-int lostOrInternal(int err) {
+int lostOrInternal(int err)
+{
     switch (err) {
-    case ECONNRESET: case EPIPE: case ENOTCONN: case ECONNABORTED: case ESHUTDOWN: case ETIMEDOUT:
-    case ECONNREFUSED: case EHOSTUNREACH: case ENETUNREACH: case ENOENT: case EBADF:
-        return KTL_ERR_DEVICE_LOST;
-    case ENOMEM: case ENOBUFS: case EMFILE: case ENFILE:
-        return KTL_ERR_NO_RESOURCE;
-    default:
-        return KTL_ERR_DEVICE_LOST;
+    case ECONNRESET:
+    case EPIPE:
+    case ENOTCONN:
+    case ECONNABORTED:
+    case ESHUTDOWN:
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENOENT:
+    case EBADF: return KTL_ERR_DEVICE_LOST;
+    case ENOMEM:
+    case ENOBUFS:
+    case EMFILE:
+    case ENFILE: return KTL_ERR_NO_RESOURCE;
+    default: return KTL_ERR_DEVICE_LOST;
     }
 }
 
 // Waits for events on fd until the deadline; a shutdown flag that is set ends the wait.
-int pollFor(int fd, short events, const Deadline& deadline, const std::atomic<bool>* shutDown) {
+int pollFor(int fd, short events, const Deadline& deadline, const std::atomic<bool>* shutDown)
+{
     pollfd p{fd, events, 0};
     for (;;) {
         if (shutDown && *shutDown)
@@ -47,7 +58,8 @@ int pollFor(int fd, short events, const Deadline& deadline, const std::atomic<bo
 }
 
 // Finishes a non-blocking connect within the deadline.
-int finishConnect(int fd, const sockaddr* addr, socklen_t len, const Deadline& deadline) {
+int finishConnect(int fd, const sockaddr* addr, socklen_t len, const Deadline& deadline)
+{
     if (::connect(fd, addr, len) == 0)
         return KTL_ERR_NONE;
     if (errno != EINPROGRESS && errno != EAGAIN)
@@ -61,16 +73,18 @@ int finishConnect(int fd, const sockaddr* addr, socklen_t len, const Deadline& d
     return soErr == 0 ? KTL_ERR_NONE : lostOrInternal(soErr);
 }
 
-} // namespace
+}  // namespace
 
-Socket::~Socket() {
+Socket::~Socket()
+{
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
 Socket::Socket(Socket&& other) noexcept : m_fd(other.m_fd), m_shutDown(other.m_shutDown.load()) { other.m_fd = -1; }
 
-Socket& Socket::operator=(Socket&& other) noexcept {
+Socket& Socket::operator=(Socket&& other) noexcept
+{
     if (this != &other) {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -81,7 +95,8 @@ Socket& Socket::operator=(Socket&& other) noexcept {
     return *this;
 }
 
-int Socket::connectTcp(const std::uint8_t ipv4[4], std::uint16_t port, const Deadline& deadline, Socket& out) {
+int Socket::connectTcp(const std::uint8_t ipv4[4], std::uint16_t port, const Deadline& deadline, Socket& out)
+{
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return KTL_ERR_NO_RESOURCE;
@@ -99,7 +114,8 @@ int Socket::connectTcp(const std::uint8_t ipv4[4], std::uint16_t port, const Dea
     return KTL_ERR_NONE;
 }
 
-int Socket::connectUnix(const std::string& path, const Deadline& deadline, Socket& out) {
+int Socket::connectUnix(const std::string& path, const Deadline& deadline, Socket& out)
+{
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof addr.sun_path)
@@ -118,13 +134,15 @@ int Socket::connectUnix(const std::string& path, const Deadline& deadline, Socke
 
 int Socket::wait(short events, const Deadline& deadline) { return pollFor(m_fd, events, deadline, &m_shutDown); }
 
-int Socket::waitReadable(const Deadline& deadline) {
+int Socket::waitReadable(const Deadline& deadline)
+{
     if (m_fd < 0)
         return KTL_ERR_DEVICE_LOST;
     return wait(POLLIN, deadline);
 }
 
-int Socket::readSome(void* buffer, std::size_t n, const Deadline& deadline, std::size_t& got) {
+int Socket::readSome(void* buffer, std::size_t n, const Deadline& deadline, std::size_t& got)
+{
     got = 0;
     if (m_fd < 0 || m_shutDown)
         return KTL_ERR_DEVICE_LOST;
@@ -145,7 +163,8 @@ int Socket::readSome(void* buffer, std::size_t n, const Deadline& deadline, std:
     }
 }
 
-int Socket::readExact(void* buffer, std::size_t n, const Deadline& deadline, std::size_t* got) {
+int Socket::readExact(void* buffer, std::size_t n, const Deadline& deadline, std::size_t* got)
+{
     auto* p = static_cast<std::uint8_t*>(buffer);
     std::size_t done = 0;
     int err = KTL_ERR_NONE;
@@ -161,7 +180,8 @@ int Socket::readExact(void* buffer, std::size_t n, const Deadline& deadline, std
     return err;
 }
 
-int Socket::writeAll(const void* buffer, std::size_t n, const Deadline& deadline) {
+int Socket::writeAll(const void* buffer, std::size_t n, const Deadline& deadline)
+{
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     std::size_t done = 0;
     if (m_fd < 0)
@@ -184,13 +204,15 @@ int Socket::writeAll(const void* buffer, std::size_t n, const Deadline& deadline
     return KTL_ERR_NONE;
 }
 
-void Socket::shutdown() {
+void Socket::shutdown()
+{
     m_shutDown = true;
     if (m_fd >= 0)
         ::shutdown(m_fd, SHUT_RDWR);
 }
 
-bool Socket::localAddress(std::uint8_t out[4]) const {
+bool Socket::localAddress(std::uint8_t out[4]) const
+{
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
     if (m_fd < 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.sin_family != AF_INET)
@@ -199,4 +221,4 @@ bool Socket::localAddress(std::uint8_t out[4]) const {
     return true;
 }
 
-} // namespace ktl
+}  // namespace ktl

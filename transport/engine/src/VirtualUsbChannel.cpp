@@ -8,7 +8,8 @@ namespace ktl {
 namespace vusb = ptp::vusb;
 
 int VirtualUsbChannel::connect(const std::string& path, const Deadline& deadline,
-                               std::unique_ptr<VirtualUsbChannel>& out, vusb::Identity& identity) {
+                               std::unique_ptr<VirtualUsbChannel>& out, vusb::Identity& identity)
+{
     Socket socket;
     if (int err = Socket::connectUnix(path, deadline, socket))
         return err;
@@ -32,15 +33,17 @@ int VirtualUsbChannel::connect(const std::string& path, const Deadline& deadline
     return KTL_ERR_NONE;
 }
 
-int VirtualUsbChannel::read(void* dst, std::size_t n, const Deadline& deadline, std::size_t& got) {
+int VirtualUsbChannel::read(void* dst, std::size_t n, const Deadline& deadline, std::size_t& got)
+{
     return m_socket.readExact(dst, n, deadline, &got);
 }
 
 int VirtualUsbChannel::write(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                             const Deadline& deadline) {
+                             const Deadline& deadline)
+{
     if (int err = m_socket.writeAll(head.data(), head.size(), deadline))
         return err;
     return body.empty() ? KTL_ERR_NONE : m_socket.writeAll(body.data(), body.size(), deadline);
 }
 
-} // namespace ktl
+}  // namespace ktl

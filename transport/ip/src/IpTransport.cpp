@@ -22,18 +22,21 @@ namespace {
 constexpr const char* kFriendlyName = "Ombrix";
 constexpr std::uint64_t kDeviceInfoLimit = 1u << 20;
 
-std::string dotted(const std::array<std::uint8_t, 4>& a) {
+std::string dotted(const std::array<std::uint8_t, 4>& a)
+{
     return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
 }
 
-std::string trim(const std::string& s) {
+std::string trim(const std::string& s)
+{
     std::size_t b = s.find_first_not_of(" \t");
     std::size_t e = s.find_last_not_of(" \t");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
-} // namespace
+}  // namespace
 
-std::optional<std::array<std::uint8_t, 4>> parseUnicastIpv4(const std::string& text) {
+std::optional<std::array<std::uint8_t, 4>> parseUnicastIpv4(const std::string& text)
+{
     in_addr addr{};
     if (text.empty() || inet_pton(AF_INET, text.c_str(), &addr) != 1)
         return std::nullopt;
@@ -47,7 +50,8 @@ std::optional<std::array<std::uint8_t, 4>> parseUnicastIpv4(const std::string& t
     return a;
 }
 
-std::uint32_t connectionKind(const std::uint8_t local[4], bool known) {
+std::uint32_t connectionKind(const std::uint8_t local[4], bool known)
+{
     if (const char* kind = std::getenv("KTLPTPIP_KIND")) {
         if (std::strcmp(kind, "wifi") == 0)
             return 1;
@@ -70,7 +74,7 @@ std::uint32_t connectionKind(const std::uint8_t local[4], bool known) {
         std::string name(i->ifa_name);
         if (name.find('/') != std::string::npos || name == "." || name == "..")
             continue;
-        struct stat st{};
+        struct stat st {};
         if (::stat(("/sys/class/net/" + name + "/wireless").c_str(), &st) == 0)
             result = 1;
         break;
@@ -79,13 +83,15 @@ std::uint32_t connectionKind(const std::uint8_t local[4], bool known) {
     return result;
 }
 
-IpTransport::IpTransport() {
+IpTransport::IpTransport()
+{
     std::random_device rd;
     for (auto& b : m_guid)
         b = static_cast<std::uint8_t>(rd());
 }
 
-int IpTransport::probe(const std::array<std::uint8_t, 4>& address, const Deadline& deadline, DeviceIdentity& out) {
+int IpTransport::probe(const std::array<std::uint8_t, 4>& address, const Deadline& deadline, DeviceIdentity& out)
+{
     std::unique_ptr<PtpIpLink> link;
     if (int err = PtpIpLink::connect(address.data(), ptp::ip::kPort, m_guid, kFriendlyName, deadline, link))
         return err;
@@ -110,7 +116,8 @@ int IpTransport::probe(const std::array<std::uint8_t, 4>& address, const Deadlin
 }
 
 int IpTransport::enumerate(const EnumRequest& request, const Deadline& deadline, DeviceRegistry& registry,
-                           std::vector<const void*>& found) {
+                           std::vector<const void*>& found)
+{
     std::vector<std::array<std::uint8_t, 4>> addresses;
     if (request.networkBits & KTL_NETWORK_BY_ADDRESS) {
         auto a = parseUnicastIpv4(trim(request.address.value_or("")));
@@ -148,7 +155,8 @@ int IpTransport::enumerate(const EnumRequest& request, const Deadline& deadline,
     return KTL_ERR_NONE;
 }
 
-int IpTransport::open(const DeviceIdentity& device, const Deadline& deadline, std::unique_ptr<Link>& out) {
+int IpTransport::open(const DeviceIdentity& device, const Deadline& deadline, std::unique_ptr<Link>& out)
+{
     std::unique_ptr<PtpIpLink> link;
     if (int err = PtpIpLink::connect(device.ipv4, ptp::ip::kPort, m_guid, kFriendlyName, deadline, link))
         return err;
@@ -156,10 +164,11 @@ int IpTransport::open(const DeviceIdentity& device, const Deadline& deadline, st
     return KTL_ERR_NONE;
 }
 
-Module& module() {
+Module& module()
+{
     // Never destroyed: the module stays loaded for the life of the process.
     static Module* instance = new Module(std::make_unique<IpTransport>());
     return *instance;
 }
 
-} // namespace ktl
+}  // namespace ktl

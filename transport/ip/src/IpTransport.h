@@ -28,4 +28,4 @@ std::optional<std::array<std::uint8_t, 4>> parseUnicastIpv4(const std::string& t
 // 1 (Wi-Fi) or 2 (Ethernet) for a connection from this local address; KTLPTPIP_KIND overrides.
 std::uint32_t connectionKind(const std::uint8_t local[4], bool known);
 
-} // namespace ktl
+}  // namespace ktl

@@ -6,7 +6,8 @@
 
 namespace ptp {
 
-bool ByteReader::need(std::size_t n) {
+bool ByteReader::need(std::size_t n)
+{
     if (!m_ok)
         return false;
     // m_pos <= m_size always holds, so the subtraction cannot wrap.
@@ -17,7 +18,8 @@ bool ByteReader::need(std::size_t n) {
     return true;
 }
 
-bool ByteReader::needElements(std::uint64_t count, std::uint64_t width) {
+bool ByteReader::needElements(std::uint64_t count, std::uint64_t width)
+{
     if (!m_ok)
         return false;
     // count < 2^32 and width <= 8, so the product cannot overflow 64 bits.
@@ -28,13 +30,15 @@ bool ByteReader::needElements(std::uint64_t count, std::uint64_t width) {
     return true;
 }
 
-std::uint8_t ByteReader::u8() {
+std::uint8_t ByteReader::u8()
+{
     if (!need(1))
         return 0;
     return m_data[m_pos++];
 }
 
-std::uint16_t ByteReader::u16() {
+std::uint16_t ByteReader::u16()
+{
     if (!need(2))
         return 0;
     std::uint16_t v = static_cast<std::uint16_t>(m_data[m_pos] | (m_data[m_pos + 1] << 8));
@@ -42,7 +46,8 @@ std::uint16_t ByteReader::u16() {
     return v;
 }
 
-std::uint32_t ByteReader::u32() {
+std::uint32_t ByteReader::u32()
+{
     if (!need(4))
         return 0;
     std::uint32_t v = 0;
@@ -52,13 +57,15 @@ std::uint32_t ByteReader::u32() {
     return v;
 }
 
-std::uint64_t ByteReader::u64() {
+std::uint64_t ByteReader::u64()
+{
     std::uint64_t lo = u32();
     std::uint64_t hi = u32();
     return m_ok ? (hi << 32) | lo : 0;
 }
 
-bool ByteReader::bytes(void* out, std::size_t n) {
+bool ByteReader::bytes(void* out, std::size_t n)
+{
     if (!need(n))
         return false;
     if (n)
@@ -67,7 +74,8 @@ bool ByteReader::bytes(void* out, std::size_t n) {
     return true;
 }
 
-std::span<const std::uint8_t> ByteReader::take(std::size_t n) {
+std::span<const std::uint8_t> ByteReader::take(std::size_t n)
+{
     if (!need(n))
         return {};
     std::span<const std::uint8_t> s(m_data + m_pos, n);
@@ -75,14 +83,16 @@ std::span<const std::uint8_t> ByteReader::take(std::size_t n) {
     return s;
 }
 
-bool ByteReader::skip(std::size_t n) {
+bool ByteReader::skip(std::size_t n)
+{
     if (!need(n))
         return false;
     m_pos += n;
     return true;
 }
 
-std::string ByteReader::str() {
+std::string ByteReader::str()
+{
     std::uint8_t count = u8();
     if (!m_ok || count == 0)
         return {};
@@ -101,7 +111,8 @@ std::string ByteReader::str() {
     return utf16ToUtf8(units);
 }
 
-std::vector<std::uint16_t> ByteReader::u16Array() {
+std::vector<std::uint16_t> ByteReader::u16Array()
+{
     std::uint32_t count = u32();
     if (!needElements(count, 2))
         return {};
@@ -111,7 +122,8 @@ std::vector<std::uint16_t> ByteReader::u16Array() {
     return v;
 }
 
-std::vector<std::uint32_t> ByteReader::u32Array() {
+std::vector<std::uint32_t> ByteReader::u32Array()
+{
     std::uint32_t count = u32();
     if (!needElements(count, 4))
         return {};
@@ -121,4 +133,4 @@ std::vector<std::uint32_t> ByteReader::u32Array() {
     return v;
 }
 
-} // namespace ptp
+}  // namespace ptp

@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t kMaxParams = 5;
 }
 
-std::optional<ContainerHeader> ContainerHeader::decode(std::span<const std::uint8_t> bytes) {
+std::optional<ContainerHeader> ContainerHeader::decode(std::span<const std::uint8_t> bytes)
+{
     ByteReader r(bytes);
     ContainerHeader h;
     h.length = r.u32();
@@ -22,14 +23,16 @@ std::optional<ContainerHeader> ContainerHeader::decode(std::span<const std::uint
     return h;
 }
 
-void ContainerHeader::encode(std::uint8_t out[kContainerHeaderSize]) const {
+void ContainerHeader::encode(std::uint8_t out[kContainerHeaderSize]) const
+{
     ByteWriter w;
     w.u32(length).u16(static_cast<std::uint16_t>(type)).u16(code).u32(transactionId);
     for (std::size_t i = 0; i < kContainerHeaderSize; ++i)
         out[i] = w.buffer()[i];
 }
 
-std::vector<std::uint8_t> encodeParamsContainer(ContainerType type, const Transaction& t) {
+std::vector<std::uint8_t> encodeParamsContainer(ContainerType type, const Transaction& t)
+{
     std::size_t n = t.params.size() < kMaxParams ? t.params.size() : kMaxParams;
     ContainerHeader h;
     h.length = static_cast<std::uint32_t>(kContainerHeaderSize + 4 * n);
@@ -45,7 +48,8 @@ std::vector<std::uint8_t> encodeParamsContainer(ContainerType type, const Transa
     return out;
 }
 
-std::optional<Transaction> decodeParamsContainer(std::span<const std::uint8_t> container, ContainerType expected) {
+std::optional<Transaction> decodeParamsContainer(std::span<const std::uint8_t> container, ContainerType expected)
+{
     auto h = ContainerHeader::decode(container);
     if (!h || h->type != expected || h->length > container.size())
         return std::nullopt;
@@ -61,4 +65,4 @@ std::optional<Transaction> decodeParamsContainer(std::span<const std::uint8_t> c
     return t;
 }
 
-} // namespace ptp
+}  // namespace ptp

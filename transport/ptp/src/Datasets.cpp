@@ -9,19 +9,25 @@ namespace ptp {
 namespace {
 
 // Width in bytes of an integer data type; 0 for anything else.
-unsigned intWidth(std::uint16_t t) {
+unsigned intWidth(std::uint16_t t)
+{
     switch (t) {
-    case dt::Int8: case dt::UInt8: return 1;
-    case dt::Int16: case dt::UInt16: return 2;
-    case dt::Int32: case dt::UInt32: return 4;
-    case dt::Int64: case dt::UInt64: return 8;
+    case dt::Int8:
+    case dt::UInt8: return 1;
+    case dt::Int16:
+    case dt::UInt16: return 2;
+    case dt::Int32:
+    case dt::UInt32: return 4;
+    case dt::Int64:
+    case dt::UInt64: return 8;
     default: return 0;
     }
 }
 
 bool isSigned(std::uint16_t t) { return t == dt::Int8 || t == dt::Int16 || t == dt::Int32 || t == dt::Int64; }
 
-std::int64_t readSigned(ByteReader& r, unsigned width) {
+std::int64_t readSigned(ByteReader& r, unsigned width)
+{
     switch (width) {
     case 1: return static_cast<std::int8_t>(r.u8());
     case 2: return static_cast<std::int16_t>(r.u16());
@@ -30,7 +36,8 @@ std::int64_t readSigned(ByteReader& r, unsigned width) {
     }
 }
 
-std::uint64_t readUnsigned(ByteReader& r, unsigned width) {
+std::uint64_t readUnsigned(ByteReader& r, unsigned width)
+{
     switch (width) {
     case 1: return r.u8();
     case 2: return r.u16();
@@ -39,7 +46,8 @@ std::uint64_t readUnsigned(ByteReader& r, unsigned width) {
     }
 }
 
-void writeInt(ByteWriter& w, unsigned width, std::uint64_t bits) {
+void writeInt(ByteWriter& w, unsigned width, std::uint64_t bits)
+{
     switch (width) {
     case 1: w.u8(static_cast<std::uint8_t>(bits)); break;
     case 2: w.u16(static_cast<std::uint16_t>(bits)); break;
@@ -49,7 +57,8 @@ void writeInt(ByteWriter& w, unsigned width, std::uint64_t bits) {
 }
 
 // The two's-complement bits of an integer held either way; nullopt for texts and arrays.
-std::optional<std::uint64_t> intBits(const PropValue& v) {
+std::optional<std::uint64_t> intBits(const PropValue& v)
+{
     if (auto* s = std::get_if<std::int64_t>(&v))
         return static_cast<std::uint64_t>(*s);
     if (auto* u = std::get_if<std::uint64_t>(&v))
@@ -59,7 +68,8 @@ std::optional<std::uint64_t> intBits(const PropValue& v) {
 
 // Writes a value, falling back to a zero value of the type when the variant holds another kind, so that an
 // encoded dataset is always well formed.
-void writeValueOrZero(ByteWriter& w, std::uint16_t type, const PropValue& v) {
+void writeValueOrZero(ByteWriter& w, std::uint16_t type, const PropValue& v)
+{
     if (writeValue(w, type, v))
         return;
     if (type == dt::Str)
@@ -70,9 +80,10 @@ void writeValueOrZero(ByteWriter& w, std::uint16_t type, const PropValue& v) {
         w.u32(0);
 }
 
-} // namespace
+}  // namespace
 
-std::optional<PropValue> readValue(ByteReader& r, std::uint16_t dataType) {
+std::optional<PropValue> readValue(ByteReader& r, std::uint16_t dataType)
+{
     if (dataType == dt::Str) {
         std::string s = r.str();
         if (!r.ok())
@@ -104,7 +115,8 @@ std::optional<PropValue> readValue(ByteReader& r, std::uint16_t dataType) {
     return std::nullopt;
 }
 
-bool writeValue(ByteWriter& w, std::uint16_t dataType, const PropValue& value) {
+bool writeValue(ByteWriter& w, std::uint16_t dataType, const PropValue& value)
+{
     if (dataType == dt::Str) {
         auto* s = std::get_if<std::string>(&value);
         if (!s)
@@ -132,14 +144,16 @@ bool writeValue(ByteWriter& w, std::uint16_t dataType, const PropValue& value) {
     return false;
 }
 
-void DeviceInfo::encode(ByteWriter& w) const {
+void DeviceInfo::encode(ByteWriter& w) const
+{
     w.u16(standardVersion).u32(vendorExtensionId).u16(vendorExtensionVersion).str(vendorExtensionDesc);
     w.u16(functionalMode).u16Array(operationsSupported).u16Array(eventsSupported);
     w.u16Array(devicePropertiesSupported).u16Array(captureFormats).u16Array(imageFormats);
     w.str(manufacturer).str(model).str(deviceVersion).str(serialNumber);
 }
 
-std::optional<DeviceInfo> DeviceInfo::decode(std::span<const std::uint8_t> data) {
+std::optional<DeviceInfo> DeviceInfo::decode(std::span<const std::uint8_t> data)
+{
     ByteReader r(data);
     DeviceInfo d;
     d.standardVersion = r.u16();
@@ -161,12 +175,14 @@ std::optional<DeviceInfo> DeviceInfo::decode(std::span<const std::uint8_t> data)
     return d;
 }
 
-void StorageInfo::encode(ByteWriter& w) const {
+void StorageInfo::encode(ByteWriter& w) const
+{
     w.u16(storageType).u16(filesystemType).u16(accessCapability).u64(maxCapacity).u64(freeSpaceInBytes);
     w.u32(freeSpaceInImages).str(storageDescription).str(volumeLabel);
 }
 
-std::optional<StorageInfo> StorageInfo::decode(std::span<const std::uint8_t> data) {
+std::optional<StorageInfo> StorageInfo::decode(std::span<const std::uint8_t> data)
+{
     ByteReader r(data);
     StorageInfo s;
     s.storageType = r.u16();
@@ -182,7 +198,8 @@ std::optional<StorageInfo> StorageInfo::decode(std::span<const std::uint8_t> dat
     return s;
 }
 
-void ObjectInfo::encode(ByteWriter& w) const {
+void ObjectInfo::encode(ByteWriter& w) const
+{
     w.u32(storageId).u16(objectFormat).u16(protectionStatus).u32(objectCompressedSize);
     w.u16(thumbFormat).u32(thumbCompressedSize).u32(thumbPixWidth).u32(thumbPixHeight);
     w.u32(imagePixWidth).u32(imagePixHeight).u32(imageBitDepth).u32(parentObject);
@@ -190,7 +207,8 @@ void ObjectInfo::encode(ByteWriter& w) const {
     w.str(filename).str(captureDate).str(modificationDate).str(keywords);
 }
 
-std::optional<ObjectInfo> ObjectInfo::decode(std::span<const std::uint8_t> data) {
+std::optional<ObjectInfo> ObjectInfo::decode(std::span<const std::uint8_t> data)
+{
     ByteReader r(data);
     ObjectInfo o;
     o.storageId = r.u32();
@@ -217,7 +235,8 @@ std::optional<ObjectInfo> ObjectInfo::decode(std::span<const std::uint8_t> data)
     return o;
 }
 
-void DevicePropDesc::encode(ByteWriter& w) const {
+void DevicePropDesc::encode(ByteWriter& w) const
+{
     w.u16(propertyCode).u16(dataType).u8(getSet);
     writeValueOrZero(w, dataType, factoryDefault);
     writeValueOrZero(w, dataType, current);
@@ -235,7 +254,8 @@ void DevicePropDesc::encode(ByteWriter& w) const {
     }
 }
 
-std::optional<DevicePropDesc> DevicePropDesc::decode(std::span<const std::uint8_t> data) {
+std::optional<DevicePropDesc> DevicePropDesc::decode(std::span<const std::uint8_t> data)
+{
     ByteReader r(data);
     DevicePropDesc d;
     d.propertyCode = r.u16();
@@ -279,4 +299,4 @@ std::optional<DevicePropDesc> DevicePropDesc::decode(std::span<const std::uint8_
     return d;
 }
 
-} // namespace ptp
+}  // namespace ptp

@@ -12,13 +12,15 @@ constexpr std::size_t kMaxOperationParams = 5;
 constexpr std::size_t kMaxEventParams = 3;
 
 // Friendly names are UTF-16LE up to and including a 0 unit.
-void writeName(ByteWriter& w, const std::string& name) {
+void writeName(ByteWriter& w, const std::string& name)
+{
     for (char16_t c : utf8ToUtf16(name))
         w.u16(static_cast<std::uint16_t>(c));
     w.u16(0);
 }
 
-std::optional<std::string> readName(ByteReader& r) {
+std::optional<std::string> readName(ByteReader& r)
+{
     std::u16string units;
     while (r.ok()) {
         char16_t c = static_cast<char16_t>(r.u16());
@@ -31,13 +33,15 @@ std::optional<std::string> readName(ByteReader& r) {
     return std::nullopt;
 }
 
-void writeParams(ByteWriter& w, const std::vector<std::uint32_t>& params, std::size_t max) {
+void writeParams(ByteWriter& w, const std::vector<std::uint32_t>& params, std::size_t max)
+{
     for (std::size_t i = 0; i < params.size() && i < max; ++i)
         w.u32(params[i]);
 }
 
 // The rest of the payload as whole parameters: a trailing partial word or too many words is refused.
-std::optional<std::vector<std::uint32_t>> readParams(ByteReader& r, std::size_t max) {
+std::optional<std::vector<std::uint32_t>> readParams(ByteReader& r, std::size_t max)
+{
     std::size_t left = r.remaining();
     if (left % 4 != 0 || left / 4 > max)
         return std::nullopt;
@@ -49,46 +53,76 @@ std::optional<std::vector<std::uint32_t>> readParams(ByteReader& r, std::size_t 
 
 struct Encoder {
     ByteWriter& w;
-    PacketType operator()(const InitCommandRequest& p) {
+    PacketType operator()(const InitCommandRequest& p)
+    {
         w.bytes(p.guid.data(), p.guid.size());
         writeName(w, p.friendlyName);
         w.u32(p.version);
         return PacketType::InitCommandRequest;
     }
-    PacketType operator()(const InitCommandAck& p) {
+    PacketType operator()(const InitCommandAck& p)
+    {
         w.u32(p.connectionNumber).bytes(p.guid.data(), p.guid.size());
         writeName(w, p.friendlyName);
         w.u32(p.version);
         return PacketType::InitCommandAck;
     }
-    PacketType operator()(const InitEventRequest& p) { w.u32(p.connectionNumber); return PacketType::InitEventRequest; }
+    PacketType operator()(const InitEventRequest& p)
+    {
+        w.u32(p.connectionNumber);
+        return PacketType::InitEventRequest;
+    }
     PacketType operator()(const InitEventAck&) { return PacketType::InitEventAck; }
-    PacketType operator()(const InitFail& p) { w.u32(p.reason); return PacketType::InitFail; }
-    PacketType operator()(const OperationRequest& p) {
+    PacketType operator()(const InitFail& p)
+    {
+        w.u32(p.reason);
+        return PacketType::InitFail;
+    }
+    PacketType operator()(const OperationRequest& p)
+    {
         w.u32(p.dataPhase).u16(p.code).u32(p.transactionId);
         writeParams(w, p.params, kMaxOperationParams);
         return PacketType::OperationRequest;
     }
-    PacketType operator()(const OperationResponse& p) {
+    PacketType operator()(const OperationResponse& p)
+    {
         w.u16(p.code).u32(p.transactionId);
         writeParams(w, p.params, kMaxOperationParams);
         return PacketType::OperationResponse;
     }
-    PacketType operator()(const EventPacket& p) {
+    PacketType operator()(const EventPacket& p)
+    {
         w.u16(p.code).u32(p.transactionId);
         writeParams(w, p.params, kMaxEventParams);
         return PacketType::Event;
     }
-    PacketType operator()(const StartData& p) { w.u32(p.transactionId).u64(p.totalLength); return PacketType::StartData; }
-    PacketType operator()(const DataPacket& p) { w.u32(p.transactionId).bytes(p.bytes); return PacketType::Data; }
-    PacketType operator()(const Cancel& p) { w.u32(p.transactionId); return PacketType::Cancel; }
-    PacketType operator()(const EndData& p) { w.u32(p.transactionId).bytes(p.bytes); return PacketType::EndData; }
+    PacketType operator()(const StartData& p)
+    {
+        w.u32(p.transactionId).u64(p.totalLength);
+        return PacketType::StartData;
+    }
+    PacketType operator()(const DataPacket& p)
+    {
+        w.u32(p.transactionId).bytes(p.bytes);
+        return PacketType::Data;
+    }
+    PacketType operator()(const Cancel& p)
+    {
+        w.u32(p.transactionId);
+        return PacketType::Cancel;
+    }
+    PacketType operator()(const EndData& p)
+    {
+        w.u32(p.transactionId).bytes(p.bytes);
+        return PacketType::EndData;
+    }
     PacketType operator()(const ProbeRequest&) { return PacketType::ProbeRequest; }
     PacketType operator()(const ProbeResponse&) { return PacketType::ProbeResponse; }
 };
 
 template <class T>
-std::optional<Packet> whole(ByteReader& r, T packet) {
+std::optional<Packet> whole(ByteReader& r, T packet)
+{
     if (!r.ok() || r.remaining() != 0)
         return std::nullopt;
     return Packet{std::move(packet)};
@@ -96,7 +130,8 @@ std::optional<Packet> whole(ByteReader& r, T packet) {
 
 // The init packets' common tail: GUID, friendly name, protocol version.
 template <class T>
-std::optional<Packet> initPacket(ByteReader& r, T p) {
+std::optional<Packet> initPacket(ByteReader& r, T p)
+{
     r.bytes(p.guid.data(), p.guid.size());
     auto name = readName(r);
     if (!name)
@@ -108,7 +143,8 @@ std::optional<Packet> initPacket(ByteReader& r, T p) {
 
 // Operation requests and responses and events: code, transaction identifier, parameters.
 template <class T>
-std::optional<Packet> transactionPacket(ByteReader& r, T p, std::size_t maxParams) {
+std::optional<Packet> transactionPacket(ByteReader& r, T p, std::size_t maxParams)
+{
     p.code = r.u16();
     p.transactionId = r.u32();
     auto params = r.ok() ? readParams(r, maxParams) : std::nullopt;
@@ -119,16 +155,18 @@ std::optional<Packet> transactionPacket(ByteReader& r, T p, std::size_t maxParam
 }
 
 template <class T>
-std::optional<Packet> dataPacket(ByteReader& r, T p) {
+std::optional<Packet> dataPacket(ByteReader& r, T p)
+{
     p.transactionId = r.u32();
     auto rest = r.take(r.remaining());
     p.bytes.assign(rest.begin(), rest.end());
     return whole(r, std::move(p));
 }
 
-} // namespace
+}  // namespace
 
-std::optional<Header> decodeHeader(std::span<const std::uint8_t> bytes) {
+std::optional<Header> decodeHeader(std::span<const std::uint8_t> bytes)
+{
     ByteReader r(bytes);
     Header h;
     h.length = r.u32();
@@ -139,7 +177,8 @@ std::optional<Header> decodeHeader(std::span<const std::uint8_t> bytes) {
     return h;
 }
 
-std::vector<std::uint8_t> encode(const Packet& p) {
+std::vector<std::uint8_t> encode(const Packet& p)
+{
     ByteWriter w;
     w.u32(0).u32(0);
     PacketType type = std::visit(Encoder{w}, p);
@@ -148,7 +187,8 @@ std::vector<std::uint8_t> encode(const Packet& p) {
     return w.take();
 }
 
-std::optional<Packet> decode(std::span<const std::uint8_t> packet) {
+std::optional<Packet> decode(std::span<const std::uint8_t> packet)
+{
     auto h = decodeHeader(packet);
     if (!h || h->length != packet.size())
         return std::nullopt;
@@ -199,4 +239,4 @@ std::optional<Packet> decode(std::span<const std::uint8_t> packet) {
     return std::nullopt;
 }
 
-} // namespace ptp::ip
+}  // namespace ptp::ip

@@ -6,7 +6,8 @@ namespace ptp {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
-void appendUtf8(std::string& out, char32_t c) {
+void appendUtf8(std::string& out, char32_t c)
+{
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -23,9 +24,10 @@ void appendUtf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
-} // namespace
+}  // namespace
 
-std::u16string utf8ToUtf16(const std::string& s) {
+std::u16string utf8ToUtf16(const std::string& s)
+{
     std::u16string out;
     out.reserve(s.size());
     std::size_t i = 0;
@@ -33,11 +35,23 @@ std::u16string utf8ToUtf16(const std::string& s) {
         auto b = static_cast<unsigned char>(s[i]);
         char32_t c;
         std::size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else { out.push_back(static_cast<char16_t>(kReplacement)); ++i; continue; }
+        if (b < 0x80) {
+            c = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            len = 4;
+        } else {
+            out.push_back(static_cast<char16_t>(kReplacement));
+            ++i;
+            continue;
+        }
         bool good = i + len <= s.size();
         for (std::size_t k = 1; good && k < len; ++k) {
             auto cb = static_cast<unsigned char>(s[i + k]);
@@ -64,7 +78,8 @@ std::u16string utf8ToUtf16(const std::string& s) {
     return out;
 }
 
-std::string utf16ToUtf8(const std::u16string& s) {
+std::string utf16ToUtf8(const std::u16string& s)
+{
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -80,4 +95,4 @@ std::string utf16ToUtf8(const std::u16string& s) {
     return out;
 }
 
-} // namespace ptp
+}  // namespace ptp

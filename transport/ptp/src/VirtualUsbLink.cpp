@@ -5,13 +5,15 @@
 
 namespace ptp::vusb {
 
-std::vector<std::uint8_t> encodeHello(std::uint32_t version) {
+std::vector<std::uint8_t> encodeHello(std::uint32_t version)
+{
     ByteWriter w;
     w.u32(kMagic).u32(version);
     return w.take();
 }
 
-std::optional<std::uint32_t> decodeHello(std::span<const std::uint8_t> bytes) {
+std::optional<std::uint32_t> decodeHello(std::span<const std::uint8_t> bytes)
+{
     ByteReader r(bytes);
     std::uint32_t magic = r.u32();
     std::uint32_t version = r.u32();
@@ -20,14 +22,16 @@ std::optional<std::uint32_t> decodeHello(std::span<const std::uint8_t> bytes) {
     return version;
 }
 
-std::vector<std::uint8_t> encodeIdentity(const Identity& id) {
+std::vector<std::uint8_t> encodeIdentity(const Identity& id)
+{
     ByteWriter w;
     w.u32(0).u32(kMagic).u16(id.vendorId).u16(id.productId).str(id.manufacturer).str(id.product).str(id.serial);
     w.patchU32(0, static_cast<std::uint32_t>(w.size()));
     return w.take();
 }
 
-std::optional<Identity> decodeIdentity(std::span<const std::uint8_t> record) {
+std::optional<Identity> decodeIdentity(std::span<const std::uint8_t> record)
+{
     ByteReader r(record);
     std::uint32_t length = r.u32();
     std::uint32_t magic = r.u32();
@@ -45,14 +49,16 @@ std::optional<Identity> decodeIdentity(std::span<const std::uint8_t> record) {
     return id;
 }
 
-std::vector<std::uint8_t> encodeFault(const FaultRecord& record) {
+std::vector<std::uint8_t> encodeFault(const FaultRecord& record)
+{
     ByteWriter w;
     w.u32(kFaultRecordSize).u16(kFaultRecordType).u16(static_cast<std::uint16_t>(record.fault)).u32(0);
     w.u64(record.afterBytes).u32(record.milliseconds);
     return w.take();
 }
 
-std::optional<FaultRecord> decodeFault(std::span<const std::uint8_t> bytes) {
+std::optional<FaultRecord> decodeFault(std::span<const std::uint8_t> bytes)
+{
     ByteReader r(bytes);
     const std::uint32_t length = r.u32();
     const std::uint16_t type = r.u16();
@@ -68,4 +74,4 @@ std::optional<FaultRecord> decodeFault(std::span<const std::uint8_t> bytes) {
     return record;
 }
 
-} // namespace ptp::vusb
+}  // namespace ptp::vusb

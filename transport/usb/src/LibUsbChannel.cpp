@@ -14,7 +14,7 @@ namespace ktl {
 
 namespace {
 
-constexpr int kSliceMs = 250;                 // longest single wait, so that a cut channel is noticed soon
+constexpr int kSliceMs = 250;  // longest single wait, so that a cut channel is noticed soon
 constexpr std::size_t kBufferedRead = 64 * 1024;
 constexpr std::size_t kMaxTransfer = 4u << 20;
 
@@ -26,26 +26,31 @@ constexpr unsigned kRequestMs = 1000;
 constexpr int kStatusTries = 40;
 constexpr auto kStatusPause = std::chrono::milliseconds(25);
 
-int mapError(int rc) {
+int mapError(int rc)
+{
     switch (rc) {
     case LIBUSB_ERROR_TIMEOUT: return KTL_ERR_TIMEOUT;
     case LIBUSB_ERROR_NO_MEM: return KTL_ERR_NO_RESOURCE;
-    case LIBUSB_ERROR_BUSY: case LIBUSB_ERROR_ACCESS: return KTL_ERR_REFUSED;
-    case LIBUSB_ERROR_PIPE: case LIBUSB_ERROR_OVERFLOW: return KTL_ERR_PROTOCOL;
+    case LIBUSB_ERROR_BUSY:
+    case LIBUSB_ERROR_ACCESS: return KTL_ERR_REFUSED;
+    case LIBUSB_ERROR_PIPE:
+    case LIBUSB_ERROR_OVERFLOW: return KTL_ERR_PROTOCOL;
     default: return KTL_ERR_DEVICE_LOST;  // no device, I/O error, interrupted
     }
 }
 
-int sliceOf(const Deadline& deadline) {
+int sliceOf(const Deadline& deadline)
+{
     int left = deadline.pollMs();
     if (left < 0)
         return kSliceMs;
     return std::clamp(left, 1, kSliceMs);
 }
 
-} // namespace
+}  // namespace
 
-bool findPtpInterface(libusb_device* device, UsbPtpInterface& out) {
+bool findPtpInterface(libusb_device* device, UsbPtpInterface& out)
+{
     libusb_config_descriptor* config = nullptr;
     if (libusb_get_active_config_descriptor(device, &config) != 0 || !config)
         return false;
@@ -82,7 +87,8 @@ bool findPtpInterface(libusb_device* device, UsbPtpInterface& out) {
     return found;
 }
 
-int LibUsbChannel::open(libusb_device* device, const UsbPtpInterface& iface, std::unique_ptr<LibUsbChannel>& out) {
+int LibUsbChannel::open(libusb_device* device, const UsbPtpInterface& iface, std::unique_ptr<LibUsbChannel>& out)
+{
     libusb_device_handle* handle = nullptr;
     if (int rc = libusb_open(device, &handle))
         return mapError(rc);
@@ -98,9 +104,12 @@ int LibUsbChannel::open(libusb_device* device, const UsbPtpInterface& iface, std
 }
 
 LibUsbChannel::LibUsbChannel(libusb_device_handle* handle, const UsbPtpInterface& iface)
-    : m_handle(handle), m_iface(iface) {}
+    : m_handle(handle), m_iface(iface)
+{
+}
 
-LibUsbChannel::~LibUsbChannel() {
+LibUsbChannel::~LibUsbChannel()
+{
     m_stop = true;
     if (m_eventThread.joinable())
         m_eventThread.join();
@@ -108,14 +117,16 @@ LibUsbChannel::~LibUsbChannel() {
     libusb_close(m_handle);
 }
 
-void LibUsbChannel::setEventHandler(EventHandler handler) {
+void LibUsbChannel::setEventHandler(EventHandler handler)
+{
     // Set once by the link before any transfer; the event thread starts with it.
     m_handler = std::move(handler);
     if (m_iface.interruptIn && !m_eventThread.joinable())
         m_eventThread = std::thread([this] { eventLoop(); });
 }
 
-void LibUsbChannel::eventLoop() {
+void LibUsbChannel::eventLoop()
+{
     std::uint8_t buffer[64];
     while (!m_stop) {
         int got = 0;
@@ -131,7 +142,8 @@ void LibUsbChannel::eventLoop() {
     }
 }
 
-int LibUsbChannel::bulkIn(std::uint8_t* dst, int length, const Deadline& deadline, int& got) {
+int LibUsbChannel::bulkIn(std::uint8_t* dst, int length, const Deadline& deadline, int& got)
+{
     got = 0;
     for (;;) {
         if (m_stop)
@@ -151,17 +163,20 @@ int LibUsbChannel::bulkIn(std::uint8_t* dst, int length, const Deadline& deadlin
     }
 }
 
-int LibUsbChannel::classRequest(std::uint8_t request, bool in, std::uint8_t* data, std::uint16_t length) {
+int LibUsbChannel::classRequest(std::uint8_t request, bool in, std::uint8_t* data, std::uint16_t length)
+{
     return libusb_control_transfer(m_handle, in ? kFromInterface : kToInterface, request, 0,
                                    static_cast<std::uint16_t>(m_iface.interfaceNumber), data, length, kRequestMs);
 }
 
-void LibUsbChannel::clearPipes() {
+void LibUsbChannel::clearPipes()
+{
     libusb_clear_halt(m_handle, m_iface.bulkIn);
     libusb_clear_halt(m_handle, m_iface.bulkOut);
 }
 
-bool LibUsbChannel::waitIdle() {
+bool LibUsbChannel::waitIdle()
+{
     for (int i = 0; i < kStatusTries; ++i) {
         std::uint8_t answer[64];
         const int n = classRequest(kDeviceStatusRequest, true, answer, sizeof answer);
@@ -181,7 +196,8 @@ bool LibUsbChannel::waitIdle() {
     return false;
 }
 
-void LibUsbChannel::abandon(std::uint32_t transactionId) {
+void LibUsbChannel::abandon(std::uint32_t transactionId)
+{
     // The device stops what it still sends or waits for of the transaction (one that halted its pipes has done
     // so already) and clears its halts; then the reset ends its session, which goes with this link, so that the
     // next open starts one afresh. Each step is bounded; a device that left gives up the rest at once.
@@ -196,7 +212,8 @@ void LibUsbChannel::abandon(std::uint32_t transactionId) {
     waitIdle();
 }
 
-int LibUsbChannel::read(void* dst, std::size_t n, const Deadline& deadline, std::size_t& got) {
+int LibUsbChannel::read(void* dst, std::size_t n, const Deadline& deadline, std::size_t& got)
+{
     auto* out = static_cast<std::uint8_t*>(dst);
     const std::size_t packet = static_cast<std::size_t>(m_iface.maxPacket);
     got = 0;
@@ -230,7 +247,8 @@ int LibUsbChannel::read(void* dst, std::size_t n, const Deadline& deadline, std:
 }
 
 int LibUsbChannel::write(std::span<const std::uint8_t> head, std::span<const std::uint8_t> body,
-                         const Deadline& deadline) {
+                         const Deadline& deadline)
+{
     // One container is one run of packets: a transfer may not end short before its end.
     std::vector<std::uint8_t> whole(head.begin(), head.end());
     whole.insert(whole.end(), body.begin(), body.end());
@@ -259,4 +277,4 @@ int LibUsbChannel::write(std::span<const std::uint8_t> head, std::span<const std
     return KTL_ERR_NONE;
 }
 
-} // namespace ktl
+}  // namespace ktl

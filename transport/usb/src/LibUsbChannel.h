@@ -58,4 +58,4 @@ private:
     std::thread m_eventThread;
 };
 
-} // namespace ktl
+}  // namespace ktl

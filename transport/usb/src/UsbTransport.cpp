@@ -16,7 +16,8 @@ namespace {
 constexpr unsigned kVirtualProbeMs = 2000;
 
 // "usb:BUS-PORT.PORT...": the place a device is plugged in, stable while it stays there.
-std::string usbLocation(libusb_device* device) {
+std::string usbLocation(libusb_device* device)
+{
     std::uint8_t ports[8];
     int n = libusb_get_port_numbers(device, ports, sizeof ports);
     std::string key = "usb:" + std::to_string(libusb_get_bus_number(device)) + "-";
@@ -27,7 +28,8 @@ std::string usbLocation(libusb_device* device) {
     return key;
 }
 
-std::string stringDescriptor(libusb_device_handle* handle, std::uint8_t index) {
+std::string stringDescriptor(libusb_device_handle* handle, std::uint8_t index)
+{
     if (!index)
         return {};
     unsigned char text[256];
@@ -35,9 +37,10 @@ std::string stringDescriptor(libusb_device_handle* handle, std::uint8_t index) {
     return n > 0 ? std::string(reinterpret_cast<char*>(text), static_cast<std::size_t>(n)) : std::string();
 }
 
-} // namespace
+}  // namespace
 
-std::uint32_t vendorToMatch(std::uint32_t fromDescriptor) {
+std::uint32_t vendorToMatch(std::uint32_t fromDescriptor)
+{
     if (const char* env = std::getenv("KTLPTP_VENDOR_ID")) {
         char* end = nullptr;
         unsigned long v = std::strtoul(env, &end, 0);
@@ -47,18 +50,21 @@ std::uint32_t vendorToMatch(std::uint32_t fromDescriptor) {
     return fromDescriptor ? fromDescriptor : KORVALUX_VENDOR_ID;
 }
 
-bool productMatches(const EnumRequest& request, std::uint16_t product) {
+bool productMatches(const EnumRequest& request, std::uint16_t product)
+{
     if (request.productId == 0 && request.productId2 == 0)
         return true;
     return product == request.productId || product == request.productId2;
 }
 
-UsbTransport::~UsbTransport() {
+UsbTransport::~UsbTransport()
+{
     if (m_context)
         libusb_exit(m_context);
 }
 
-libusb_context* UsbTransport::context() {
+libusb_context* UsbTransport::context()
+{
     std::lock_guard lock(m_mutex);
     if (!m_contextTried) {
         m_contextTried = true;
@@ -69,7 +75,8 @@ libusb_context* UsbTransport::context() {
 }
 
 int UsbTransport::enumerate(const EnumRequest& request, const Deadline& deadline, DeviceRegistry& registry,
-                            std::vector<const void*>& found) {
+                            std::vector<const void*>& found)
+{
     std::uint32_t vendor = vendorToMatch(request.vendorId);
     enumerateUsb(vendor, request, registry, found);
     enumerateVirtual(vendor, request, deadline, registry, found);
@@ -77,7 +84,8 @@ int UsbTransport::enumerate(const EnumRequest& request, const Deadline& deadline
 }
 
 void UsbTransport::enumerateUsb(std::uint32_t vendor, const EnumRequest& request, DeviceRegistry& registry,
-                                std::vector<const void*>& found) {
+                                std::vector<const void*>& found)
+{
     libusb_context* ctx = context();
     if (!ctx)
         return;
@@ -86,7 +94,8 @@ void UsbTransport::enumerateUsb(std::uint32_t vendor, const EnumRequest& request
     for (ssize_t i = 0; i < n; ++i) {
         libusb_device* device = list[i];
         libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(device, &d) != 0 || d.idVendor != vendor || !productMatches(request, d.idProduct))
+        if (libusb_get_device_descriptor(device, &d) != 0 || d.idVendor != vendor ||
+            !productMatches(request, d.idProduct))
             continue;
         UsbPtpInterface iface;
         if (!findPtpInterface(device, iface))
@@ -110,7 +119,8 @@ void UsbTransport::enumerateUsb(std::uint32_t vendor, const EnumRequest& request
 }
 
 void UsbTransport::enumerateVirtual(std::uint32_t vendor, const EnumRequest& request, const Deadline& deadline,
-                                    DeviceRegistry& registry, std::vector<const void*>& found) {
+                                    DeviceRegistry& registry, std::vector<const void*>& found)
+{
     const char* env = std::getenv("KTLPTP_VIRTUAL");
     if (!env)
         return;
@@ -143,7 +153,8 @@ void UsbTransport::enumerateVirtual(std::uint32_t vendor, const EnumRequest& req
     }
 }
 
-int UsbTransport::open(const DeviceIdentity& device, const Deadline& deadline, std::unique_ptr<Link>& out) {
+int UsbTransport::open(const DeviceIdentity& device, const Deadline& deadline, std::unique_ptr<Link>& out)
+{
     if (device.isVirtual) {
         std::unique_ptr<VirtualUsbChannel> channel;
         ptp::vusb::Identity identity;
@@ -175,10 +186,11 @@ int UsbTransport::open(const DeviceIdentity& device, const Deadline& deadline, s
     return err;
 }
 
-Module& module() {
+Module& module()
+{
     // Never destroyed: the module stays loaded for the life of the process.
     static Module* instance = new Module(std::make_unique<UsbTransport>());
     return *instance;
 }
 
-} // namespace ktl
+}  // namespace ktl

@@ -32,4 +32,4 @@ private:
 std::uint32_t vendorToMatch(std::uint32_t fromDescriptor);
 bool productMatches(const EnumRequest& request, std::uint16_t product);
 
-} // namespace ktl
+}  // namespace ktl

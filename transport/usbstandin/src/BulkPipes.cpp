@@ -12,7 +12,8 @@
 
 namespace usbstandin {
 
-std::size_t SimulatedDevice::fromStash(std::uint8_t* dst, std::size_t n) {
+std::size_t SimulatedDevice::fromStash(std::uint8_t* dst, std::size_t n)
+{
     const std::size_t k = std::min(n, m_stash.size() - m_stashPos);
     if (k)
         std::memcpy(dst, m_stash.data() + m_stashPos, k);
@@ -24,7 +25,8 @@ std::size_t SimulatedDevice::fromStash(std::uint8_t* dst, std::size_t n) {
     return k;
 }
 
-void SimulatedDevice::abandonContainer() {
+void SimulatedDevice::abandonContainer()
+{
     const std::uint64_t stashed = m_stash.size() - m_stashPos;
     m_skip += m_current.length - m_current.pos - stashed;
     m_stash.clear();
@@ -35,18 +37,21 @@ void SimulatedDevice::abandonContainer() {
     m_fault.reset();
 }
 
-int SimulatedDevice::pipeState(const bool& halted) {
+int SimulatedDevice::pipeState(const bool& halted)
+{
     std::lock_guard lock(m_mutex);
     return m_gone ? LIBUSB_ERROR_NO_DEVICE : halted ? LIBUSB_ERROR_PIPE : 0;
 }
 
-int SimulatedDevice::halt(bool& pipe) {
+int SimulatedDevice::halt(bool& pipe)
+{
     std::lock_guard lock(m_mutex);
     pipe = true;
     return LIBUSB_ERROR_PIPE;
 }
 
-int SimulatedDevice::bulkIn(std::uint8_t* data, int length, int& transferred, unsigned timeoutMs) {
+int SimulatedDevice::bulkIn(std::uint8_t* data, int length, int& transferred, unsigned timeoutMs)
+{
     transferred = 0;
     if (length < 0)
         return LIBUSB_ERROR_INVALID_PARAM;
@@ -168,7 +173,8 @@ int SimulatedDevice::bulkIn(std::uint8_t* data, int length, int& transferred, un
     }
 }
 
-int SimulatedDevice::bulkOut(const std::uint8_t* data, int length, int& transferred, unsigned timeoutMs) {
+int SimulatedDevice::bulkOut(const std::uint8_t* data, int length, int& transferred, unsigned timeoutMs)
+{
     transferred = 0;
     if (length < 0)
         return LIBUSB_ERROR_INVALID_PARAM;
@@ -211,4 +217,4 @@ int SimulatedDevice::bulkOut(const std::uint8_t* data, int length, int& transfer
     return 0;
 }
 
-} // namespace usbstandin
+}  // namespace usbstandin

@@ -6,7 +6,8 @@ namespace usbstandin {
 
 namespace {
 
-std::vector<std::string> listedSockets() {
+std::vector<std::string> listedSockets()
+{
     std::vector<std::string> paths;
     const char* env = std::getenv(kDevicesVariable);
     if (!env)
@@ -22,9 +23,10 @@ std::vector<std::string> listedSockets() {
     return paths;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<libusb_device*> scanBus(libusb_context& context) {
+std::vector<libusb_device*> scanBus(libusb_context& context)
+{
     const std::vector<std::string> paths = listedSockets();
     std::lock_guard lock(context.mutex);
     std::vector<libusb_context::Plugged> still;
@@ -61,11 +63,12 @@ std::vector<libusb_device*> scanBus(libusb_context& context) {
     return devices;
 }
 
-void releaseBus(libusb_context& context) {
+void releaseBus(libusb_context& context)
+{
     std::lock_guard lock(context.mutex);
     for (auto& p : context.plugged)
         libusb_unref_device(p.device);
     context.plugged.clear();
 }
 
-} // namespace usbstandin
+}  // namespace usbstandin

@@ -45,4 +45,4 @@ constexpr const char* kDevicesVariable = "USB_STANDIN_DEVICES";
 std::vector<libusb_device*> scanBus(libusb_context& context);
 void releaseBus(libusb_context& context);
 
-} // namespace usbstandin
+}  // namespace usbstandin

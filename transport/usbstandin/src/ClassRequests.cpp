@@ -22,9 +22,10 @@ constexpr std::uint16_t kCancelCode = 0x4001;  // the CancelTransaction event co
 constexpr unsigned kDrainMs = 500;
 constexpr unsigned kHandshakeMs = 2000;
 
-} // namespace
+}  // namespace
 
-int SimulatedDevice::classRequest(std::uint8_t request, std::uint8_t* data, std::uint16_t length) {
+int SimulatedDevice::classRequest(std::uint8_t request, std::uint8_t* data, std::uint16_t length)
+{
     switch (request) {
     case kCancelRequest: return cancel(data, length);
     case kDeviceResetRequest: return reset();
@@ -33,7 +34,8 @@ int SimulatedDevice::classRequest(std::uint8_t request, std::uint8_t* data, std:
     }
 }
 
-int SimulatedDevice::clearHalt(std::uint8_t endpoint) {
+int SimulatedDevice::clearHalt(std::uint8_t endpoint)
+{
     std::lock_guard out(m_outMutex);
     std::lock_guard lock(m_mutex);
     if (m_gone)
@@ -52,7 +54,8 @@ int SimulatedDevice::clearHalt(std::uint8_t endpoint) {
     return 0;
 }
 
-int SimulatedDevice::cancel(const std::uint8_t* data, std::uint16_t length) {
+int SimulatedDevice::cancel(const std::uint8_t* data, std::uint16_t length)
+{
     ptp::ByteReader r(data, length);
     const std::uint16_t code = r.u16();
     const std::uint32_t transactionId = r.u32();
@@ -86,7 +89,8 @@ int SimulatedDevice::cancel(const std::uint8_t* data, std::uint16_t length) {
     return 0;
 }
 
-bool SimulatedDevice::drainCancelled(const Deadline& deadline) {
+bool SimulatedDevice::drainCancelled(const Deadline& deadline)
+{
     while ((m_skip > 0 || m_dropTransaction) && !m_current.open) {
         const Unit unit = readUnit(deadline, false);
         if (unit == Unit::TimedOut || unit == Unit::Closed)
@@ -95,7 +99,8 @@ bool SimulatedDevice::drainCancelled(const Deadline& deadline) {
     return true;
 }
 
-int SimulatedDevice::statusAnswer(std::uint8_t* data, std::uint16_t length) {
+int SimulatedDevice::statusAnswer(std::uint8_t* data, std::uint16_t length)
+{
     bool busy = false;
     {
         std::lock_guard in(m_inMutex);
@@ -126,7 +131,8 @@ int SimulatedDevice::statusAnswer(std::uint8_t* data, std::uint16_t length) {
     return static_cast<int>(n);
 }
 
-int SimulatedDevice::reset() {
+int SimulatedDevice::reset()
+{
     std::lock_guard in(m_inMutex);
     std::lock_guard out(m_outMutex);
     takeStream();
@@ -174,4 +180,4 @@ int SimulatedDevice::reset() {
     return fd >= 0 ? 0 : LIBUSB_ERROR_NO_DEVICE;
 }
 
-} // namespace usbstandin
+}  // namespace usbstandin

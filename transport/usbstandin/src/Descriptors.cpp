@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::uint8_t kManufacturerIndex = 1, kProductIndex = 2, kSerialIndex = 3;
 
-std::optional<std::string> stringOf(const ptp::vusb::Identity& identity, std::uint8_t index) {
+std::optional<std::string> stringOf(const ptp::vusb::Identity& identity, std::uint8_t index)
+{
     switch (index) {
     case kManufacturerIndex: return identity.manufacturer;
     case kProductIndex: return identity.product;
@@ -24,7 +25,8 @@ std::optional<std::string> stringOf(const ptp::vusb::Identity& identity, std::ui
 }
 
 // A string descriptor holds at most 126 units; a text is cut without splitting a surrogate pair.
-std::u16string units(const std::string& text) {
+std::u16string units(const std::string& text)
+{
     std::u16string u = ptp::utf8ToUtf16(text);
     if (u.size() > 126)
         u.resize(u[125] >= 0xD800 && u[125] < 0xDC00 ? 125 : 126);
@@ -39,9 +41,10 @@ struct ConfigBlock {
     libusb_endpoint_descriptor endpoints[3];
 };
 
-} // namespace
+}  // namespace
 
-libusb_device_descriptor deviceDescriptor(const ptp::vusb::Identity& identity) {
+libusb_device_descriptor deviceDescriptor(const ptp::vusb::Identity& identity)
+{
     libusb_device_descriptor d{};
     d.bLength = LIBUSB_DT_DEVICE_SIZE;
     d.bDescriptorType = LIBUSB_DT_DEVICE;
@@ -58,7 +61,8 @@ libusb_device_descriptor deviceDescriptor(const ptp::vusb::Identity& identity) {
     return d;
 }
 
-libusb_config_descriptor* newConfigDescriptor() {
+libusb_config_descriptor* newConfigDescriptor()
+{
     auto* w = new ConfigBlock{};
     auto endpoint = [](std::uint8_t address, std::uint8_t type, std::uint16_t packet, std::uint8_t interval) {
         libusb_endpoint_descriptor e{};
@@ -96,11 +100,10 @@ libusb_config_descriptor* newConfigDescriptor() {
     return &w->config;
 }
 
-void freeConfigDescriptor(libusb_config_descriptor* config) {
-    delete reinterpret_cast<ConfigBlock*>(config);
-}
+void freeConfigDescriptor(libusb_config_descriptor* config) { delete reinterpret_cast<ConfigBlock*>(config); }
 
-int stringDescriptor(const ptp::vusb::Identity& identity, std::uint8_t index, unsigned char* data, int length) {
+int stringDescriptor(const ptp::vusb::Identity& identity, std::uint8_t index, unsigned char* data, int length)
+{
     std::u16string text;
     if (index == 0) {
         text.assign(1, char16_t{0x0409});  // English (United States)
@@ -121,7 +124,8 @@ int stringDescriptor(const ptp::vusb::Identity& identity, std::uint8_t index, un
     return n;
 }
 
-int asciiString(const ptp::vusb::Identity& identity, std::uint8_t index, unsigned char* data, int length) {
+int asciiString(const ptp::vusb::Identity& identity, std::uint8_t index, unsigned char* data, int length)
+{
     std::optional<std::string> text = stringOf(identity, index);
     if (!text)
         return LIBUSB_ERROR_PIPE;
@@ -135,7 +139,8 @@ int asciiString(const ptp::vusb::Identity& identity, std::uint8_t index, unsigne
     return n;
 }
 
-const char* errorName(int code) {
+const char* errorName(int code)
+{
     switch (code) {
     case LIBUSB_SUCCESS: return "LIBUSB_SUCCESS";
     case LIBUSB_ERROR_IO: return "LIBUSB_ERROR_IO";
@@ -154,4 +159,4 @@ const char* errorName(int code) {
     }
 }
 
-} // namespace usbstandin
+}  // namespace usbstandin

@@ -17,4 +17,4 @@ int stringDescriptor(const ptp::vusb::Identity& identity, std::uint8_t index, un
 int asciiString(const ptp::vusb::Identity& identity, std::uint8_t index, unsigned char* data, int length);
 const char* errorName(int code);
 
-} // namespace usbstandin
+}  // namespace usbstandin

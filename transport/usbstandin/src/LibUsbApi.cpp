@@ -19,7 +19,8 @@ std::mutex g_defaultMutex;
 libusb_context* g_default = nullptr;
 int g_defaultUsers = 0;
 
-libusb_context* contextOf(libusb_context* context) {
+libusb_context* contextOf(libusb_context* context)
+{
     if (context)
         return context;
     std::lock_guard lock(g_defaultMutex);
@@ -29,7 +30,8 @@ libusb_context* contextOf(libusb_context* context) {
 SimulatedDevice& simulated(libusb_device_handle* handle) { return *handle->device->simulated; }
 
 // Transfers need the interface claimed through this handle, as the pipes belong to it.
-int checkClaimed(libusb_device_handle* handle) {
+int checkClaimed(libusb_device_handle* handle)
+{
     if (!handle)
         return LIBUSB_ERROR_INVALID_PARAM;
     if (!simulated(handle).present())
@@ -37,9 +39,10 @@ int checkClaimed(libusb_device_handle* handle) {
     return handle->claimed ? 0 : LIBUSB_ERROR_NOT_FOUND;
 }
 
-} // namespace
+}  // namespace
 
-STANDIN_EXPORT int libusb_init(libusb_context** context) {
+STANDIN_EXPORT int libusb_init(libusb_context** context)
+{
     if (!context) {
         std::lock_guard lock(g_defaultMutex);
         if (g_defaultUsers++ == 0)
@@ -50,7 +53,8 @@ STANDIN_EXPORT int libusb_init(libusb_context** context) {
     return *context ? 0 : LIBUSB_ERROR_NO_MEM;
 }
 
-STANDIN_EXPORT void libusb_exit(libusb_context* context) {
+STANDIN_EXPORT void libusb_exit(libusb_context* context)
+{
     if (!context) {
         std::lock_guard lock(g_defaultMutex);
         if (g_defaultUsers == 0 || --g_defaultUsers > 0)
@@ -61,7 +65,8 @@ STANDIN_EXPORT void libusb_exit(libusb_context* context) {
     delete context;
 }
 
-STANDIN_EXPORT ssize_t libusb_get_device_list(libusb_context* context, libusb_device*** list) {
+STANDIN_EXPORT ssize_t libusb_get_device_list(libusb_context* context, libusb_device*** list)
+{
     libusb_context* bus = contextOf(context);
     if (!bus || !list)
         return LIBUSB_ERROR_INVALID_PARAM;
@@ -73,7 +78,8 @@ STANDIN_EXPORT ssize_t libusb_get_device_list(libusb_context* context, libusb_de
     return static_cast<ssize_t>(devices.size());
 }
 
-STANDIN_EXPORT void libusb_free_device_list(libusb_device** list, int unrefDevices) {
+STANDIN_EXPORT void libusb_free_device_list(libusb_device** list, int unrefDevices)
+{
     if (!list)
         return;
     if (unrefDevices)
@@ -82,12 +88,14 @@ STANDIN_EXPORT void libusb_free_device_list(libusb_device** list, int unrefDevic
     delete[] list;
 }
 
-STANDIN_EXPORT libusb_device* libusb_ref_device(libusb_device* device) {
+STANDIN_EXPORT libusb_device* libusb_ref_device(libusb_device* device)
+{
     device->references.fetch_add(1);
     return device;
 }
 
-STANDIN_EXPORT void libusb_unref_device(libusb_device* device) {
+STANDIN_EXPORT void libusb_unref_device(libusb_device* device)
+{
     if (device && device->references.fetch_sub(1) == 1)
         delete device;
 }
@@ -97,36 +105,40 @@ STANDIN_EXPORT uint8_t libusb_get_port_number(libusb_device* device) { return de
 STANDIN_EXPORT uint8_t libusb_get_device_address(libusb_device* device) { return device->address; }
 STANDIN_EXPORT int libusb_get_device_speed(libusb_device*) { return LIBUSB_SPEED_HIGH; }
 
-STANDIN_EXPORT int libusb_get_port_numbers(libusb_device* device, uint8_t* ports, int length) {
+STANDIN_EXPORT int libusb_get_port_numbers(libusb_device* device, uint8_t* ports, int length)
+{
     if (length < 1)
         return LIBUSB_ERROR_OVERFLOW;
     ports[0] = device->port;
     return 1;
 }
 
-STANDIN_EXPORT int libusb_get_device_descriptor(libusb_device* device, struct libusb_device_descriptor* out) {
+STANDIN_EXPORT int libusb_get_device_descriptor(libusb_device* device, struct libusb_device_descriptor* out)
+{
     *out = usbstandin::deviceDescriptor(device->simulated->identity());
     return 0;
 }
 
-STANDIN_EXPORT int libusb_get_config_descriptor(libusb_device*, uint8_t index,
-                                                struct libusb_config_descriptor** config) {
+STANDIN_EXPORT int libusb_get_config_descriptor(libusb_device*, uint8_t index, struct libusb_config_descriptor** config)
+{
     if (index != 0)
         return LIBUSB_ERROR_NOT_FOUND;
     *config = usbstandin::newConfigDescriptor();
     return *config ? 0 : LIBUSB_ERROR_NO_MEM;
 }
 
-STANDIN_EXPORT int libusb_get_active_config_descriptor(libusb_device* device,
-                                                       struct libusb_config_descriptor** config) {
+STANDIN_EXPORT int libusb_get_active_config_descriptor(libusb_device* device, struct libusb_config_descriptor** config)
+{
     return libusb_get_config_descriptor(device, 0, config);
 }
 
-STANDIN_EXPORT void libusb_free_config_descriptor(struct libusb_config_descriptor* config) {
+STANDIN_EXPORT void libusb_free_config_descriptor(struct libusb_config_descriptor* config)
+{
     usbstandin::freeConfigDescriptor(config);
 }
 
-STANDIN_EXPORT int libusb_open(libusb_device* device, libusb_device_handle** handle) {
+STANDIN_EXPORT int libusb_open(libusb_device* device, libusb_device_handle** handle)
+{
     if (!device->simulated->present())
         return LIBUSB_ERROR_NO_DEVICE;
     auto* h = new (std::nothrow) libusb_device_handle;
@@ -137,7 +149,8 @@ STANDIN_EXPORT int libusb_open(libusb_device* device, libusb_device_handle** han
     return 0;
 }
 
-STANDIN_EXPORT void libusb_close(libusb_device_handle* handle) {
+STANDIN_EXPORT void libusb_close(libusb_device_handle* handle)
+{
     if (!handle)
         return;
     simulated(handle).release(handle);
@@ -147,12 +160,14 @@ STANDIN_EXPORT void libusb_close(libusb_device_handle* handle) {
 
 STANDIN_EXPORT libusb_device* libusb_get_device(libusb_device_handle* handle) { return handle->device; }
 
-STANDIN_EXPORT int libusb_set_auto_detach_kernel_driver(libusb_device_handle* handle, int enable) {
+STANDIN_EXPORT int libusb_set_auto_detach_kernel_driver(libusb_device_handle* handle, int enable)
+{
     handle->autoDetach = enable != 0;
     return 0;
 }
 
-STANDIN_EXPORT int libusb_kernel_driver_active(libusb_device_handle* handle, int interfaceNumber) {
+STANDIN_EXPORT int libusb_kernel_driver_active(libusb_device_handle* handle, int interfaceNumber)
+{
     if (interfaceNumber != 0)
         return LIBUSB_ERROR_NOT_FOUND;
     if (!simulated(handle).present())
@@ -160,15 +175,18 @@ STANDIN_EXPORT int libusb_kernel_driver_active(libusb_device_handle* handle, int
     return simulated(handle).kernelDriverActive() ? 1 : 0;
 }
 
-STANDIN_EXPORT int libusb_detach_kernel_driver(libusb_device_handle* handle, int interfaceNumber) {
+STANDIN_EXPORT int libusb_detach_kernel_driver(libusb_device_handle* handle, int interfaceNumber)
+{
     return interfaceNumber != 0 ? LIBUSB_ERROR_NOT_FOUND : simulated(handle).detachKernelDriver(true);
 }
 
-STANDIN_EXPORT int libusb_attach_kernel_driver(libusb_device_handle* handle, int interfaceNumber) {
+STANDIN_EXPORT int libusb_attach_kernel_driver(libusb_device_handle* handle, int interfaceNumber)
+{
     return interfaceNumber != 0 ? LIBUSB_ERROR_NOT_FOUND : simulated(handle).detachKernelDriver(false);
 }
 
-STANDIN_EXPORT int libusb_claim_interface(libusb_device_handle* handle, int interfaceNumber) {
+STANDIN_EXPORT int libusb_claim_interface(libusb_device_handle* handle, int interfaceNumber)
+{
     if (interfaceNumber != 0)
         return LIBUSB_ERROR_NOT_FOUND;
     int rc = simulated(handle).claim(handle, handle->autoDetach);
@@ -177,7 +195,8 @@ STANDIN_EXPORT int libusb_claim_interface(libusb_device_handle* handle, int inte
     return rc;
 }
 
-STANDIN_EXPORT int libusb_release_interface(libusb_device_handle* handle, int interfaceNumber) {
+STANDIN_EXPORT int libusb_release_interface(libusb_device_handle* handle, int interfaceNumber)
+{
     if (interfaceNumber != 0 || !handle->claimed)
         return LIBUSB_ERROR_NOT_FOUND;
     simulated(handle).release(handle);
@@ -186,8 +205,8 @@ STANDIN_EXPORT int libusb_release_interface(libusb_device_handle* handle, int in
     return simulated(handle).present() ? 0 : LIBUSB_ERROR_NO_DEVICE;
 }
 
-STANDIN_EXPORT int libusb_set_interface_alt_setting(libusb_device_handle* handle, int interfaceNumber,
-                                                    int altSetting) {
+STANDIN_EXPORT int libusb_set_interface_alt_setting(libusb_device_handle* handle, int interfaceNumber, int altSetting)
+{
     if (int rc = checkClaimed(handle))
         return rc;
     if (interfaceNumber != 0 || altSetting != 0)
@@ -196,14 +215,16 @@ STANDIN_EXPORT int libusb_set_interface_alt_setting(libusb_device_handle* handle
     return 0;
 }
 
-STANDIN_EXPORT int libusb_clear_halt(libusb_device_handle* handle, unsigned char endpoint) {
+STANDIN_EXPORT int libusb_clear_halt(libusb_device_handle* handle, unsigned char endpoint)
+{
     if (!simulated(handle).present())
         return LIBUSB_ERROR_NO_DEVICE;
     return simulated(handle).clearHalt(endpoint);
 }
 
 STANDIN_EXPORT int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
-                                        int length, int* transferred, unsigned int timeout) {
+                                        int length, int* transferred, unsigned int timeout)
+{
     int moved = 0;
     int rc = checkClaimed(handle);
     if (rc == 0) {
@@ -219,9 +240,9 @@ STANDIN_EXPORT int libusb_bulk_transfer(libusb_device_handle* handle, unsigned c
     return rc;
 }
 
-STANDIN_EXPORT int libusb_interrupt_transfer(libusb_device_handle* handle, unsigned char endpoint,
-                                             unsigned char* data, int length, int* transferred,
-                                             unsigned int timeout) {
+STANDIN_EXPORT int libusb_interrupt_transfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data,
+                                             int length, int* transferred, unsigned int timeout)
+{
     int moved = 0;
     int rc = checkClaimed(handle);
     if (rc == 0) {
@@ -238,7 +259,8 @@ STANDIN_EXPORT int libusb_interrupt_transfer(libusb_device_handle* handle, unsig
 
 STANDIN_EXPORT int libusb_control_transfer(libusb_device_handle* handle, uint8_t requestType, uint8_t request,
                                            uint16_t value, uint16_t index, unsigned char* data, uint16_t length,
-                                           unsigned int) {
+                                           unsigned int)
+{
     SimulatedDevice& device = simulated(handle);
     if (!device.present())
         return LIBUSB_ERROR_NO_DEVICE;
@@ -252,13 +274,15 @@ STANDIN_EXPORT int libusb_control_transfer(libusb_device_handle* handle, uint8_t
     constexpr uint8_t toEndpoint = 0x02;
     if (requestType == toEndpoint && request == LIBUSB_REQUEST_CLEAR_FEATURE && value == 0 /* ENDPOINT_HALT */)
         return device.clearHalt(static_cast<uint8_t>(index));
-    if (requestType == LIBUSB_ENDPOINT_IN && request == LIBUSB_REQUEST_GET_DESCRIPTOR && (value >> 8) == LIBUSB_DT_STRING)
+    if (requestType == LIBUSB_ENDPOINT_IN && request == LIBUSB_REQUEST_GET_DESCRIPTOR &&
+        (value >> 8) == LIBUSB_DT_STRING)
         return usbstandin::stringDescriptor(device.identity(), static_cast<uint8_t>(value & 0xFF), data, length);
     return LIBUSB_ERROR_PIPE;
 }
 
-STANDIN_EXPORT int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t index,
-                                                      unsigned char* data, int length) {
+STANDIN_EXPORT int libusb_get_string_descriptor_ascii(libusb_device_handle* handle, uint8_t index, unsigned char* data,
+                                                      int length)
+{
     if (!simulated(handle).present())
         return LIBUSB_ERROR_NO_DEVICE;
     if (index == 0 || length <= 0)
@@ -269,11 +293,13 @@ STANDIN_EXPORT int libusb_get_string_descriptor_ascii(libusb_device_handle* hand
 STANDIN_EXPORT const char* libusb_error_name(int code) { return usbstandin::errorName(code); }
 STANDIN_EXPORT const char* libusb_strerror(int code) { return usbstandin::errorName(code); }
 
-STANDIN_EXPORT int libusb_has_capability(uint32_t capability) {
+STANDIN_EXPORT int libusb_has_capability(uint32_t capability)
+{
     return capability == LIBUSB_CAP_HAS_CAPABILITY || capability == LIBUSB_CAP_SUPPORTS_DETACH_KERNEL_DRIVER;
 }
 
-STANDIN_EXPORT const struct libusb_version* libusb_get_version(void) {
+STANDIN_EXPORT const struct libusb_version* libusb_get_version(void)
+{
     static const libusb_version version{1, 0, 26, 0, "-standin", "test stand-in"};
     return &version;
 }

@@ -16,9 +16,10 @@ namespace {
 
 constexpr unsigned kHandshakeMs = 2000;
 
-} // namespace
+}  // namespace
 
-int SimulatedDevice::handshake(const std::string& path, ptp::vusb::Identity& identity) {
+int SimulatedDevice::handshake(const std::string& path, ptp::vusb::Identity& identity)
+{
     const int fd = connectUnix(path);
     if (fd < 0)
         return -1;
@@ -45,7 +46,8 @@ int SimulatedDevice::handshake(const std::string& path, ptp::vusb::Identity& ide
     return fd;
 }
 
-std::unique_ptr<SimulatedDevice> SimulatedDevice::plugIn(const std::string& socketPath) {
+std::unique_ptr<SimulatedDevice> SimulatedDevice::plugIn(const std::string& socketPath)
+{
     ptp::vusb::Identity identity;
     const int fd = handshake(socketPath, identity);
     if (fd < 0)
@@ -55,15 +57,19 @@ std::unique_ptr<SimulatedDevice> SimulatedDevice::plugIn(const std::string& sock
 
 SimulatedDevice::SimulatedDevice(std::string path, int fd, ptp::vusb::Identity identity)
     : m_path(std::move(path)), m_identity(std::move(identity)), m_fd(fd),
-      m_wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+      m_wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
 
-SimulatedDevice::~SimulatedDevice() {
+SimulatedDevice::~SimulatedDevice()
+{
     ::close(m_fd);
     if (m_wake >= 0)
         ::close(m_wake);
 }
 
-bool SimulatedDevice::present() {
+bool SimulatedDevice::present()
+{
     std::lock_guard lock(m_mutex);
     if (!m_gone && peerClosed(m_fd)) {
         m_gone = true;
@@ -72,13 +78,15 @@ bool SimulatedDevice::present() {
     return !m_gone;
 }
 
-void SimulatedDevice::lose() {
+void SimulatedDevice::lose()
+{
     std::lock_guard lock(m_mutex);
     m_gone = true;
     m_changed.notify_all();
 }
 
-int SimulatedDevice::claim(const void* owner, bool detachKernelDriver) {
+int SimulatedDevice::claim(const void* owner, bool detachKernelDriver)
+{
     std::lock_guard lock(m_mutex);
     if (m_gone)
         return LIBUSB_ERROR_NO_DEVICE;
@@ -94,7 +102,8 @@ int SimulatedDevice::claim(const void* owner, bool detachKernelDriver) {
     return 0;
 }
 
-void SimulatedDevice::release(const void* owner) {
+void SimulatedDevice::release(const void* owner)
+{
     std::lock_guard lock(m_mutex);
     if (m_owner != owner)
         return;
@@ -104,12 +113,14 @@ void SimulatedDevice::release(const void* owner) {
     m_reattach = false;
 }
 
-bool SimulatedDevice::kernelDriverActive() {
+bool SimulatedDevice::kernelDriverActive()
+{
     std::lock_guard lock(m_mutex);
     return m_kernelDriver;
 }
 
-int SimulatedDevice::detachKernelDriver(bool detach) {
+int SimulatedDevice::detachKernelDriver(bool detach)
+{
     std::lock_guard lock(m_mutex);
     if (m_gone)
         return LIBUSB_ERROR_NO_DEVICE;
@@ -122,7 +133,8 @@ int SimulatedDevice::detachKernelDriver(bool detach) {
     return 0;
 }
 
-void SimulatedDevice::takeStream() {
+void SimulatedDevice::takeStream()
+{
     std::unique_lock lock(m_mutex);
     ++m_streamWanted;
     while (m_reading) {
@@ -134,14 +146,16 @@ void SimulatedDevice::takeStream() {
     m_reading = true;
 }
 
-void SimulatedDevice::giveStream() {
+void SimulatedDevice::giveStream()
+{
     std::lock_guard lock(m_mutex);
     m_reading = false;
     m_containerOpen = m_current.open;
     m_changed.notify_all();
 }
 
-Io SimulatedDevice::fillHead(std::size_t n, const Deadline& deadline, bool wakeable) {
+Io SimulatedDevice::fillHead(std::size_t n, const Deadline& deadline, bool wakeable)
+{
     while (m_headGot < n) {
         std::size_t got = 0;
         Io io = readSome(m_fd, wakeable ? m_wake : -1, m_head + m_headGot, n - m_headGot, deadline, got);
@@ -152,7 +166,8 @@ Io SimulatedDevice::fillHead(std::size_t n, const Deadline& deadline, bool wakea
     return Io::Done;
 }
 
-SimulatedDevice::Unit SimulatedDevice::readUnit(const Deadline& deadline, bool wakeable) {
+SimulatedDevice::Unit SimulatedDevice::readUnit(const Deadline& deadline, bool wakeable)
+{
     auto unitOf = [this](Io io) {
         if (io == Io::Closed)
             lose();
@@ -219,7 +234,8 @@ SimulatedDevice::Unit SimulatedDevice::readUnit(const Deadline& deadline, bool w
     return Unit::Bulk;
 }
 
-int SimulatedDevice::interruptIn(std::uint8_t* data, int length, int& transferred, unsigned timeoutMs) {
+int SimulatedDevice::interruptIn(std::uint8_t* data, int length, int& transferred, unsigned timeoutMs)
+{
     transferred = 0;
     const Deadline deadline = Deadline::afterMs(timeoutMs);
     std::unique_lock lock(m_mutex);
@@ -254,4 +270,4 @@ int SimulatedDevice::interruptIn(std::uint8_t* data, int length, int& transferre
     }
 }
 
-} // namespace usbstandin
+}  // namespace usbstandin

@@ -98,8 +98,8 @@ private:
     int m_fd;    // the camera's virtual USB link; a device reset replaces it
     int m_wake;  // wakes the interrupt pipe out of its read
     bool m_gone = false;
-    bool m_reading = false;      // a pipe holds the socket's read side
-    int m_streamWanted = 0;      // bulk-in transfers and requests waiting for it
+    bool m_reading = false;        // a pipe holds the socket's read side
+    int m_streamWanted = 0;        // bulk-in transfers and requests waiting for it
     bool m_containerOpen = false;  // copy of m_current.open for the interrupt pipe, kept under m_mutex
     std::deque<std::vector<std::uint8_t>> m_events;
     bool m_haltIn = false, m_haltOut = false, m_haltInterrupt = false;
@@ -113,7 +113,7 @@ private:
     std::vector<std::uint8_t> m_stash;  // bytes of the current container read but not yet handed out
     std::size_t m_stashPos = 0;
     Container m_current;
-    std::uint64_t m_skip = 0;                    // socket bytes of a given-up container still to drop
+    std::uint64_t m_skip = 0;                        // socket bytes of a given-up container still to drop
     std::optional<std::uint32_t> m_dropTransaction;  // its data and response are dropped as they come
     bool m_zlpPending = false;
     std::optional<std::uint32_t> m_answered;  // the last transaction that ended (its response read or dropped)
@@ -127,4 +127,4 @@ private:
     bool m_outZlpDue = false;
 };
 
-} // namespace usbstandin
+}  // namespace usbstandin

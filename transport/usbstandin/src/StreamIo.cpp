@@ -12,7 +12,8 @@
 
 namespace usbstandin {
 
-int Deadline::pollMs() const {
+int Deadline::pollMs() const
+{
     if (!m_end)
         return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_end - Clock::now()).count();
@@ -22,7 +23,8 @@ int Deadline::pollMs() const {
 namespace {
 
 // Waits for events on fd (and for input on wakeFd); Done when fd is ready.
-Io waitFor(int fd, short events, int wakeFd, const Deadline& deadline) {
+Io waitFor(int fd, short events, int wakeFd, const Deadline& deadline)
+{
     for (;;) {
         pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
         int n = ::poll(fds, wakeFd >= 0 ? 2 : 1, deadline.pollMs());
@@ -44,9 +46,10 @@ Io waitFor(int fd, short events, int wakeFd, const Deadline& deadline) {
     }
 }
 
-} // namespace
+}  // namespace
 
-Io readSome(int fd, int wakeFd, void* dst, std::size_t n, const Deadline& deadline, std::size_t& got) {
+Io readSome(int fd, int wakeFd, void* dst, std::size_t n, const Deadline& deadline, std::size_t& got)
+{
     got = 0;
     for (;;) {
         ssize_t r = ::recv(fd, dst, n, MSG_DONTWAIT);
@@ -66,7 +69,8 @@ Io readSome(int fd, int wakeFd, void* dst, std::size_t n, const Deadline& deadli
     }
 }
 
-Io readExact(int fd, void* dst, std::size_t n, const Deadline& deadline, std::size_t& got) {
+Io readExact(int fd, void* dst, std::size_t n, const Deadline& deadline, std::size_t& got)
+{
     got = 0;
     auto* out = static_cast<std::uint8_t*>(dst);
     while (got < n) {
@@ -79,7 +83,8 @@ Io readExact(int fd, void* dst, std::size_t n, const Deadline& deadline, std::si
     return Io::Done;
 }
 
-Io writeAll(int fd, const void* src, std::size_t n, const Deadline& deadline, std::size_t& put) {
+Io writeAll(int fd, const void* src, std::size_t n, const Deadline& deadline, std::size_t& put)
+{
     put = 0;
     const auto* in = static_cast<const std::uint8_t*>(src);
     while (put < n) {
@@ -99,7 +104,8 @@ Io writeAll(int fd, const void* src, std::size_t n, const Deadline& deadline, st
     return Io::Done;
 }
 
-int connectUnix(const std::string& path) {
+int connectUnix(const std::string& path)
+{
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path)
@@ -116,9 +122,10 @@ int connectUnix(const std::string& path) {
     return fd;
 }
 
-bool peerClosed(int fd) {
+bool peerClosed(int fd)
+{
     pollfd p{fd, POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
-} // namespace usbstandin
+}  // namespace usbstandin

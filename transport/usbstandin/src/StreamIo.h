@@ -12,13 +12,15 @@ using Clock = std::chrono::steady_clock;
 
 class Deadline {
 public:
-    static Deadline afterMs(unsigned ms) {
+    static Deadline afterMs(unsigned ms)
+    {
         Deadline d;
         if (ms != 0)
             d.m_end = Clock::now() + std::chrono::milliseconds(ms);
         return d;
     }
-    static Deadline at(Clock::time_point end) {
+    static Deadline at(Clock::time_point end)
+    {
         Deadline d;
         d.m_end = end;
         return d;
@@ -45,4 +47,4 @@ int connectUnix(const std::string& path);
 // Whether the peer has closed its end (the camera was unplugged).
 bool peerClosed(int fd);
 
-} // namespace usbstandin
+}  // namespace usbstandin

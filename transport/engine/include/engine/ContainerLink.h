@@ -39,4 +39,4 @@ private:
     EventHandler m_handler;
 };
 
-} // namespace ktl
+}  // namespace ktl

@@ -36,4 +36,4 @@ private:
     std::uint64_t m_received = 0;
 };
 
-} // namespace ktl
+}  // namespace ktl

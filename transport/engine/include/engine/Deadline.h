@@ -11,7 +11,8 @@ public:
     static constexpr unsigned kDefaultMs = 15000;
     static constexpr unsigned kInfinite = 0xFFFFFFFFu;
 
-    static Deadline afterMs(unsigned ms) {
+    static Deadline afterMs(unsigned ms)
+    {
         if (ms == kInfinite)
             return Deadline();
         return Deadline(Clock::now() + std::chrono::milliseconds(ms == 0 ? kDefaultMs : ms));
@@ -33,4 +34,4 @@ private:
     bool m_infinite;
 };
 
-} // namespace ktl
+}  // namespace ktl

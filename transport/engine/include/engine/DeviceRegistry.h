@@ -12,12 +12,12 @@
 namespace ktl {
 
 struct DeviceIdentity {
-    std::uint32_t connectKind = 0;      // 0 USB, 1 Wi-Fi, 2 Ethernet
+    std::uint32_t connectKind = 0;  // 0 USB, 1 Wi-Fi, 2 Ethernet
     std::uint8_t ipv4[4] = {0, 0, 0, 0};
     std::string model;
     std::string serial;
     std::string manufacturer;
-    std::string location;               // socket path, USB port path or address text: how to reach the device
+    std::string location;  // socket path, USB port path or address text: how to reach the device
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     bool isVirtual = false;
@@ -40,4 +40,4 @@ private:
     std::map<const void*, Entry*> m_byHandle;
 };
 
-} // namespace ktl
+}  // namespace ktl

@@ -55,4 +55,4 @@ public:
     virtual bool broken() const = 0;
 };
 
-} // namespace ktl
+}  // namespace ktl

@@ -26,4 +26,4 @@ public:
     virtual void shutdown() = 0;
 };
 
-} // namespace ktl
+}  // namespace ktl

@@ -33,8 +33,8 @@ public:
     int getStorageIds(const void* session, unsigned* ids, unsigned* count, unsigned timeoutMs);
     int getStorageInfo(const void* session, unsigned storageId, _KTL_PTP_STORAGE_INFO* info, unsigned timeoutMs);
     int getNumObjects(const void* session, unsigned storageId, unsigned format, unsigned* count, unsigned timeoutMs);
-    int getObjectHandles(const void* session, unsigned storageId, unsigned format, unsigned* handles,
-                         unsigned* count, unsigned timeoutMs);
+    int getObjectHandles(const void* session, unsigned storageId, unsigned format, unsigned* handles, unsigned* count,
+                         unsigned timeoutMs);
     int getObjectInfo(const void* session, unsigned handle, _KTL_PTP_OBJECT_INFO* info, unsigned timeoutMs);
     int getObject(const void* session, std::uint16_t code, unsigned handle, unsigned char* buffer, unsigned* size,
                   unsigned timeoutMs);
@@ -93,4 +93,4 @@ private:
 // The Module of the module being built; defined once per module.
 Module& module();
 
-} // namespace ktl
+}  // namespace ktl

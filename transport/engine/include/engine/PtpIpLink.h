@@ -66,4 +66,4 @@ private:
 // Reads one whole control packet (at most kMaxControlPacket bytes) from a socket.
 int readControlPacket(Socket& s, const Deadline& deadline, std::optional<ptp::ip::Packet>& out, bool& partial);
 
-} // namespace ktl
+}  // namespace ktl

@@ -18,4 +18,4 @@ std::int32_t toCell(const ptp::PropValue& v);
 // A value's text for a string field ("" for integers).
 std::string toText(const ptp::PropValue& v);
 
-} // namespace ktl
+}  // namespace ktl

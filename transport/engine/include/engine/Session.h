@@ -85,4 +85,4 @@ private:
     std::atomic<unsigned> m_busyTimeoutMs{0};
 };
 
-} // namespace ktl
+}  // namespace ktl

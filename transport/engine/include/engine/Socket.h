@@ -49,4 +49,4 @@ private:
     std::atomic<bool> m_shutDown{false};
 };
 
-} // namespace ktl
+}  // namespace ktl

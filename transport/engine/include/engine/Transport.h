@@ -31,4 +31,4 @@ public:
     virtual int open(const DeviceIdentity& device, const Deadline& deadline, std::unique_ptr<Link>& out) = 0;
 };
 
-} // namespace ktl
+}  // namespace ktl

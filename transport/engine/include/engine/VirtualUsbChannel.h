@@ -26,4 +26,4 @@ private:
     Socket m_socket;
 };
 
-} // namespace ktl
+}  // namespace ktl

@@ -48,4 +48,4 @@ private:
     bool m_ok = true;
 };
 
-} // namespace ptp
+}  // namespace ptp

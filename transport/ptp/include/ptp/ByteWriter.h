@@ -31,4 +31,4 @@ private:
     std::vector<std::uint8_t> m_buf;
 };
 
-} // namespace ptp
+}  // namespace ptp

@@ -34,4 +34,4 @@ struct Transaction {
 std::vector<std::uint8_t> encodeParamsContainer(ContainerType type, const Transaction& t);
 std::optional<Transaction> decodeParamsContainer(std::span<const std::uint8_t> container, ContainerType expected);
 
-} // namespace ptp
+}  // namespace ptp

@@ -100,4 +100,4 @@ struct DevicePropDesc {
 std::u16string utf8ToUtf16(const std::string& s);
 std::string utf16ToUtf8(const std::u16string& s);
 
-} // namespace ptp
+}  // namespace ptp

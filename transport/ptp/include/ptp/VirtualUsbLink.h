@@ -16,7 +16,7 @@ constexpr std::uint32_t kVersion = 1;
 // A USB device stand-in (a libusb look-alike that presents the simulated camera as a USB device) opens with this
 // version: the responder then also sends fault records (below) at container boundaries.
 constexpr std::uint32_t kDeviceVersion = 2;
-constexpr std::size_t kHelloSize = 8;         // u32 magic, u32 version
+constexpr std::size_t kHelloSize = 8;  // u32 magic, u32 version
 
 struct Identity {
     std::uint16_t vendorId = 0;
@@ -53,4 +53,4 @@ struct FaultRecord {
 std::vector<std::uint8_t> encodeFault(const FaultRecord& record);
 std::optional<FaultRecord> decodeFault(std::span<const std::uint8_t> bytes);
 
-} // namespace ptp::vusb
+}  // namespace ptp::vusb
