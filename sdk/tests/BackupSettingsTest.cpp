@@ -34,7 +34,7 @@ TEST_P(BackupSettings, NeverWritesPastTheCallersRoom) {
     std::vector<unsigned char> block(static_cast<std::size_t>(size), 0xEE);
     long room = size - 8;
     EXPECT_EQ(RSDK_GetBackupSettings(m_h, &room, block.data()), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1376, 0x1002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1376, 0x1002}));
     EXPECT_EQ(room, size) << "the caller learns the size it needs";
     EXPECT_EQ(std::vector<unsigned char>(static_cast<std::size_t>(size), 0xEE), block);
 }
@@ -42,9 +42,9 @@ TEST_P(BackupSettings, NeverWritesPastTheCallersRoom) {
 TEST_P(BackupSettings, ArgumentErrors) {
     long size = 0;
     EXPECT_EQ(RSDK_SetBackupSettings(m_h, 16, nullptr), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1375, 0x1002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1375, 0x1002}));
     EXPECT_EQ(RSDK_GetBackupSettings(m_h, nullptr, nullptr), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1376, 0x1002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1376, 0x1002}));
     // A block the camera cannot take is refused by the camera, not by the SDK.
     unsigned char junk[16] = {1, 2, 3};
     EXPECT_EQ(RSDK_SetBackupSettings(m_h, sizeof junk, junk), -1);

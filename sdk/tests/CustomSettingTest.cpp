@@ -21,7 +21,7 @@ long NumberOf(NsSDK::SDKErr e) { return CCameraGetErrorNumber(0, nullptr).SDKErr
 
 // Values every slot and current-setting property of the simulator accepts, negative ones among them.
 RSDK_CustomSettingParameter Settings() {
-    RSDK_CustomSettingParameter p {};
+    RSDK_CustomSettingParameter p{};
     p.ImageSize = 2;
     p.ImageQuality = 3;
     p.DynamicRange = 200;
@@ -65,18 +65,18 @@ TEST_P(CustomSettingTest, SlotIsWrittenAndReadBack) {
     char name[] = "PORTRAIT";
     Results results = Filled();
     ASSERT_EQ(RSDK_SetCustomSettingParameter(m_h, 3, name, &written, results.data()), 0);
-    EXPECT_EQ(results, Results {});  // every property taken; the current-setting words cleared and unused
+    EXPECT_EQ(results, Results{}); // every property taken; the current-setting words cleared and unused
     EXPECT_EQ(Sim().property(camsim::prop::SlotSelect), 3);
     // The current settings are untouched by a plain slot write.
     EXPECT_EQ(Sim().property(0xD1A5), 1);
 
     // Another slot in between, so that the read has to select slot 3 again.
-    RSDK_CustomSettingParameter other {};
+    RSDK_CustomSettingParameter other{};
     char otherName[256] = {};
     ASSERT_EQ(RSDK_GetCustomSettingParameter(m_h, 1, otherName, &other, results.data()), 0);
     EXPECT_STREQ(otherName, "CUSTOM 1");
 
-    RSDK_CustomSettingParameter read {};
+    RSDK_CustomSettingParameter read{};
     std::memset(&read, 0x55, sizeof read);
     char readName[256];
     std::memset(readName, 'x', sizeof readName);
@@ -87,7 +87,7 @@ TEST_P(CustomSettingTest, SlotIsWrittenAndReadBack) {
         EXPECT_EQ(ValuesOf(read)[i], ValuesOf(written)[i]) << Command::tblSettings[i].field;
         EXPECT_EQ(results[i], 0) << Command::tblSettings[i].field;
     }
-    EXPECT_EQ(results[23], -1);  // a read uses 23 words only
+    EXPECT_EQ(results[23], -1); // a read uses 23 words only
 }
 
 TEST_P(CustomSettingTest, ApplyBitAlsoWritesTheCurrentSettings) {
@@ -95,7 +95,7 @@ TEST_P(CustomSettingTest, ApplyBitAlsoWritesTheCurrentSettings) {
         long setting;
         bool slotWritten;
     };
-    for (const Case& c : {Case {0x8004, true}, Case {0x8000, false}}) {
+    for (const Case& c : {Case{0x8004, true}, Case{0x8000, false}}) {
         SCOPED_TRACE(c.setting);
         ASSERT_TRUE(Sim().setProperty(camsim::prop::SlotSelect, 1));
         RSDK_CustomSettingParameter p = Settings();
@@ -103,7 +103,7 @@ TEST_P(CustomSettingTest, ApplyBitAlsoWritesTheCurrentSettings) {
         char name[] = "LANDSCAPE";
         Results results = Filled();
         ASSERT_EQ(RSDK_SetCustomSettingParameter(m_h, c.setting, name, &p, results.data()), 0);
-        EXPECT_EQ(results, Results {});
+        EXPECT_EQ(results, Results{});
         for (int i = 0; i < Command::VALUE_COUNT; ++i)
             EXPECT_EQ(Sim().property(Command::tblSettings[i].currentCode), ValuesOf(p)[i])
                 << Command::tblSettings[i].field;
@@ -114,8 +114,8 @@ TEST_P(CustomSettingTest, ApplyBitAlsoWritesTheCurrentSettings) {
 
 TEST_P(CustomSettingTest, FailingValueIsReportedInItsWordAndTheRestGoOn) {
     RSDK_CustomSettingParameter p = Settings();
-    p.ImageSize = 9;       // not one of the camera's sizes
-    p.Clarity = 1000;      // beyond the range
+    p.ImageSize = 9;  // not one of the camera's sizes
+    p.Clarity = 1000; // beyond the range
     char name[] = "BROKEN";
     Results results = Filled();
     ASSERT_EQ(RSDK_SetCustomSettingParameter(m_h, 0x8002, name, &p, results.data()), 0);
@@ -144,19 +144,21 @@ TEST_P(CustomSettingTest, SlotNumbersAndPointersAreChecked) {
         NsSDK::SDKErr error;
     };
     const Case cases[] = {
-        {true, 0, true, NsSDK::SDKErr_OUTOFRANGE},     {true, 8, true, NsSDK::SDKErr_OUTOFRANGE},
-        {false, 0, true, NsSDK::SDKErr_OUTOFRANGE},    {false, 8, true, NsSDK::SDKErr_OUTOFRANGE},
+        {true, 0, true, NsSDK::SDKErr_OUTOFRANGE},       {true, 8, true, NsSDK::SDKErr_OUTOFRANGE},
+        {false, 0, true, NsSDK::SDKErr_OUTOFRANGE},      {false, 8, true, NsSDK::SDKErr_OUTOFRANGE},
         {false, 0x8000, true, NsSDK::SDKErr_OUTOFRANGE}, {true, 3, false, NsSDK::SDKErr_INVALIDPARAM},
         {false, 3, false, NsSDK::SDKErr_INVALIDPARAM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        long r = c.write ? RSDK_SetCustomSettingParameter(m_h, c.setting, name, &p, c.withPointers ? results.data() : nullptr)
-                         : RSDK_GetCustomSettingParameter(m_h, c.setting, name, &p, c.withPointers ? results.data() : nullptr);
+        long r =
+            c.write
+                ? RSDK_SetCustomSettingParameter(m_h, c.setting, name, &p, c.withPointers ? results.data() : nullptr)
+                : RSDK_GetCustomSettingParameter(m_h, c.setting, name, &p, c.withPointers ? results.data() : nullptr);
         EXPECT_EQ(r, -1);
         EXPECT_EQ(LastError(), std::make_pair(c.write ? 0x1388L : 0x1389L, NumberOf(c.error)));
     }
-    EXPECT_EQ(results, Filled());  // nothing ran
+    EXPECT_EQ(results, Filled()); // nothing ran
 }
 
 TEST_P(CustomSettingTest, FailedNameReadEndsTheReadWithTheWordsCleared) {
@@ -172,7 +174,7 @@ TEST_P(CustomSettingTest, FailedNameReadEndsTheReadWithTheWordsCleared) {
         EXPECT_EQ(results[i], 0);
     EXPECT_EQ(results[23], -1);
     EXPECT_EQ(p.LookMode, Settings().LookMode);
-    EXPECT_EQ(Sim().property(camsim::prop::SlotSelect), 5);  // the selector stays on the slot asked for
+    EXPECT_EQ(Sim().property(camsim::prop::SlotSelect), 5); // the selector stays on the slot asked for
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CustomSettingTest, ::testing::Values(Link::Usb, Link::Network), LinkName);

@@ -61,9 +61,10 @@ TEST(DebugLog, WritesHeaderLinesAndDumpsAndRotates) {
         EXPECT_EQ(std::strlen(thread), 16u);
         EXPECT_EQ(text.compare(at + 1 + used, 29, "--> Close(hCamera=00001234h)\n"), 0);
         auto dot = text.find('.', at);
-        EXPECT_EQ(text.find("] [", at) - dot, 4u);  // three decimals of the second
+        EXPECT_EQ(text.find("] [", at) - dot, 4u); // three decimals of the second
         EXPECT_NE(text.find("\t +0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F\n"
-                            "0000 41 42 00 7F 80 7A 00 00 00 00 00 00 00 00 00 00  AB.\x7F" ".z..........\n"
+                            "0000 41 42 00 7F 80 7A 00 00 00 00 00 00 00 00 00 00  AB.\x7F"
+                            ".z..........\n"
                             "0010 41 0A                                            A.\n"),
                   std::string::npos)
             << text;

@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const ErrorPair& e) {
 }
 
 ErrorPair lastError(RSDK_HANDLE h = nullptr) {
-    ErrorPair e {0, 0};
+    ErrorPair e{0, 0};
     RSDK_GetErrorNumber(h, &e.api, &e.number);
     return e;
 }
@@ -47,7 +47,6 @@ int entries(const char* folder) {
     }
     return n;
 }
-
 
 struct Listed {
     std::string model, serial, address, interface;
@@ -84,7 +83,7 @@ protected:
 TEST_F(DetectTest, InitLoadsBothTransportsAndBuildsThePool) {
     ErrorPair before = lastError();
     long n = 7;
-    EXPECT_EQ(RSDK_Detect(0x01, nullptr, nullptr, &n), -1);  // before RSDK_Init: nothing runs, nothing recorded
+    EXPECT_EQ(RSDK_Detect(0x01, nullptr, nullptr, &n), -1); // before RSDK_Init: nothing runs, nothing recorded
     EXPECT_EQ(n, 0);
     EXPECT_EQ(RSDK_Exit(), -1);
     EXPECT_EQ(lastError(), before);
@@ -98,11 +97,11 @@ TEST_F(DetectTest, InitLoadsBothTransportsAndBuildsThePool) {
         EXPECT_TRUE(instance->m_PTPCmd.Binding(1).IsLoaded());
     }
     // The logo detection of the start leaves its failure in place.
-    EXPECT_EQ(lastError(), (ErrorPair {0x1011, 0x1002}));
+    EXPECT_EQ(lastError(), (ErrorPair{0x1011, 0x1002}));
     EXPECT_EQ(RSDK_Exit(), 0);
     EXPECT_EQ(CSDKAPI::GetInstanceSize(), 0);
     EXPECT_EQ(RSDK_GetSerialNo(0, nullptr, nullptr), -1);
-    EXPECT_EQ(lastError(), (ErrorPair {0x1011, 0x1002}));
+    EXPECT_EQ(lastError(), (ErrorPair{0x1011, 0x1002}));
 }
 
 TEST_F(DetectTest, UsbCameraIsListedWithModelSerialAndKind) {
@@ -110,7 +109,7 @@ TEST_F(DetectTest, UsbCameraIsListedWithModelSerialAndKind) {
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     // Each instance's start clears the list: nothing is listed until the caller detects.
     EXPECT_EQ(RSDK_GetSerialNo(0, nullptr, nullptr), -1);
-    EXPECT_EQ(lastError(), (ErrorPair {0x1501, 0x1001}));
+    EXPECT_EQ(lastError(), (ErrorPair{0x1501, 0x1001}));
 
     long n = 0;
     ASSERT_EQ(RSDK_Detect(0x01, nullptr, nullptr, &n), 0);
@@ -136,24 +135,24 @@ TEST_F(DetectTest, NetworkCameraByAddressAndByDetection) {
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     long n = 0;
     ASSERT_EQ(RSDK_Detect(0x10, nullptr, nullptr, &n), 0);
-    EXPECT_EQ(n, 0);  // not among the listed hosts
+    EXPECT_EQ(n, 0); // not among the listed hosts
     std::vector<char> text(address.begin(), address.end());
     text.push_back('\0');
     ASSERT_EQ(RSDK_Detect(0x20, text.data(), nullptr, &n), 0);
     ASSERT_EQ(n, 1);
     char serial[256] = "x", model[256] = {};
     EXPECT_EQ(RSDK_GetSerialNo(0, serial, model), 0);
-    EXPECT_STREQ(serial, "");  // no serial number for a network camera
+    EXPECT_STREQ(serial, ""); // no serial number for a network camera
     EXPECT_STREQ(model, "Q-M5");
 
     unsigned a = 0, b = 0, c = 0, d = 0;
     ASSERT_EQ(std::sscanf(address.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4);
     char padded[32];
     std::snprintf(padded, sizeof padded, "%03u.%03u.%03u.%03u", a, b, c, d);
-    RSDK_DeviceListEntry record {};
+    RSDK_DeviceListEntry record{};
     long room = 1;
     ASSERT_EQ(RSDK_Append(0x20, text.data(), nullptr, &room, &record), 0);
-    EXPECT_EQ(room, 1);  // already listed: not added twice
+    EXPECT_EQ(room, 1); // already listed: not added twice
     EXPECT_STREQ(record.strIPAddress, padded);
     EXPECT_STREQ(record.strInterface, "ETHER(Ethernet)");
     EXPECT_STREQ(record.strSerialNo, "");
@@ -210,11 +209,7 @@ TEST_F(DetectTest, ModelNameFilterKeepsExactMatchesOnly) {
         const char* filter;
         std::vector<std::string> models;
     } cases[] = {
-        {"Q-M3", {"Q-M3"}},
-        {"Q-M30", {"Q-M30"}},
-        {"Q-M", {}},
-        {"", {"Q-M30", "Q-M3"}},
-        {nullptr, {"Q-M30", "Q-M3"}},
+        {"Q-M3", {"Q-M3"}}, {"Q-M30", {"Q-M30"}}, {"Q-M", {}}, {"", {"Q-M30", "Q-M3"}}, {nullptr, {"Q-M30", "Q-M3"}},
     };
     for (const auto& c : cases) {
         std::string filter = c.filter == nullptr ? "" : c.filter;
@@ -264,7 +259,8 @@ TEST_F(DetectTest, FailuresRecordTheirNumbers) {
     } steps[] = {
         {"serial number before detection", [&] { return RSDK_GetSerialNo(0, buffer, buffer); }, {0x1501, 0x1001}},
         {"detection without a count", [&] { return RSDK_Detect(0x01, nullptr, nullptr, nullptr); }, {0x1010, 0x1002}},
-        {"append without a count", [&] { return RSDK_Append(0x01, nullptr, nullptr, nullptr, nullptr); },
+        {"append without a count",
+         [&] { return RSDK_Append(0x01, nullptr, nullptr, nullptr, nullptr); },
          {0x1012, 0x1002}},
         {"serial number, still no detection", [&] { return RSDK_GetSerialNo(0, buffer, buffer); }, {0x1501, 0x1001}},
         {"logo detection without a name", [&] { return RSDK_Detect_Logo(nullptr, buffer, 0, &n); }, {0x1011, 0x1002}},
@@ -282,20 +278,20 @@ TEST_F(DetectTest, FailuresRecordTheirNumbers) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
     EXPECT_EQ(n, 0);
     EXPECT_EQ(RSDK_GetSerialNo(-1, buffer, buffer), -1);
-    EXPECT_EQ(lastError(), (ErrorPair {0x1501, 0x1002}));
+    EXPECT_EQ(lastError(), (ErrorPair{0x1501, 0x1002}));
     EXPECT_EQ(RSDK_GetSerialNo(0, buffer, buffer), -1);
-    EXPECT_EQ(lastError(), (ErrorPair {0x1501, 0x1002}));
+    EXPECT_EQ(lastError(), (ErrorPair{0x1501, 0x1002}));
     UsbCamera("Q-M3", "A-1");
     ASSERT_EQ(RSDK_Detect(0x01, nullptr, nullptr, &n), 0);
     EXPECT_EQ(RSDK_GetSerialNo(0, nullptr, nullptr), -1);
-    EXPECT_EQ(lastError(), (ErrorPair {0x1501, 0x1002}));
+    EXPECT_EQ(lastError(), (ErrorPair{0x1501, 0x1002}));
 }
 
 TEST_F(DetectTest, ExitWithACameraOpenFailsAndStillEndsThePool) {
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     CCommandOpenClose::AddSession();
     EXPECT_EQ(RSDK_Exit(), -1);
-    EXPECT_EQ(lastError(), (ErrorPair {0x1002, 0x1001}));
+    EXPECT_EQ(lastError(), (ErrorPair{0x1002, 0x1001}));
     EXPECT_EQ(CSDKAPI::GetInstanceSize(), 0);
     CCommandOpenClose::InitializeSessionInfo();
     // The next start is a full one again.
@@ -310,7 +306,7 @@ TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections) {
     const int threadsBefore = settled(threadCount);
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     long n = 0;
-    ASSERT_EQ(RSDK_Detect(0x11, nullptr, nullptr, &n), 0);  // warm-up: the transports' first use
+    ASSERT_EQ(RSDK_Detect(0x11, nullptr, nullptr, &n), 0); // warm-up: the transports' first use
     ASSERT_EQ(n, 2);
     auto fdCount = [] { return entries("/proc/self/fd"); };
     const int threads = settled(threadCount);
@@ -327,7 +323,7 @@ TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections) {
     // record, a descriptor copy or a device entry would show as tens of kilobytes.
     EXPECT_LT(mallinfo2().uordblks, heap + 16 * 1024);
 #else
-    (void)heap;  // the sanitizer's own leak check covers the heap
+    (void)heap; // the sanitizer's own leak check covers the heap
 #endif
     ASSERT_EQ(RSDK_Exit(), 0);
     EXPECT_EQ(settled(threadCount, threadsBefore), threadsBefore) << threadNames();
@@ -343,7 +339,7 @@ TEST_F(InitPoolTest, PoolGrowsWithTheUsbCamerasFoundAtStart) {
     st->handleBase = 0x7000;
     ASSERT_EQ(RSDK_Init(m_bundle), 0);
     EXPECT_EQ(CSDKAPI::GetInstanceSize(), 70);
-    EXPECT_EQ(st->calls[kInit], 1);  // once per start, by the first instance
+    EXPECT_EQ(st->calls[kInit], 1); // once per start, by the first instance
     EXPECT_EQ(RSDK_Exit(), 0);
     EXPECT_EQ(st->calls[kExit], 70);
 
@@ -365,5 +361,5 @@ TEST_F(InitPoolTest, NoTransportMeansNoStart) {
     long api = 0, number = 0;
     RSDK_GetErrorNumber(nullptr, &api, &number);
     EXPECT_EQ(api, 0x1001);
-    EXPECT_EQ(number, 0x1004);  // transport error -2: the modules could not be loaded
+    EXPECT_EQ(number, 0x1004); // transport error -2: the modules could not be loaded
 }

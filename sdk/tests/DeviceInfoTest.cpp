@@ -39,18 +39,18 @@ TEST_P(DeviceInfo, RecordDescribesTheCameraAndItsLink) {
     // The byte after each text is cleared too: the record was cleared before it was filled.
     EXPECT_EQ(info.strModelName[sizeof info.strModelName - 1], '\0');
     EXPECT_EQ(RSDK_GetDeviceInfo(m_h, nullptr), -1);
-    EXPECT_EQ(LastError(), (Error {0x1041, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1041, 0x1002}));
 }
 
 TEST_P(DeviceInfo, DeviceNameIsLimitedAndReadBack) {
-    RSDK_DeviceInformation info {};
+    RSDK_DeviceInformation info{};
     char sixteen[] = "Studio-A-Left-01";
     ASSERT_EQ(RSDK_WriteDeviceName(m_h, sixteen), 0);
     ASSERT_EQ(RSDK_GetDeviceInfo(m_h, &info), 0);
     EXPECT_STREQ(info.strDeviceName, sixteen);
     char seventeen[] = "Studio-A-Left-012";
     EXPECT_EQ(RSDK_WriteDeviceName(m_h, seventeen), -1);
-    EXPECT_EQ(LastError(), (Error {0x1042, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1042, 0x1002}));
     EXPECT_EQ(Sim().stringProperty(0xD20B), std::string(sixteen));
     ASSERT_EQ(RSDK_WriteDeviceName(m_h, nullptr), 0);
     EXPECT_EQ(Sim().stringProperty(0xD20B), std::string());
@@ -61,7 +61,7 @@ TEST_P(DeviceInfo, DeviceNameIsLimitedAndReadBack) {
 }
 
 TEST_P(DeviceInfo, SupportedApiCodesFromTheCamerasLists) {
-    RSDK_DeviceInformation info {};
+    RSDK_DeviceInformation info{};
     long count = 0;
     ASSERT_EQ(RSDK_GetDeviceInfoEx(m_h, &info, &count, nullptr), 0);
     ASSERT_GT(count, 10);
@@ -72,12 +72,12 @@ TEST_P(DeviceInfo, SupportedApiCodesFromTheCamerasLists) {
     EXPECT_EQ(codes[static_cast<std::size_t>(count)], -7) << "written past the room given";
     codes.resize(static_cast<std::size_t>(count));
     auto has = [&](long code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-    EXPECT_TRUE(has(0x1201));  // needs no property
-    EXPECT_TRUE(has(0x1200));  // the free frames 0xD20E
-    EXPECT_TRUE(has(0x1304));  // the shutter speed 0x500D
-    EXPECT_EQ(codes.back(), 0x3335);  // the camera lists operation 0x9018
+    EXPECT_TRUE(has(0x1201));        // needs no property
+    EXPECT_TRUE(has(0x1200));        // the free frames 0xD20E
+    EXPECT_TRUE(has(0x1304));        // the shutter speed 0x500D
+    EXPECT_EQ(codes.back(), 0x3335); // the camera lists operation 0x9018
     EXPECT_EQ(RSDK_GetDeviceInfoEx(m_h, &info, nullptr, nullptr), -1);
-    EXPECT_EQ(LastError(), (Error {0x1047, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1047, 0x1002}));
 }
 
 TEST_P(DeviceInfo, FirmwareVersionsAsHexBytes) {
@@ -95,16 +95,16 @@ TEST_P(DeviceInfo, FirmwareVersionsAsHexBytes) {
         EXPECT_STREQ(lens, c.text);
     }
     EXPECT_EQ(RSDK_GetLensVersion(m_h, nullptr), -1);
-    EXPECT_EQ(LastError(), (Error {0x1045, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1045, 0x1002}));
 }
 
 TEST_P(DeviceInfo, LensRecordSplitsTheLensText) {
-    RSDK_LensInformation lens {};
+    RSDK_LensInformation lens{};
     ASSERT_EQ(RSDK_GetLensInfo(m_h, &lens), 0);
     EXPECT_STREQ(lens.strLensText1, "KX 18-55mm F2.8-4");
     EXPECT_STREQ(lens.strLensText2, "KORVALUX,KX 18-55mm F2.8-4 R LM OIS");
     EXPECT_STREQ(lens.strLensText3, "LN0123456");
-    EXPECT_EQ(long {lens.lZoomPosCapability}, 1);
+    EXPECT_EQ(long{lens.lZoomPosCapability}, 1);
     // Fields too long for the record are cut and terminated; a third field keeps its at-signs; missing is empty.
     ASSERT_TRUE(Sim().setStringProperty(kLensText, "a@@b" + std::string(30, 'x') + ",," + "c@@d"));
     ASSERT_EQ(RSDK_GetLensInfo(m_h, &lens), 0);
@@ -121,9 +121,9 @@ TEST_P(DeviceInfo, ApertureAndZoomPositionLists) {
     n = 3;
     ASSERT_EQ(RSDK_CapAperture(m_h, 0, &n, fnumbers), 0);
     EXPECT_EQ(n, 3);
-    EXPECT_EQ((std::vector<long>(fnumbers, fnumbers + 4)), (std::vector<long> {280, 320, 360, -1}));
+    EXPECT_EQ((std::vector<long>(fnumbers, fnumbers + 4)), (std::vector<long>{280, 320, 360, -1}));
     EXPECT_EQ(RSDK_CapAperture(m_h, -1, &n, fnumbers), -1);
-    EXPECT_EQ(LastError(), (Error {0x1324, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1324, 0x1002}));
 
     long zooms = 0;
     ASSERT_EQ(RSDK_CapLensZoomPos(m_h, &zooms, nullptr, nullptr, nullptr), 0);
@@ -132,30 +132,30 @@ TEST_P(DeviceInfo, ApertureAndZoomPositionLists) {
     zooms = 3;
     ASSERT_EQ(RSDK_CapLensZoomPos(m_h, &zooms, positions, focal, focal35), 0);
     EXPECT_EQ(zooms, 3);
-    EXPECT_EQ((std::vector<long>(positions, positions + 3)), (std::vector<long> {0, 1, 2}));
+    EXPECT_EQ((std::vector<long>(positions, positions + 3)), (std::vector<long>{0, 1, 2}));
     EXPECT_EQ(focal[0], 18);
     EXPECT_EQ(focal35[0], 27);
     zooms = 0;
     EXPECT_EQ(RSDK_CapLensZoomPos(m_h, &zooms, nullptr, focal, nullptr), -1);
-    EXPECT_EQ(LastError(), (Error {0x1321, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1321, 0x1002}));
     EXPECT_EQ(RSDK_CapLensZoomPos(m_h, nullptr, nullptr, nullptr, nullptr), -1);
-    EXPECT_EQ(LastError(), (Error {0x1321, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1321, 0x1002}));
 }
 
 TEST_P(DeviceInfo, BatteryLevelsAndRatios) {
     long v[8];
     std::fill(std::begin(v), std::end(v), -1);
     ASSERT_EQ(RSDK_CheckBatteryInfo(m_h, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), 0);
-    EXPECT_EQ((std::vector<long>(v, v + 8)), (std::vector<long> {3, 0, 0, 100, 0, 0, 0, 0}));
+    EXPECT_EQ((std::vector<long>(v, v + 8)), (std::vector<long>{3, 0, 0, 100, 0, 0, 0, 0}));
     ASSERT_TRUE(Sim().setProperty(0xD36A, 0x04030201));
     ASSERT_TRUE(Sim().setStringProperty(kBatteryRatios, "90,80,70,60"));
     ASSERT_EQ(RSDK_CheckBatteryInfo(m_h, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), 0);
-    EXPECT_EQ((std::vector<long>(v, v + 8)), (std::vector<long> {1, 2, 3, 90, 80, 70, 4, 60}));
+    EXPECT_EQ((std::vector<long>(v, v + 8)), (std::vector<long>{1, 2, 3, 90, 80, 70, 4, 60}));
     ASSERT_TRUE(Sim().setStringProperty(kBatteryRatios, "90,0"));
     EXPECT_EQ(RSDK_CheckBatteryInfo(m_h, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), -1);
-    EXPECT_EQ(LastError(), (Error {0x1046, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1046, 0x1002}));
     EXPECT_EQ(RSDK_CheckBatteryInfo(m_h, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], nullptr), -1);
-    EXPECT_EQ(LastError(), (Error {0x1046, 0x1002}));
+    EXPECT_EQ(LastError(), (Error{0x1046, 0x1002}));
 }
 
 TEST_P(DeviceInfo, VersionStringOfTheBundle) {
@@ -185,7 +185,7 @@ TEST(SupportedApiCodes, FromTheListsOfTheDeviceInfo) {
     EXPECT_TRUE(codes().empty());
     device->dwOperationsSupportedCount = 1;
     device->wOperationsSupported[0] = 0x9018;
-    EXPECT_EQ(codes(), (std::vector<long> {0x3335}));
+    EXPECT_EQ(codes(), (std::vector<long>{0x3335}));
     // One property: the codes that need none, in table order, with those of that property.
     device->dwDevicePropertiesSupportedCount = 1;
     device->wDevicePropertiesSupported[0] = 0xD20E;
@@ -213,7 +213,7 @@ TEST_F(WifiDeviceInfo, NetworkCameraOnWifiIsIP) {
     long mode = 0;
     RSDK_HANDLE h = nullptr;
     ASSERT_EQ(RSDK_OpenEx(device, &h, &mode, nullptr), 0);
-    RSDK_DeviceInformation info {};
+    RSDK_DeviceInformation info{};
     EXPECT_EQ(RSDK_GetDeviceInfo(h, &info), 0);
     EXPECT_STREQ(info.strInterface, "IP");
     EXPECT_EQ(std::string(info.strIPAddress), address);

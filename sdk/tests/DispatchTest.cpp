@@ -91,7 +91,7 @@ TEST_F(DispatchTest, GetAndSetReachTheCamera) {
     EXPECT_EQ(Get(0x1303, kExposureProgram, &value), 0);
     EXPECT_EQ(value, 4);
     EXPECT_EQ(m_camera->property(kExposureProgram), 4);
-    EXPECT_EQ(HandleError(), (std::pair<long, long> {0x1011, 0x1002}));  // nothing failed on the handle yet
+    EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1011, 0x1002})); // nothing failed on the handle yet
 }
 
 TEST_F(DispatchTest, ErrorsAreNumberedByTableOrByTheCamerasStatus) {
@@ -99,7 +99,7 @@ TEST_F(DispatchTest, ErrorsAreNumberedByTableOrByTheCamerasStatus) {
         const char* name;
         std::uint16_t operation;
         std::uint16_t response;
-        long status;  // the camera's error status at the failure
+        long status; // the camera's error status at the failure
         long number;
     } cases[] = {
         {"busy, by the table", kGetDevicePropValue, 0x2019, 5, 0x1006},
@@ -117,7 +117,7 @@ TEST_F(DispatchTest, ErrorsAreNumberedByTableOrByTheCamerasStatus) {
         const int api = c.operation == kGetDevicePropValue ? 0x1303 : 0x1302;
         int r = c.operation == kGetDevicePropValue ? Get(api, kExposureProgram, &value) : Set(api, kExposureProgram, 2);
         EXPECT_EQ(r, -1) << c.name;
-        EXPECT_EQ(HandleError(), (std::pair<long, long> {api, c.number})) << c.name;
+        EXPECT_EQ(HandleError(), (std::pair<long, long>{api, c.number})) << c.name;
         // The status is reset after every failure on a handle.
         EXPECT_EQ(m_camera->property(kStatus), 0) << c.name;
     }
@@ -133,8 +133,8 @@ TEST_F(DispatchTest, ErrorDetailsReadTheCamerasDetailCode) {
     EXPECT_EQ(RSDK_GetErrorDetails(h(), &detail), 0);
     EXPECT_EQ(detail, 0x12345);
     EXPECT_EQ(RSDK_GetErrorDetails(h(), nullptr), -1);
-    EXPECT_EQ(HandleError(), (std::pair<long, long> {0x1033, 0x1002}));
-    EXPECT_EQ(RSDK_GetErrorDetails(nullptr, &detail), -1);  // no handle: no session
+    EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1033, 0x1002}));
+    EXPECT_EQ(RSDK_GetErrorDetails(nullptr, &detail), -1); // no handle: no session
     long api = 0, number = 0;
     RSDK_GetErrorNumber(nullptr, &api, &number);
     EXPECT_EQ(api, 0x1033);
@@ -145,7 +145,7 @@ TEST_F(DispatchTest, ALostCameraIsHandedToItsHandleObject) {
     m_camera->unplug();
     long value = 0;
     EXPECT_EQ(Get(0x1303, kExposureProgram, &value), -1);
-    EXPECT_EQ(HandleError(), (std::pair<long, long> {0x1303, 0x9001}));
+    EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1303, 0x9001}));
     EXPECT_EQ(m_handle.lost, 1);
     m_instance->m_PTPCmd.DisposeKtlHandle(m_handle.m_hSession);
     m_handle.m_hSession = nullptr;
@@ -175,7 +175,7 @@ TEST_F(DispatchTest, CommandsTakeTheInstancesTimeOutAndParametersKeepTheirs) {
 TEST_F(DispatchTest, EveryWayOutOfACallLeavesTheExclusion) {
     ScriptedCommand raising(h(), [](ScriptedCommand&) -> NsSDK::SDKErr { throw NsSDK::SDKErr_OUTOFRANGE; });
     EXPECT_EQ(m_instance->API_CommandExec(raising), -1);
-    EXPECT_EQ(HandleError(), (std::pair<long, long> {0x1041, 0x1002}));
+    EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1041, 0x1002}));
 
     ScriptedCommand throwing(h(), [](ScriptedCommand&) -> NsSDK::SDKErr { throw std::runtime_error("x"); });
     EXPECT_THROW(m_instance->API_CommandExec(throwing), std::runtime_error);

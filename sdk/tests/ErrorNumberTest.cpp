@@ -21,12 +21,33 @@ TEST(ErrorNumber, TransportErrorsConvertByTheTable) {
         int ktl;
         int sdk;
     } cases[] = {
-        {-2, 15},     {-1, 19},     {0, 0},       {1, 23},      {2, 24},      {3, 25},      {4, 26},
-        {8, 30},      {0x12, 31},   {0xFF, 32},   {0x2000, 35}, {0x2002, 36}, {0x2005, 39}, {0x2009, 43},
-        {0x200C, 46}, {0x200F, 49}, {0x2019, 59}, {0x201C, 62}, {0x2020, 66}, {0xA001, 67}, {0xA002, 68},
+        {-2, 15},
+        {-1, 19},
+        {0, 0},
+        {1, 23},
+        {2, 24},
+        {3, 25},
+        {4, 26},
+        {8, 30},
+        {0x12, 31},
+        {0xFF, 32},
+        {0x2000, 35},
+        {0x2002, 36},
+        {0x2005, 39},
+        {0x2009, 43},
+        {0x200C, 46},
+        {0x200F, 49},
+        {0x2019, 59},
+        {0x201C, 62},
+        {0x2020, 66},
+        {0xA001, 67},
+        {0xA002, 68},
         {0xA00A, 69},
         // Not listed: the PTP OK code, an unknown number, a vendor code without a row.
-        {0x2001, 25}, {0x55, 25},   {0xA003, 25}, {9, 25},
+        {0x2001, 25},
+        {0x55, 25},
+        {0xA003, 25},
+        {9, 25},
     };
     CCameraGetErrorNumber table(0x1031, nullptr);
     for (const auto& c : cases)
@@ -63,7 +84,7 @@ TEST(ErrorNumber, CameraStatusGivesTheNumber) {
     const struct {
         long status;
         int number;
-    } cases[] = {{1, 0x1002}, {2, 0x2003}, {3, 0x1005}, {4, 0x1006}, {5, 0x1010}, {6, 0x1009},
+    } cases[] = {{1, 0x1002}, {2, 0x2003},  {3, 0x1005}, {4, 0x1006},  {5, 0x1010}, {6, 0x1009},
                  {7, 0x3001}, {10, 0x3001}, {0, 0x9100}, {11, 0x9100}, {-1, 0x9100}};
     for (const auto& c : cases)
         EXPECT_EQ(CCameraGetErrorNumber::ErrorStatusToNumber(c.status), c.number) << c.status;

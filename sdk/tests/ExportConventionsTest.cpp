@@ -25,7 +25,7 @@ std::vector<Call> InstanceExports() {
     static RSDK_DeviceInformation device;
     static RSDK_LensInformation lens;
     static RSDK_CHANGEDPROPERTY changed;
-    RSDK_HANDLE h = reinterpret_cast<RSDK_HANDLE>(&device);  // never live: the call must not read it
+    RSDK_HANDLE h = reinterpret_cast<RSDK_HANDLE>(&device); // never live: the call must not read it
     return {
         {"Exit", [] { return RSDK_Exit(); }},
         {"GetErrorDetails", [=] { return RSDK_GetErrorDetails(h, &v); }},
@@ -34,11 +34,13 @@ std::vector<Call> InstanceExports() {
         {"Append", [] { return RSDK_Append(RSDK_INTERFACE_USB, nullptr, nullptr, &n, nullptr); }},
         {"Detect_Logo", [] { return RSDK_Detect_Logo(text, text, 100, &n); }},
         {"GetSerialNo", [] { return RSDK_GetSerialNo(0, text, text); }},
-        {"Open", [] {
+        {"Open",
+         [] {
              RSDK_HANDLE out = nullptr;
              return RSDK_Open(0, &out, nullptr, 0);
          }},
-        {"OpenEx", [] {
+        {"OpenEx",
+         [] {
              RSDK_HANDLE out = nullptr;
              char dev[] = "IDEX:0";
              return RSDK_OpenEx(dev, &out, &n, nullptr);
@@ -72,7 +74,8 @@ std::vector<Call> InstanceExports() {
         {"CapAperture", [=] { return RSDK_CapAperture(h, 0, &n, nullptr); }},
         {"CapLensZoomPos", [=] { return RSDK_CapLensZoomPos(h, &n, nullptr, nullptr, nullptr); }},
         {"CheckBatteryInfo", [=] { return RSDK_CheckBatteryInfo(h, &a, &b, &c, &v, &w, &x, &y, &z); }},
-        {"WriteDeviceName", [=] {
+        {"WriteDeviceName",
+         [=] {
              char name[] = "Studio";
              return RSDK_WriteDeviceName(h, name);
          }},
@@ -144,25 +147,29 @@ std::vector<Call> InstanceExports() {
         {"CapMode", [=] { return RSDK_CapMode(h, &n, nullptr); }},
         {"SetMode", [=] { return RSDK_SetMode(h, 0); }},
         {"GetMode", [=] { return RSDK_GetMode(h, &v); }},
-        {"SetCustomSettingParameter", [=] {
+        {"SetCustomSettingParameter",
+         [=] {
              static RSDK_CustomSettingParameter slot;
              static std::int64_t results[RSDK_CUSTOM_RESULTS_WRITE];
              return RSDK_SetCustomSettingParameter(h, 1, text, &slot, results);
          }},
-        {"GetCustomSettingParameter", [=] {
+        {"GetCustomSettingParameter",
+         [=] {
              static RSDK_CustomSettingParameter slot;
              static std::int64_t results[RSDK_CUSTOM_RESULTS_WRITE];
              return RSDK_GetCustomSettingParameter(h, 1, text, &slot, results);
          }},
-        {"SetRAWSettings", [=] {
+        {"SetRAWSettings",
+         [=] {
              static RSDK_RAWSettings raw = [] {
-                 RSDK_RAWSettings r {};
+                 RSDK_RAWSettings r{};
                  r.lStructVer = RSDK_RAWSETTINGS_VERSION;
                  return r;
              }();
              return RSDK_SetRAWSettings(h, &raw);
          }},
-        {"GetRAWSettings", [=] {
+        {"GetRAWSettings",
+         [=] {
              static RSDK_RAWSettings raw;
              return RSDK_GetRAWSettings(h, &raw);
          }},
@@ -177,7 +184,8 @@ std::vector<Call> InstanceExports() {
         {"SendRAWFromPC", [=] { return RSDK_SendRAWFromPC(h, data, sizeof data); }},
         {"FirmwareVersionUp", [=] { return RSDK_FirmwareVersionUp(h, data, sizeof data); }},
         {"LensVersionUp", [=] { return RSDK_LensVersionUp(h, data, sizeof data); }},
-        {"GetFirmwareFileVersion", [] {
+        {"GetFirmwareFileVersion",
+         [] {
              static char path[] = "/nonexistent/firmware.dat";
              return RSDK_GetFirmwareFileVersion(path, text);
          }},

@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(Links, ExposureParams, ::testing::Values(Link::Usb, Lin
 namespace {
 
 TEST(ChangedPropertyConverters, TakeTheLastEntryOfTheirProperty) {
-    std::vector<PropData> list = {{0x500D, 100, 0}, {0x5007, 280, 0}, {0x500D, -1, 0}, {0x5010, -67, 0},
-                                  {0x5010, 133, 0}};
-    RSDK_PROPERTY entry {};
+    std::vector<PropData> list = {
+        {0x500D, 100, 0}, {0x5007, 280, 0}, {0x500D, -1, 0}, {0x5010, -67, 0}, {0x5010, 133, 0}};
+    RSDK_PROPERTY entry{};
     ASSERT_EQ(CCameraParamExposureTime::DevPropToApiParam(nullptr, list, &entry), NsSDK::SDKErr_OK);
     EXPECT_EQ(entry.llValue[0], -1);
     EXPECT_EQ(entry.llValue[1], 1);
@@ -264,7 +264,7 @@ TEST(ChangedPropertyConverters, TakeTheLastEntryOfTheirProperty) {
     std::vector<std::pair<int, int>> left;
     for (const PropData& d : list)
         left.emplace_back(d.wPropCode, d.lValue);
-    EXPECT_EQ(left, (std::vector<std::pair<int, int>> {{0x500D, 100}, {0x5010, -67}}));
+    EXPECT_EQ(left, (std::vector<std::pair<int, int>>{{0x500D, 100}, {0x5010, -67}}));
     // No entry: nothing written.
     entry.llValue[0] = 77;
     ASSERT_EQ(CCameraParamFNumber::DevPropToApiParam(nullptr, list, &entry), NsSDK::SDKErr_OK);

@@ -78,14 +78,14 @@ TEST(UploadObjectInfo, DatasetCarriesFormatSizeAndFileName) {
         std::vector<unsigned char> size;
     };
     const Case cases[] = {
-        {CCameraCommandFirmwareVersionUp::API_BODY, 0xB802, {0x00, 0x01, 0x23, 0x45}},  // most significant first
+        {CCameraCommandFirmwareVersionUp::API_BODY, 0xB802, {0x00, 0x01, 0x23, 0x45}}, // most significant first
         {CCameraCommandFirmwareVersionUp::API_LENS, 0xC802, {0x00, 0x01, 0x23, 0x45}},
         {CCameraCommandSendRAWFromPC::API_SEND_RAW, 0xF802, {0x45, 0x23, 0x01, 0x00}},
     };
     unsigned char data = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.api);
-        std::array<unsigned char, CCameraCommandObjectUpload::OBJECT_INFO_SIZE> info {};
+        std::array<unsigned char, CCameraCommandObjectUpload::OBJECT_INFO_SIZE> info{};
         if (c.api == CCameraCommandSendRAWFromPC::API_SEND_RAW) {
             CCameraCommandSendRAWFromPC command(nullptr);
             command.SetParam(&data, 0x12345);
@@ -127,7 +127,7 @@ TEST_P(FirmwareTest, UpdateRunsToCompletionAndLetsTheCameraGo) {
         std::vector<unsigned char> file = Payload(70000);
         // The real clock: the camera reports progress every 100 ms and is done after half a second.
         ASSERT_EQ(Update(update, file), 0);
-        EXPECT_TRUE(waitFor([&] { return !Sim().plugged(); }));  // told to power off, the camera restarts
+        EXPECT_TRUE(waitFor([&] { return !Sim().plugged(); })); // told to power off, the camera restarts
         EXPECT_EQ(CSDKAPI::GetBoundInstance(m_h), nullptr);
         EXPECT_EQ(CSDKAPI::GetInstance(nullptr, false), instance);
         EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
@@ -140,7 +140,7 @@ TEST_P(FirmwareTest, UpdateRunsToCompletionAndLetsTheCameraGo) {
 TEST_P(FirmwareTest, UpdateTheCameraFailsKeepsTheCameraOpen) {
     Sim().setFirmwareUpdateFails(true);
     TestClock clock(0.5);
-    clock.m_onPause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };  // the camera's pace
+    clock.m_onPause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }; // the camera's pace
     std::vector<unsigned char> file = Payload(4096);
     EXPECT_EQ(Update(RSDK_FirmwareVersionUp, file), -1);
     EXPECT_EQ(LastError(), std::make_pair(0x4105L, NumberOf(NsSDK::SDKErr_NOTFOUND)));
@@ -158,23 +158,21 @@ TEST_P(FirmwareTest, UpdateThatNeverEndsStopsAfterSixHundredSeconds) {
     EXPECT_EQ(Update(RSDK_FirmwareVersionUp, file), -1);
     EXPECT_EQ(LastError(), std::make_pair(0x4105L, NumberOf(NsSDK::SDKErr_TRANSPORT_4)));
     // Reads at 0, 200, 400 and 600 s still wait; the one at 800 s is past the limit.
-    EXPECT_EQ(clock.m_pausedMs, (std::vector<unsigned int> {500, 500, 500, 500}));
+    EXPECT_EQ(clock.m_pausedMs, (std::vector<unsigned int>{500, 500, 500, 500}));
     EXPECT_TRUE(HandleUsable());
 }
 
 TEST_P(FirmwareTest, FilesOfAWrongSizeAreRefusedUnread) {
-    unsigned char one = 0;  // a one-byte buffer: any read of a larger size would run past it
+    unsigned char one = 0; // a one-byte buffer: any read of a larger size would run past it
     struct Case {
         unsigned char* data;
         long size;
         NsSDK::SDKErr error;
     };
     const Case cases[] = {
-        {nullptr, 100, NsSDK::SDKErr_INVALIDPARAM},
-        {&one, 0, NsSDK::SDKErr_OUTOFRANGE},
-        {&one, -1, NsSDK::SDKErr_OUTOFRANGE},
-        {&one, 0x80000000L, NsSDK::SDKErr_OUTOFRANGE},
-        {&one, 0x100000001L, NsSDK::SDKErr_OUTOFRANGE},  // would wrap to 1 in 32 bits
+        {nullptr, 100, NsSDK::SDKErr_INVALIDPARAM},     {&one, 0, NsSDK::SDKErr_OUTOFRANGE},
+        {&one, -1, NsSDK::SDKErr_OUTOFRANGE},           {&one, 0x80000000L, NsSDK::SDKErr_OUTOFRANGE},
+        {&one, 0x100000001L, NsSDK::SDKErr_OUTOFRANGE}, // would wrap to 1 in 32 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -201,7 +199,7 @@ TEST_P(FirmwareTest, RawFileIsUploadedAndConvertedInTheCamera) {
     const std::size_t before = Sim().objectHandles().size();
     std::vector<unsigned char> raw = Payload(300000);
     ASSERT_EQ(RSDK_SendRAWFromPC(m_h, raw.data(), raw.size()), 0);
-    EXPECT_TRUE(HandleUsable());  // the camera stays open
+    EXPECT_TRUE(HandleUsable()); // the camera stays open
     ASSERT_EQ(RSDK_ConvertRAWImage(m_h, 1), 0);
     EXPECT_TRUE(waitFor([&] { return Sim().objectHandles().size() == before + 1; }));
 }
@@ -232,8 +230,8 @@ protected:
         for (std::uint32_t w : words)
             put(w);
         const std::string path = m_dir.file(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     std::pair<long, long> LastError() {
@@ -266,7 +264,7 @@ TEST_F(FirmwareFileTest, VersionIsReadFromTheWordsAfterTheHeader) {
         std::memset(version, 'x', sizeof version);
         ASSERT_EQ(RSDK_GetFirmwareFileVersion(path.data(), version), 0) << c.text;
         EXPECT_STREQ(version, c.text);
-        EXPECT_EQ(version[RSDK_FIRMWARE_VERSION_SIZE], 'x');  // at most six bytes written
+        EXPECT_EQ(version[RSDK_FIRMWARE_VERSION_SIZE], 'x'); // at most six bytes written
     }
 }
 

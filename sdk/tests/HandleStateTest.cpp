@@ -35,8 +35,8 @@ std::vector<long> events() {
 
 // A user callback that answers events as a caller would: it reads the changes on event 2 and closes the camera
 // on event 7, from inside the callback.
-std::atomic<long> g_nestedResult {1};
-std::atomic<long> g_closeResult {1};
+std::atomic<long> g_nestedResult{1};
+std::atomic<long> g_closeResult{1};
 
 long reenterOnEvent(RSDK_HANDLE h, long code, unsigned long) {
     recordEvent(h, code, 0);
@@ -212,10 +212,10 @@ TEST_F(HandleStateTest, PollingReportsChangesAndObjectsAndStopsWhenAsked) {
     CCameraPropertyList& list = m_data->PropertyList();
     list.SetPollingInterval(20);
     ASSERT_TRUE(list.StartCheckPropList(m_h));
-    EXPECT_FALSE(list.StartCheckPropList(m_h));  // one polling thread at a time
+    EXPECT_FALSE(list.StartCheckPropList(m_h)); // one polling thread at a time
     const auto shot = m_camera->shoot();
     ASSERT_TRUE(waitFor([&] { return events().size() >= 1 + shot.size(); }));
-    std::vector<long> expected {CCameraPropertyList::EVENT_CHANGED};
+    std::vector<long> expected{CCameraPropertyList::EVENT_CHANGED};
     expected.insert(expected.end(), shot.size(), CCameraPropertyList::EVENT_NEW_STILL);
     EXPECT_EQ(events(), expected);
     EXPECT_EQ(Queue(), shot);
@@ -258,7 +258,7 @@ TEST_F(HandleStateTest, DeletionWaitQueuesWhatArrivesAndReportsToACallbackThatCa
     Open(&reenterOnEvent);
     g_nestedResult = 1;
     const auto first = m_camera->shoot();
-    RSDK_ImageInformation info {};
+    RSDK_ImageInformation info{};
     ASSERT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
     ASSERT_EQ(static_cast<std::uint32_t>(info.hImage), first[0]);
     // A picture taken before the deletion is found by the wait for its confirmation.
@@ -267,7 +267,7 @@ TEST_F(HandleStateTest, DeletionWaitQueuesWhatArrivesAndReportsToACallbackThatCa
     EXPECT_EQ(boundedCall([&] { return RSDK_ReadImage(m_h, image.data(), image.size()); }), 0);
     EXPECT_EQ(Queue(), second);
     // Its events came, and the callback's own call into the SDK was served.
-    EXPECT_EQ(events(), (std::vector<long> {CCameraPropertyList::EVENT_CHANGED, CCameraPropertyList::EVENT_NEW_STILL}));
+    EXPECT_EQ(events(), (std::vector<long>{CCameraPropertyList::EVENT_CHANGED, CCameraPropertyList::EVENT_NEW_STILL}));
     EXPECT_EQ(g_nestedResult.load(), 0);
     // The deletion ended the polling, and with it the callback.
     EXPECT_EQ(boundedCall([&] { return RSDK_DeleteImage(m_h); }), 0);
@@ -278,7 +278,7 @@ TEST_F(HandleStateTest, DeletionWaitQueuesWhatArrivesAndReportsToACallbackThatCa
 TEST_F(HandleStateTest, DeletionWaitEndsAtItsBoundWhenTheCameraNeverConfirms) {
     Open();
     const auto shot = m_camera->shoot();
-    RSDK_ImageInformation info {};
+    RSDK_ImageInformation info{};
     ASSERT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
     // The camera's change list cannot be read while the deletion waits: the deletion stands all the same.
     m_camera->failNext(0x1015, 0x2019, 100000);
@@ -302,7 +302,7 @@ TEST_F(HandleStateTest, CallbackThatClosesTheLostCameraEndsIt) {
     EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, 4, &value), -1);
     m_h = nullptr;
     EXPECT_EQ(g_closeResult.load(), 0);
-    EXPECT_EQ(events(), std::vector<long> {CCameraPropertyList::EVENT_LOST});
+    EXPECT_EQ(events(), std::vector<long>{CCameraPropertyList::EVENT_LOST});
     EXPECT_EQ(CHandleData::GetHandleData(h), nullptr);
     EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
     EXPECT_EQ(RSDK_Close(h), -1);
@@ -327,7 +327,7 @@ TEST_F(HandleStateTest, CustomWhiteBalanceWaitTellsTheLossOnceItHasLeftTheCamera
     m_h = nullptr;
     EXPECT_EQ(g_closeResult.load(), 0);
     // Told once: the wait's event is not given again for a camera the callback has closed.
-    EXPECT_EQ(events(), std::vector<long> {CCameraPropertyList::EVENT_LOST});
+    EXPECT_EQ(events(), std::vector<long>{CCameraPropertyList::EVENT_LOST});
     EXPECT_EQ(CHandleData::GetHandleData(h), nullptr);
     EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
 }

@@ -23,7 +23,7 @@ constexpr std::uint16_t kFreeFrames = 0xD20E;
 class ImageTransfer : public OpenCameraFixture {
 protected:
     RSDK_ImageInformation Info() {
-        RSDK_ImageInformation info {};
+        RSDK_ImageInformation info{};
         EXPECT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
         return info;
     }
@@ -35,8 +35,8 @@ protected:
         EXPECT_EQ(std::string(info.strFileName), Sim().objectName(handle).value_or("?").substr(0, 31));
         const auto data = Sim().objectData(handle).value();
         const auto thumb = Sim().thumbData(handle).value();
-        ASSERT_EQ(std::int64_t {info.lDataSize}, static_cast<long>(data.size()));
-        ASSERT_EQ(std::int64_t {info.lPreviewSize}, static_cast<long>(thumb.size()));
+        ASSERT_EQ(std::int64_t{info.lDataSize}, static_cast<long>(data.size()));
+        ASSERT_EQ(std::int64_t{info.lPreviewSize}, static_cast<long>(thumb.size()));
 
         std::vector<unsigned char> preview(thumb.size());
         ASSERT_EQ(RSDK_ReadPreview(m_h, preview.data(), preview.size()), 0);
@@ -65,10 +65,10 @@ TEST_P(ImageTransfer, EachKindIsListedReadExactlyAndDeleted) {
         ReadHeadExactly(handles[0], c.format);
     }
     const RSDK_ImageInformation none = Info();
-    EXPECT_EQ(std::int64_t {none.lFormat}, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t{none.lFormat}, RSDK_FORMAT_NOIMAGE);
     EXPECT_EQ(none.strFileName[0], '\0');
-    EXPECT_EQ(std::int64_t {none.lDataSize}, 0);
-    EXPECT_EQ(std::int64_t {none.hImage}, 0);
+    EXPECT_EQ(std::int64_t{none.lDataSize}, 0);
+    EXPECT_EQ(std::int64_t{none.hImage}, 0);
 }
 
 TEST_P(ImageTransfer, RawAndJpegPairComesAsTwoImagesInOrder) {
@@ -84,7 +84,7 @@ TEST_P(ImageTransfer, RawAndJpegPairComesAsTwoImagesInOrder) {
         ReadHeadExactly(handle, kind);
     }
     std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds, (std::vector<long> {RSDK_FORMAT_RAW, RSDK_FORMAT_JPEG}));
+    EXPECT_EQ(kinds, (std::vector<long>{RSDK_FORMAT_RAW, RSDK_FORMAT_JPEG}));
     EXPECT_TRUE(Sim().objectHandles().empty());
 }
 
@@ -95,7 +95,7 @@ TEST_P(ImageTransfer, LiveViewFrameIsASpecialObject) {
     EXPECT_EQ(static_cast<std::uint32_t>(info.hImage), frame);
     EXPECT_EQ(info.lFormat & 0xFF, RSDK_FORMAT_SPECIAL);
     ASSERT_EQ(RSDK_DeleteImage(m_h), 0);
-    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
 }
 
 TEST_P(ImageTransfer, BufferCapacityFollowsTheCamera) {
@@ -113,28 +113,28 @@ TEST_P(ImageTransfer, BufferCapacityFollowsTheCamera) {
     EXPECT_EQ(total, 1 + Sim().property(kFreeFrames).value());
     // The changed-property report of the fill: all queued objects, and the last 0xD20E change taken out.
     std::vector<PropData> changes = {{kFreeFrames, 1, 0}, {0x5005, 2, 0}, {kFreeFrames, 3, 0}};
-    RSDK_PROPERTY entry {};
+    RSDK_PROPERTY entry{};
     ASSERT_EQ(CCameraCommandGetBufferCapacity::DevPropToApiParam(m_h, changes, &entry), NsSDK::SDKErr_OK);
     EXPECT_EQ(entry.llValue[0], 1);
     EXPECT_EQ(entry.llValue[1], 1 + Sim().property(kFreeFrames).value());
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1].wPropCode, 0x5005);
     EXPECT_EQ(RSDK_GetBufferCapacity(m_h, nullptr, &total), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1200, 0x1002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1200, 0x1002}));
 }
 
 TEST_P(ImageTransfer, ArgumentAndQueueErrors) {
     std::vector<unsigned char> buffer(16);
     EXPECT_EQ(RSDK_ReadImageInfo(m_h, nullptr), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1201, 0x1002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1201, 0x1002}));
     EXPECT_EQ(RSDK_ReadImage(m_h, buffer.data(), 0), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1203, 0x1002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1203, 0x1002}));
     EXPECT_EQ(RSDK_ReadPreview(m_h, nullptr, 16), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1202, 0x1002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1202, 0x1002}));
     EXPECT_EQ(RSDK_ReadImage(m_h, buffer.data(), buffer.size()), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1203, 0x9001}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1203, 0x9001}));
     EXPECT_EQ(RSDK_DeleteImage(m_h), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1204, 0x1001}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1204, 0x1001}));
 }
 
 TEST_P(ImageTransfer, TooSmallBufferKeepsThePictureOnTheCamera) {
@@ -163,7 +163,7 @@ TEST_P(ImageTransfer, ShortTransferKeepsThePictureOnTheCamera) {
 
 TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
-    RSDK_ImageInformation info {};
+    RSDK_ImageInformation info{};
     // A short busy spell is waited out.
     Sim().failNext(kGetObjectInfo, kDeviceBusy, 3);
     ASSERT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
@@ -171,7 +171,7 @@ TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     // A camera that stays busy ends the call; the picture stays queued and is read once the camera answers.
     Sim().failNext(kGetObjectInfo, kDeviceBusy, 100000);
     EXPECT_EQ(RSDK_ReadImageInfo(m_h, &info), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1201, 0x1006}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1201, 0x1006}));
     Sim().failNext(kGetObjectInfo, kDeviceBusy, 0);
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
@@ -182,9 +182,9 @@ TEST_P(ImageTransfer, InformationReadThatTimesOutKeepsThePictureQueued) {
     ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
     CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(200);
     Sim().stallNext(kGetObjectInfo, 600);
-    RSDK_ImageInformation info {};
+    RSDK_ImageInformation info{};
     EXPECT_EQ(RSDK_ReadImageInfo(m_h, &info), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1201, 0x2002}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1201, 0x2002}));
     EXPECT_EQ(CCameraHandleData::GetCameraHandleData(m_h)->GetTopImageObj(), handles[0]);
     // The late answer is passed over; the picture is read once the camera answers in time.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -222,7 +222,7 @@ TEST_P(ImageTransfer, PictureWhoseDeletionFailsOrIsAnsweredLateIsDeliveredWhole)
         // The picture delivered is not queued again while the camera stays open; the next one is read as usual.
         const auto next = Sim().shoot(camsim::ImageKind::Raw);
         ReadHeadExactly(next.at(0), RSDK_FORMAT_RAW);
-        EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+        EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
         ASSERT_EQ(RSDK_ClearAllImage(m_h), 0);
     }
 }
@@ -236,10 +236,10 @@ TEST_P(ImageTransfer, PassedOverPictureStaysOnTheCameraAndIsMetAgainInTheNextSes
     // Later lists of the camera do not queue it again.
     const auto later = Sim().shoot(camsim::ImageKind::Jpeg);
     ReadHeadExactly(later.at(0), RSDK_FORMAT_JPEG);
-    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     EXPECT_EQ(Sim().objectHandles(), passed);
     EXPECT_EQ(RSDK_PassOverImage(m_h), -1);
-    EXPECT_EQ(LastError(), (std::pair<long, long> {0x1205, 0x1001}));
+    EXPECT_EQ(LastError(), (std::pair<long, long>{0x1205, 0x1001}));
     // The next session meets it again at the head.
     RSDK_Close(m_h);
     ASSERT_TRUE(Open());
@@ -279,7 +279,7 @@ TEST_P(ImageTransfer, PictureStillBeingWrittenStaysOnTheCameraUntilItHasASize) {
     Sim().setAnnounceFinishedPictures(false);
     Sim().setWritingPictures(true);
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
-    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     EXPECT_EQ(Sim().objectHandles(), handles) << "a picture without its size yet must not be deleted";
     Sim().setWritingPictures(false);
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
@@ -291,8 +291,8 @@ TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera) {
     const struct {
         const char* what;
         std::uint16_t operation;
-        bool queuedFirst;  // the failure meets the picture in the queue (the information read drops it)
-        bool capacity;     // found by the buffer capacity rather than the information read
+        bool queuedFirst; // the failure meets the picture in the queue (the information read drops it)
+        bool capacity;    // found by the buffer capacity rather than the information read
     } cases[] = {
         {"object list during the refresh", kGetObjectHandles, false, false},
         {"information of the only new object", kGetObjectInfo, false, false},
@@ -303,7 +303,7 @@ TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera) {
         SCOPED_TRACE(c.what);
         const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
         ASSERT_EQ(handles.size(), 1u);
-        RSDK_ImageInformation info {};
+        RSDK_ImageInformation info{};
         if (c.queuedFirst) {
             long shot = 0, total = 0;
             ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
@@ -319,17 +319,17 @@ TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera) {
             EXPECT_EQ(shot, 1);
         }
         ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
-        EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+        EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     }
 }
 
 TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {
     Sim().shoot();
     Sim().shoot();
-    ASSERT_NE(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    ASSERT_NE(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     ASSERT_EQ(RSDK_ClearAllImage(m_h), 0);
     EXPECT_TRUE(Sim().objectHandles().empty());
-    EXPECT_EQ(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
 }
 
 TEST_P(ImageTransfer, RefreshKeepsTheOtherChangesOfTheCamera) {
@@ -337,7 +337,7 @@ TEST_P(ImageTransfer, RefreshKeepsTheOtherChangesOfTheCamera) {
     // same time must still be reported.
     ASSERT_TRUE(Sim().setProperty(0x500B, 4));
     Sim().shoot();
-    ASSERT_NE(std::int64_t {Info().lFormat}, RSDK_FORMAT_NOIMAGE);
+    ASSERT_NE(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
     auto changed = std::make_unique<RSDK_CHANGEDPROPERTY>();
     ASSERT_EQ(RSDK_GetChangedProperty(m_h, changed.get()), 0);
     bool metering = false;
@@ -358,11 +358,16 @@ TEST(ImageKind, DecidedFromTheNameAndTheHandle) {
         const char* name;
         long kind;
     } cases[] = {
-        {1, "DSC00001.RQX", RSDK_FORMAT_RAW}, {1, "dsc00001.rqx", RSDK_FORMAT_RAW},
-        {1, "DSC00001.TIF", RSDK_FORMAT_TIFF}, {1, "DSC00001.HEIC", RSDK_FORMAT_HEIF},
-        {1, "DSC00001.JPG", RSDK_FORMAT_JPEG}, {1, "DSC00001.HIF", RSDK_FORMAT_JPEG},
-        {0x80000001u, "DSC00001.RQX", RSDK_FORMAT_SPECIAL}, {1, "", RSDK_FORMAT_JPEG},
-        {1, "R", RSDK_FORMAT_JPEG}, {1, "Rab", RSDK_FORMAT_RAW},
+        {1, "DSC00001.RQX", RSDK_FORMAT_RAW},
+        {1, "dsc00001.rqx", RSDK_FORMAT_RAW},
+        {1, "DSC00001.TIF", RSDK_FORMAT_TIFF},
+        {1, "DSC00001.HEIC", RSDK_FORMAT_HEIF},
+        {1, "DSC00001.JPG", RSDK_FORMAT_JPEG},
+        {1, "DSC00001.HIF", RSDK_FORMAT_JPEG},
+        {0x80000001u, "DSC00001.RQX", RSDK_FORMAT_SPECIAL},
+        {1, "", RSDK_FORMAT_JPEG},
+        {1, "R", RSDK_FORMAT_JPEG},
+        {1, "Rab", RSDK_FORMAT_RAW},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CCameraCommandReadImage::ImageKind(c.handle, c.name), c.kind) << c.name;

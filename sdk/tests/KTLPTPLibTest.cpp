@@ -23,13 +23,13 @@ TEST_F(KTLPTPLibTest, LoadsAndBindsOnlyAWholeModule) {
     EXPECT_EQ(missing.Unload(), 0);
 
     EXPECT_EQ(whole.Load("KTLPTP.dylib"), 0);
-    EXPECT_EQ(whole.Load("KTLPTP.dylib"), 0);  // bound again, the module kept
+    EXPECT_EQ(whole.Load("KTLPTP.dylib"), 0); // bound again, the module kept
     EXPECT_TRUE(whole.IsLoaded());
 
     // A module that lacks a name stays loaded with the entries bound so far; the rest answer -1.
     EXPECT_EQ(partial.Load("KTLPTPIP.dylib"), -2);
     EXPECT_TRUE(partial.IsLoaded());
-    _KTL_DEVICEINFO info {};
+    _KTL_DEVICEINFO info{};
     EXPECT_EQ(partial.KTL_GetDeviceInfo(reinterpret_cast<const void*>(0x1000), &info, 100), 0);
     EXPECT_STREQ(info.szNetworkModelName, "STUB-0");
     const void* session = kSession;
@@ -121,7 +121,7 @@ TEST_F(KTLPTPLibTest, EnumerationFillsTheVectorWithinItsRoom) {
     lib.SetPlatformDependentPointer(Platform());
     ASSERT_EQ(lib.Load("KTLPTP.dylib"), 0);
     KtlStubState* st = m_usb->get();
-    _KTL_ENUM_PARAM descriptor {};
+    _KTL_ENUM_PARAM descriptor{};
     std::vector<const void*> devices = {nullptr};
 
     st->enumCount = 0;

@@ -32,7 +32,8 @@ std::string encode(const std::string& text, std::uint64_t random) {
         std::uint64_t plain = 0;
         const std::size_t n = std::min<std::size_t>(8, text.size() - i);
         std::memcpy(&plain, text.data() + i, n);
-        const std::uint64_t stored = (n == 8 ? rsdkdat::permute(plain, (i / 8) % 4, false) : plain) ^ random ^ rsdkdat::kMask;
+        const std::uint64_t stored =
+            (n == 8 ? rsdkdat::permute(plain, (i / 8) % 4, false) : plain) ^ random ^ rsdkdat::kMask;
         out += word(stored).substr(0, n);
     }
     return out;
@@ -60,7 +61,8 @@ protected:
     }
     static std::string ModuleOf(RSDK_HANDLE h) {
         CHandleData* data = CHandleData::GetHandleData(h);
-        return data == nullptr || data->m_pModelDependentSDK == nullptr ? "" : data->m_pModelDependentSDK->GetModuleName();
+        return data == nullptr || data->m_pModelDependentSDK == nullptr ? ""
+                                                                        : data->m_pModelDependentSDK->GetModuleName();
     }
 
     int m_ownCameras = 0;
@@ -134,18 +136,24 @@ TEST_F(ModelModuleTest, TheModuleOfACameraIsChosenByTheDataFileTheAliasesAndTheF
         const char* expected;
     };
     const Case cases[] = {
-        {"mapped model", ByText, Pairs {{"Q-M3", "M3X"}}, "Q-M3", 5, {"M3X", "KV0000"}, {}, "M3X"},
+        {"mapped model", ByText, Pairs{{"Q-M3", "M3X"}}, "Q-M3", 5, {"M3X", "KV0000"}, {}, "M3X"},
         {"no file: alias", ByIndex, std::nullopt, "Q-M30", 5, {"Q-M3", "KV0000"}, {}, "Q-M3"},
         {"no file: alias missing", ByIndex, std::nullopt, "Q-M30", 5, {"KV0000"}, {}, "KV0000"},
         {"no file, no alias", ByText, std::nullopt, "Q-M9", 5, {"Q-M9", "TetherQ", "KV0000"}, {}, "KV0000"},
-        {"unmapped: the file's TetherQ", ByText, Pairs {{"Other", "OT"}, {"TetherQ", "TQ"}}, "Q-M9", 5,
-         {"Q-M9", "TQ", "KV0000"}, {}, "TQ"},
-        {"unmapped: TetherQ itself", ByText, Pairs {{"Other", "OT"}}, "Q-M9", 5, {"TetherQ", "KV0000"}, {}, "TetherQ"},
-        {"unmapped: KV0000 not tried", ByText, Pairs {{"Other", "OT"}}, "Q-M9", 5, {"KV0000"}, {}, ""},
-        {"VLM model", ByText, Pairs {{"TetherVLM", "TV"}}, "VLM 50", 5, {"TV", "TetherQ"}, {}, "TV"},
-        {"webcam mode", ByText, Pairs {{"Webcam", "WC"}, {"TetherQ", "TQ"}}, "Q-M9", 0x0D, {"WC", "TQ"}, {}, "WC"},
-        {"open: unmapped", ByIndex, Pairs {{"Other", "OT"}}, "Q-M9", 5, {"Q-M9", "KV0000"}, {}, "KV0000"},
-        {"module without exit", ByText, Pairs {{"Q-M3", "M3X"}}, "Q-M3", 5, {"KV0000"}, {"M3X"}, ""},
+        {"unmapped: the file's TetherQ",
+         ByText,
+         Pairs{{"Other", "OT"}, {"TetherQ", "TQ"}},
+         "Q-M9",
+         5,
+         {"Q-M9", "TQ", "KV0000"},
+         {},
+         "TQ"},
+        {"unmapped: TetherQ itself", ByText, Pairs{{"Other", "OT"}}, "Q-M9", 5, {"TetherQ", "KV0000"}, {}, "TetherQ"},
+        {"unmapped: KV0000 not tried", ByText, Pairs{{"Other", "OT"}}, "Q-M9", 5, {"KV0000"}, {}, ""},
+        {"VLM model", ByText, Pairs{{"TetherVLM", "TV"}}, "VLM 50", 5, {"TV", "TetherQ"}, {}, "TV"},
+        {"webcam mode", ByText, Pairs{{"Webcam", "WC"}, {"TetherQ", "TQ"}}, "Q-M9", 0x0D, {"WC", "TQ"}, {}, "WC"},
+        {"open: unmapped", ByIndex, Pairs{{"Other", "OT"}}, "Q-M9", 5, {"Q-M9", "KV0000"}, {}, "KV0000"},
+        {"module without exit", ByText, Pairs{{"Q-M3", "M3X"}}, "Q-M3", 5, {"KV0000"}, {"M3X"}, ""},
         {"model text with a path", ByIndex, std::nullopt, "x/QM3", 5, {"x/QM3", "KV0000"}, {}, "KV0000"},
     };
     for (const Case& c : cases) {
@@ -208,7 +216,7 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(camera.property(camsim::prop::Iso).value_or(-1), 400);
     long n = 0;
     EXPECT_EQ(RSDK_CapProp(h, 0x2181, 2, &n, static_cast<long*>(nullptr)), 0);
-    EXPECT_EQ(n, 1);  // ISO is a range: the generic call answers its step
+    EXPECT_EQ(n, 1); // ISO is a range: the generic call answers its step
     long a = 0, b = 0;
     EXPECT_EQ(RSDK_GetProp(h, 0x2200, 2, &a, &b), 7);
     EXPECT_EQ(std::make_pair(a, b), std::make_pair(1L, 2L));
@@ -228,7 +236,7 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
     };
     for (const Refusal& r : refusals) {
         EXPECT_EQ(r.call(), -1) << r.what;
-        EXPECT_EQ(LastError(h), std::make_pair(long {r.api}, NumberOf(r.error))) << r.what;
+        EXPECT_EQ(LastError(h), std::make_pair(long{r.api}, NumberOf(r.error))) << r.what;
     }
     // A refusal of the module's own records a number of its own: the busy answer before it is not read as its.
     camera.failNext(0x1016, 0x2019, 1);
@@ -251,7 +259,7 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(count, 1);
     EXPECT_STREQ(info, "G*");
     ASSERT_EQ(RSDK_GetModelDependentAPIInfo(h, -1, name, &count, info), 0);
-    EXPECT_EQ(std::string(info).rfind("1.2 ", 0), 0u) << info;  // short version and the executable's date
+    EXPECT_EQ(std::string(info).rfind("1.2 ", 0), 0u) << info; // short version and the executable's date
     EXPECT_NE(std::string(name).find("M3XAPI"), std::string::npos) << name;
     std::strcpy(name, "x");
     ASSERT_EQ(RSDK_GetModelDependentAPIInfo(h, 0x7777, name, &count, info), 0);

@@ -26,7 +26,7 @@ bool waitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-std::atomic<int> g_lostEvents {0};
+std::atomic<int> g_lostEvents{0};
 long countLoss(RSDK_HANDLE, long code, unsigned long context) {
     if (code == 7 && context == 0x5A)
         ++g_lostEvents;
@@ -43,8 +43,8 @@ TEST_F(OpenCloseTest, OpensByIndexUsesTheCameraClosesAndOpensAgain) {
         char module[256] = {};
         RSDK_HANDLE h = OpenEx("IDEX:0", &mode, module);
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(mode, 5);                // the simulator's camera mode
-        EXPECT_STREQ(module, "QM3");       // the module the data file names for the model
+        EXPECT_EQ(mode, 5);          // the simulator's camera mode
+        EXPECT_STREQ(module, "QM3"); // the module the data file names for the model
         EXPECT_TRUE(camera.sessionOpen());
         EXPECT_EQ(CSDKAPI::GetBoundInstance(h), CSDKAPI::GetInstanceOfIndex(0));
         // The camera is marked system-wide under its module name and serial.
@@ -88,8 +88,7 @@ TEST_F(OpenCloseTest, AModelNameWithPathCharactersNeverBecomesAModulePath) {
     EXPECT_TRUE(camera.sessionOpen());
     // The module comes from the fallbacks, a plain name of a bundle beside the SDK.
     EXPECT_STRNE(module, "");
-    EXPECT_EQ(std::string(module).find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+    EXPECT_EQ(std::string(module).find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
               std::string::npos)
         << module;
     EXPECT_EQ(std::string(module).find("Q-M3"), std::string::npos) << module;
@@ -153,7 +152,7 @@ TEST_F(OpenCloseTest, DeviceTextsAndTheirRefusals) {
         {"NONE:0", NsSDK::SDKErr_OUTOFRANGE},
         {"IDEX:5", NsSDK::SDKErr_OUTOFRANGE},
         {"V4IP:", NsSDK::SDKErr_OUTOFRANGE},
-        {"V4IP:10.0.0.1", NsSDK::SDKErr_OUTOFRANGE},  // no network camera listed
+        {"V4IP:10.0.0.1", NsSDK::SDKErr_OUTOFRANGE}, // no network camera listed
     };
     std::string text;
     RSDK_HANDLE h = nullptr;
@@ -191,7 +190,7 @@ TEST_F(OpenCloseTest, DeviceTextsAndTheirRefusals) {
 TEST_F(OpenCloseTest, CameraWithoutModePropertyOpensInShootingMode) {
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
-    camera.failNext(0x1015, 0x200A);  // GetDevicePropValue: DeviceProp Not Supported
+    camera.failNext(0x1015, 0x200A); // GetDevicePropValue: DeviceProp Not Supported
     long mode = 0;
     RSDK_HANDLE h = OpenEx("IDEX:0", &mode);
     ASSERT_NE(h, nullptr);
@@ -238,7 +237,7 @@ TEST_F(OpenCloseTest, OpenRefusesACameraThatCannotShootAndTheSessionBeyondTheLim
 TEST_F(OpenCloseTest, AFailedOpenLeavesNothingBehind) {
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
-    camera.failNext(0x1007, 0x2002);  // GetObjectHandles: General Error, after the handle exists
+    camera.failNext(0x1007, 0x2002); // GetObjectHandles: General Error, after the handle exists
     std::string text = "IDEX:0";
     RSDK_HANDLE h = reinterpret_cast<RSDK_HANDLE>(&text);
     long mode = 0;
@@ -262,7 +261,7 @@ TEST_F(OpenCloseTest, PowerOffEndsTheCameraAndFreesItsInstance) {
     ASSERT_NE(h, nullptr);
     CSDKAPI* instance = CSDKAPI::GetBoundInstance(h);
     ASSERT_EQ(RSDK_PowerOFF(h), 0);
-    EXPECT_TRUE(waitFor([&] { return !camera.plugged(); }));  // the simulated camera switches itself off
+    EXPECT_TRUE(waitFor([&] { return !camera.plugged(); })); // the simulated camera switches itself off
     EXPECT_EQ(CSDKAPI::GetBoundInstance(h), nullptr);
     EXPECT_EQ(CSDKAPI::GetInstance(nullptr, false), instance);
     EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
@@ -283,16 +282,16 @@ TEST_F(OpenCloseTest, ErrorNumberOfALostCameraIsReadSafelyWhileTheSdkClosesIt) {
     // thread does that asks for the error of its last call: every answer is the handle's pair or, once the handle
     // is gone, the process-wide one, and nothing is read from freed memory (the sanitizers see that).
     const std::pair<long, long> processWide = LastError(nullptr);
-    const std::pair<long, long> lost {0x1513, 0x9001};
-    std::atomic<bool> started {false};
-    std::atomic<int> odd {0};
+    const std::pair<long, long> lost{0x1513, 0x9001};
+    std::atomic<bool> started{false};
+    std::atomic<int> odd{0};
     std::thread reader([&] {
         started = true;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (CHandleData::GetHandleData(h) != nullptr && std::chrono::steady_clock::now() < until) {
             long api = 0, number = 0;
             const long r = RSDK_GetErrorNumber(h, &api, &number);
-            const std::pair<long, long> pair {api, number};
+            const std::pair<long, long> pair{api, number};
             if (r != 0 || (pair != processWide && pair != lost))
                 ++odd;
         }
@@ -318,13 +317,13 @@ TEST_F(OpenCloseTest, UnpluggedCameraIsClosedByTheSdkAndOpensAgainOncePlugged) {
     camera.unplug();
     long value = 0;
     EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, kUInt16, &value), -1);
-    EXPECT_EQ(g_lostEvents.load(), 1);  // told before the call returned
+    EXPECT_EQ(g_lostEvents.load(), 1); // told before the call returned
     // The close thread ends the SDK's side of the camera; the handle is refused afterwards.
     EXPECT_TRUE(waitFor([&] { return CHandleData::GetHandleData(h) == nullptr; }));
     EXPECT_TRUE(waitFor([&] { return CCommandOpenClose::GetSessionCount() == 0; }));
     EXPECT_EQ(CSDKAPI::GetBoundInstance(h), nullptr);
     EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, kUInt16, &value), -1);
-    EXPECT_EQ(LastError(h), LastError(nullptr));  // recorded process-wide: the handle is gone
+    EXPECT_EQ(LastError(h), LastError(nullptr)); // recorded process-wide: the handle is gone
     EXPECT_EQ(RSDK_Close(h), -1);
 
     camera.plug();

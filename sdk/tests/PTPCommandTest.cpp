@@ -22,7 +22,7 @@ protected:
     }
     // Enumerates over the given interface bits; the found handles.
     std::vector<const void*> Enumerate(CPTPCommand& ptp, std::uint64_t mask, int* result = nullptr) {
-        _KTL_ENUM_PARAM descriptor {};
+        _KTL_ENUM_PARAM descriptor{};
         std::vector<const void*> handles;
         ptp.SetInterfaceMask(mask);
         int r = ptp.EnumDevice(&descriptor, sizeof descriptor, handles, 100);
@@ -48,7 +48,7 @@ TEST_F(PTPCommandTest, OneLoadedTransportIsEnough) {
     EXPECT_EQ(Start(ptp), 0);
     EXPECT_EQ(m_usb->get()->calls[kInit], 1);
     int result = -1;
-    EXPECT_TRUE(Enumerate(ptp, 0x10, &result).empty());  // the network transport is absent
+    EXPECT_TRUE(Enumerate(ptp, 0x10, &result).empty()); // the network transport is absent
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ptp.Finalize(), 0);
     EXPECT_EQ(m_usb->get()->calls[kExit], 1);
@@ -58,7 +58,7 @@ TEST_F(PTPCommandTest, OneLoadedTransportIsEnough) {
 TEST_F(PTPCommandTest, NoTransportOrFailingInits) {
     Place("", "");
     CPTPCommand none;
-    EXPECT_EQ(Start(none), 15);  // transport error -2
+    EXPECT_EQ(Start(none), 15); // transport error -2
     EXPECT_FALSE(none.IsInitialized());
 }
 
@@ -72,7 +72,7 @@ TEST_F(PTPCommandTest, TransportsWhoseInitFailsAreUnloaded) {
     EXPECT_FALSE(ptp.Binding(1).IsLoaded());
     // Both enumerations find nothing; a device read on nothing routed is the converted -1.
     EXPECT_TRUE(Enumerate(ptp, 0x31).empty());
-    _KTL_DEVICEINFO info {};
+    _KTL_DEVICEINFO info{};
     EXPECT_EQ(ptp.GetDeviceInfo(reinterpret_cast<const void*>(0x1000), &info, 100), 19);
 
     // A second layer of the same start skips KTL_Init.
@@ -96,7 +96,7 @@ TEST_F(PTPCommandTest, EnumeratesBothTransportsAndRoutesEachHandle) {
     EXPECT_EQ(CPTPCommand::GetPTPTypeWithDeviceHandle(reinterpret_cast<const void*>(0x1001)), PTP_TYPE_USB);
     EXPECT_EQ(CPTPCommand::GetPTPTypeWithDeviceHandle(reinterpret_cast<const void*>(0x2000)), PTP_TYPE_IP);
     EXPECT_EQ(CPTPCommand::GetPTPTypeWithDeviceHandle(reinterpret_cast<const void*>(0x3000)), PTP_TYPE_UNKNOWN);
-    _KTL_DEVICEINFO info {};
+    _KTL_DEVICEINFO info{};
     EXPECT_EQ(ptp.GetDeviceInfo(reinterpret_cast<const void*>(0x2000), &info, 100), 0);
     EXPECT_EQ(m_ip->get()->calls[kGetDeviceInfo], 1);
     EXPECT_EQ(m_usb->get()->calls[kGetDeviceInfo], 0);
@@ -111,7 +111,7 @@ TEST_F(PTPCommandTest, EnumeratesBothTransportsAndRoutesEachHandle) {
     EXPECT_TRUE(Enumerate(ptp, 0, &result).empty());
     EXPECT_EQ(result, 0);
     EXPECT_EQ(CPTPCommand::GetPTPTypeWithDeviceHandle(reinterpret_cast<const void*>(0x2000)), PTP_TYPE_UNKNOWN);
-    EXPECT_EQ(taskCount(), threadsBefore);  // every worker was joined
+    EXPECT_EQ(taskCount(), threadsBefore); // every worker was joined
 }
 
 TEST_F(PTPCommandTest, AnOverrunningTransportDoesNotHoldTheDetection) {
@@ -162,7 +162,7 @@ TEST_F(PTPCommandTest, ObjectInfoIsRetriedOnAccessDenied) {
     ASSERT_EQ(Start(ptp), 0);
     const void* session = OpenFirst(ptp);
     KtlStubState* st = m_usb->get();
-    _KTL_PTP_OBJECT_INFO info {};
+    _KTL_PTP_OBJECT_INFO info{};
     st->failCount[kGetObjectInfo] = 2;
     st->failCode[kGetObjectInfo] = 0x200F;
     EXPECT_EQ(ptp.GetObjectInfo(session, 5, &info, 100), 0);
@@ -202,7 +202,7 @@ TEST_F(PTPCommandTest, DescriptionsByForm) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(form, KTL_PTP_PROP_FORM_ENUM);
     EXPECT_EQ(values[2], 30);
-    EXPECT_EQ(getSet, KTL_PTP_PROP_READ_ONLY);  // as the camera reported it
+    EXPECT_EQ(getSet, KTL_PTP_PROP_READ_ONLY); // as the camera reported it
 
     st->descForm = 1;
     st->descMin = -3;
@@ -211,12 +211,12 @@ TEST_F(PTPCommandTest, DescriptionsByForm) {
     KTL_PTP_DATA_TYPE reported = KTL_PTP_DATA_TYPE_UNDEF;
     st->descType = KTL_PTP_DATA_TYPE_INT32;
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_UNDEF, 8, &count, &reported), 0);
-    EXPECT_EQ(reported, KTL_PTP_DATA_TYPE_INT32);  // type 0 lets the module report the type
+    EXPECT_EQ(reported, KTL_PTP_DATA_TYPE_INT32); // type 0 lets the module report the type
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(values[0], -3);
     EXPECT_EQ(values[1], 12);
     EXPECT_EQ(step, 3);
-    EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 1, &count, nullptr), NsSDK::SDKErr_UNKNOWNDEVICE);  // no room
+    EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 1, &count, nullptr), NsSDK::SDKErr_UNKNOWNDEVICE); // no room
 
     st->descForm = 0;
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 8, &count, nullptr), 0);
@@ -225,7 +225,7 @@ TEST_F(PTPCommandTest, DescriptionsByForm) {
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 8, &count, nullptr), NsSDK::SDKErr_NOTFOUND);
 
     st->failCount[kGetPropDescInt] = 1;
-    st->failCode[kGetPropDescInt] = 0x200A;  // not supported: success with nothing
+    st->failCode[kGetPropDescInt] = 0x200A; // not supported: success with nothing
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 8, &count, nullptr), 0);
     EXPECT_EQ(count, 0u);
 
@@ -256,13 +256,13 @@ TEST_F(PTPCommandTest, ACommunicationFailureBlocksTheSessionUntilItCloses) {
     st->failCode[kGetPropValue] = 255;
     EXPECT_EQ(ptp.GetDeviceProperty(session, 0x5007, KTL_PTP_DATA_TYPE_UINT16, KTLGetData(&cell), 0, 100), 32);
     EXPECT_EQ(ptp.CheckCommunicationError(session), 25);
-    _KTL_PTP_OBJECT_INFO info {};
+    _KTL_PTP_OBJECT_INFO info{};
     EXPECT_EQ(ptp.GetObjectInfo(session, 5, &info, 100), 25);
     EXPECT_EQ(st->calls[kGetObjectInfo], 0);
     unsigned char thumb[16];
     unsigned int size = sizeof thumb;
-    EXPECT_EQ(ptp.GetThumb(session, 5, &size, thumb, 100), 0);  // no blocked check
-    _KTL_PTP_STORAGE_INFO storage {};
+    EXPECT_EQ(ptp.GetThumb(session, 5, &size, thumb, 100), 0); // no blocked check
+    _KTL_PTP_STORAGE_INFO storage{};
     EXPECT_EQ(ptp.GetStorageInfo(session, 0x10001, &storage, 100), 0);
     EXPECT_EQ(st->calls[kGetStorageInfo], 1);
 

@@ -69,25 +69,25 @@ public:
 
 TEST_F(ParamTest, CapabilitiesTakeTwoCallsAndNeverWritePastTheCapacity) {
     // Exposure program: an enumeration of 1, 2, 3, 4.
-    long count = -7;  // a count call may start from anything
+    long count = -7; // a count call may start from anything
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, nullptr), 0);
     EXPECT_EQ(count, 4);
 
     std::vector<long> list(6, 99);
-    count = 2;  // capacity smaller than the values: the first ones in the camera's order
+    count = 2; // capacity smaller than the values: the first ones in the camera's order
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), 0);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(list, (std::vector<long> {1, 2, 99, 99, 99, 99}));
+    EXPECT_EQ(list, (std::vector<long>{1, 2, 99, 99, 99, 99}));
 
-    count = 6;  // the whole capacity is zeroed, the values written
+    count = 6; // the whole capacity is zeroed, the values written
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), 0);
     EXPECT_EQ(count, 4);
-    EXPECT_EQ(list, (std::vector<long> {1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(list, (std::vector<long>{1, 2, 3, 4, 0, 0}));
 
     std::fill(list.begin(), list.end(), 99);
-    count = -1;  // a negative capacity with a list is refused and the list left alone
+    count = -1; // a negative capacity with a list is refused and the list left alone
     EXPECT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), -1);
-    EXPECT_EQ(Error(), std::make_pair(long {kApi}, NumberOf(NsSDK::SDKErr_OUTOFRANGE)));
+    EXPECT_EQ(Error(), std::make_pair(long{kApi}, NumberOf(NsSDK::SDKErr_OUTOFRANGE)));
     EXPECT_EQ(list[0], 99);
     EXPECT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, nullptr, list.data()), -1);
 
@@ -110,7 +110,7 @@ TEST_F(ParamTest, RangesExpandIntoTheirValues) {
     n = 3;
     EXPECT_EQ(param.ConvertToEnum(&n, list.data()), 1);
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(list, (std::vector<long> {0, 10, 20, 99, 99}));
+    EXPECT_EQ(list, (std::vector<long>{0, 10, 20, 99, 99}));
 
     struct Case {
         const char* what;
@@ -153,7 +153,8 @@ TEST_F(ParamTest, ReleaseModesAreListedInTheExportsValues) {
     long count = 32;
     ASSERT_EQ(Caps(0x1111, camsim::prop::ReleaseMode, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), 0);
     list.resize(count);
-    EXPECT_EQ(std::vector<long>(list.begin(), list.begin() + 9), (std::vector<long> {0, 1, 2, 4, 0x20, 0x10, 8, 12, 0x0F}));
+    EXPECT_EQ(std::vector<long>(list.begin(), list.begin() + 9),
+              (std::vector<long>{0, 1, 2, 4, 0x20, 0x10, 8, 12, 0x0F}));
     // Another API code lists the camera's own values.
     count = 32;
     std::vector<long> plain(32, 0);
@@ -181,7 +182,7 @@ TEST_F(ParamTest, IntegerValuesCrossAs32BitWords) {
 
     CParamForGetInt noOut(kApi, m_h, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16);
     EXPECT_EQ(m_instance->API_GetParamFunc(noOut), -1);
-    EXPECT_EQ(Error(), std::make_pair(long {kApi}, NumberOf(NsSDK::SDKErr_INVALIDPARAM)));
+    EXPECT_EQ(Error(), std::make_pair(long{kApi}, NumberOf(NsSDK::SDKErr_INVALIDPARAM)));
 }
 
 TEST_F(ParamTest, StringsAreReadWrittenAndListed) {
@@ -198,11 +199,11 @@ TEST_F(ParamTest, StringsAreReadWrittenAndListed) {
     CParamForGetStr get(kApi, m_h, camsim::prop::DeviceName, KTL_PTP_DATA_TYPE_STR);
     get.GetApiParam(small, 3);
     EXPECT_EQ(m_instance->API_GetParamFunc(get), 0);
-    EXPECT_EQ(small[3], 'x');  // nothing past the size given
+    EXPECT_EQ(small[3], 'x'); // nothing past the size given
     CParamForGetStr empty(kApi, m_h, camsim::prop::DeviceName, KTL_PTP_DATA_TYPE_STR);
     empty.GetApiParam(small, 0);
     EXPECT_EQ(m_instance->API_GetParamFunc(empty), -1);
-    EXPECT_EQ(Error(), std::make_pair(long {kApi}, NumberOf(NsSDK::SDKErr_OUTOFRANGE)));
+    EXPECT_EQ(Error(), std::make_pair(long{kApi}, NumberOf(NsSDK::SDKErr_OUTOFRANGE)));
 
     // The movie shutter speeds: three strings, listed through the export's two calls.
     long type = 0xFFFF, form = 0, count = 0;
@@ -261,8 +262,8 @@ TEST_F(ParamTest, ACameraSetShowsInTheRecordedChange) {
 TEST(ParamConversions, TextHelpersAndTables) {
     CParamForGetInt get(kApi, nullptr, 0, KTL_PTP_DATA_TYPE_UINT16);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    EXPECT_FALSE(get.ConvertDateTimeStrToInt("20240131T235959", &y, &mo, &d, &h, &mi, &s));  // no platform yet
-    CSDKAPI instance;  // the tools of an instance, without its transports
+    EXPECT_FALSE(get.ConvertDateTimeStrToInt("20240131T235959", &y, &mo, &d, &h, &mi, &s)); // no platform yet
+    CSDKAPI instance; // the tools of an instance, without its transports
     instance.SetPlatformDependentPointer(new CPlatformDependentForMac);
     instance.SetErrorNumberObj(new CCameraGetErrorNumber(0x1031, nullptr));
     ASSERT_EQ(get.InitializeCommonAPI(&instance), NsSDK::SDKErr_OK);
@@ -302,7 +303,7 @@ TEST(ParamConversions, TextHelpersAndTables) {
     EXPECT_TRUE(release.ConvertTOAPIValue(&api, 0));
     EXPECT_EQ(api, 0x0F);
     api = 77;
-    EXPECT_TRUE(get.ConvertTOAPIValue(&api, 0));  // no table: unchanged
+    EXPECT_TRUE(get.ConvertTOAPIValue(&api, 0)); // no table: unchanged
     EXPECT_EQ(api, 77);
 
     CParamForGetCapsInt caps(kApi, nullptr, 0, KTL_PTP_DATA_TYPE_UINT16);

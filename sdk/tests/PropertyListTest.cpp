@@ -37,9 +37,9 @@ TEST(PropertyListText, WrittenTextBecomesCountAndSixteenBitValues) {
     };
     const Case cases[] = {
         {"1,0x10,,7", Bytes({4, 0, 1, 0, 0x10, 0, 0, 0, 7, 0})},
-        {"5,", Bytes({1, 0, 5, 0})},                       // a trailing comma adds no field
-        {"", Bytes({1, 0, 0, 0})},                          // the whole text is one field
-        {"010,-1,0x1D235,abc", Bytes({4, 0, 8, 0, 0xFF, 0xFF, 0x35, 0xD2, 0, 0})},  // octal, sign, low 16 bits
+        {"5,", Bytes({1, 0, 5, 0})},                                               // a trailing comma adds no field
+        {"", Bytes({1, 0, 0, 0})},                                                 // the whole text is one field
+        {"010,-1,0x1D235,abc", Bytes({4, 0, 8, 0, 0xFF, 0xFF, 0x35, 0xD2, 0, 0})}, // octal, sign, low 16 bits
     };
     for (const Case& c : cases)
         EXPECT_EQ(CCameraCommandCameraPropList::EncodeList(c.text), c.bytes) << c.text;
@@ -74,7 +74,7 @@ TEST_P(PropertyListTest, PropertyIsReadWrittenAndDescribedByItsCode) {
     EXPECT_EQ(type, kUInt16);
     EXPECT_EQ(form, 1);
     EXPECT_EQ(count, 10);
-    EXPECT_EQ(values, (std::vector<long> {2500, 10000, -1}));
+    EXPECT_EQ(values, (std::vector<long>{2500, 10000, -1}));
 
     // An enumeration, counted only; the type asked as 0 comes back as the camera's.
     type = 0;
@@ -139,7 +139,7 @@ TEST_P(PropertyListTest, ListIsWrittenAndReadAsText) {
 }
 
 TEST_P(PropertyListTest, EmptyListLeavesTheBufferAsItWas) {
-    char nothing[] = "";  // one code, 0, that the camera does not have: it answers with no entries
+    char nothing[] = ""; // one code, 0, that the camera does not have: it answers with no entries
     ASSERT_EQ(RSDK_SetPropertyValue(m_h, kPropList, 0, nothing), 0);
     std::vector<char> buffer(kListSize, 'x');
     ASSERT_EQ(RSDK_GetPropertyValue(m_h, kPropList, 0, buffer.data()), 0);

@@ -20,15 +20,15 @@ using Command = CCameraCommandRAWSettings;
 long NumberOf(NsSDK::SDKErr e) { return CCameraGetErrorNumber(0, nullptr).SDKErrToCameraErr(e); }
 
 RSDK_RAWSettings Record() {
-    RSDK_RAWSettings r {};
+    RSDK_RAWSettings r{};
     r.lStructVer = RSDK_RAWSETTINGS_VERSION;
     std::strcpy(r.IOPCode, "ABC");
     std::int64_t* fields = &r.ShootCond;
     for (int i = 0; i < 28; ++i)
-        fields[i] = 10 + i;  // each field its own value, so that a swapped pair shows
+        fields[i] = 10 + i; // each field its own value, so that a swapped pair shows
     r.Exposure = 1;
     r.WBShift_R = -2;
-    r.WBColorTemp = 0xFFFFFFFEll;  // unsigned: reads back zero-extended
+    r.WBColorTemp = 0xFFFFFFFEll; // unsigned: reads back zero-extended
     r.Clarity = -5;
     return r;
 }
@@ -51,7 +51,7 @@ std::vector<unsigned char> CameraBlock(RSDK_HANDLE h) {
 }
 
 std::uint32_t WordAt(const std::vector<unsigned char>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t {b[at + 3]} << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
 
 } // namespace
@@ -60,8 +60,8 @@ TEST(RAWSettingsConversion, ExposureTravelsInHundredthsOfAStop) {
     struct Case {
         int thirds, hundredths;
     };
-    for (const Case& c : {Case {1, 33}, Case {3, 100}, Case {-2, -67}, Case {-4, -133}, Case {150, 5000},
-                          Case {-150, -5000}, Case {0, 0}}) {
+    for (const Case& c :
+         {Case{1, 33}, Case{3, 100}, Case{-2, -67}, Case{-4, -133}, Case{150, 5000}, Case{-150, -5000}, Case{0, 0}}) {
         int v = c.thirds;
         ASSERT_EQ(Command::ConvExposureBiasParamForSet(&v), NsSDK::SDKErr_OK) << c.thirds;
         EXPECT_EQ(v, c.hundredths) << c.thirds;
@@ -103,7 +103,8 @@ TEST_P(RAWSettingsTest, SettingsRoundTripThroughTheCameraBlock) {
     EXPECT_EQ(block[0] | (block[1] << 8), 28);
     const unsigned char code[] = {4, 'A', 0, 'B', 0, 'C', 0, 0, 0};
     EXPECT_EQ(std::memcmp(block.data() + 2, code, sizeof code), 0);
-    EXPECT_EQ(std::count(block.begin() + 2 + sizeof code, block.begin() + 513, 0), 511 - static_cast<long>(sizeof code));
+    EXPECT_EQ(std::count(block.begin() + 2 + sizeof code, block.begin() + 513, 0),
+              511 - static_cast<long>(sizeof code));
     EXPECT_EQ(WordAt(block, 513), 10u);           // ShootCond
     EXPECT_EQ(WordAt(block, 529), 33u);           // Exposure, in hundredths
     EXPECT_EQ(WordAt(block, 545), written.Grain); // the block's own order: Grain after LookMode
@@ -113,7 +114,7 @@ TEST_P(RAWSettingsTest, SettingsRoundTripThroughTheCameraBlock) {
 
     RSDK_RAWSettings read;
     std::memset(&read, 0x55, sizeof read);
-    read.lStructVer = 7;  // a read takes any version and sets its own
+    read.lStructVer = 7; // a read takes any version and sets its own
     ASSERT_EQ(RSDK_GetRAWSettings(m_h, &read), 0);
     EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
     EXPECT_EQ(read.WBShift_R, -2);
@@ -132,7 +133,11 @@ TEST_P(RAWSettingsTest, RefusedRecordsReachNothing) {
         {"version", [](RSDK_RAWSettings& r) { r.lStructVer = 0x10001; }, NsSDK::SDKErr_OUTOFRANGE},
         {"exposure", [](RSDK_RAWSettings& r) { r.Exposure = 151; }, NsSDK::SDKErr_OUTOFRANGE},
         // A code whose string does not fit the block, and one that fills its field without a terminator.
-        {"long code", [](RSDK_RAWSettings& r) { std::memset(r.IOPCode, 'A', 255); r.IOPCode[255] = 0; },
+        {"long code",
+         [](RSDK_RAWSettings& r) {
+             std::memset(r.IOPCode, 'A', 255);
+             r.IOPCode[255] = 0;
+         },
          NsSDK::SDKErr_OUTOFRANGE},
         {"unterminated code", [](RSDK_RAWSettings& r) { std::memset(r.IOPCode, 'A', sizeof r.IOPCode); },
          NsSDK::SDKErr_OUTOFRANGE},
@@ -153,7 +158,7 @@ TEST_P(RAWSettingsTest, RefusedRecordsReachNothing) {
     RSDK_RAWSettings longest = Record();
     std::memset(longest.IOPCode, 'Z', Command::IOPCODE_MAX_LENGTH);
     ASSERT_EQ(RSDK_SetRAWSettings(m_h, &longest), 0);
-    RSDK_RAWSettings read {};
+    RSDK_RAWSettings read{};
     ASSERT_EQ(RSDK_GetRAWSettings(m_h, &read), 0);
     EXPECT_EQ(std::string(read.IOPCode), std::string(Command::IOPCODE_MAX_LENGTH, 'Z'));
 }
@@ -163,8 +168,8 @@ TEST_P(RAWSettingsTest, ProcessorCodesAreRead) {
         long (*get)(RSDK_HANDLE, char*);
         const char* expected;
     };
-    for (const Case& c : {Case {RSDK_GetIOPCode, "IOP0001"}, Case {RSDK_GetTetherRAWConditionCode, "TRC0100"},
-                          Case {RSDK_GetTetherRawCompatibilityCode, "TRX0100"}}) {
+    for (const Case& c : {Case{RSDK_GetIOPCode, "IOP0001"}, Case{RSDK_GetTetherRAWConditionCode, "TRC0100"},
+                          Case{RSDK_GetTetherRawCompatibilityCode, "TRX0100"}}) {
         char code[256];
         std::memset(code, 'x', sizeof code);
         ASSERT_EQ(c.get(m_h, code), 0);

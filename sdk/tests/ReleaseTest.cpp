@@ -46,8 +46,9 @@ protected:
         long status;
     };
     Result Run(bool extended, long mode) {
-        Result r {-2, -1, -1};
-        r.rc = extended ? RSDK_ReleaseEx(m_h, mode, &r.shotOpt, &r.status) : RSDK_Release(m_h, mode, &r.shotOpt, &r.status);
+        Result r{-2, -1, -1};
+        r.rc = extended ? RSDK_ReleaseEx(m_h, mode, &r.shotOpt, &r.status)
+                        : RSDK_Release(m_h, mode, &r.shotOpt, &r.status);
         return r;
     }
     std::int64_t Prop(std::uint16_t code) { return Sim().property(code).value_or(-1); }
@@ -60,7 +61,7 @@ protected:
     void ReadNewPicture() {
         const auto handles = Sim().objectHandles();
         ASSERT_EQ(handles.size(), 1u);
-        RSDK_ImageInformation info {};
+        RSDK_ImageInformation info{};
         ASSERT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
         ASSERT_EQ(static_cast<std::uint32_t>(info.hImage), handles[0]);
         const auto data = Sim().objectData(handles[0]).value();
@@ -75,20 +76,20 @@ TEST_P(Release, ModesReachTheCameraAsItsCaptureFunctions) {
     const struct {
         bool extended;
         long mode;
-        std::int64_t written;  // the last function the camera received
+        std::int64_t written; // the last function the camera received
         long shotOpt;
         long status;
         std::size_t pictures;
     } cases[] = {
-        {false, 0x0104, 0x0304, 1, 1, 1},       // whole release: the half press focuses, the full press captures
-        {false, 0x0300, 0x0300, 1, 1, 1},       // full press alone
-        {false, 0x0200, 0x0200, 0, 1, 0},       // half press
-        {false, 4, 4, 0, 1, 0},                 // its release
-        {false, 15, 14, 0, 2, 0},               // a half-press kind kept as the camera's code
+        {false, 0x0104, 0x0304, 1, 1, 1}, // whole release: the half press focuses, the full press captures
+        {false, 0x0300, 0x0300, 1, 1, 1}, // full press alone
+        {false, 0x0200, 0x0200, 0, 1, 0}, // half press
+        {false, 4, 4, 0, 1, 0},           // its release
+        {false, 15, 14, 0, 2, 0},         // a half-press kind kept as the camera's code
         {false, 16, 6, 0, 2, 0},
-        {false, 0x9312, 0x9312, 0, 1, 0},       // a half-press kind whose focus is watched
-        {false, 0xA000, 0xA000, 0, 1, 0},       // one-push AF
-        {true, 0x30005, 0x20005, 1, 1, 1},      // whole release of the second generation
+        {false, 0x9312, 0x9312, 0, 1, 0},  // a half-press kind whose focus is watched
+        {false, 0xA000, 0xA000, 0, 1, 0},  // one-push AF
+        {true, 0x30005, 0x20005, 1, 1, 1}, // whole release of the second generation
         {true, 0x20000, 0x20000, 1, 1, 1},
         {true, 0x10000, 0x10000, 0, 1, 0},
         {true, 1, 1, 0, 1, 0},
@@ -132,11 +133,11 @@ TEST_P(Release, RefusedModesAndPointersFailBeforeAnyTraffic) {
     }
     long shotOpt = 7, status = 7;
     EXPECT_EQ(RSDK_Release(m_h, 0x0104, &shotOpt, nullptr), -1);
-    EXPECT_EQ(shotOpt, 0);  // cleared before the second pointer was looked at
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x1002}));
+    EXPECT_EQ(shotOpt, 0); // cleared before the second pointer was looked at
+    EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1002}));
     EXPECT_EQ(RSDK_ReleaseEx(m_h, 0x30000, nullptr, &status), -1);
     EXPECT_EQ(status, 7);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiReleaseEx, 0x1002}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiReleaseEx, 0x1002}));
     EXPECT_EQ(Written(false), 0x0300);
     EXPECT_EQ(Written(true), 0x20000);
 
@@ -144,7 +145,7 @@ TEST_P(Release, RefusedModesAndPointersFailBeforeAnyTraffic) {
     long af = 0;
     CCameraCommandShootS1 unknown(kApiRelease, m_h, 0x0700, &af);
     EXPECT_EQ(CSDKAPI::GetBoundInstance(m_h)->API_CommandExec(unknown), -1);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x9001}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x9001}));
     EXPECT_EQ(Written(false), 0x0300);
 }
 
@@ -175,7 +176,7 @@ TEST_P(Release, HalfPressReportsTheAutofocusResult) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.status, 5);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(Prop(prop::AfStatus), 1);  // still running on the camera
+    EXPECT_EQ(Prop(prop::AfStatus), 1); // still running on the camera
 }
 
 TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo) {
@@ -185,7 +186,7 @@ TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo
         const char* what;
         long mode;
         bool bulb;
-        bool released;  // the half press is let go afterwards
+        bool released; // the half press is let go afterwards
     } cases[] = {
         {"half press", 0x0200, false, false},
         {"whole release", 0x0104, false, true},
@@ -194,7 +195,7 @@ TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Set(prop::ExposureTime, c.bulb ? kBulb : speed);
-        std::atomic<bool> stop {false};
+        std::atomic<bool> stop{false};
         // The camera keeps reporting "running" in single AF, and answers all the while.
         std::thread focusing([&] {
             while (!stop) {
@@ -209,7 +210,7 @@ TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo
         focusing.join();
         EXPECT_EQ(r.rc, -1);
         // The camera was busy focusing; the link did not time out.
-        EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x1006}));
+        EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1006}));
         EXPECT_EQ(r.status, 5);
         EXPECT_EQ(r.shotOpt, 0);
         EXPECT_GE(took, std::chrono::milliseconds(800));
@@ -266,7 +267,7 @@ TEST_P(Release, BulbShutterTakesOnlyTheBulbModes) {
         SCOPED_TRACE(mode);
         const Result r = Run(false, mode);
         EXPECT_EQ(r.rc, -1);
-        EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x1001}));
+        EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1001}));
         EXPECT_EQ(r.shotOpt, 0);
     }
     EXPECT_TRUE(Sim().objectHandles().empty());
@@ -284,7 +285,7 @@ TEST_P(Release, BulbExposureStartsStopsAndItsPictureArrives) {
     EXPECT_EQ(Written(false), 0x0500);
     long status = 0;
     ASSERT_EQ(RSDK_GetReleaseStatus(m_h, &status), 0);
-    EXPECT_EQ(status & 0x100, 0x100);  // exposing
+    EXPECT_EQ(status & 0x100, 0x100); // exposing
     EXPECT_TRUE(Sim().objectHandles().empty());
     r = Run(false, 12);
     ASSERT_EQ(r.rc, 0);
@@ -301,17 +302,17 @@ TEST_P(Release, BulbExposureStartsStopsAndItsPictureArrives) {
     // No exposure open: the camera refuses the end, reported as a sequence error, and the half press goes.
     r = Run(false, 8);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x1001}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1001}));
     EXPECT_EQ(r.shotOpt, 0);
     EXPECT_EQ(Written(false), 4);
 }
 
 TEST_P(Release, BulbStartWithoutBulbShutterIsRefusedAndLetsTheHalfPressGo) {
     ASSERT_EQ(Run(false, 0x0200).rc, 0);
-    EXPECT_EQ(Prop(prop::AfStatus), 2);  // held and focused
+    EXPECT_EQ(Prop(prop::AfStatus), 2); // held and focused
     const Result r = Run(false, 0x0500);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x1001}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1001}));
     EXPECT_EQ(Written(false), 4);
     EXPECT_EQ(Prop(prop::AfStatus), 0);
     long status = 0;
@@ -327,19 +328,17 @@ TEST_P(Release, RefusedCaptureGivesTheCamerasErrorNumbers) {
         long number;
         std::int64_t written;
     } cases[] = {
-        {false, 0x0300, 0xA001, 0x1016, 0x0300},
-        {false, 0x0300, 0xA002, 0x1017, 0x0300},
-        {false, 0x0300, 0x2002, 0x1008, 0x0300},  // any other refusal: the capture failed
-        {false, 0x0104, 0xA001, 0x1016, 4},       // the whole release lets its half press go
-        {true, 0x20000, 0xA002, 0x1017, 0x20000},
-        {true, 0x30000, 0xA001, 0x1016, 1},
+        {false, 0x0300, 0xA001, 0x1016, 0x0300},  {false, 0x0300, 0xA002, 0x1017, 0x0300},
+        {false, 0x0300, 0x2002, 0x1008, 0x0300}, // any other refusal: the capture failed
+        {false, 0x0104, 0xA001, 0x1016, 4},      // the whole release lets its half press go
+        {true, 0x20000, 0xA002, 0x1017, 0x20000}, {true, 0x30000, 0xA001, 0x1016, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.mode << " " << c.response);
         Sim().failNext(kInitiateCapture, c.response);
         const Result r = Run(c.extended, c.mode);
         EXPECT_EQ(r.rc, -1);
-        EXPECT_EQ(LastError(), (ErrorPair {c.extended ? kApiReleaseEx : kApiRelease, c.number}));
+        EXPECT_EQ(LastError(), (ErrorPair{c.extended ? kApiReleaseEx : kApiRelease, c.number}));
         EXPECT_EQ(r.shotOpt, 0);
         EXPECT_EQ(Written(c.extended), c.written);
     }
@@ -354,7 +353,7 @@ TEST_P(Release, CustomWhiteBalanceCompletesWithTheCamerasStatus) {
         const auto start = Clock::now();
         const Result r = Run(extended, extended ? 0x80000 : 0x8000);
         ASSERT_EQ(r.rc, 0) << LastError().second;
-        EXPECT_EQ(r.status, outcome);  // measured: read after the camera reported the end
+        EXPECT_EQ(r.status, outcome); // measured: read after the camera reported the end
         EXPECT_EQ(Written(extended), extended ? 0x80000 : 0x8000);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(Data().m_pShootingWaiter, nullptr);
@@ -365,14 +364,14 @@ TEST_P(Release, CustomWhiteBalanceCompletesWithTheCamerasStatus) {
     Set(prop::ExposureTime, kBulb);
     Result r = Run(false, 0x8000);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x1001}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1001}));
     EXPECT_EQ(Run(true, 0x80000).rc, 0);
 
     // A refused capture leaves no waiter behind.
     Sim().failNext(kInitiateCapture, 0xA001);
     r = Run(true, 0x80000);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiReleaseEx, 0x1016}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiReleaseEx, 0x1016}));
     EXPECT_EQ(Data().m_pShootingWaiter, nullptr);
 }
 
@@ -380,9 +379,9 @@ TEST_P(Release, CustomWhiteBalanceNeedsACustomSlot) {
     Set(prop::ReleaseMode, 0);
     const Result r = Run(false, 0x8000);
     EXPECT_EQ(r.rc, -1);
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x2003}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x2003}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Written(false), 0);  // nothing reached the camera
+    EXPECT_EQ(Written(false), 0); // nothing reached the camera
 }
 
 TEST_P(Release, WaitForTheCameraIsBoundedAndEndsWhenTheCameraIsLost) {
@@ -393,7 +392,7 @@ TEST_P(Release, WaitForTheCameraIsBoundedAndEndsWhenTheCameraIsLost) {
     const auto start = Clock::now();
     EXPECT_EQ(CSDKAPI::GetBoundInstance(m_h)->API_CommandExec(quiet), -1);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(700));
-    EXPECT_EQ(LastError(), (ErrorPair {kApiRelease, 0x2002}));
+    EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x2002}));
     EXPECT_EQ(Data().m_pShootingWaiter, nullptr);
 
     // Unplugged while it measures: the wait ends at once, and the call with it.
@@ -411,9 +410,9 @@ TEST_P(Release, WaitForTheCameraIsBoundedAndEndsWhenTheCameraIsLost) {
 TEST_P(Release, ReleaseStatusAndItsBits) {
     long status = 0;
     ASSERT_EQ(RSDK_GetReleaseStatus(m_h, &status), 0);
-    EXPECT_EQ(status, 1);  // ready to shoot
+    EXPECT_EQ(status, 1); // ready to shoot
     EXPECT_EQ(RSDK_GetReleaseStatus(m_h, nullptr), -1);
-    EXPECT_EQ(LastError(), (ErrorPair {0x1113, 0x1002}));
+    EXPECT_EQ(LastError(), (ErrorPair{0x1113, 0x1002}));
 
     // The camera reports the bits 0x0301: one entry per bit.
     long n = 0;
@@ -423,15 +422,15 @@ TEST_P(Release, ReleaseStatusAndItsBits) {
     n = 4;
     ASSERT_EQ(RSDK_CapReleaseStatus(m_h, &n, bits.data()), 0);
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(bits, (std::vector<long> {1, 0x100, 0x200, -1}));
+    EXPECT_EQ(bits, (std::vector<long>{1, 0x100, 0x200, -1}));
     // A list smaller than the bits receives what it holds.
     std::vector<long> two(3, -1);
     n = 2;
     ASSERT_EQ(RSDK_CapReleaseStatus(m_h, &n, two.data()), 0);
     EXPECT_EQ(n, 2);
-    EXPECT_EQ(two, (std::vector<long> {1, 0x100, -1}));
+    EXPECT_EQ(two, (std::vector<long>{1, 0x100, -1}));
     EXPECT_EQ(RSDK_CapReleaseStatus(m_h, nullptr, bits.data()), -1);
-    EXPECT_EQ(LastError(), (ErrorPair {0x1118, 0x1002}));
+    EXPECT_EQ(LastError(), (ErrorPair{0x1118, 0x1002}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Release, ::testing::Values(Link::Usb, Link::Network), LinkName);

@@ -68,10 +68,14 @@ public:
         std::filesystem::create_directories(contents + "/MacOS");
         testsupport::writeFile(contents + "/Info.plist",
                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                               "<key>CFBundleExecutable</key><string>" + base + "API</string>"
-                               "<key>CFBundleIdentifier</key><string>test." + base + "</string>"
-                               "<key>CFBundleShortVersionString</key><string>1.2</string>"
-                               "<key>CFBundleVersion</key><string>1.2</string></dict></plist>\n");
+                               "<key>CFBundleExecutable</key><string>" +
+                                   base +
+                                   "API</string>"
+                                   "<key>CFBundleIdentifier</key><string>test." +
+                                   base +
+                                   "</string>"
+                                   "<key>CFBundleShortVersionString</key><string>1.2</string>"
+                                   "<key>CFBundleVersion</key><string>1.2</string></dict></plist>\n");
         const std::string executable = contents + "/MacOS/" + base + "API";
         std::filesystem::copy_file(from, executable);
         void* handle = dlopen(executable.c_str(), RTLD_NOW | RTLD_LOCAL);

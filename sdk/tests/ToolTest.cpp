@@ -42,10 +42,10 @@ TEST(ToolString, GetFieldSplitsAtSingleSeparators) {
         const char* line;
         unsigned int index;
         unsigned int length;
-        const char* text;  // nullptr: out stays untouched
+        const char* text; // nullptr: out stays untouched
     } cases[] = {
-        {"3,AB,CD", 1, 2, "AB"}, {"3,AB,CD", 0, 1, "3"}, {"3,AB,CD", 2, 2, "CD"},
-        {"3,AB,CD", 3, 0, nullptr}, {",x", 0, 0, ""},     {"a,,b", 1, 0, ""},
+        {"3,AB,CD", 1, 2, "AB"},    {"3,AB,CD", 0, 1, "3"}, {"3,AB,CD", 2, 2, "CD"},
+        {"3,AB,CD", 3, 0, nullptr}, {",x", 0, 0, ""},       {"a,,b", 1, 0, ""},
     };
     CToolString tool;
     for (const auto& c : cases) {
@@ -63,9 +63,9 @@ TEST(ToolString, CopiesNeverPassTheDestination) {
 
     char field[8];
     std::memset(field, 'x', sizeof field);
-    tool.StrCopy(field, sizeof field, "ab", 5);  // shorter: padded with NUL up to n
+    tool.StrCopy(field, sizeof field, "ab", 5); // shorter: padded with NUL up to n
     EXPECT_EQ(std::string(field, 6), std::string("ab\0\0\0x", 6));
-    tool.StrCopy(field, sizeof field, "abcdefgh", 3);  // longer: no terminator
+    tool.StrCopy(field, sizeof field, "abcdefgh", 3); // longer: no terminator
     EXPECT_EQ(std::string(field, 4), std::string("abc\0", 4));
 
     char longField[8];
@@ -95,7 +95,7 @@ TEST(ToolWaitPTPEvent, TimesOutOnMeasuredTimeOffTheMainThread) {
 TEST(ToolWaitPTPEvent, EndsOnlyForTheExpectedCodeOrARelease) {
     CToolWaitPTPEventForMac waiter;
     waiter.PrepareWaitPTPEvent(0xC001);
-    waiter.PrepareWaitPTPEvent(0xC002);  // an armed waiter keeps its code
+    waiter.PrepareWaitPTPEvent(0xC002); // an armed waiter keeps its code
     std::atomic<int> result{-1};
     std::thread worker([&] { result = waiter.WaitPTPEvent(CToolWaitPTPEvent::WAIT_INFINITE); });
     waiter.ReceivePTPEvent(0xC002);
@@ -177,9 +177,9 @@ TEST(ToolThread, TerminateAsksTheBodyToStopAndJoinsIt) {
             return 0;
         },
         &body));
-    EXPECT_FALSE(thread.CreateThread([](void*) -> unsigned int { return 0; }, nullptr));  // one at a time
+    EXPECT_FALSE(thread.CreateThread([](void*) -> unsigned int { return 0; }, nullptr)); // one at a time
     EXPECT_TRUE(thread.TerminateThread());
-    EXPECT_TRUE(body.ended);  // joined: the body has finished when TerminateThread returns
+    EXPECT_TRUE(body.ended); // joined: the body has finished when TerminateThread returns
     EXPECT_FALSE(thread.TerminateThread());
 }
 
@@ -195,7 +195,7 @@ TEST(ToolMutex, NamedSemaphoresAreExclusiveAndPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(tool.CreateMutex(name.c_str(), &second), 0);
     EXPECT_EQ(second, SEM_FAILED);
-    EXPECT_EQ(tool.ReleaseMutex(second), 0);  // the failure value is not closed
+    EXPECT_EQ(tool.ReleaseMutex(second), 0); // the failure value is not closed
     EXPECT_EQ(tool.ReleaseMutex(first), 0);
     sem_unlink(name.c_str());
 
@@ -213,7 +213,7 @@ TEST(ToolExternalModule, ModulesLieBesideTheSdkBundle) {
     ASSERT_NE(bundle, nullptr);
 
     CToolExternalModuleForMac tool;
-    EXPECT_EQ(tool.LoadKTLPTPLibrary(nullptr), nullptr);  // no SDK instance yet: no SDK bundle, no main bundle
+    EXPECT_EQ(tool.LoadKTLPTPLibrary(nullptr), nullptr); // no SDK instance yet: no SDK bundle, no main bundle
     EXPECT_FALSE(tool.checkLibName());
 
     CSDKAPI* first = CSDKAPI::InitInstance();
@@ -227,7 +227,7 @@ TEST(ToolExternalModule, ModulesLieBesideTheSdkBundle) {
     EXPECT_EQ(tool.GetProcAddress(module, "KTL_NoSuchName"), nullptr);
     tool.UnloadLibrary(module);
     EXPECT_EQ(tool.LoadKTLPTPLibrary("KTLPTPIP.dylib"), nullptr);
-    EXPECT_TRUE(tool.checkLibName());  // the name compares without regard to case
+    EXPECT_TRUE(tool.checkLibName()); // the name compares without regard to case
 
     // A model name is never a path.
     std::filesystem::create_directories(dir.file("evil/xAPI.bundle/Contents"));

@@ -48,7 +48,8 @@ bool readPart(const std::string& line, std::size_t& pos, Part& part) {
         return false;
     if (pos < line.size() && line[pos] == '{') {
         ++pos;
-        const std::string attribute = take([](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+        const std::string attribute =
+            take([](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
         if (attribute.empty() || pos >= line.size() || line[pos++] != '}')
             return false;
         part.key += "{" + attribute + "}";
@@ -117,8 +118,10 @@ bool grantsSeatAccess(const std::vector<Rule>& rules, const UsbDevice& d) {
     char vendor[8], product[8];
     std::snprintf(vendor, sizeof vendor, "%04x", d.vendor);
     std::snprintf(product, sizeof product, "%04x", d.product);
-    const std::map<std::string, std::string> properties = {{"SUBSYSTEM", "usb"},         {"ACTION", "add"},
-                                                           {"ENV{DEVTYPE}", "usb_device"}, {"ATTR{idVendor}", vendor},
+    const std::map<std::string, std::string> properties = {{"SUBSYSTEM", "usb"},
+                                                           {"ACTION", "add"},
+                                                           {"ENV{DEVTYPE}", "usb_device"},
+                                                           {"ATTR{idVendor}", vendor},
                                                            {"ATTR{idProduct}", product}};
     for (const Rule& rule : rules) {
         bool holds = true;
@@ -196,8 +199,8 @@ TEST_F(UsbDetect, TheUdevRuleGrantsTheSeatExactlyTheCamerasTheSdkDetects) {
     const Camera cameras[] = {
         {"Q-M3", {camsim::kKorvaluxVendorId, camsim::usbProductId("Q-M3")}},
         {"VLM 90", {camsim::kKorvaluxVendorId, camsim::usbProductId("VLM 90")}},
-        {"Q-X9", {camsim::kKorvaluxVendorId, 0x7777}},  // a product no table lists
-        {"Q-M4", {0x1234, camsim::usbProductId("Q-M4")}},  // another maker's device
+        {"Q-X9", {camsim::kKorvaluxVendorId, 0x7777}},    // a product no table lists
+        {"Q-M4", {0x1234, camsim::usbProductId("Q-M4")}}, // another maker's device
     };
     for (const Camera& c : cameras)
         Plug(c.model, c.usb.vendor, c.usb.product);
@@ -221,8 +224,8 @@ TEST(UdevRuleReader, RefusesWhatUdevWouldNotRead) {
     std::string error;
     EXPECT_TRUE(parseRules("SUBSYSTEM==\"usb\", BOGUS==\"1\", TAG+=\"uaccess\"\n", &error).empty());
     EXPECT_TRUE(parseRules("SUBSYSTEM==usb, TAG+=\"uaccess\"\n", &error).empty());
-    const auto rules = parseRules("# comment\n\nSUBSYSTEM==\"usb\", ATTR{idVendor}==\"f1c0|1234\", TAG+=\"uaccess\"\n",
-                                  &error);
+    const auto rules =
+        parseRules("# comment\n\nSUBSYSTEM==\"usb\", ATTR{idVendor}==\"f1c0|1234\", TAG+=\"uaccess\"\n", &error);
     ASSERT_EQ(rules.size(), 1u) << error;
     EXPECT_TRUE(grantsSeatAccess(rules, {0x1234, 1}));
     EXPECT_FALSE(grantsSeatAccess(rules, {0x1235, 1}));

@@ -53,10 +53,10 @@ bool CDebugLogMac::LOG_Start(bool backup) {
         const std::string slashes(112, '/');
         char index[64];
         std::snprintf(index, sizeof index, "//    File index = %d", m_iFileIndex);
-        for (const std::string& line : {std::string(), slashes, std::string("//"), std::string(index),
-                                        std::string("//    Model common SDK debug log file"), std::string("//"),
-                                        slashes, std::string(), std::string("[Now time]"),
-                                        std::string("           [Thread ID (Low uint16)]"), std::string()})
+        for (const std::string& line :
+             {std::string(), slashes, std::string("//"), std::string(index),
+              std::string("//    Model common SDK debug log file"), std::string("//"), slashes, std::string(),
+              std::string("[Now time]"), std::string("           [Thread ID (Low uint16)]"), std::string()})
             std::fprintf(m_stream, "%s\n", line.c_str());
         std::fflush(m_stream);
     }
@@ -106,7 +106,7 @@ void CDebugLogMac::AddLog(const std::string& text) {
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     const double fraction = duration<double>(now.time_since_epoch()).count() - static_cast<double>(seconds);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&seconds, &tm);
     char head[96];
     std::snprintf(head, sizeof head, "[%04d/%02d/%02d %02d:%02d:%02.03f] [%016llX] ", tm.tm_year + 1900, tm.tm_mon + 1,

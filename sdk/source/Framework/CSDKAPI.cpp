@@ -191,8 +191,7 @@ int CSDKAPI::API_CommandExec(CCommand& command) {
     return result;
 }
 
-template <class Param, class Run, class Finish>
-int CSDKAPI::ParamDispatch(Param& param, Run run, Finish finish) {
+template <class Param, class Run, class Finish> int CSDKAPI::ParamDispatch(Param& param, Run run, Finish finish) {
     SDKErr err = param.InitializeCommonAPI(nullptr);
     if (err != NsSDK::SDKErr_OK)
         return finish(err);
@@ -213,16 +212,18 @@ int CSDKAPI::ParamDispatch(Param& param, Run run, Finish finish) {
 }
 
 int CSDKAPI::API_SetParamFunc(CParamForSetFunc& p) {
-    return ParamDispatch(p, [&] { return p.SetParamFunc(); }, [&](SDKErr e) { return p.SetFunc_ReturnValue(e); });
+    return ParamDispatch(
+        p, [&] { return p.SetParamFunc(); }, [&](SDKErr e) { return p.SetFunc_ReturnValue(e); });
 }
 
 int CSDKAPI::API_GetParamFunc(CParamForGetFunc& p) {
-    return ParamDispatch(p, [&] { return p.GetParamFunc(); }, [&](SDKErr e) { return p.GetFunc_ReturnValue(e); });
+    return ParamDispatch(
+        p, [&] { return p.GetParamFunc(); }, [&](SDKErr e) { return p.GetFunc_ReturnValue(e); });
 }
 
 int CSDKAPI::API_GetParamCapsFunc(CParamForGetCapsFunc& p) {
-    return ParamDispatch(p, [&] { return p.GetCapsFunc(); },
-                         [&](SDKErr e) { return p.GetCapsFunc_ReturnValue(e); });
+    return ParamDispatch(
+        p, [&] { return p.GetCapsFunc(); }, [&](SDKErr e) { return p.GetCapsFunc_ReturnValue(e); });
 }
 
 int CSDKAPI::API_InitExit(CCommandInitExit& command) {

@@ -9,8 +9,7 @@
 
 namespace exportdispatch {
 
-template <class Operation>
-long Run(RSDK_HANDLE hCamera, Operation& operation, int (CSDKAPI::*dispatch)(Operation&)) {
+template <class Operation> long Run(RSDK_HANDLE hCamera, Operation& operation, int (CSDKAPI::*dispatch)(Operation&)) {
     CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);
     return instance == nullptr ? -1 : (instance->*dispatch)(operation);
 }

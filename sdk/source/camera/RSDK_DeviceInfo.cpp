@@ -99,16 +99,14 @@ long capLensZoomPos(RSDK_HANDLE hCamera, long* plNumZoomPos, long* plZoomPos, lo
 } // namespace
 
 RSDK_EXPORT long RSDK_GetDeviceInfo(RSDK_HANDLE hCamera, RSDK_DeviceInformation* pDevInfo) {
-    return RunExport([&] {
-        return deviceInfo(CCommandGetDeviceInfo::API_GET_DEVICE_INFO, hCamera, pDevInfo, nullptr, nullptr);
-    });
+    return RunExport(
+        [&] { return deviceInfo(CCommandGetDeviceInfo::API_GET_DEVICE_INFO, hCamera, pDevInfo, nullptr, nullptr); });
 }
 
 RSDK_EXPORT long RSDK_GetDeviceInfoEx(RSDK_HANDLE hCamera, RSDK_DeviceInformation* pDevInfo, long* plNumAPICode,
                                       long* plAPICode) {
     return RunExport([&] {
-        return deviceInfo(CCommandGetDeviceInfo::API_GET_DEVICE_INFO_EX, hCamera, pDevInfo, plNumAPICode,
-                          plAPICode);
+        return deviceInfo(CCommandGetDeviceInfo::API_GET_DEVICE_INFO_EX, hCamera, pDevInfo, plNumAPICode, plAPICode);
     });
 }
 
@@ -152,7 +150,8 @@ RSDK_EXPORT long RSDK_CapAperture(RSDK_HANDLE hCamera, long lZoomPos, long* plNu
 
 RSDK_EXPORT long RSDK_CapLensZoomPos(RSDK_HANDLE hCamera, long* plNumZoomPos, long* plZoomPos, long* plFocusLength,
                                      long* pl35mmFocusLength) {
-    return RunExport([&] { return capLensZoomPos(hCamera, plNumZoomPos, plZoomPos, plFocusLength, pl35mmFocusLength); });
+    return RunExport(
+        [&] { return capLensZoomPos(hCamera, plNumZoomPos, plZoomPos, plFocusLength, pl35mmFocusLength); });
 }
 
 RSDK_EXPORT long RSDK_CheckBatteryInfo(RSDK_HANDLE hCamera, long* pBodyBatteryInfo, long* pGripBatteryInfo,

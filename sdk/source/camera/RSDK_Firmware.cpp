@@ -27,11 +27,13 @@ long update(int apiCode, RSDK_HANDLE hCamera, unsigned char* pUpdateData, long l
 } // namespace
 
 RSDK_EXPORT long RSDK_FirmwareVersionUp(RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize) {
-    return RunExport([&] { return update(CCameraCommandFirmwareVersionUp::API_BODY, hCamera, pUpdateData, lDataSize); });
+    return RunExport(
+        [&] { return update(CCameraCommandFirmwareVersionUp::API_BODY, hCamera, pUpdateData, lDataSize); });
 }
 
 RSDK_EXPORT long RSDK_LensVersionUp(RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize) {
-    return RunExport([&] { return update(CCameraCommandFirmwareVersionUp::API_LENS, hCamera, pUpdateData, lDataSize); });
+    return RunExport(
+        [&] { return update(CCameraCommandFirmwareVersionUp::API_LENS, hCamera, pUpdateData, lDataSize); });
 }
 
 RSDK_EXPORT long RSDK_SendRAWFromPC(RSDK_HANDLE hCamera, unsigned char* pImageBuff, unsigned long ulBuffSize) {

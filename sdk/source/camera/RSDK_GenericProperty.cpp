@@ -34,8 +34,8 @@ long refuse(int apiCode, RSDK_HANDLE hCamera) {
 
 } // namespace
 
-RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, long* peValueDataType,
-                                      long* peValueType, long* pnValueCount, void* pValue) {
+RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, long* peValueDataType, long* peValueType,
+                                      long* pnValueCount, void* pValue) {
     return RunExport([&]() -> long {
         if (peValueDataType == nullptr || peValueType == nullptr || pnValueCount == nullptr)
             return refuse(kApiGetPropertyCaps, hCamera);

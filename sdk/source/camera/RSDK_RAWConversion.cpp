@@ -30,7 +30,7 @@ long getCode(int apiCode, RSDK_HANDLE hCamera, unsigned short property, char* ou
     param.GetApiParam(out, kCodeSize);
     const long result = exportdispatch::Get(hCamera, param);
     if (result == 0)
-        out[kCodeSize - 1] = '\0';  // a code of the buffer's full length stays a text
+        out[kCodeSize - 1] = '\0'; // a code of the buffer's full length stays a text
     return result;
 }
 

@@ -89,8 +89,13 @@ RSDK_EXPORT long RSDK_Release(RSDK_HANDLE hCamera, long lReleaseMode, long* pSho
         case 0x0300: return RSDK_ShootS2(hCamera, m, pShotOpt, kApiRelease);
         case 0x0400: return RSDK_StartBulb(hCamera, 0x400, pAfStatus);
         case 0x0500: return RSDK_StartBulb(hCamera, 0x500, pAfStatus);
-        case 0x0800: case 0x4000: case 0x9000: case 0x9100: case 0x9200: case 0x9300: case 0xA000:
-            return RSDK_ShootS1(hCamera, m, pAfStatus, kApiRelease);
+        case 0x0800:
+        case 0x4000:
+        case 0x9000:
+        case 0x9100:
+        case 0x9200:
+        case 0x9300:
+        case 0xA000: return RSDK_ShootS1(hCamera, m, pAfStatus, kApiRelease);
         case 0x8000: return RSDK_SetAutoWhiteBalance(hCamera, pAfStatus, kApiRelease);
         case 0x0000:
             if (CCameraCommandShoot::IsOneOf(m, {1, 2, 15, 16, 32, 64, 0x80}))
@@ -112,9 +117,13 @@ RSDK_EXPORT long RSDK_ReleaseEx(RSDK_HANDLE hCamera, long lReleaseMode, long* pS
             return Refuse(kApiReleaseEx, hCamera, NsSDK::SDKErr_INVALIDPARAM);
         const long m = lReleaseMode;
         switch (m & 0xFFFF0000L) {
-        case 0x00010000: case 0x00040000: case 0x01000000: case 0x02000000: case 0x04000000: case 0x08000000:
-        case 0x10000000:
-            return RSDK_ShootS1(hCamera, m, pStatus, kApiReleaseEx);
+        case 0x00010000:
+        case 0x00040000:
+        case 0x01000000:
+        case 0x02000000:
+        case 0x04000000:
+        case 0x08000000:
+        case 0x10000000: return RSDK_ShootS1(hCamera, m, pStatus, kApiReleaseEx);
         case 0x00020000: return RSDK_ShootS2(hCamera, m, pShotOpt, kApiReleaseEx);
         case 0x00030000: return RSDK_Shoot(hCamera, m, pShotOpt, pStatus, kApiReleaseEx);
         case 0x00080000: return RSDK_SetAutoWhiteBalance(hCamera, pStatus, kApiReleaseEx);

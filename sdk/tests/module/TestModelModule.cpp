@@ -68,18 +68,19 @@ TEST_MODULE_EXPORT long RSDK_PropChangedNotify(RSDK_HANDLE hCamera, PropData* ch
     ++g_state.notifies;
     *out = nullptr;
     if (change->wPropCode == 0x5005) {
-        g_replacement[0] = PropData {0, 0, 0};
+        g_replacement[0] = PropData{0, 0, 0};
         *out = g_replacement;
     } else if (change->wPropCode == 0x500E) {
-        g_replacement[0] = PropData {0xD001, change->lValue, 0};
-        g_replacement[1] = PropData {0, 0, 0};
+        g_replacement[0] = PropData{0xD001, change->lValue, 0};
+        g_replacement[1] = PropData{0, 0, 0};
         *out = g_replacement;
     }
     return 0;
 }
 
 // Reports every change the SDK did not convert itself under API code 0x9999.
-TEST_MODULE_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE, std::vector<PropData>* changes, RSDK_CHANGEDPROPERTY* out) {
+TEST_MODULE_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE, std::vector<PropData>* changes,
+                                                RSDK_CHANGEDPROPERTY* out) {
     for (const PropData& p : *changes) {
         if (out->wCount >= RSDK_CHANGEDPROPERTY_MAX)
             break;
@@ -94,7 +95,9 @@ TEST_MODULE_EXPORT long TestGetIso(RSDK_HANDLE h, long value) {
     return g_state.sdk.getPropertyValue(h, 0x500F, 5, reinterpret_cast<void*>(value));
 }
 
-TEST_MODULE_EXPORT long TestSetIso(RSDK_HANDLE h, long value) { return g_state.sdk.setPropertyValue(h, 0x500F, 5, &value); }
+TEST_MODULE_EXPORT long TestSetIso(RSDK_HANDLE h, long value) {
+    return g_state.sdk.setPropertyValue(h, 0x500F, 5, &value);
+}
 
 // Refuses every value itself, without asking the camera.
 TEST_MODULE_EXPORT long TestSetRefused(RSDK_HANDLE, long) { return -1; }

@@ -37,9 +37,7 @@ void lowBytes(const void* units, std::size_t maxUnits, char* dst, std::size_t ds
 
 } // namespace
 
-SDKErr CCommandDetect::CheckParameter() {
-    return m_plCount == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
-}
+SDKErr CCommandDetect::CheckParameter() { return m_plCount == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK; }
 
 void CCommandDetect::FillEnumParam(_KTL_ENUM_PARAM& descriptor, std::string& addressCopy) {
     std::memset(&descriptor, 0, sizeof descriptor);
@@ -116,7 +114,7 @@ void CCommandDetect::CheckDeviceHandle(CPTPCommand& ptp, const std::vector<const
             if (known)
                 continue;
         }
-        EnumDevice device {};
+        EnumDevice device{};
         device.hDevice = handle;
         device.bValid = true;
         const bool usb = CPTPCommand::GetPTPTypeWithDeviceHandle(handle) == PTP_TYPE_USB;
@@ -125,8 +123,10 @@ void CCommandDetect::CheckDeviceHandle(CPTPCommand& ptp, const std::vector<const
         if (ptp.GetDeviceInfo(handle, info, GetCmdTimeout()) != 0)
             continue;
         if (usb) {
-            lowBytes(record.data() + offsetof(_KTL_DEVICEINFO, wszUsbModelName), 256, device.strModelName, sizeof device.strModelName);
-            lowBytes(record.data() + offsetof(_KTL_DEVICEINFO, wszUsbSerialNumber), 256, device.strSerialNo, sizeof device.strSerialNo);
+            lowBytes(record.data() + offsetof(_KTL_DEVICEINFO, wszUsbModelName), 256, device.strModelName,
+                     sizeof device.strModelName);
+            lowBytes(record.data() + offsetof(_KTL_DEVICEINFO, wszUsbSerialNumber), 256, device.strSerialNo,
+                     sizeof device.strSerialNo);
             device.dwIPAddress = 0;
             device.lConnectKind = 0;
         } else {
@@ -159,13 +159,12 @@ void CCommandDetect::FillListEntry(const EnumDevice& device, RSDK_DeviceListEntr
         break;
     case 1:
     case 2:
-        std::snprintf(record.strIPAddress, sizeof record.strIPAddress, "%03u.%03u.%03u.%03u", a & 0xFF,
-                      (a >> 8) & 0xFF, (a >> 16) & 0xFF, (a >> 24) & 0xFF);
+        std::snprintf(record.strIPAddress, sizeof record.strIPAddress, "%03u.%03u.%03u.%03u", a & 0xFF, (a >> 8) & 0xFF,
+                      (a >> 16) & 0xFF, (a >> 24) & 0xFF);
         std::snprintf(record.strInterface, sizeof record.strInterface, "%s",
                       device.lConnectKind == 1 ? "IP(Wi-Fi)" : "ETHER(Ethernet)");
         break;
-    default:
-        break;
+    default: break;
     }
     record.bValid = device.bValid ? 1 : 0;
 }
@@ -233,8 +232,7 @@ char* CCommandDetect::ntoa(std::uint32_t address) {
     return strIpAddress;
 }
 
-void CCommandDetect::Unicode2asciiAndChangeEndian(unsigned char* dst, unsigned short* src, unsigned int* count,
-                                                  bool) {
+void CCommandDetect::Unicode2asciiAndChangeEndian(unsigned char* dst, unsigned short* src, unsigned int* count, bool) {
     unsigned int n = 0;
     while (src[n] != 0) {
         dst[n] = static_cast<unsigned char>(src[n] & 0xFF);

@@ -25,7 +25,7 @@ SDKErr CCommandGetDeviceInfo::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
         return NsSDK::SDKErr_NOHANDLE;
     if (data->m_hDevice == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
-    _KTL_DEVICEINFO connection {};
+    _KTL_DEVICEINFO connection{};
     if (CPTPCommand::GetPTPTypeWithDeviceHandle(data->m_hDevice) == PTP_TYPE_IP &&
         ptp.GetDeviceInfo(data->m_hDevice, &connection, GetCmdTimeout()) != 0)
         return NsSDK::SDKErr_UNKNOWNDEVICE;

@@ -15,7 +15,7 @@
 
 using NsSDK::SDKErr;
 
-std::atomic<long> CCommandOpenClose::st_SessionCount {0};
+std::atomic<long> CCommandOpenClose::st_SessionCount{0};
 
 namespace {
 
@@ -95,7 +95,7 @@ SDKErr CCommandOpenClose::MatchAddress(CSDKAPI* first, const char* address) {
         const void* device = CCommandDetect::GetDeviceHandle(i);
         if (CPTPCommand::GetPTPTypeWithDeviceHandle(device) == PTP_TYPE_USB)
             continue;
-        _KTL_DEVICEINFO info {};
+        _KTL_DEVICEINFO info{};
         if (first->m_PTPCmd.GetDeviceInfo(device, &info, GetCmdTimeout()) != 0)
             return NsSDK::SDKErr_NOTFOUND;
         char text[16] = {};
@@ -219,7 +219,7 @@ SDKErr CCommandOpenClose::OpenCameraHandle(CSDKAPI& instance, CPTPCommand& ptp, 
         data->m_pModelDependentSDK = LoadModelModule(instance, mapped ? name : nullptr, name, cameraMode);
         if (byText && m_pOption != nullptr && data->m_pModelDependentSDK != nullptr)
             m_pPlatformDependent->GetToolString()->StrCopy(static_cast<char*>(m_pOption), NAME_SIZE,
-                                                          data->m_pModelDependentSDK->GetModuleName(), NAME_SIZE);
+                                                           data->m_pModelDependentSDK->GetModuleName(), NAME_SIZE);
     } catch (SDKErr) {
         ReleaseFailedOpen(instance, ptp);
         throw;
@@ -255,8 +255,8 @@ void CCommandOpenClose::ReleaseFailedOpen(CSDKAPI& instance, CPTPCommand& ptp) {
     }
 }
 
-CModelDependentSDK* CCommandOpenClose::LoadModelModule(CSDKAPI& instance, const char* candidate,
-                                                       const char* modelName, long cameraMode) {
+CModelDependentSDK* CCommandOpenClose::LoadModelModule(CSDKAPI& instance, const char* candidate, const char* modelName,
+                                                       long cameraMode) {
     auto* module = new (std::nothrow) CModelDependentSDK;
     if (module == nullptr)
         return nullptr;

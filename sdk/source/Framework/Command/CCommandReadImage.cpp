@@ -29,10 +29,10 @@ SDKErr CCommandReadImage::GetObject(CPTPCommand& ptp, std::uint32_t handle, char
     struct StopNotice {
         CCommandReadImage& command;
         ~StopNotice() { command.NotifyStopGetObject(); }
-    } stop {*this};
+    } stop{*this};
     *block = nullptr;
     *size = 0;
-    _KTL_PTP_OBJECT_INFO info {};
+    _KTL_PTP_OBJECT_INFO info{};
     if (SDKErr e = CCommand::GetObjectInfo(ptp, handle, info))
         return e;
     CToolMemory* memory = m_pPlatformDependent != nullptr ? m_pPlatformDependent->GetToolMemory() : nullptr;

@@ -39,8 +39,7 @@ public:
     // Runs use(object) for the live handle object of h while the list of live handles is held, so that a close on
     // another thread (the close thread of a lost camera) cannot delete the object meanwhile; false, with use not
     // run, for a handle that is not live. The use must be short and must not call into the SDK.
-    template <class Use>
-    static bool WithHandleData(RSDK_HANDLE h, Use&& use) {
+    template <class Use> static bool WithHandleData(RSDK_HANDLE h, Use&& use) {
         if (h == nullptr)
             return false;
         std::lock_guard<std::mutex> lock(LiveLock());
@@ -79,7 +78,7 @@ public:
     // Counts the recorded pairs, so that a call can tell whether it recorded one itself.
     std::atomic<std::uint32_t> m_nErrorsRecorded{0};
     std::atomic<NsSDK::SDKErr> m_eLastSDKErr{NsSDK::SDKErr_OK};
-    CModelDependentSDK* m_pModelDependentSDK = nullptr;  // owned; released by the close of the camera
+    CModelDependentSDK* m_pModelDependentSDK = nullptr; // owned; released by the close of the camera
 
 private:
     static std::mutex& LiveLock();

@@ -6,8 +6,6 @@
 
 namespace {
 
-
-
 // A module that fails a call but reports no error would read as success; such a failure counts as the
 // module's generic failure instead.
 constexpr int kUnreportedFailure = 1;
@@ -68,15 +66,15 @@ int CKTLPTPLib::LastError(const void* session) {
 }
 
 // The common wrapper shape: unbound entry -1, refused argument 2, else the call and its error on failure.
-#define KTL_WRAP(entry, refuse, session, ...)                                                                    \
-    do {                                                                                                         \
-        if (m_fn.entry == nullptr)                                                                               \
-            return NsKTLPTPLib::KTLPTPErr_UNBOUND;                                                               \
-        if (refuse)                                                                                              \
-            return NsKTLPTPLib::KTLPTPErr_ARGUMENT;                                                              \
-        if (m_fn.entry(__VA_ARGS__) == 0)                                                                        \
-            return 0;                                                                                            \
-        return LastError(session);                                                                               \
+#define KTL_WRAP(entry, refuse, session, ...)                                                                          \
+    do {                                                                                                               \
+        if (m_fn.entry == nullptr)                                                                                     \
+            return NsKTLPTPLib::KTLPTPErr_UNBOUND;                                                                     \
+        if (refuse)                                                                                                    \
+            return NsKTLPTPLib::KTLPTPErr_ARGUMENT;                                                                    \
+        if (m_fn.entry(__VA_ARGS__) == 0)                                                                              \
+            return 0;                                                                                                  \
+        return LastError(session);                                                                                     \
     } while (0)
 
 int CKTLPTPLib::KTL_Init(const char* profile) { KTL_WRAP(Init, profile != nullptr, nullptr, nullptr); }
@@ -160,8 +158,7 @@ int CKTLPTPLib::KTL_PTP_CloseSession(const void* session, unsigned int timeout) 
 }
 
 int CKTLPTPLib::KTL_PTP_SetPtpEventCallback(const void* session, PtpEventCallback callback, unsigned int userParam) {
-    KTL_WRAP(PTP_SetPtpEventCallback, session == nullptr || callback == nullptr, session, session, callback,
-             userParam);
+    KTL_WRAP(PTP_SetPtpEventCallback, session == nullptr || callback == nullptr, session, session, callback, userParam);
 }
 
 int CKTLPTPLib::KTL_PTP_ResetPtpEventCallback(const void* session, unsigned int timeout) {
@@ -185,8 +182,8 @@ int CKTLPTPLib::KTL_PTP_GetNumObjects(const void* session, unsigned int storageI
 
 int CKTLPTPLib::KTL_PTP_GetObjectHandles(const void* session, unsigned int storageId, unsigned int format,
                                          unsigned int* handles, unsigned int* count, unsigned int timeout) {
-    KTL_WRAP(PTP_GetObjectHandles, count == nullptr || handles == nullptr, session, session, storageId, format,
-             handles, count, timeout);
+    KTL_WRAP(PTP_GetObjectHandles, count == nullptr || handles == nullptr, session, session, storageId, format, handles,
+             count, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetObjectInfo(const void* session, unsigned int handle, _KTL_PTP_OBJECT_INFO* info,
@@ -194,8 +191,8 @@ int CKTLPTPLib::KTL_PTP_GetObjectInfo(const void* session, unsigned int handle, 
     KTL_WRAP(PTP_GetObjectInfo, info == nullptr, session, session, handle, info, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_GetObject(const void* session, unsigned int handle, unsigned char* buffer,
-                                  unsigned int* size, unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_GetObject(const void* session, unsigned int handle, unsigned char* buffer, unsigned int* size,
+                                  unsigned int timeout) {
     KTL_WRAP(PTP_GetObject, size == nullptr, session, session, handle, buffer, size, timeout);
 }
 
@@ -208,8 +205,8 @@ int CKTLPTPLib::KTL_PTP_DeleteObject(const void* session, unsigned int handle, u
     KTL_WRAP(PTP_DeleteObject, false, session, session, handle, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_InitiateCapture(const void* session, unsigned int storageId, unsigned int format,
-                                        unsigned int*, unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_InitiateCapture(const void* session, unsigned int storageId, unsigned int format, unsigned int*,
+                                        unsigned int timeout) {
     KTL_WRAP(PTP_InitiateCapture, false, session, session, storageId, format, timeout);
 }
 

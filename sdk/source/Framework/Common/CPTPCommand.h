@@ -108,9 +108,9 @@ public:
     // Virtual so that a model-dependent module, handed the instance at its init, can run an operation the SDK
     // has no export for without linking the SDK (the module's functions reach it through the object alone).
     virtual int VendorExtensionOperation(const void* session, unsigned short opcode, KTL_PTP_DATA_DIR dir,
-                                 unsigned int* params, int paramCount, unsigned char* data, int* dataSize,
-                                 unsigned short* responseCode, unsigned int* responseParams, int* responseParamCount,
-                                 unsigned int timeout);
+                                         unsigned int* params, int paramCount, unsigned char* data, int* dataSize,
+                                         unsigned short* responseCode, unsigned int* responseParams,
+                                         int* responseParamCount, unsigned int timeout);
 
     static int CheckDataType(KTL_PTP_DATA_TYPE type);
     static int CheckDescDataType(KTL_PTP_DATA_TYPE type);
@@ -138,8 +138,7 @@ private:
     CKTLPTPLib* SessionLib();
     // One session operation after its argument checks: the blocked check (when the operation has one), then
     // the module call on the session's transport, its failure converted with the session.
-    template <class Call>
-    int RunOnSession(const void* session, bool blockedCheck, Call call) {
+    template <class Call> int RunOnSession(const void* session, bool blockedCheck, Call call) {
         if (blockedCheck && IsBlocked(session))
             return NsSDK::SDKErr_TRANSPORT_3;
         CKTLPTPLib* lib = SessionLib();

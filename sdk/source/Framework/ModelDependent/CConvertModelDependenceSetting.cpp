@@ -33,9 +33,7 @@ CConvertModelDependenceSetting* CConvertModelDependenceSetting::GetInstance() {
     return made;
 }
 
-void CConvertModelDependenceSetting::DeleteInstance() {
-    delete g_instance.exchange(nullptr);
-}
+void CConvertModelDependenceSetting::DeleteInstance() { delete g_instance.exchange(nullptr); }
 
 const CCommonAPI::PARAM_CONV* CConvertModelDependenceSetting::GetConvertTbl(int apiCode, int index, int* rows) {
     if (apiCode != API_CAP_RELEASE || index != 0)

@@ -28,7 +28,9 @@ bool threeFields(const char* text, char separator, int* a, int* b, int* c) {
 
 } // namespace
 
-bool CParam::ConvertRGBGainStrToInt(const char* text, int* r, int* g, int* b) { return threeFields(text, ':', r, g, b); }
+bool CParam::ConvertRGBGainStrToInt(const char* text, int* r, int* g, int* b) {
+    return threeFields(text, ':', r, g, b);
+}
 
 bool CParam::ConvertFocusAreaStrToInt(const char* text, int* x, int* y, int* size) {
     return threeFields(text, ',', x, y, size);

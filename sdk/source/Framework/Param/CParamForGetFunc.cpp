@@ -21,8 +21,8 @@ SDKErr CParamForGetFunc::GetParamFunc() {
 
 bool CParamForGetFunc::ConvertDateTimeStrToInt(const char* text, int* year, int* month, int* day, int* hour,
                                                int* minute, int* second) {
-    if (m_pPlatformDependent == nullptr || text == nullptr || year == nullptr || month == nullptr ||
-        day == nullptr || hour == nullptr || minute == nullptr || second == nullptr)
+    if (m_pPlatformDependent == nullptr || text == nullptr || year == nullptr || month == nullptr || day == nullptr ||
+        hour == nullptr || minute == nullptr || second == nullptr)
         return false;
     CToolString* tool = m_pPlatformDependent->GetToolString();
     if (tool->StrLen(text) != 15)

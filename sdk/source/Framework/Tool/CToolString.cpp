@@ -32,9 +32,7 @@ int CToolString::StrCmp(const char* a, const char* b) { return std::strcmp(a, b)
 
 unsigned long CToolString::StrLen(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
 
-char* CToolString::StrFind(const char* text, const char* part) {
-    return const_cast<char*>(std::strstr(text, part));
-}
+char* CToolString::StrFind(const char* text, const char* part) { return const_cast<char*>(std::strstr(text, part)); }
 
 char* CToolString::AppendStr(char* dst, unsigned int size, const char* src) {
     if (dst == nullptr || size == 0 || src == nullptr)

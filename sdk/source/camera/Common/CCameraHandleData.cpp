@@ -75,7 +75,7 @@ SDKErr CCameraHandleData::CheckPropList() { return m_PropertyList.CheckPropList(
 void CCameraHandleData::AddPropData(std::uint16_t code, int value) {
     if (m_PropertyList.EnterCriticalSection() != NsSDK::SDKErr_OK)
         return;
-    m_PropertyList.AddPropData(PropData {code, value, 0});
+    m_PropertyList.AddPropData(PropData{code, value, 0});
     m_PropertyList.LeaveCriticalSection();
 }
 
@@ -123,7 +123,7 @@ SDKErr CCameraHandleData::RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::
             n = std::min(n, OBJECT_HANDLES_MAX);
             if (n < OBJECT_HANDLES_MAX)
                 data->ForgetObjectsGoneFromCamera(handles.data(), n);
-            _KTL_PTP_OBJECT_INFO info {};
+            _KTL_PTP_OBJECT_INFO info{};
             for (unsigned int i = 0; i < n; ++i) {
                 const std::uint32_t handle = handles[i];
                 // Handle 0 is the queue's "empty": queued, it would hide every object behind it.
@@ -248,9 +248,8 @@ std::size_t CCameraHandleData::GetStillImageObjQueCount() const {
         std::count_if(m_StillObjQue.begin(), m_StillObjQue.end(), [](std::uint32_t h) { return (h & HIGH_BIT) == 0; }));
 }
 
-SDKErr CCameraHandleData::CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera,
-                                                 unsigned short code, CToolWaitPTPEvent* CHandleData::*slot,
-                                                 CToolWaitPTPEvent*& waiter) {
+SDKErr CCameraHandleData::CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera, unsigned short code,
+                                                 CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter) {
     if (platform == nullptr || waiter != nullptr)
         return NsSDK::SDKErr_SEQUENCE;
     waiter = platform->CreateToolWaitPTPEvent();

@@ -38,9 +38,8 @@ public:
     // Creates a PTP event waiter for code into waiter and registers it in the camera's slot (the shooting or the
     // deletion waiter), where the changed-property passes find it. The waiter stays set on a later failure, for
     // the caller's cancel to delete.
-    static NsSDK::SDKErr CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera,
-                                                unsigned short code, CToolWaitPTPEvent* CHandleData::*slot,
-                                                CToolWaitPTPEvent*& waiter);
+    static NsSDK::SDKErr CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera, unsigned short code,
+                                                CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter);
     // Waits on such a waiter, with pass running the camera's changed-property passes on this thread until one
     // passes the event to the waiter, the camera is lost or timeoutMs has passed. The calling command waits
     // anyway, and a pass run from a thread of its own could call back into this camera and wait for the command.
@@ -117,6 +116,6 @@ private:
     CToolCriticalSection* m_pImageObjLock = nullptr;
     std::vector<std::uint32_t> m_StillObjQue;
     std::vector<std::uint32_t> m_ThumbnailObjQue;
-    std::vector<std::uint32_t> m_LeftOnCamera;  // under the image-object lock; only objects the camera lists
+    std::vector<std::uint32_t> m_LeftOnCamera; // under the image-object lock; only objects the camera lists
     std::atomic<bool> m_bUnlistedObjects{false};
 };

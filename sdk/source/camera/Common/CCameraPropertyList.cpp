@@ -93,8 +93,9 @@ void CCameraPropertyList::AddPropData(const PropData& data) {
 void CCameraPropertyList::ModifyPropData(std::uint16_t code, int value, int) {
     if (EnterCriticalSection() != NsSDK::SDKErr_OK)
         return;
-    if (std::any_of(m_PropDataList.begin(), m_PropDataList.end(), [&](const PropData& p) { return p.wPropCode == code; }))
-        AddPropData(PropData {code, value, 0});
+    if (std::any_of(m_PropDataList.begin(), m_PropDataList.end(),
+                    [&](const PropData& p) { return p.wPropCode == code; }))
+        AddPropData(PropData{code, value, 0});
     LeaveCriticalSection();
 }
 
@@ -157,11 +158,11 @@ SDKErr CCameraPropertyList::GetPropList(RSDK_HANDLE hCamera, bool& newObject, bo
             const std::uint16_t count = reader.u16();
             changed = count >= 1;
             for (std::uint16_t i = 0; i < count; ++i) {
-                PropData change {};
+                PropData change{};
                 change.wPropCode = reader.u16();
                 change.lValue = static_cast<std::int32_t>(reader.u32());
                 if (!reader.ok())
-                    break;  // the camera listed more entries than it sent
+                    break; // the camera listed more entries than it sent
                 if (change.wPropCode == PROP_OBJECT_COUNTER)
                     newObject = true;
                 if (long status = RecordChange(hCamera, change)) {
@@ -273,7 +274,7 @@ unsigned int CCameraPropertyList::ThreadCheckPropListForDelObj(void* arg) {
 
 bool CCameraPropertyList::StartPolling(RSDK_HANDLE hCamera, Pass pass) {
     if (m_pThread != nullptr)
-        return false;  // one polling thread at a time; the running one is left as it is
+        return false; // one polling thread at a time; the running one is left as it is
     m_bStop = false;
     m_hCamera = hCamera;
     CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);
@@ -282,7 +283,8 @@ bool CCameraPropertyList::StartPolling(RSDK_HANDLE hCamera, Pass pass) {
     m_pThread = instance->m_pPlatformDependent->CreateToolThread();
     if (m_pThread == nullptr)
         return false;
-    const auto body = pass == &CCameraPropertyList::CheckPropList ? &ThreadCheckPropList : &ThreadCheckPropListForDelObj;
+    const auto body =
+        pass == &CCameraPropertyList::CheckPropList ? &ThreadCheckPropList : &ThreadCheckPropListForDelObj;
     if (!m_pThread->CreateThread(body, this)) {
         delete m_pThread;
         m_pThread = nullptr;
@@ -368,7 +370,7 @@ void CCameraPropertyList::JoinSDKCloseThreads() {
         threads.swap(g_closeThreads);
     }
     for (auto& entry : threads)
-        delete entry->thread;  // joins
+        delete entry->thread; // joins
 }
 
 SDKErr CCameraPropertyList::GetDevicePropInt(RSDK_HANDLE hCamera, std::uint16_t code, KTL_PTP_DATA_TYPE type,
@@ -393,7 +395,7 @@ SDKErr CCameraPropertyList::ResetCamera(RSDK_HANDLE hCamera, const PropList* lis
             if (status != NsSDK::SDKErr_OK)
                 return status;
         }
-        const PropData entry {list[i].wPropCode, static_cast<std::int32_t>(value), 0};
+        const PropData entry{list[i].wPropCode, static_cast<std::int32_t>(value), 0};
         if (out != nullptr) {
             out[written++] = entry;
         } else if (EnterCriticalSection() == NsSDK::SDKErr_OK) {

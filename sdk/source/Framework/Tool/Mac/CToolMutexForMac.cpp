@@ -7,7 +7,7 @@
 namespace {
 // sem_open names are one file name under /dev/shm with a "sem." prefix.
 constexpr std::size_t kMaxSemaphoreName = 250;
-}
+} // namespace
 
 int CToolMutexForMac::CreateMutex(const char* name, sem_t** semaphore) {
     if (semaphore == nullptr)

@@ -45,7 +45,7 @@ bool CToolUtilityForMac::GetVersionString(void* bundleRef, char* version, char* 
         executable = bundle->executablePath();
         struct stat st {};
         if (executable && ::stat(executable->c_str(), &st) == 0) {
-            std::tm tm {};
+            std::tm tm{};
             if (localtime_r(&st.st_mtime, &tm) != nullptr) {
                 year = tm.tm_year + 1900;
                 month = tm.tm_mon + 1;

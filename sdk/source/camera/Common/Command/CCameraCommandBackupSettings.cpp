@@ -32,12 +32,9 @@ SDKErr CCameraCommandBackupSettings::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
     if (CCameraHandleData::GetCameraHandleData(m_hCamera) == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     switch (GetApiNumber()) {
-    case API_GET_BACKUP_SETTINGS:
-        return ExecGetBackupSettings(ptp);
-    case API_SET_BACKUP_SETTINGS:
-        return ExecSetBackupSettings(ptp);
-    default:
-        return NsSDK::SDKErr_UNKNOWNDEVICE;
+    case API_GET_BACKUP_SETTINGS: return ExecGetBackupSettings(ptp);
+    case API_SET_BACKUP_SETTINGS: return ExecSetBackupSettings(ptp);
+    default: return NsSDK::SDKErr_UNKNOWNDEVICE;
     }
 }
 
@@ -49,8 +46,8 @@ SDKErr CCameraCommandBackupSettings::Operation(CPTPCommand& ptp, unsigned short 
         return NsSDK::SDKErr_NOHANDLE;
     unsigned short response = 0;
     unsigned int responseParams[3] = {};
-    int r = ptp.VendorExtensionOperation(handleData->m_hSession, opcode, dir, params, paramCount, data, size,
-                                         &response, responseParams, &responseCount, COMMAND_TIMEOUT);
+    int r = ptp.VendorExtensionOperation(handleData->m_hSession, opcode, dir, params, paramCount, data, size, &response,
+                                         responseParams, &responseCount, COMMAND_TIMEOUT);
     if (r != 0)
         DEBUG_LOG_PRINTF("  CCameraCommandBackupSettings Error VendorExtensionOperation(0x%04x) = %d\n", opcode, r);
     return static_cast<SDKErr>(r);

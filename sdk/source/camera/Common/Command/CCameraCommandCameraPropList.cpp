@@ -77,7 +77,7 @@ std::string CCameraCommandCameraPropList::DescribeList(const unsigned char* data
         const std::uint16_t code = reader.u16();
         const auto value = reader.take(length);
         if (!reader.ok())
-            break;  // the camera listed more than it sent
+            break; // the camera listed more than it sent
         char item[32];
         std::snprintf(item, sizeof item, "%sPropCode:0x%04X [", i == 0 ? "" : ",", static_cast<unsigned int>(code));
         text += item;
@@ -109,10 +109,11 @@ SDKErr CCameraCommandCameraPropList::ExecGetCameraPropList(CPTPCommand& ptp) {
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     int size = static_cast<int>(LIST_BUFFER_SIZE);
-    if (SDKErr e = CCameraRawProperty::Get(ptp, data->m_hSession, PROP_CAMERA_PROP_LIST, buffer.get(), &size,
-                                           COMMAND_TIMEOUT))
+    if (SDKErr e =
+            CCameraRawProperty::Get(ptp, data->m_hSession, PROP_CAMERA_PROP_LIST, buffer.get(), &size, COMMAND_TIMEOUT))
         return e;
-    const std::size_t received = size <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), LIST_BUFFER_SIZE);
+    const std::size_t received =
+        size <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), LIST_BUFFER_SIZE);
     std::string text = DescribeList(buffer.get(), received);
     if (text.empty())
         return NsSDK::SDKErr_OK;

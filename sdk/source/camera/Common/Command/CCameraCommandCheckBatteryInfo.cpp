@@ -77,8 +77,8 @@ SDKErr CCameraCommandCheckBatteryInfo::DevPropToApiParam(RSDK_HANDLE hCamera, st
     command.StoreLevels(levels);
     if (SDKErr e = command.ReadRatios())
         return e;
-    const int order[8] = {BODY_INFO, GRIP_INFO, GRIP2_INFO, BODY_RATIO, GRIP_RATIO, GRIP2_RATIO, BODY2_INFO,
-                          BODY2_RATIO};
+    const int order[8] = {BODY_INFO,  GRIP_INFO,   GRIP2_INFO, BODY_RATIO,
+                          GRIP_RATIO, GRIP2_RATIO, BODY2_INFO, BODY2_RATIO};
     for (int i = 0; i < 8; ++i)
         entry->llValue[i] = values[order[i]];
     return NsSDK::SDKErr_OK;

@@ -103,7 +103,7 @@ SDKErr CCameraCommandCustomSettingParameter::GetName() {
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
         return e;
     SDKErr e = param.GetParamFunc();
-    m_pName[NAME_SIZE - 1] = '\0';  // a name of the buffer's full length stays a text
+    m_pName[NAME_SIZE - 1] = '\0'; // a name of the buffer's full length stays a text
     return e;
 }
 

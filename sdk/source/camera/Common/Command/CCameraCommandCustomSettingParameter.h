@@ -23,7 +23,7 @@ public:
         const char* field;
         unsigned short slotCode;
         unsigned short currentCode;
-        KTL_PTP_DATA_TYPE type;  // the same for the slot and the current setting
+        KTL_PTP_DATA_TYPE type; // the same for the slot and the current setting
     };
     static const SettingProperty tblSettings[VALUE_COUNT];
     // The order in which the properties are visited, by index into the block.

@@ -22,15 +22,13 @@ constexpr PropApiRow t_propApiCnv[] = {
 constexpr std::uint16_t kNoProperty = 0xFFFF;
 
 // Copies a camera text into a fixed field: cut to the field and always terminated.
-template <std::size_t N>
-void CopyText(char (&field)[N], const char* text, std::size_t textRoom) {
+template <std::size_t N> void CopyText(char (&field)[N], const char* text, std::size_t textRoom) {
     const std::size_t n = std::min(strnlen(text, textRoom), N - 1);
     std::memcpy(field, text, n);
     field[n] = '\0';
 }
 
-template <std::size_t N>
-void CopyText(char (&field)[N], const char (&text)[256]) {
+template <std::size_t N> void CopyText(char (&field)[N], const char (&text)[256]) {
     CopyText(field, text, sizeof text);
 }
 

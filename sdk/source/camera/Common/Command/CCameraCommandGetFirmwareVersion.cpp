@@ -13,12 +13,9 @@ SDKErr CCameraCommandGetFirmwareVersion::CheckParameter() {
 
 SDKErr CCameraCommandGetFirmwareVersion::CommandExec(CSDKAPI&, CPTPCommand&) {
     switch (GetApiNumber()) {
-    case API_GET_FIRMWARE_VERSION:
-        return Exec_GetFirmwareVersion();
-    case API_GET_LENS_VERSION:
-        return Exec_GetLensVersion();
-    default:
-        return NsSDK::SDKErr_UNKNOWNDEVICE;
+    case API_GET_FIRMWARE_VERSION: return Exec_GetFirmwareVersion();
+    case API_GET_LENS_VERSION: return Exec_GetLensVersion();
+    default: return NsSDK::SDKErr_UNKNOWNDEVICE;
     }
 }
 
@@ -26,7 +23,9 @@ SDKErr CCameraCommandGetFirmwareVersion::Exec_GetFirmwareVersion() {
     return ReadVersion(PROP_BODY_FIRMWARE, m_pFirmwareVersion);
 }
 
-SDKErr CCameraCommandGetFirmwareVersion::Exec_GetLensVersion() { return ReadVersion(PROP_LENS_FIRMWARE, m_pLensVersion); }
+SDKErr CCameraCommandGetFirmwareVersion::Exec_GetLensVersion() {
+    return ReadVersion(PROP_LENS_FIRMWARE, m_pLensVersion);
+}
 
 SDKErr CCameraCommandGetFirmwareVersion::ReadVersion(unsigned short code, char* text) {
     long value = 0;

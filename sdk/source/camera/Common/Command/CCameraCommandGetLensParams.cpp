@@ -17,12 +17,9 @@ SDKErr CCameraCommandGetLensParams::CheckParameter() {
 
 SDKErr CCameraCommandGetLensParams::CommandExec(CSDKAPI&, CPTPCommand&) {
     switch (GetApiNumber()) {
-    case API_GET_FNUMBER_LIST:
-        return Exec_GetFNumberList();
-    case API_GET_FOCUS_LENGTH_LIST:
-        return Exec_GetFocusLengthList();
-    default:
-        return NsSDK::SDKErr_UNKNOWNDEVICE;
+    case API_GET_FNUMBER_LIST: return Exec_GetFNumberList();
+    case API_GET_FOCUS_LENGTH_LIST: return Exec_GetFocusLengthList();
+    default: return NsSDK::SDKErr_UNKNOWNDEVICE;
     }
 }
 

@@ -27,7 +27,7 @@ SDKErr CCameraCommandObjectUpload::CheckParameter() {
 
 std::array<unsigned char, CCameraCommandObjectUpload::OBJECT_INFO_SIZE>
 CCameraCommandObjectUpload::BuildObjectInfo() const {
-    std::array<unsigned char, OBJECT_INFO_SIZE> info {};
+    std::array<unsigned char, OBJECT_INFO_SIZE> info{};
     const unsigned short format = ObjectFormat();
     info[kFormatOffset] = static_cast<unsigned char>(format & 0xFF);
     info[kFormatOffset + 1] = static_cast<unsigned char>(format >> 8);

@@ -8,7 +8,9 @@ public:
     using CCommandOpenClose::CCommandOpenClose;
 
     NsSDK::SDKErr CheckParameter() override { return DispatchCheckParameter(); }
-    NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override { return DispatchCommandExec(instance, ptp); }
+    NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override {
+        return DispatchCommandExec(instance, ptp);
+    }
     CHandleData* CreateHandleData() override;
     NsSDK::SDKErr Open_CheckParameter() override;
     NsSDK::SDKErr OpenEx_CheckParameter() override;

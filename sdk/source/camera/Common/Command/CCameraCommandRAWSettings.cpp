@@ -17,7 +17,8 @@ namespace {
 
 constexpr unsigned int kScratchSize = 1024;
 
-#define RAW_FIELD(name, isSigned) {static_cast<unsigned int>(offsetof(RSDK_RAWSettings, name)), isSigned}
+#define RAW_FIELD(name, isSigned)                                                                                      \
+    { static_cast<unsigned int>(offsetof(RSDK_RAWSettings, name)), isSigned }
 
 void putU32(unsigned char* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -27,16 +28,20 @@ void putU32(unsigned char* out, std::uint32_t v) {
 } // namespace
 
 const CCameraCommandRAWSettings::BlockValue CCameraCommandRAWSettings::tblBlockValues[] = {
-    RAW_FIELD(ShootCond, false),   RAW_FIELD(File, false),        RAW_FIELD(Size, false),
-    RAW_FIELD(Quality, false),     RAW_FIELD(Exposure, true),     RAW_FIELD(DRange, false),
-    RAW_FIELD(WDRange, false),     RAW_FIELD(LookMode, false),    RAW_FIELD(Grain, false),
-    RAW_FIELD(HueDepth, false),    RAW_FIELD(WBShootCond, false), RAW_FIELD(WB, false),
-    RAW_FIELD(WBShift_R, true),    RAW_FIELD(WBShift_B, true),    RAW_FIELD(WBColorTemp, false),
-    RAW_FIELD(HighLight, true),    RAW_FIELD(Shadow, true),       RAW_FIELD(ColorMode, true),
-    RAW_FIELD(Sharpness, true),    RAW_FIELD(Noise, false),       RAW_FIELD(LensOptMode, false),
-    RAW_FIELD(ColorSpace, false),  RAW_FIELD(BlackImageTone, true), RAW_FIELD(SmoothSkinEffect, false),
-    RAW_FIELD(HueDepthBlue, false), RAW_FIELD(MonochromaticColor_RG, true), RAW_FIELD(Clarity, true),
-    RAW_FIELD(DigitalTeleConv, false),
+    RAW_FIELD(ShootCond, false),     RAW_FIELD(File, false),
+    RAW_FIELD(Size, false),          RAW_FIELD(Quality, false),
+    RAW_FIELD(Exposure, true),       RAW_FIELD(DRange, false),
+    RAW_FIELD(WDRange, false),       RAW_FIELD(LookMode, false),
+    RAW_FIELD(Grain, false),         RAW_FIELD(HueDepth, false),
+    RAW_FIELD(WBShootCond, false),   RAW_FIELD(WB, false),
+    RAW_FIELD(WBShift_R, true),      RAW_FIELD(WBShift_B, true),
+    RAW_FIELD(WBColorTemp, false),   RAW_FIELD(HighLight, true),
+    RAW_FIELD(Shadow, true),         RAW_FIELD(ColorMode, true),
+    RAW_FIELD(Sharpness, true),      RAW_FIELD(Noise, false),
+    RAW_FIELD(LensOptMode, false),   RAW_FIELD(ColorSpace, false),
+    RAW_FIELD(BlackImageTone, true), RAW_FIELD(SmoothSkinEffect, false),
+    RAW_FIELD(HueDepthBlue, false),  RAW_FIELD(MonochromaticColor_RG, true),
+    RAW_FIELD(Clarity, true),        RAW_FIELD(DigitalTeleConv, false),
 };
 
 int CCameraCommandRAWSettings::StringToPtpBytes(const char* text, unsigned char* out) {
@@ -166,8 +171,8 @@ SDKErr CCameraCommandRAWSettings::DecodeBlock(const unsigned char* block, RSDK_R
     ptp::ByteReader values(block + VALUES_OFFSET, DATA_SIZE - VALUES_OFFSET);
     for (unsigned int i = 0; i < VALUE_COUNT; ++i) {
         const std::uint32_t word = values.u32();
-        std::int64_t field = tblBlockValues[i].isSigned ? std::int64_t{static_cast<std::int32_t>(word)}
-                                                        : std::int64_t{word};
+        std::int64_t field =
+            tblBlockValues[i].isSigned ? std::int64_t{static_cast<std::int32_t>(word)} : std::int64_t{word};
         if (i == EXPOSURE_INDEX) {
             int thirds = static_cast<std::int32_t>(word);
             if (SDKErr e = ConvExposureBiasParamForGet(&thirds))

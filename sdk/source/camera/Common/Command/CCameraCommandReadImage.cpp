@@ -13,9 +13,7 @@ using NsSDK::SDKErr;
 namespace {
 
 // The camera's General Error reaches the caller as a sequence error.
-SDKErr Reported(int r) {
-    return r == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : static_cast<SDKErr>(r);
-}
+SDKErr Reported(int r) { return r == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : static_cast<SDKErr>(r); }
 
 class ImageLock {
 public:
@@ -37,15 +35,13 @@ CCameraCommandReadImage::~CCameraCommandReadImage() { delete m_pWaitPTPEvent; }
 
 SDKErr CCameraCommandReadImage::CheckParameter() {
     switch (GetApiNumber()) {
-    case API_READ_IMAGE_INFO:
-        return m_pImgInfo == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
+    case API_READ_IMAGE_INFO: return m_pImgInfo == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
     case API_READ_PREVIEW:
     case API_READ_IMAGE:
         if (m_pData == nullptr)
             return NsSDK::SDKErr_INVALIDPARAM;
         return m_lDataSize == 0 ? NsSDK::SDKErr_OUTOFRANGE : NsSDK::SDKErr_OK;
-    default:
-        return NsSDK::SDKErr_OK;
+    default: return NsSDK::SDKErr_OK;
     }
 }
 
@@ -60,19 +56,13 @@ SDKErr CCameraCommandReadImage::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
     if (lock.error() != NsSDK::SDKErr_OK)
         return lock.error();
     switch (GetApiNumber()) {
-    case API_READ_IMAGE_INFO:
-        return ExecReadImageInfo(ptp, *data);
+    case API_READ_IMAGE_INFO: return ExecReadImageInfo(ptp, *data);
     case API_READ_PREVIEW:
-    case API_READ_IMAGE:
-        return ExecReadImage(ptp, *data);
-    case API_DELETE_IMAGE:
-        return ExecDeleteImage(ptp, *data);
-    case API_PASS_OVER_IMAGE:
-        return ExecPassOverImage(*data);
-    case API_CLEAR_ALL_IMAGE:
-        return ExecClearObject(ptp, *data);
-    default:
-        return NsSDK::SDKErr_UNKNOWNDEVICE;
+    case API_READ_IMAGE: return ExecReadImage(ptp, *data);
+    case API_DELETE_IMAGE: return ExecDeleteImage(ptp, *data);
+    case API_PASS_OVER_IMAGE: return ExecPassOverImage(*data);
+    case API_CLEAR_ALL_IMAGE: return ExecClearObject(ptp, *data);
+    default: return NsSDK::SDKErr_UNKNOWNDEVICE;
     }
 }
 
@@ -97,7 +87,7 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
     std::memset(&out, 0, sizeof out);
     out.lFormat = RSDK_FORMAT_NOIMAGE;
     SDKErr result = NsSDK::SDKErr_OK;
-    _KTL_PTP_OBJECT_INFO info {};
+    _KTL_PTP_OBJECT_INFO info{};
     std::uint32_t head = 0;
     int busyTries = 0;
     std::size_t passedOver = 0;
@@ -165,7 +155,7 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
         return NsSDK::SDKErr_OK;
     // The transport reports a data phase shorter than the buffer as a success: the camera's copy is deleted only
     // when every byte of the object arrived, else it stays for another read.
-    _KTL_PTP_OBJECT_INFO info {};
+    _KTL_PTP_OBJECT_INFO info{};
     if (SDKErr e = CCommand::GetObjectInfo(ptp, head, info))
         return Reported(e);
     if (size == 0 || size != info.dwObjectCompressedSize)

@@ -42,8 +42,8 @@ SDKErr CCameraCommandShoot::SelectCaptureFunction(std::uint32_t value) {
 
 SDKErr CCameraCommandShoot::ShootingExec(CPTPCommand& ptp, std::uint32_t timeoutMs) {
     unsigned int objectHandle = 0;
-    const int r = ptp.InitiateCapture(GetSessionHandle(), SHOOT_STORAGE_ID, OBJECT_FORMAT_CODE, &objectHandle,
-                                      timeoutMs);
+    const int r =
+        ptp.InitiateCapture(GetSessionHandle(), SHOOT_STORAGE_ID, OBJECT_FORMAT_CODE, &objectHandle, timeoutMs);
     return r == 0 ? NsSDK::SDKErr_OK : GetGeneralError(static_cast<SDKErr>(r));
 }
 
@@ -60,10 +60,8 @@ SDKErr CCameraCommandShoot::GetGeneralError(SDKErr e) {
     case NsSDK::SDKErr_TRANSPORT_4:
     case NsSDK::SDKErr_TRANSPORT_FF:
     case NsSDK::SDKErr_VENDOR_A001:
-    case NsSDK::SDKErr_VENDOR_A002:
-        return e;
-    default:
-        return SDKErr_CAPTUREFAILED;
+    case NsSDK::SDKErr_VENDOR_A002: return e;
+    default: return SDKErr_CAPTUREFAILED;
     }
 }
 

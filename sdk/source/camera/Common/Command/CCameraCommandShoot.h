@@ -24,7 +24,7 @@ public:
     static constexpr NsSDK::SDKErr SDKErr_NOCUSTOMWB = static_cast<NsSDK::SDKErr>(14);
     // The camera still focused when the half press stopped waiting: the camera is busy, the link is sound.
     static constexpr NsSDK::SDKErr SDKErr_AFSTILLRUNNING = static_cast<NsSDK::SDKErr>(20);
-    static constexpr NsSDK::SDKErr SDKErr_BADMODE = NsSDK::SDKErr_UNKNOWNDEVICE;  // 22
+    static constexpr NsSDK::SDKErr SDKErr_BADMODE = NsSDK::SDKErr_UNKNOWNDEVICE; // 22
 
     // For API code 0x1112 the modes 15, 16 and 32 are kept as 14, 6 and 5.
     CCameraCommandShoot(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode);
@@ -61,5 +61,5 @@ protected:
     NsSDK::SDKErr ReadUInt16(unsigned short code, long* value);
 
     std::int64_t m_llMode;
-    bool m_bBulbEnd = false;  // set by the bulb-end command
+    bool m_bBulbEnd = false; // set by the bulb-end command
 };

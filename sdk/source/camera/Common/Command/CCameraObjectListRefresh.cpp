@@ -28,10 +28,9 @@ SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
     unsigned short response = 0;
     unsigned int responseParams[3] = {};
     int responseCount = 0;
-    int r = instance->m_PTPCmd.VendorExtensionOperation(data->m_hSession, OP_GET_DEVICE_PROP_VALUE,
-                                                        KTL_PTP_DATA_DIR_IN, params, 1, buffer.data(), &size,
-                                                        &response, responseParams, &responseCount,
-                                                        CCommonAPI::DEFAULT_COMMAND_TIMEOUT);
+    int r = instance->m_PTPCmd.VendorExtensionOperation(data->m_hSession, OP_GET_DEVICE_PROP_VALUE, KTL_PTP_DATA_DIR_IN,
+                                                        params, 1, buffer.data(), &size, &response, responseParams,
+                                                        &responseCount, CCommonAPI::DEFAULT_COMMAND_TIMEOUT);
     if (r != 0)
         return static_cast<SDKErr>(r);
     if (size <= 0)
@@ -45,7 +44,7 @@ SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
         const std::uint16_t code = reader.u16();
         const auto value = static_cast<std::int32_t>(reader.u32());
         if (!reader.ok())
-            break;  // the camera listed more entries than it sent
+            break; // the camera listed more entries than it sent
         // The read emptied the camera's list: its other changes are kept for the changed-property report.
         if (code != CCameraPropertyList::PROP_OBJECT_COUNTER) {
             data->AddPropData(code, value);

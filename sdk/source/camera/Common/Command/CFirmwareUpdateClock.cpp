@@ -17,7 +17,7 @@ public:
 };
 
 MonotonicClock st_monotonic;
-std::atomic<CFirmwareUpdateClock*> st_installed {nullptr};
+std::atomic<CFirmwareUpdateClock*> st_installed{nullptr};
 
 } // namespace
 
