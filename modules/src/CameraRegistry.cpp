@@ -54,4 +54,4 @@ void CameraRegistry::setDataType(RSDK_HANDLE camera, std::uint16_t property, lon
         it->second[property] = dataType;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

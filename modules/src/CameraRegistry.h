@@ -32,4 +32,4 @@ private:
     std::map<RSDK_HANDLE, void*> m_sdks;
 };
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

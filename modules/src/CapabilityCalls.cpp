@@ -51,7 +51,7 @@ std::optional<std::array<std::vector<std::int64_t>, 2>> twoLists(const std::vect
     return lists;
 }
 
-} // namespace
+}  // namespace
 
 // The AF mode of every slot offers the values of the AF mode's description; the slot is checked on the camera.
 long capAFModesOfSlot(long apiCode, RSDK_HANDLE camera, CallArgs args)
@@ -80,8 +80,7 @@ long capFocusAreaRange(long apiCode, RSDK_HANDLE camera, CallArgs args)
     const auto* minimum = std::get_if<std::vector<std::int64_t>>(&description->minimum);
     const auto* maximum = std::get_if<std::vector<std::int64_t>>(&description->maximum);
     if (minimum == nullptr || maximum == nullptr || minimum->size() != kFocusAreaValues ||
-        maximum->size() != kFocusAreaValues ||
-        !cameraHasIndex(camera, *property, description->dataType, args, 0))
+        maximum->size() != kFocusAreaValues || !cameraHasIndex(camera, *property, description->dataType, args, 0))
         return -1;
     std::copy(minimum->begin(), minimum->end(), least);
     std::copy(maximum->begin(), maximum->end(), most);
@@ -130,4 +129,4 @@ long capLensZoomOperations(long apiCode, RSDK_HANDLE camera, CallArgs args)
     return 0;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

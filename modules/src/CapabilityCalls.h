@@ -17,4 +17,4 @@ long capFocusPosRange(long apiCode, RSDK_HANDLE camera, CallArgs args);
 // takes, two lists in the two-call form.
 long capLensZoomOperations(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

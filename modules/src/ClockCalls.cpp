@@ -22,14 +22,14 @@ bool isRealDateTime(long year, long month, long day, long hour, long minute, lon
     return day <= days && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
 }
 
-} // namespace
+}  // namespace
 
 // The clock is PTP's DateTime property, a text "YYYYMMDDThhmmss".
 long setDateTime(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
     const auto property = propertyOfCall(apiCode, camera);
-    if (!property || !isRealDateTime(args.value(0), args.value(1), args.value(2), args.value(3), args.value(4),
-                                     args.value(5)))
+    if (!property ||
+        !isRealDateTime(args.value(0), args.value(1), args.value(2), args.value(3), args.value(4), args.value(5)))
         return -1;
     char text[64];  // 15 characters: the values were checked above
     std::snprintf(text, sizeof text, "%04ld%02ld%02ldT%02ld%02ld%02ld", args.value(0), args.value(1), args.value(2),
@@ -47,4 +47,4 @@ long setLensZoomOperation(long apiCode, RSDK_HANDLE camera, CallArgs args)
     return writeArray(camera, *property, kType, {args.value(0), args.value(1), args.value(2)}) ? 0 : -1;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

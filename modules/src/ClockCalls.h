@@ -10,4 +10,4 @@ long setDateTime(long apiCode, RSDK_HANDLE camera, CallArgs args);
 // (operation, direction, speed): one lens zoom operation, passed on as given (operation 1 drives, 2 stops).
 long setLensZoomOperation(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

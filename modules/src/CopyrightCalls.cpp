@@ -22,7 +22,7 @@ bool holdable(const char* text)
     return length < kTextSize && carriedWhole(std::string(text, length));
 }
 
-} // namespace
+}  // namespace
 
 long getCopyright(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
@@ -55,4 +55,4 @@ long setCopyright(long apiCode, RSDK_HANDLE camera, CallArgs args)
     return 0;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -9,4 +9,4 @@ long getCopyright(long apiCode, RSDK_HANDLE camera, CallArgs args);
 // (const char* first, const char* second): both texts, or neither when one cannot be held.
 long setCopyright(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

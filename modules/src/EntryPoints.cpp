@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::size_t kInfoSize = 256;
 
-} // namespace
+}  // namespace
 
 // The camera is open: remember it with the SDK instance it is bound to, through which the module runs the
 // operations the SDK has no export for. Nothing here calls the SDK, which is still inside its open.
@@ -57,7 +57,7 @@ MODULE_EXPORT long RSDK_PropChangedNotify(RSDK_HANDLE hCamera, om::PropData* pCh
     if (ppOut == nullptr)
         return 0;
     if (hCamera == nullptr && pChanged == nullptr) {
-        delete[] *ppOut;
+        delete[] * ppOut;
         *ppOut = nullptr;
         return 0;
     }

@@ -18,7 +18,7 @@ static_assert(sizeof(FocusArea) == 24);
 
 constexpr std::uint16_t kAreaType = ptp::dt::Array | ptp::dt::Int32;
 
-} // namespace
+}  // namespace
 
 long getFocusArea(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
@@ -44,4 +44,4 @@ long setFocusArea(long apiCode, RSDK_HANDLE camera, CallArgs args)
     return writeArray(camera, *property, kAreaType, values, static_cast<std::uint32_t>(args.value(0))) ? 0 : -1;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

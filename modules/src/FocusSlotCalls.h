@@ -11,4 +11,4 @@ long getFocusArea(long apiCode, RSDK_HANDLE camera, CallArgs args);
 // (index, const record*)
 long setFocusArea(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

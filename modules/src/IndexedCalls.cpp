@@ -22,8 +22,7 @@ long setIndexedValue(long apiCode, RSDK_HANDLE camera, CallArgs args)
     const auto property = propertyOfCall(apiCode, camera);
     if (!property || !args.isIndex(0))
         return -1;
-    return writeDescribedInteger(camera, *property, args.value(1), static_cast<std::uint32_t>(args.value(0))) ? 0
-                                                                                                              : -1;
+    return writeDescribedInteger(camera, *property, args.value(1), static_cast<std::uint32_t>(args.value(0))) ? 0 : -1;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

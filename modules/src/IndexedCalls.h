@@ -10,4 +10,4 @@ long getIndexedValue(long apiCode, RSDK_HANDLE camera, CallArgs args);
 // (index, value)
 long setIndexedValue(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -13,7 +13,7 @@ namespace {
 
 constexpr long kUInt16 = 4;  // PTP data type of the live-view state
 
-} // namespace
+}  // namespace
 
 long liveViewAction(long apiCode, RSDK_HANDLE camera)
 {
@@ -46,4 +46,4 @@ long readLiveViewFrame(RSDK_HANDLE camera, long sizeInOut, long buffer)
     return 0;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -14,4 +14,4 @@ long liveViewAction(long apiCode, RSDK_HANDLE camera);
 // One frame into the buffer; sizeInOut (a long*) holds the buffer's room on entry and the frame's size on return.
 long readLiveViewFrame(RSDK_HANDLE camera, long sizeInOut, long buffer);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

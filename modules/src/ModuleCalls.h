@@ -25,4 +25,4 @@ struct CallArgs {
 
 using CallHandler = long (*)(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

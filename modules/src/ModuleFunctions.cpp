@@ -37,31 +37,31 @@ using namespace ombrix::module;
 #define MD_ARGS_8 MD_ARGS_7, a7
 #define MD_ARGS_9 MD_ARGS_8, a8
 #define MD_ARGS_10 MD_ARGS_9, a9
-#define MD_CALL(api, function, count, description, handler)                 \
-    MODULE_EXPORT long function(RSDK_HANDLE camera MD_PARAMS_##count)       \
-    {                                                                       \
-        const long words[] = {MD_ARGS_##count};                             \
-        return handler(api, camera, CallArgs{words, count});                \
+#define MD_CALL(api, function, count, description, handler)                                                            \
+    MODULE_EXPORT long function(RSDK_HANDLE camera MD_PARAMS_##count)                                                  \
+    {                                                                                                                  \
+        const long words[] = {MD_ARGS_##count};                                                                        \
+        return handler(api, camera, CallArgs{words, count});                                                           \
     }
 
-#define MD_GET(api, name) \
+#define MD_GET(api, name)                                                                                              \
     MODULE_EXPORT long MDGet##name(RSDK_HANDLE camera, long value) { return getValue(api, camera, value); }
-#define MD_SET(api, name) \
+#define MD_SET(api, name)                                                                                              \
     MODULE_EXPORT long MDSet##name(RSDK_HANDLE camera, long value) { return setValue(api, camera, value); }
-#define MD_CAP(api, name)                                                     \
-    MODULE_EXPORT long MDCap##name(RSDK_HANDLE camera, long count, long list) \
-    {                                                                         \
-        return capValues(api, camera, count, list);                           \
+#define MD_CAP(api, name)                                                                                              \
+    MODULE_EXPORT long MDCap##name(RSDK_HANDLE camera, long count, long list)                                          \
+    {                                                                                                                  \
+        return capValues(api, camera, count, list);                                                                    \
     }
-#define MD_GET_TEXT(api, name) \
+#define MD_GET_TEXT(api, name)                                                                                         \
     MODULE_EXPORT long MDGetText##name(RSDK_HANDLE camera, long buffer) { return getText(api, camera, buffer); }
-#define MD_SET_TEXT(api, name) \
+#define MD_SET_TEXT(api, name)                                                                                         \
     MODULE_EXPORT long MDSetText##name(RSDK_HANDLE camera, long text) { return setText(api, camera, text); }
-#define MD_ACTION(api, name) \
+#define MD_ACTION(api, name)                                                                                           \
     MODULE_EXPORT long MDAction##name(RSDK_HANDLE camera) { return liveViewAction(api, camera); }
-#define MD_GET_FRAME(api, name)                                                    \
-    MODULE_EXPORT long MDGetFrame##name(RSDK_HANDLE camera, long size, long buffer) \
-    {                                                                              \
-        return readLiveViewFrame(camera, size, buffer);                            \
+#define MD_GET_FRAME(api, name)                                                                                        \
+    MODULE_EXPORT long MDGetFrame##name(RSDK_HANDLE camera, long size, long buffer)                                    \
+    {                                                                                                                  \
+        return readLiveViewFrame(camera, size, buffer);                                                                \
     }
 #include "ServedCodes.def"

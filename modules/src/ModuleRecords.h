@@ -11,4 +11,4 @@ using ChangedPropertyEntry = RSDK_PROPERTY;
 using ChangedPropertyRecord = RSDK_CHANGEDPROPERTY;
 constexpr std::size_t kChangedPropertyRoom = RSDK_CHANGEDPROPERTY_MAX;
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -63,7 +63,7 @@ std::string nameOfThisModule()
     return file.substr(0, file.size() - 3);
 }
 
-} // namespace
+}  // namespace
 
 const char* moduleName()
 {
@@ -84,4 +84,4 @@ bool servedByThisModule(const char* function)
     return true;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

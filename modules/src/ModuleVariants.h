@@ -11,4 +11,4 @@ const char* moduleName();
 // modules.
 bool servedByThisModule(const char* function);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -13,7 +13,7 @@ constexpr Row t_propApiCnv[] = {
 #include "sdk/PropApiCnvRows.inc"
 };
 
-} // namespace
+}  // namespace
 
 std::optional<std::uint16_t> propertyOfApiCode(long apiCode)
 {
@@ -24,4 +24,4 @@ std::optional<std::uint16_t> propertyOfApiCode(long apiCode)
     return std::nullopt;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -11,4 +11,4 @@ constexpr std::uint16_t kNoProperty = 0xFFFF;
 // property.
 std::optional<std::uint16_t> propertyOfApiCode(long apiCode);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -52,7 +52,7 @@ std::optional<long> integerDataType(const Target& target, RSDK_HANDLE camera)
     return type;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::uint16_t> propertyOfCall(long apiCode, RSDK_HANDLE camera)
 {
@@ -218,4 +218,4 @@ long setText(long apiCode, RSDK_HANDLE camera, long textIn)
     return target->sdk->setPropertyValue(camera, target->property, kTextDataType, text) == 0 ? 0 : -1;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

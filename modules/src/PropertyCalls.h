@@ -51,4 +51,4 @@ long capValues(long apiCode, RSDK_HANDLE camera, long countInOut, long listOut);
 long getText(long apiCode, RSDK_HANDLE camera, long bufferOut);
 long setText(long apiCode, RSDK_HANDLE camera, long text);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

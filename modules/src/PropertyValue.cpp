@@ -49,14 +49,15 @@ long propertyOperation(RSDK_HANDLE camera, std::uint16_t opcode, std::uint16_t c
                       : cameraOperation(camera, opcode, {code, index}, phase, data, size);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ptp::PropValue> readProperty(RSDK_HANDLE camera, std::uint16_t code, std::uint16_t dataType,
                                            std::uint32_t index)
 {
     std::vector<std::uint8_t> data(kValueRoom);
     int size = kValueRoom;
-    const long r = propertyOperation(camera, ptp::op::GetDevicePropValue, code, index, DataPhase::In, data.data(), &size);
+    const long r = propertyOperation(camera, ptp::op::GetDevicePropValue, code, index, DataPhase::In, data.data(),
+                                     &size);
     if (r != 0 || size < 0 || size > kValueRoom)
         return std::nullopt;
     ptp::ByteReader reader(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(size)));
@@ -84,8 +85,8 @@ std::optional<ptp::DevicePropDesc> readDescription(RSDK_HANDLE camera, std::uint
     if (cameraOperation(camera, ptp::op::GetDevicePropDesc, {code}, DataPhase::In, data.data(), &size) != 0 ||
         size < 0 || size > kValueRoom)
         return std::nullopt;
-    auto description =
-        ptp::DevicePropDesc::decode(std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(size)));
+    auto description = ptp::DevicePropDesc::decode(
+        std::span<const std::uint8_t>(data.data(), static_cast<std::size_t>(size)));
     if (!description || description->propertyCode != code)
         return std::nullopt;
     return description;
@@ -159,4 +160,4 @@ bool writeText(RSDK_HANDLE camera, std::uint16_t code, const std::string& text, 
     return writeProperty(camera, code, ptp::dt::Str, ptp::PropValue{text}, index);
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

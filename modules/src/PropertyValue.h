@@ -38,4 +38,4 @@ bool carriedWhole(const std::string& text);
 std::optional<std::string> readText(RSDK_HANDLE camera, std::uint16_t code, std::uint32_t index = 0);
 bool writeText(RSDK_HANDLE camera, std::uint16_t code, const std::string& text, std::uint32_t index = 0);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -121,7 +121,7 @@ std::optional<FolderName> parseFolderName(const std::string& text)
     return name;
 }
 
-} // namespace
+}  // namespace
 
 long getGuideGridHalf(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
@@ -233,4 +233,4 @@ long setFolderNameSuffix(long apiCode, RSDK_HANDLE camera, CallArgs args)
     return writeText(camera, *property, name + *suffix) ? 0 : -1;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

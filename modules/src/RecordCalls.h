@@ -26,4 +26,4 @@ long setFileNamePrefix(long apiCode, RSDK_HANDLE camera, CallArgs args);
 long getFolderNameSuffix(long apiCode, RSDK_HANDLE camera, CallArgs args);
 long setFolderNameSuffix(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

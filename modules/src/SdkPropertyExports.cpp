@@ -27,7 +27,7 @@ std::string sdkBundlePath()
     return folder.empty() ? std::string() : folder + "/QVLMAPI.bundle";
 }
 
-} // namespace
+}  // namespace
 
 SdkPropertyExports& SdkPropertyExports::instance()
 {
@@ -73,4 +73,4 @@ void SdkPropertyExports::drop()
     m_functions = {};
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -34,4 +34,4 @@ private:
     SdkPropertyFunctions m_functions{};
 };
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

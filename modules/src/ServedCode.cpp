@@ -32,7 +32,7 @@ constexpr ServedCode kServed[] = {
 #define MD_SET_TEXT(api, name) MD_ROW(api, Shape::SetText, "MDSetText" #name, "Ss")
 #define MD_ACTION(api, name) MD_ROW(api, Shape::Action, "MDAction" #name, "S")
 #define MD_GET_FRAME(api, name) MD_ROW(api, Shape::GetFrame, "MDGetFrame" #name, "G*p")
-#define MD_CALL(api, function, count, description, handler) \
+#define MD_CALL(api, function, count, description, handler)                                                            \
     {api, Shape::Call, #function, checkedCount(description, count), description},
 #include "ServedCodes.def"
 #undef MD_GET
@@ -46,7 +46,7 @@ constexpr ServedCode kServed[] = {
 };
 #undef MD_ROW
 
-} // namespace
+}  // namespace
 
 const ServedCode* findServedCode(long apiCode)
 {
@@ -66,4 +66,4 @@ std::optional<long> getCodeOfProperty(std::uint16_t property)
     return std::nullopt;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

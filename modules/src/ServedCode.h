@@ -34,4 +34,4 @@ const ServedCode* findServedCode(long apiCode);
 // The get code that reads a property, for reporting its changes; nullopt when the module reads it with none.
 std::optional<long> getCodeOfProperty(std::uint16_t property);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

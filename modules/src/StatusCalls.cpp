@@ -71,7 +71,7 @@ std::optional<std::uint32_t> cardIndex(CallArgs args, long withoutSlot)
     return static_cast<std::uint32_t>(slot);
 }
 
-} // namespace
+}  // namespace
 
 long getBattery(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
@@ -99,8 +99,8 @@ long getBattery(long apiCode, RSDK_HANDLE camera, CallArgs args)
     const auto ratios = text ? ratiosOf(*text) : std::nullopt;
     if (!ratios)
         return -1;
-    const long values[8] = {level(0), level(1), level(2), (*ratios)[0], (*ratios)[1], (*ratios)[2], level(3),
-                            (*ratios)[3]};
+    const long values[8] = {level(0),     level(1),     level(2), (*ratios)[0],
+                            (*ratios)[1], (*ratios)[2], level(3), (*ratios)[3]};
     for (long i = 0; i < args.count; ++i)
         *out[static_cast<std::size_t>(i)] = values[i];
     return 0;
@@ -137,4 +137,4 @@ long getMediaStatus(long apiCode, RSDK_HANDLE camera, CallArgs args)
     return 0;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

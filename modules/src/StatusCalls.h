@@ -18,4 +18,4 @@ long getBattery(long apiCode, RSDK_HANDLE camera, CallArgs args);
 long getMediaCapacity(long apiCode, RSDK_HANDLE camera, CallArgs args);
 long getMediaStatus(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

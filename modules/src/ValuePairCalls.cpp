@@ -58,7 +58,8 @@ long readBoth(RSDK_HANDLE camera, Place a, Place b, CallArgs args, long out)
 
 bool writeBoth(RSDK_HANDLE camera, Place a, long first, Place b, long second)
 {
-    return writeDescribedInteger(camera, a.property, first, a.index) && writeDescribedInteger(camera, b.property, second, b.index);
+    return writeDescribedInteger(camera, a.property, first, a.index) &&
+           writeDescribedInteger(camera, b.property, second, b.index);
 }
 
 bool allOutputs(CallArgs args, long first, long count)
@@ -101,7 +102,7 @@ bool isModeInEffect(RSDK_HANDLE camera, long mode)
     return current && *current == mode;
 }
 
-} // namespace
+}  // namespace
 
 long getWhiteBalanceTune(long apiCode, RSDK_HANDLE camera, CallArgs args)
 {
@@ -218,4 +219,4 @@ long formatOnlyCard(long apiCode, RSDK_HANDLE camera, CallArgs /*args*/)
     return formatCard(apiCode, camera, CallArgs{&slot, 1});
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -37,4 +37,4 @@ long formatCard(long apiCode, RSDK_HANDLE camera, CallArgs args);
 // (): starts a format of the first card, for the bodies whose format call names no card.
 long formatOnlyCard(long apiCode, RSDK_HANDLE camera, CallArgs args);
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kMaxParams = 5;
 
-} // namespace
+}  // namespace
 
 long cameraOperation(RSDK_HANDLE camera, std::uint16_t opcode, std::initializer_list<std::uint32_t> params,
                      DataPhase phase, unsigned char* data, int* size)
@@ -38,9 +38,9 @@ long cameraOperation(RSDK_HANDLE camera, std::uint16_t opcode, std::initializer_
     CPTPCommand* volatile ptp = &sdk->m_PTPCmd;
     const int r = ptp->VendorExtensionOperation(
         session, opcode, phase == DataPhase::In ? KTL_PTP_DATA_DIR_IN : KTL_PTP_DATA_DIR_OUT,
-        words.empty() ? nullptr : words.data(), static_cast<int>(words.size()), data, size, &response,
-        responseParams, &responseCount, kOperationTimeoutMs);
+        words.empty() ? nullptr : words.data(), static_cast<int>(words.size()), data, size, &response, responseParams,
+        &responseCount, kOperationTimeoutMs);
     return r == 0 ? 0 : -1;
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

@@ -26,4 +26,4 @@ inline long vendorOperationIn(RSDK_HANDLE camera, std::uint16_t opcode, unsigned
     return cameraOperation(camera, opcode, {}, DataPhase::In, data, size);
 }
 
-} // namespace ombrix::module
+}  // namespace ombrix::module

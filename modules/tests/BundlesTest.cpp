@@ -21,7 +21,8 @@ std::set<std::string> moduleNames()
     return names;
 }
 
-TEST(ModuleBundles, EveryNameTheSdkCanLoadIsAModule) {
+TEST(ModuleBundles, EveryNameTheSdkCanLoadIsAModule)
+{
     const auto names = moduleNames();
     EXPECT_TRUE(names.count("QM1"));
     for (const auto& name : names) {
@@ -37,7 +38,8 @@ TEST(ModuleBundles, EveryNameTheSdkCanLoadIsAModule) {
     }
 }
 
-TEST(ModuleBundles, ExportsExactlyItsEntryPointsAndFunctions) {
+TEST(ModuleBundles, ExportsExactlyItsEntryPointsAndFunctions)
+{
     std::set<std::string> expected = {"RSDK_APICode2APIInfo", "RSDK_InitByRSDK", "RSDK_ExitByRSDK",
                                       "RSDK_PropChangedNotify", "RSDK_GetChangedProperty"};
 #define MD_GET(api, name) expected.insert("MDGet" #name);
@@ -57,4 +59,4 @@ TEST(ModuleBundles, ExportsExactlyItsEntryPointsAndFunctions) {
     EXPECT_EQ(*names, expected);
 }
 
-} // namespace
+}  // namespace

@@ -62,24 +62,36 @@ TEST(CapabilityCalls, AnUnsoundCapabilityCallIsRefusedAndWritesNothing)
         std::function<long()> call;
         bool countKept;
     } cases[] = {
-        {"AF modes of a slot the camera lacks",
-         [&] { return sdk.capProp(h, 0x2234, 3, 5L, &count, list.data()); }, true},
+        {"AF modes of a slot the camera lacks", [&] { return sdk.capProp(h, 0x2234, 3, 5L, &count, list.data()); },
+         true},
         {"AF modes of a negative slot", [&] { return sdk.capProp(h, 0x2234, 3, -1L, &count, list.data()); }, true},
         {"AF modes without a count", [&] { return sdk.capProp(h, 0x2234, 3, 0L, none, list.data()); }, true},
         {"AF modes with negative room",
-         [&] { count = -1; return sdk.capProp(h, 0x2234, 3, 0L, &count, list.data()); }, false},
+         [&] {
+             count = -1;
+             return sdk.capProp(h, 0x2234, 3, 0L, &count, list.data());
+         },
+         false},
         {"AF modes with another argument count", [&] { return sdk.capProp(h, 0x2234, 2, &count, list.data()); }, true},
         {"focus area range of a slot the camera lacks",
          [&] { return sdk.capProp(h, 0x2235, 3, 5L, list.data(), list2.data()); }, true},
-        {"focus area range without its second place",
-         [&] { return sdk.capProp(h, 0x2235, 3, 0L, list.data(), none); }, true},
+        {"focus area range without its second place", [&] { return sdk.capProp(h, 0x2235, 3, 0L, list.data(), none); },
+         true},
         {"focus position range with less than 64 bytes of room",
-         [&] { count = 63; return sdk.capProp(h, 0x2259, 2, &count, list.data()); }, false},
+         [&] {
+             count = 63;
+             return sdk.capProp(h, 0x2259, 2, &count, list.data());
+         },
+         false},
         {"focus position range without a block", [&] { return sdk.capProp(h, 0x2259, 2, &count, none); }, true},
         {"zoom operations without the second count",
          [&] { return sdk.capProp(h, 0x2272, 4, &count, list.data(), none, list2.data()); }, true},
         {"zoom operations with negative room for the second list",
-         [&] { count2 = -1; return sdk.capProp(h, 0x2272, 4, &count, list.data(), &count2, list2.data()); }, true},
+         [&] {
+             count2 = -1;
+             return sdk.capProp(h, 0x2272, 4, &count, list.data(), &count2, list2.data());
+         },
+         true},
     };
     for (const auto& c : cases) {
         reset();
@@ -169,4 +181,4 @@ TEST(CapabilityCalls, TheLensZoomOperationsComeAsTwoLists)
     }
 }
 
-} // namespace
+}  // namespace

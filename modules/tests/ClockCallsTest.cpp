@@ -32,11 +32,9 @@ TEST(ClockCalls, TheClockIsSetToTheDateAndTimeGiven)
         Clock clock;
         const char* text;
     } cases[] = {
-        {{2024, 3, 5, 6, 7, 8}, "20240305T060708"},
-        {{2024, 2, 29, 23, 59, 59}, "20240229T235959"},  // a leap year
-        {{2000, 2, 29, 0, 0, 0}, "20000229T000000"},     // divisible by 400: a leap year
-        {{2023, 12, 31, 12, 0, 0}, "20231231T120000"},
-        {{9999, 1, 1, 0, 0, 0}, "99990101T000000"},
+        {{2024, 3, 5, 6, 7, 8}, "20240305T060708"},    {{2024, 2, 29, 23, 59, 59}, "20240229T235959"},  // a leap year
+        {{2000, 2, 29, 0, 0, 0}, "20000229T000000"},  // divisible by 400: a leap year
+        {{2023, 12, 31, 12, 0, 0}, "20231231T120000"}, {{9999, 1, 1, 0, 0, 0}, "99990101T000000"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(setClock(open, c.clock), 0) << c.text;
@@ -123,4 +121,4 @@ TEST(ClockCalls, TheLensZoomOperationArrivesAsGiven)
     EXPECT_EQ(operation(), "2,0,10");
 }
 
-} // namespace
+}  // namespace

@@ -129,4 +129,4 @@ TEST_F(CopyrightCalls, CallsOfTheWrongShapeOrRefusedByTheCameraFail)
     EXPECT_EQ(read.first[0], 'x');
 }
 
-} // namespace
+}  // namespace

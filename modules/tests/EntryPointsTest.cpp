@@ -88,7 +88,8 @@ protected:
     FakeSdkLastCallFn lastCall = nullptr;
 };
 
-TEST_F(EntryPointsTest, DescribesTheCodesItServes) {
+TEST_F(EntryPointsTest, DescribesTheCodesItServes)
+{
     struct Case {
         long api;
         const char* name;
@@ -128,7 +129,8 @@ TEST_F(EntryPointsTest, DescribesTheCodesItServes) {
     EXPECT_EQ(m_entry.apiInfo(0x3328, nullptr, nullptr, nullptr), 0);
 }
 
-TEST_F(EntryPointsTest, RefusesCodesItDoesNotServeWithoutWriting) {
+TEST_F(EntryPointsTest, RefusesCodesItDoesNotServeWithoutWriting)
+{
     // 0x1022 needs no property (the close); 0x1303 has its own export; -1 is the SDK's own version query.
     for (long api : {0x1022L, 0x1303L, -1L, 0x9999L, 0L}) {
         SCOPED_TRACE(api);
@@ -143,7 +145,8 @@ TEST_F(EntryPointsTest, RefusesCodesItDoesNotServeWithoutWriting) {
     }
 }
 
-TEST_F(EntryPointsTest, GetAndSetUseTheDataTypeTheCameraDescribes) {
+TEST_F(EntryPointsTest, GetAndSetUseTheDataTypeTheCameraDescribes)
+{
     const long zooms[] = {1, 2, 4};
     defineInt(0xD01B, kInt16, kEnumeration, zooms, 3, 0, 2);
     long zoom = 0;
@@ -159,13 +162,14 @@ TEST_F(EntryPointsTest, GetAndSetUseTheDataTypeTheCameraDescribes) {
     EXPECT_EQ(lastCall().dataType, kInt16);
     EXPECT_EQ(calls(), 3);  // the data type is known by now
 
-    EXPECT_EQ(call(0x3328, 0), -1);  // no output
+    EXPECT_EQ(call(0x3328, 0), -1);            // no output
     EXPECT_EQ(call(0x2202, word(&zoom)), -1);  // the camera has no 0x500A
     defineText(0x500A, "AF", 2);
     EXPECT_EQ(call(0x2202, word(&zoom)), -1);  // a text property is no integer
 }
 
-TEST_F(EntryPointsTest, CapabilityListsKeepToTheCallersRoom) {
+TEST_F(EntryPointsTest, CapabilityListsKeepToTheCallersRoom)
+{
     const long five[] = {10, 20, 30, 40, 50};
     defineInt(0x5015, kUInt16, kEnumeration, five, 5, 0, 10);  // Sharpness, 0x2181
     long count = 0;
@@ -190,12 +194,10 @@ TEST_F(EntryPointsTest, CapabilityListsKeepToTheCallersRoom) {
         long result, count, first, last;
     };
     const RangeCase ranges[] = {
-        {100, 200, 10, 0, 11, 100, 200},  // spelled out by its step
-        {-2, 2, 1, 0, 5, -2, 2},
-        {7, 7, 0, 0, 1, 7, 7},            // no step: the minimum and maximum
-        {0, 9, 0, 0, 2, 0, 9},
-        {0, 100000, 1, -1, 0, 0, 0},      // more values than a description holds
-        {5, 1, 1, -1, 0, 0, 0},           // upside down
+        {100, 200, 10, 0, 11, 100, 200},                               // spelled out by its step
+        {-2, 2, 1, 0, 5, -2, 2},         {7, 7, 0, 0, 1, 7, 7},        // no step: the minimum and maximum
+        {0, 9, 0, 0, 2, 0, 9},           {0, 100000, 1, -1, 0, 0, 0},  // more values than a description holds
+        {5, 1, 1, -1, 0, 0, 0},                                        // upside down
     };
     for (const auto& r : ranges) {
         SCOPED_TRACE(r.maximum);
@@ -222,7 +224,8 @@ TEST_F(EntryPointsTest, CapabilityListsKeepToTheCallersRoom) {
     EXPECT_EQ(call(0x2181, word(&count), 0), -1);
 }
 
-TEST_F(EntryPointsTest, TextsStayWithinTheirBuffers) {
+TEST_F(EntryPointsTest, TextsStayWithinTheirBuffers)
+{
     // The SDK fills the whole 256 bytes of a text without a terminator: the caller still gets one.
     const std::string full(256, 'x');
     defineText(0xD100, full.data(), 256);
@@ -244,7 +247,8 @@ TEST_F(EntryPointsTest, TextsStayWithinTheirBuffers) {
     EXPECT_EQ(calls(), before);
 }
 
-TEST_F(EntryPointsTest, ServesOnlyCamerasTheSdkGaveIt) {
+TEST_F(EntryPointsTest, ServesOnlyCamerasTheSdkGaveIt)
+{
     const long zooms[] = {1, 2};
     defineInt(0xD01B, kUInt16, kEnumeration, zooms, 2, 0, 1);
     char* otherSlot = nullptr;
@@ -265,7 +269,8 @@ TEST_F(EntryPointsTest, ServesOnlyCamerasTheSdkGaveIt) {
     EXPECT_EQ(call(0x3328, word(&zoom)), 0);
 }
 
-TEST_F(EntryPointsTest, PassesChangesThroughAndGivesTheListBack) {
+TEST_F(EntryPointsTest, PassesChangesThroughAndGivesTheListBack)
+{
     PropData change{0x500D, -7, 0};
     PropData* out = reinterpret_cast<PropData*>(0x1);
     ASSERT_EQ(m_entry.propChanged(camera, &change, &out), 0);
@@ -284,7 +289,8 @@ TEST_F(EntryPointsTest, PassesChangesThroughAndGivesTheListBack) {
     EXPECT_EQ(m_entry.propChanged(nullptr, nullptr, &out), 0);
 }
 
-TEST_F(EntryPointsTest, ReportsTheChangesItReadsWithinTheRecord) {
+TEST_F(EntryPointsTest, ReportsTheChangesItReadsWithinTheRecord)
+{
     std::vector<PropData> changes = {{0xD01B, 4, 0}, {0x1234, 9, 0}, {0xD026, -1, 0}};
     auto record = std::make_unique<ChangedPropertyRecord>();
     std::memset(record.get(), 0, sizeof *record);
@@ -306,4 +312,4 @@ TEST_F(EntryPointsTest, ReportsTheChangesItReadsWithinTheRecord) {
     EXPECT_EQ(int{record->wCount}, 0);
 }
 
-} // namespace
+}  // namespace

@@ -14,11 +14,11 @@ namespace {
 
 struct Property {
     long type = 0;
-    long form = 0;              // 0 none, 1 range, 2 enumeration
-    std::vector<long> values;   // enumeration, or minimum and maximum
+    long form = 0;             // 0 none, 1 range, 2 enumeration
+    std::vector<long> values;  // enumeration, or minimum and maximum
     long step = 0;
     long value = 0;
-    std::string text;           // up to 256 bytes, written without a terminator when it fills them
+    std::string text;  // up to 256 bytes, written without a terminator when it fills them
 };
 
 std::map<long, Property> g_properties;
@@ -37,7 +37,7 @@ void record(char** camera, long code, long type)
     g_last = FakeSdkCall{camera, code, type};
 }
 
-} // namespace
+}  // namespace
 
 FAKE_EXPORT void FakeSdk_Reset()
 {

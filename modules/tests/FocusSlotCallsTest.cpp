@@ -14,7 +14,8 @@ struct Area {
     std::int64_t value[3];
 };
 
-TEST(FocusSlotCalls, AFModeBySlotReachesTheCamerasValueAtThatIndex) {
+TEST(FocusSlotCalls, AFModeBySlotReachesTheCamerasValueAtThatIndex)
+{
     moduletest::OpenCamera open("Q-M2");
     ASSERT_TRUE(open.ok());
     auto& sdk = open.sdk;
@@ -48,7 +49,8 @@ TEST(FocusSlotCalls, AFModeBySlotReachesTheCamerasValueAtThatIndex) {
     EXPECT_EQ(sdk.setProp(h, 0x2203, 1, 0x8001L), -1);
 }
 
-TEST(FocusSlotCalls, TheFirstBodysOneAFModeIsThePropertysOwnValue) {
+TEST(FocusSlotCalls, TheFirstBodysOneAFModeIsThePropertysOwnValue)
+{
     moduletest::OpenCamera open("Q-M1");
     ASSERT_TRUE(open.ok());
     ASSERT_EQ(open.sdk.setProp(open.handle, 0x2203, 1, 0x8002L), 0);
@@ -61,7 +63,8 @@ TEST(FocusSlotCalls, TheFirstBodysOneAFModeIsThePropertysOwnValue) {
     EXPECT_EQ(open.sdk.setProp(open.handle, 0x2203, 2, 0L, 0x8001L), -1);
 }
 
-TEST(FocusSlotCalls, FocusAreaBySlotTravelsAsItsThreeValues) {
+TEST(FocusSlotCalls, FocusAreaBySlotTravelsAsItsThreeValues)
+{
     moduletest::OpenCamera open("Q-M2");
     ASSERT_TRUE(open.ok());
     auto& sdk = open.sdk;
@@ -96,4 +99,4 @@ TEST(FocusSlotCalls, FocusAreaBySlotTravelsAsItsThreeValues) {
     EXPECT_EQ(read.value[0], 99);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,8 @@
 
 namespace {
 
-TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
+TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule)
+{
     moduletest::OpenCamera open("Q-M1");
     ASSERT_TRUE(open.ok());
     EXPECT_EQ(open.module(), "QM1");  // RSDK.DAT's module for the model
@@ -49,8 +50,8 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
     ASSERT_EQ(sdk.setProp(h, 0x3301, 0L), 0);
     EXPECT_EQ(camera.property(camsim::prop::LiveViewState).value_or(-1), 1);
     for (std::uint32_t number : {1u, 2u}) {
-        const auto expected =
-            camsim::encodeJpeg(camsim::makePattern(number, camsim::kLiveViewWidth, camsim::kLiveViewHeight), 75);
+        const auto expected = camsim::encodeJpeg(
+            camsim::makePattern(number, camsim::kLiveViewWidth, camsim::kLiveViewHeight), 75);
         size = static_cast<long>(frame.size());
         ASSERT_EQ(sdk.getProp(h, 0x3335, 2, &size, frame.data()), 0);
         ASSERT_EQ(size, static_cast<long>(expected.size()));
@@ -77,7 +78,6 @@ TEST(ModuleEndToEnd, GenericCallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(sdk.setProp(h, 0x4219, 2, 1L, 0x10000L), -1);  // does not fit the camera's UINT16
     EXPECT_EQ(sdk.getProp(h, 0x4220, 2, 3L, &value), -1);    // an index the camera does not have
     EXPECT_EQ(sdk.getProp(h, 0x4220, 1, &value), -1);        // the SDK holds the call to its argument count
-
 }
 
-} // namespace
+}  // namespace

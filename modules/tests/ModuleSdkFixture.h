@@ -107,4 +107,4 @@ private:
     char m_module[256] = {};
 };
 
-} // namespace moduletest
+}  // namespace moduletest

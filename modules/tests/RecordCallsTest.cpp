@@ -62,8 +62,13 @@ TEST_F(RecordCalls, IndexedRecordsArriveByteForByteAndEachIndexKeepsItsOwn)
 {
     const IndexedRecord cases[] = {
         {"guide grid", prop::FrameGuideGrid, 0x4212, 0x4211, {{1, 1}, {2, 2}}, 112, {0, 3, -1}},
-        {"custom white balance", prop::CustomWhiteBalance, 0x2354, 0x2353,
-         {{0x8008, 1}, {0x8009, 2}, {0x800A, 3}, {0x800B, 4}, {0x800C, 5}}, 32, {0x8007, 0x800D, 1, 2}},
+        {"custom white balance",
+         prop::CustomWhiteBalance,
+         0x2354,
+         0x2353,
+         {{0x8008, 1}, {0x8009, 2}, {0x800A, 3}, {0x800B, 4}, {0x800C, 5}},
+         32,
+         {0x8007, 0x800D, 1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,8 +196,8 @@ TEST_F(RecordCalls, FileNamePrefixesKeepTheirColourSpaceAndFitTheEightByteBuffer
     const struct {
         long kind;
         const char* text;
-    } refused[] = {{0, "ABCD"}, {3, "ABCD"}, {1, "ABC"}, {1, "ABCDE"}, {1, "abcd"}, {1, "AB.D"}, {1, ""},
-                   {1, "ABCDEFGH"}};
+    } refused[] = {{0, "ABCD"}, {3, "ABCD"}, {1, "ABC"}, {1, "ABCDE"},
+                   {1, "abcd"}, {1, "AB.D"}, {1, ""},    {1, "ABCDEFGH"}};
     for (const auto& r : refused) {
         EXPECT_EQ(set(0x4047, 2, r.kind, word(r.text)), -1) << r.kind << " " << r.text;
     }
@@ -234,12 +239,12 @@ TEST_F(RecordCalls, TheFolderSuffixAndNumberMakeTheFolderName)
         const char* suffix;
         long number;
     } refused[] = {
-        {2, "ABCDE", 101},    // the call's first argument is 1
-        {1, "ABCD", 101},     // five characters
-        {1, "ABCDEF", 101},   // more than the six-byte field holds
-        {1, "ab_de", 101},    // characters a folder name cannot hold
-        {1, "ABCDE", 99},     // folder numbers start at 100
-        {1, "ABCDE", 1000},   // and have three digits
+        {2, "ABCDE", 101},   // the call's first argument is 1
+        {1, "ABCD", 101},    // five characters
+        {1, "ABCDEF", 101},  // more than the six-byte field holds
+        {1, "ab_de", 101},   // characters a folder name cannot hold
+        {1, "ABCDE", 99},    // folder numbers start at 100
+        {1, "ABCDE", 1000},  // and have three digits
         {1, "ABCDE", -5},
     };
     for (const auto& r : refused) {
@@ -277,4 +282,4 @@ TEST_F(RecordCalls, TheFileNumberingReadGivesItsFourValues)
     EXPECT_EQ(w[0], -1);
 }
 
-} // namespace
+}  // namespace

@@ -16,7 +16,8 @@ using camsim::prop::MediaStatus;
 
 constexpr std::int64_t kLevels = 0x04030201;  // body 1, grip 2, second grip 3, second body 4
 
-TEST(StatusCalls, BatteryValuesComeInTheFormTheModelsModuleServes) {
+TEST(StatusCalls, BatteryValuesComeInTheFormTheModelsModuleServes)
+{
     const struct {
         const char* model;
         long count;
@@ -52,7 +53,8 @@ TEST(StatusCalls, BatteryValuesComeInTheFormTheModelsModuleServes) {
     }
 }
 
-TEST(StatusCalls, TheRatiosTextIsReadAsTheSdksOwnBatteryReportReadsIt) {
+TEST(StatusCalls, TheRatiosTextIsReadAsTheSdksOwnBatteryReportReadsIt)
+{
     moduletest::OpenCamera open("Q-V2");
     ASSERT_TRUE(open.ok());
     ASSERT_TRUE(open.camera().setProperty(Battery, kLevels));
@@ -84,7 +86,8 @@ TEST(StatusCalls, TheRatiosTextIsReadAsTheSdksOwnBatteryReportReadsIt) {
     }
 }
 
-TEST(StatusCalls, CardCapacityAndStatusOfTheOnlyCardAndOfEachSlot) {
+TEST(StatusCalls, CardCapacityAndStatusOfTheOnlyCardAndOfEachSlot)
+{
     {
         moduletest::OpenCamera open("Q-M1");
         ASSERT_TRUE(open.ok());
@@ -146,21 +149,21 @@ long servedCount(ApiInfo apiInfo, long apiCode)
     return apiInfo(apiCode, nullptr, &count, nullptr) == 0 ? count : -1;
 }
 
-TEST(StatusCalls, EachBundleServesOneFormOfTheCodesModelsTakeDifferently) {
+TEST(StatusCalls, EachBundleServesOneFormOfTheCodesModelsTakeDifferently)
+{
     // The one-card, one-AF-setting body, the bodies that read eight battery values, and the others.
     const struct {
         const char* module;
         long battery;
     } bundles[] = {
-        {"QM1", 2},     {"QV2", 8},    {"QV2R", 8},   {"VLM90A", 8},   {"VLM90", 8},    {"QM2", 6},
-        {"QM3", 6},     {"QM4", 6},    {"QN10", 6},   {"QV1", 6},      {"QAr2", 6},     {"QAr3", 6},
-        {"Q70C", 6},    {"Q-M2", 6},   {"Q-M3", 6},   {"VLM40A", 6},   {"VLM40B", 6},   {"TetherVLM", 6},
+        {"QM1", 2},     {"QV2", 8},    {"QV2R", 8},   {"VLM90A", 8},   {"VLM90", 8},  {"QM2", 6},
+        {"QM3", 6},     {"QM4", 6},    {"QN10", 6},   {"QV1", 6},      {"QAr2", 6},   {"QAr3", 6},
+        {"Q70C", 6},    {"Q-M2", 6},   {"Q-M3", 6},   {"VLM40A", 6},   {"VLM40B", 6}, {"TetherVLM", 6},
         {"TetherQ", 6}, {"Webcam", 6}, {"KV0000", 6}, {"VLM40AII", 6},
     };
     for (const auto& b : bundles) {
         SCOPED_TRACE(b.module);
-        host::Bundle* bundle =
-            host::Bundle::open(std::string(MODULES_APP_RESOURCES "/") + b.module + "API.bundle");
+        host::Bundle* bundle = host::Bundle::open(std::string(MODULES_APP_RESOURCES "/") + b.module + "API.bundle");
         ASSERT_NE(bundle, nullptr);
         ASSERT_TRUE(bundle->load()) << bundle->lastError();
         const auto entry = reinterpret_cast<ApiInfo>(bundle->symbol("RSDK_APICode2APIInfo"));
@@ -181,4 +184,4 @@ TEST(StatusCalls, EachBundleServesOneFormOfTheCodesModelsTakeDifferently) {
     }
 }
 
-} // namespace
+}  // namespace

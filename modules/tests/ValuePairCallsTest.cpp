@@ -42,7 +42,8 @@ struct Held {
     const char* text;
 };
 
-TEST(ValuePairCalls, ReadsGiveEveryValueTheCameraHolds) {
+TEST(ValuePairCalls, ReadsGiveEveryValueTheCameraHolds)
+{
     moduletest::OpenCamera open("Q-M2");
     ASSERT_TRUE(open.ok());
     const struct {
@@ -52,12 +53,13 @@ TEST(ValuePairCalls, ReadsGiveEveryValueTheCameraHolds) {
         std::vector<long> expected;
     } cases[] = {
         {"crop mode and crop state", 0x2268, {{prop::CropMode, 0, "1"}, {prop::CropMode, 1, "1"}}, {1, 1}},
-        {"automatic crop, not cropped", 0x2268, {{prop::CropMode, 0, "0x8001"}, {prop::CropMode, 1, "0"}},
-         {0x8001, 0}},
+        {"automatic crop, not cropped", 0x2268, {{prop::CropMode, 0, "0x8001"}, {prop::CropMode, 1, "0"}}, {0x8001, 0}},
         {"monochrome colour", 0x216B, {{prop::MonochromeColor, 0, "30"}, {prop::MonochromeColor, 1, "-20"}}, {30, -20}},
         {"command dial", 0x216E, {{prop::CommandDialStatus, 0, "1,0,1,0"}}, {1, 0, 1, 0}},
         {"function-category locks", 0x4042, {{prop::FunctionCategoryLock, 0, "1,0x80000000"}}, {1, 0x80000000L}},
-        {"first custom focus-area size", 0x2289, {{prop::FocusAreaCustom, 0, "5,4"}, {prop::FocusAreaCustom, 1, "7,7"}},
+        {"first custom focus-area size",
+         0x2289,
+         {{prop::FocusAreaCustom, 0, "5,4"}, {prop::FocusAreaCustom, 1, "7,7"}},
          {5, 4}},
     };
     for (const auto& c : cases) {
@@ -70,7 +72,8 @@ TEST(ValuePairCalls, ReadsGiveEveryValueTheCameraHolds) {
     }
 }
 
-TEST(ValuePairCalls, WritesReachTheCamera) {
+TEST(ValuePairCalls, WritesReachTheCamera)
+{
     moduletest::OpenCamera open("Q-M2");
     ASSERT_TRUE(open.ok());
     const struct {
@@ -83,7 +86,9 @@ TEST(ValuePairCalls, WritesReachTheCamera) {
         {"crop mode", 0x2267, {1}, {{prop::CropMode, 0, "1"}, {prop::CropMode, 1, "1"}}},  // the picture is cropped
         {"sports finder", 0x2267, {2}, {{prop::CropMode, 0, "2"}}},
         {"focus-limiter position", 0x226A, {2, 3}, {{prop::FocusLimiterPos, 0, "2,3"}}},
-        {"format of the second card", 0x4064, {2},
+        {"format of the second card",
+         0x4064,
+         {2},
          {{prop::CardCommand, 2, "1"}, {prop::CardCommand, 1, "0"}, {prop::CardCommand, 0, "0"}}},
     };
     for (const auto& c : cases) {
@@ -94,7 +99,8 @@ TEST(ValuePairCalls, WritesReachTheCamera) {
     }
 }
 
-TEST(ValuePairCalls, WrongValuesAndShapesAreRefusedAndChangeNothing) {
+TEST(ValuePairCalls, WrongValuesAndShapesAreRefusedAndChangeNothing)
+{
     moduletest::OpenCamera open("Q-M2");
     ASSERT_TRUE(open.ok());
     auto& camera = open.camera();
@@ -127,7 +133,7 @@ TEST(ValuePairCalls, WrongValuesAndShapesAreRefusedAndChangeNothing) {
 
     auto& sdk = open.sdk;
     long a = 0, b = 0;
-    EXPECT_EQ(sdk.getProp(open.handle, 0x216B, 1, &a), -1);              // the SDK holds the argument count
+    EXPECT_EQ(sdk.getProp(open.handle, 0x216B, 1, &a), -1);  // the SDK holds the argument count
     EXPECT_EQ(sdk.getProp(open.handle, 0x216E, 2, &a, &b), -1);
     EXPECT_EQ(sdk.getProp(open.handle, 0x216B, 2, &a, static_cast<long*>(nullptr)), -1);
     EXPECT_EQ(sdk.getProp(open.handle, 0x2305, 3, 2L, &a, static_cast<long*>(nullptr)), -1);
@@ -138,14 +144,15 @@ TEST(ValuePairCalls, WrongValuesAndShapesAreRefusedAndChangeNothing) {
     EXPECT_EQ(dial, (std::vector<long>{77, 77, 77, 77}));
 }
 
-TEST(ValuePairCalls, TheWhiteBalanceTuneIsKeptPerModeAndTheModeInEffectShowsInTheShift) {
+TEST(ValuePairCalls, TheWhiteBalanceTuneIsKeptPerModeAndTheModeInEffectShowsInTheShift)
+{
     moduletest::OpenCamera open("Q-M2");
     ASSERT_TRUE(open.ok());
     auto& sdk = open.sdk;
     auto& camera = open.camera();
     RSDK_HANDLE h = open.handle;
     ASSERT_EQ(camera.property(prop::WhiteBalance), 2);  // the first mode the camera lists
-    constexpr long kCloudy = 0x8002;                     // the fifth
+    constexpr long kCloudy = 0x8002;                    // the fifth
 
     ASSERT_EQ(sdk.setProp(h, 0x2304, 3, 2L, 3L, -4L), 0);
     EXPECT_EQ(camera.propertyText(prop::WhiteBalanceShiftRed, 0), "3");
@@ -180,13 +187,15 @@ TEST(ValuePairCalls, TheWhiteBalanceTuneIsKeptPerModeAndTheModeInEffectShowsInTh
     EXPECT_EQ(sdk.capProp(h, 0x2324, 4, 2L, &limits[0], &limits[1], &limits[2]), -1);
 }
 
-TEST(ValuePairCalls, TheMonochromeColourListsBothValuesAsTwoCallLists) {
+TEST(ValuePairCalls, TheMonochromeColourListsBothValuesAsTwoCallLists)
+{
     moduletest::OpenCamera open("Q-M2");
     ASSERT_TRUE(open.ok());
     auto& sdk = open.sdk;
     long first = 0, second = 0;
-    ASSERT_EQ(sdk.capProp(open.handle, 0x2196, 4, &first, static_cast<long*>(nullptr), &second,
-                          static_cast<long*>(nullptr)), 0);
+    ASSERT_EQ(
+        sdk.capProp(open.handle, 0x2196, 4, &first, static_cast<long*>(nullptr), &second, static_cast<long*>(nullptr)),
+        0);
     EXPECT_EQ(first, 19);  // -90 to 90 by 10
     EXPECT_EQ(second, 19);
 
@@ -199,7 +208,8 @@ TEST(ValuePairCalls, TheMonochromeColourListsBothValuesAsTwoCallLists) {
     EXPECT_EQ(list2, (std::vector<long>{-90, -80, -70, 12345, 12345})) << "only the stated room is written";
 }
 
-TEST(ValuePairCalls, EachModelFormatsTheCardWithItsOwnForm) {
+TEST(ValuePairCalls, EachModelFormatsTheCardWithItsOwnForm)
+{
     {
         moduletest::OpenCamera open("Q-M1");
         ASSERT_TRUE(open.ok());
@@ -217,4 +227,4 @@ TEST(ValuePairCalls, EachModelFormatsTheCardWithItsOwnForm) {
     }
 }
 
-} // namespace
+}  // namespace
