@@ -30,7 +30,7 @@ std::string normalisedSubfolder(const char* subfolder)
     return folder;
 }
 
-} // namespace
+}  // namespace
 
 CKorvSDK::CKorvSDK(void* module, const char* subfolder, NotifyProc callback, void* context)
 {
@@ -137,15 +137,9 @@ bool CKorvSDK::IsRetryBySetForceModeShoot(RSDK_HANDLE camera, long errorNumber)
     return true;
 }
 
-void replace_Init(CKorvSDK* sdk)
-{
-    g_pKorvSDK = sdk;
-}
+void replace_Init(CKorvSDK* sdk) { g_pKorvSDK = sdk; }
 
-void replace_Exit()
-{
-    g_pKorvSDK = nullptr;
-}
+void replace_Exit() { g_pKorvSDK = nullptr; }
 
 void* GetProcAddressWithIndirection(void* module, const char* name, void** out, void* extra)
 {

@@ -13,7 +13,8 @@
 #include "sdk/RSDKAPI.h"
 
 // The bound names in binding order. RSDK_Release and RSDK_ReleaseEx take two slots each (see the class).
-#define KORV_SDK_ENTRY_POINTS(X)                                                                            \
+// clang-format off
+#define KORV_SDK_ENTRY_POINTS(X)                                                                                  \
     X(RSDK_Init) X(RSDK_Exit) X(RSDK_Detect) X(RSDK_Open) X(RSDK_Close) X(RSDK_PowerOFF) X(RSDK_GetErrorNumber)   \
     X(RSDK_GetVersionString) X(RSDK_GetDeviceInfo) X(RSDK_GetDeviceInfoEx) X(RSDK_WriteDeviceName)              \
     X(RSDK_GetFirmwareVersion) X(RSDK_GetLensInfo) X(RSDK_GetLensVersion) X(RSDK_CapPriorityMode)               \
@@ -29,17 +30,18 @@
     X(RSDK_SetMediaRecord) X(RSDK_GetMediaRecord) X(RSDK_CapForceMode) X(RSDK_SetForceMode)                     \
     X(RSDK_CapDriveMode) X(RSDK_GetDriveMode) X(RSDK_SetDriveMode) X(RSDK_CapAperture) X(RSDK_SetAperture)      \
     X(RSDK_GetAperture) X(RSDK_CapMode) X(RSDK_SetMode) X(RSDK_GetMode) X(RSDK_CapProp) X(RSDK_SetProp)         \
-    X(RSDK_GetProp) X(RSDK_SetBackupSettings) X(RSDK_GetBackupSettings) X(RSDK_OpenEx) X(RSDK_GetSerialNo)        \
+    X(RSDK_GetProp) X(RSDK_SetBackupSettings) X(RSDK_GetBackupSettings) X(RSDK_OpenEx) X(RSDK_GetSerialNo)      \
     X(RSDK_PassOverImage)
+// clang-format on
 
 // SDK error numbers the bridge's rules test.
 enum : long {
     RSDK_ERR_BUSY_1005 = 0x1005,
     RSDK_ERR_BUSY = 0x1006,
-    RSDK_ERR_USB_MODE = 0x1015,        // the camera's USB mode does not allow tethering
-    RSDK_ERR_RELEASE_REFUSED = 0x1016, // force mode helps
+    RSDK_ERR_USB_MODE = 0x1015,         // the camera's USB mode does not allow tethering
+    RSDK_ERR_RELEASE_REFUSED = 0x1016,  // force mode helps
     RSDK_ERR_COMMUNICATION = 0x2001,
-    RSDK_ERR_TIMEOUT = 0x2002,         // communication lost; also a release whose image did not arrive in time
+    RSDK_ERR_TIMEOUT = 0x2002,  // communication lost; also a release whose image did not arrive in time
 };
 
 // Binding results (GetError).
@@ -79,13 +81,13 @@ public:
     std::atomic<std::int64_t> llExposureStartTime{0};  // µs on the release clock when the last exposure began
     // The camera whose last release was a bulb start: only its bulb end may wait for as long as that exposure ran.
     std::atomic<RSDK_HANDLE> hBulbStartCamera{nullptr};
-    std::int64_t llReleaseTimeout = 0;                 // µs a release may wait for its image; cs_ExposureTime
+    std::int64_t llReleaseTimeout = 0;  // µs a release may wait for its image; cs_ExposureTime
     int lError = KORV_SDK_BOUND;
     CRITICAL_SECTION criticalSection;
     HMODULE hModule = nullptr;
-    std::atomic<bool> boForceModeRetry{false};   // extended error analysis: 0x1016 gets one force-mode retry
-    std::atomic<bool> boShutDown{false};         // the host shuts down: release-status polling ends with -1
-    std::atomic<bool> boNetworkConnected{false}; // the open camera is connected over the network
+    std::atomic<bool> boForceModeRetry{false};    // extended error analysis: 0x1016 gets one force-mode retry
+    std::atomic<bool> boShutDown{false};          // the host shuts down: release-status polling ends with -1
+    std::atomic<bool> boNetworkConnected{false};  // the open camera is connected over the network
 
     // The entry-point table. Callers pass the open camera's handle first. RSDK_Release and RSDK_ReleaseEx hold
     // the bridge's wrappers (replace_RSDK_Release, replace_RSDK_ReleaseEx); the module's own functions are in
@@ -128,8 +130,16 @@ bool IsShootCancelSupportEx(RSDK_HANDLE camera);
 // Locks the binding object's lock for a scope.
 class KorvSDKLock {
 public:
-    explicit KorvSDKLock(CKorvSDK* sdk) : m_sdk(sdk) { if (m_sdk) m_sdk->EnterCriticalSection(); }
-    ~KorvSDKLock() { if (m_sdk) m_sdk->LeaveCriticalSection(); }
+    explicit KorvSDKLock(CKorvSDK* sdk) : m_sdk(sdk)
+    {
+        if (m_sdk)
+            m_sdk->EnterCriticalSection();
+    }
+    ~KorvSDKLock()
+    {
+        if (m_sdk)
+            m_sdk->LeaveCriticalSection();
+    }
     KorvSDKLock(const KorvSDKLock&) = delete;
     KorvSDKLock& operator=(const KorvSDKLock&) = delete;
 

@@ -28,7 +28,4 @@ long LastErrorNumber(_RAVEL_INFO* info, long* apiCode)
     return error;
 }
 
-int FailureResult(long errorNumber)
-{
-    return errorNumber == RSDK_ERR_BUSY ? RAVEL_ERR_BUSY : RAVEL_ERR_SDK;
-}
+int FailureResult(long errorNumber) { return errorNumber == RSDK_ERR_BUSY ? RAVEL_ERR_BUSY : RAVEL_ERR_SDK; }

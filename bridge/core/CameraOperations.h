@@ -4,10 +4,10 @@
 // saves and switches. All act on the open camera of info through its CKorvSDK table.
 #include <chrono>
 
+#include "core/CKorvSDK.h"
 #include "core/ModelDependentCalls.h"
 #include "core/RavelInfo.h"
 #include "platform/Threads.h"
-#include "core/CKorvSDK.h"
 
 // Focus modes of RSDK_API_FOCUS_MODE_SET and RSDK_API_FOCUS_MODE_GET.
 enum : long {
@@ -61,8 +61,8 @@ long RetryWhileBusy(_RAVEL_INFO* info, long timeoutMs, unsigned long pauseMs, lo
         if (sdk->IsRetryBySetForceModeShoot(info->hCamera, *errorNumber)) {
             retried = true;
         } else {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
             if (elapsed.count() >= timeoutMs)
                 return result;
         }

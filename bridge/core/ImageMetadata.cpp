@@ -49,11 +49,10 @@ void writeCameraNames(CExifMetaInfo& meta, unsigned int format, char* originalNa
     }
 }
 
-} // namespace
+}  // namespace
 
 ImageMetadataResult readImageMetadata(std::uint8_t* data, std::uint64_t size, unsigned int format, bool useSerialTag,
-                                      char* originalName, char* folderName, unsigned char* flag,
-                                      char* dateTimeOriginal)
+                                      char* originalName, char* folderName, unsigned char* flag, char* dateTimeOriginal)
 {
     ImageMetadataResult outcome;
     if (!data || size > UINT32_MAX) {
@@ -68,8 +67,8 @@ ImageMetadataResult readImageMetadata(std::uint8_t* data, std::uint64_t size, un
     bool heifExif = false;
     if (heif) {
         Pelagon::Heif::CHeifBoxInfo box;
-        if (box.Analyze(reinterpret_cast<char*>(data), size) == 0 && box.m_bHasExif &&
-            box.m_nExifOffset <= size && box.m_nExifLength <= size - box.m_nExifOffset) {
+        if (box.Analyze(reinterpret_cast<char*>(data), size) == 0 && box.m_bHasExif && box.m_nExifOffset <= size &&
+            box.m_nExifLength <= size - box.m_nExifOffset) {
             exifOffset = box.m_nExifOffset;
             exifLength = box.m_nExifLength;
             heifExif = true;

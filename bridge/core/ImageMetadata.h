@@ -6,8 +6,8 @@
 #include "ravel/RavelTypes.h"
 
 struct ImageMetadataResult {
-    int result = 0;             // 0, or -6 when the Exif data or the shot counter could not be read
-    bool namesValid = false;    // the shot counter was found
+    int result = 0;           // 0, or -6 when the Exif data or the shot counter could not be read
+    bool namesValid = false;  // the shot counter was found
     std::uint32_t shotCounter = 0;
 };
 

@@ -15,7 +15,7 @@ void logFailure(_RAVEL_INFO* info, const char* operation)
              static_cast<unsigned>(error));
 }
 
-} // namespace
+}  // namespace
 
 long GetMFAssistMode(_RAVEL_INFO* info)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The SDK's model-dependent calls for the open camera, with the API codes of sdk/RSDKApiCodes.h. The three calls
 // may be missing from the SDK: such a call fails (-1) instead of being made.
-#include "core/RavelInfo.h"
 #include "core/CKorvSDK.h"
+#include "core/RavelInfo.h"
 #include "sdk/RSDKApiCodes.h"
 
 template <typename... Args>

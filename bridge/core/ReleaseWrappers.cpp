@@ -3,9 +3,9 @@
 // extended release's stage sequences and waits while the camera reports a capture in progress.
 #include <algorithm>
 
-#include "platform/Threads.h"
 #include "core/CKorvSDK.h"
 #include "core/ReleaseTiming.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ constexpr std::int64_t kReleaseMarginMicros = 30000000;
 constexpr long kShutterSpeedTimeoutMs = 500;
 constexpr long kCancelListRoom = 512;
 
-constexpr long kStatusGoOn = 0x200;      // the half press was accepted: go on to the full press
-constexpr long kStatusCapturing = 0x100; // a capture is in progress
+constexpr long kStatusGoOn = 0x200;       // the half press was accepted: go on to the full press
+constexpr long kStatusCapturing = 0x100;  // a capture is in progress
 
 // Set by the wrappers when they end with a result of their own; see ReleaseFailureIsWrappers.
 thread_local bool t_wrappersOwnFailure = false;
@@ -134,12 +134,9 @@ long waitWhileCapturing(CKorvSDK* sdk, RSDK_HANDLE camera, long status)
     }
 }
 
-} // namespace
+}  // namespace
 
-bool ReleaseFailureIsWrappers()
-{
-    return t_wrappersOwnFailure;
-}
+bool ReleaseFailureIsWrappers() { return t_wrappersOwnFailure; }
 
 long replace_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* afStatus)
 {
@@ -231,7 +228,4 @@ bool IsShootCancelSupport(RSDK_HANDLE camera)
     return std::find(modes, modes + listed, 15L) != modes + listed;
 }
 
-bool IsShootCancelSupportEx(RSDK_HANDLE camera)
-{
-    return true;
-}
+bool IsShootCancelSupportEx(RSDK_HANDLE camera) { return true; }

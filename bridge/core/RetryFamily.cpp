@@ -3,10 +3,10 @@
 // when extended error analysis is on.
 #include <functional>
 
-#include "platform/DebugLog.h"
-#include "platform/Threads.h"
 #include "core/CKorvSDK.h"
 #include "core/ReleaseTiming.h"
+#include "platform/DebugLog.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -52,12 +52,9 @@ long retryLoop(RSDK_HANDLE camera, const std::function<long()>& call, const std:
     }
 }
 
-bool releaseLimitPassed(std::int64_t elapsedMicros)
-{
-    return elapsedMicros > kReleaseLimitMicros;
-}
+bool releaseLimitPassed(std::int64_t elapsedMicros) { return elapsedMicros > kReleaseLimitMicros; }
 
-} // namespace
+}  // namespace
 
 long retry_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* afStatus)
 {
@@ -65,8 +62,8 @@ long retry_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption, 
     if (!sdk || !sdk->RSDK_ReleaseModule)
         return -1;
     return retryLoop(
-        camera, [&] { return sdk->RSDK_ReleaseModule(camera, releaseMode, shotOption, afStatus); },
-        releaseLimitPassed, [] {});
+        camera, [&] { return sdk->RSDK_ReleaseModule(camera, releaseMode, shotOption, afStatus); }, releaseLimitPassed,
+        [] {});
 }
 
 long retry_RSDK_ReleaseEx(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* status)
@@ -75,8 +72,8 @@ long retry_RSDK_ReleaseEx(RSDK_HANDLE camera, long releaseMode, long* shotOption
     if (!sdk || !sdk->RSDK_ReleaseExModule)
         return -1;
     return retryLoop(
-        camera, [&] { return sdk->RSDK_ReleaseExModule(camera, releaseMode, shotOption, status); },
-        releaseLimitPassed, [&] { debugmsg("RSDK_ReleaseEx [0x%08lx]", static_cast<unsigned long>(releaseMode)); });
+        camera, [&] { return sdk->RSDK_ReleaseExModule(camera, releaseMode, shotOption, status); }, releaseLimitPassed,
+        [&] { debugmsg("RSDK_ReleaseEx [0x%08lx]", static_cast<unsigned long>(releaseMode)); });
 }
 
 long retry_GetShutterSpeed(RSDK_HANDLE camera, long* shutterSpeed, long* bulb, long timeoutMs)

@@ -40,7 +40,7 @@ std::string defaultRoot()
     return root;
 }
 
-} // namespace
+}  // namespace
 
 bool CreateFolderWithPermission(const char* path, mode_t mode)
 {
@@ -109,10 +109,7 @@ int SyncLockAt(const char* rootFolder)
     return fd.release();  // the caller keeps it open while it holds the lock (SyncUnlock)
 }
 
-int SyncLock()
-{
-    return SyncLockAt(defaultRoot().c_str());
-}
+int SyncLock() { return SyncLockAt(defaultRoot().c_str()); }
 
 int SyncUnlock(int fd)
 {

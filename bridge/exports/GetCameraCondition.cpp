@@ -118,7 +118,7 @@ void readExposureBias(_RAVEL_INFO* info, CKorvSDK* sdk, ConditionErrors& errors)
         errors.note(info, "m_pfnGetExposureBias");
 }
 
-} // namespace
+}  // namespace
 
 extern "C" RAVEL_EXPORT int GetCameraCondition(_RAVEL_INFO** handle, _CAMERA_CONDITION* out, bool isoOnly)
 {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/BridgeGlobals.h"
-#include "session/SessionThread.h"
+#include "core/CKorvSDK.h"
 #include "core/SingleInstanceLock.h"
 #include "host/RunLoop.h"
 #include "host/Thread.h"
@@ -13,7 +13,7 @@
 #include "platform/Handles.h"
 #include "platform/Threads.h"
 #include "ravel/RavelAPI.h"
-#include "core/CKorvSDK.h"
+#include "session/SessionThread.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ long waitForThread(HANDLE thread, unsigned long milliseconds)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -179,5 +179,4 @@ int ReceiveNotification(_RAVEL_INFO** handle, bool sleep)
     debugmsg("Receive Notification Finish.");
     return RAVEL_OK;
 }
-
 }

@@ -1,19 +1,20 @@
 // The ReadImage export: the host's image thread collects each picture taken on the camera in two calls, the
 // first describing the head of the SDK's image queue (or deleting it unread, or passing it over), the second
-// transferring it with the camera's names. Both then keep the camera's priority mode and, after a shot, its live view as the host wants them.
+// transferring it with the camera's names. Both then keep the camera's priority mode and, after a shot, its live view
+// as the host wants them.
 #include <algorithm>
 #include <cstring>
 
 #include "core/BridgeGlobals.h"
+#include "core/CKorvSDK.h"
 #include "core/ImageMetadata.h"
 #include "core/ImageNames.h"
 #include "core/ModelDependentCalls.h"
-#include "session/SessionThread.h"
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
 #include "platform/TextFields.h"
 #include "ravel/RavelAPI.h"
-#include "core/CKorvSDK.h"
+#include "session/SessionThread.h"
 #include "settings/RavelSettings.h"
 
 namespace {
@@ -111,8 +112,8 @@ void readLiveViewFrame(_RAVEL_INFO* info, const RSDK_ImageInformation& descripti
     const int next = info->nLiveViewIndex;
     const int half = info->lLiveViewSize[next] == 0 ? next : (next == 0 ? 1 : 0);
     if (info->pKorvSDK->RSDK_ReadImage(info->hCamera, info->liveViewBuffer[half], RAVEL_LIVEVIEW_BUFFER_SIZE) == 0)
-        info->lLiveViewSize[half] =
-            std::clamp<long>(description.lDataSize, 0, static_cast<long>(RAVEL_LIVEVIEW_BUFFER_SIZE));
+        info->lLiveViewSize[half] = std::clamp<long>(description.lDataSize, 0,
+                                                     static_cast<long>(RAVEL_LIVEVIEW_BUFFER_SIZE));
     notifyHost(info, NOTIFY_LIVEVIEW_FRAME);
 }
 
@@ -163,8 +164,7 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
             readLiveViewFrame(info, description);
         *size = 0;
         return RAVEL_OK;
-    default:
-        return passOver(info, description, size);
+    default: return passOver(info, description, size);
     }
     if (description.lDataSize > kLargestImage)
         return passOver(info, description, size);
@@ -209,8 +209,8 @@ int describeNextImage(_RAVEL_INFO* info, unsigned long* size, unsigned int* form
     return result;
 }
 
-int transferImage(_RAVEL_INFO* info, unsigned char* buffer, unsigned long* size, unsigned int format,
-                  char* fileName, char* originalName, char* folderName, unsigned char* flag, char* dateTimeOriginal)
+int transferImage(_RAVEL_INFO* info, unsigned char* buffer, unsigned long* size, unsigned int format, char* fileName,
+                  char* originalName, char* folderName, unsigned char* flag, char* dateTimeOriginal)
 {
     const long read = info->pKorvSDK->RSDK_ReadImage(info->hCamera, buffer, *size);
     debugmsg("  rvlReadImage:m_pfnReadImage result=[%ld]", read);
@@ -251,7 +251,7 @@ int transferImage(_RAVEL_INFO* info, unsigned char* buffer, unsigned long* size,
     return result;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int ReadImage(_RAVEL_INFO** handle, unsigned char* buffer, unsigned long* size, unsigned int* format,
                          unsigned long* sourceKind, char* fileName, char* originalName, char* folderName,

@@ -13,16 +13,16 @@ namespace {
 
 constexpr long kPriorityCamera = 1;
 constexpr long kPriorityComputer = 2;
-constexpr long kReleaseLetGo = 4;          // lets a half press go
-constexpr long kReleaseListRoom = 512;     // entries of the release-code list
+constexpr long kReleaseLetGo = 4;       // lets a half press go
+constexpr long kReleaseListRoom = 512;  // entries of the release-code list
 constexpr long kFocusModeTimeoutMs = 500;
 constexpr unsigned long kFocusRetryPauseMs = 100;
 
 // The codes of the camera's release list that the shot uses: the smallest of each group, 0 when none.
 struct ReleaseCodes {
-    long oneStep = 0;   // 0x1xx: half and full press in one
-    long halfPress = 0; // 0x2xx
-    long fullPress = 0; // 0x3xx: the second stage after a half press
+    long oneStep = 0;            // 0x1xx: half and full press in one
+    long halfPress = 0;          // 0x2xx
+    long fullPress = 0;          // 0x3xx: the second stage after a half press
     bool otherWithBit4 = false;  // a code outside the groups has bit 0x4: the camera lets the half press go itself
 };
 
@@ -175,7 +175,7 @@ bool cameraOpen(_RAVEL_INFO* info)
     return info->boOpen;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" RAVEL_EXPORT int Shoot(_RAVEL_INFO** handle)
 {

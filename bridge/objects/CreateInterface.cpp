@@ -11,13 +11,9 @@
 void* CreateInterfaceObject(_RAVEL_INFO* info, long kind)
 {
     switch (kind) {
-    case RAVEL_IF_PROPERTY:
-        return static_cast<IRavel_Property*>(new (std::nothrow) Obj_Ravel_Property(info));
-    case RAVEL_IF_MAIN:
-        return static_cast<IRavel*>(new (std::nothrow) Obj_Ravel(info));
-    case RAVEL_IF_RSDKAPI:
-        return static_cast<IRavel_RSDKAPI*>(new (std::nothrow) Obj_Ravel_RSDKAPI(info));
-    default:
-        return nullptr;
+    case RAVEL_IF_PROPERTY: return static_cast<IRavel_Property*>(new (std::nothrow) Obj_Ravel_Property(info));
+    case RAVEL_IF_MAIN: return static_cast<IRavel*>(new (std::nothrow) Obj_Ravel(info));
+    case RAVEL_IF_RSDKAPI: return static_cast<IRavel_RSDKAPI*>(new (std::nothrow) Obj_Ravel_RSDKAPI(info));
+    default: return nullptr;
     }
 }

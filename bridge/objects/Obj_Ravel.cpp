@@ -14,7 +14,7 @@ namespace {
 
 signed char flag(const std::atomic<bool>& value) { return value ? 1 : 0; }
 
-} // namespace
+}  // namespace
 
 void Obj_Ravel::ReSetAppCameraPriorityMode()
 {

@@ -24,7 +24,7 @@ bool isOpen(_RAVEL_INFO* info) { return info && info->boOpen && info->pKorvSDK; 
 
 bool savedValueNeedsAdjust(long value) { return value == 6 || value == 7; }
 
-} // namespace
+}  // namespace
 
 long Obj_Ravel::SetAppCameraPriorityMode(long mode, long timeoutMs, bool adjust)
 {
@@ -159,8 +159,8 @@ using ReleaseSlot = long (*)(RSDK_HANDLE, long, long*, long*);
 // table's wrapper. A release that should have produced an image but reports none is -1; a time-out stays 0x2002;
 // the wrapper's own failures (it gave up waiting, the host shuts down, no capture started) keep their result;
 // an SDK failure gives the camera's error number, or the failing result when none can be read.
-long hostRelease(_RAVEL_INFO* info, ReleaseSlot slot, long mode, long* status, long specialMode,
-                 std::int32_t shootMode, std::initializer_list<long> imageModes)
+long hostRelease(_RAVEL_INFO* info, ReleaseSlot slot, long mode, long* status, long specialMode, std::int32_t shootMode,
+                 std::initializer_list<long> imageModes)
 {
     if (!info)
         return -1;
@@ -185,7 +185,7 @@ long hostRelease(_RAVEL_INFO* info, ReleaseSlot slot, long mode, long* status, l
     return error != 0 ? error : result;
 }
 
-} // namespace
+}  // namespace
 
 long Obj_Ravel::AppRelease(long releaseMode, long* afStatus)
 {

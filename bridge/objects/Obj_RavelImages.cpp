@@ -13,9 +13,9 @@
 #include "imaging/CExifMetaInfo.h"
 #include "imaging/CHeifBoxInfo.h"
 #include "imaging/RawEmbeddedJpeg.h"
+#include "objects/Obj_Ravel.h"
 #include "platform/TextFields.h"
 #include "ravel/RavelProperty.h"
-#include "objects/Obj_Ravel.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const char* path)
     return data;
 }
 
-} // namespace
+}  // namespace
 
 int Obj_Ravel::GetRawInJpeg(unsigned char* raw, long rawSize, unsigned char* out, long* outSize)
 {
@@ -96,8 +96,8 @@ bool Obj_Ravel::GetExifMediaFileName(const char* path, char* name, char* folder,
     char fileName[RAVEL_PATH_TEXT] = {};
     char folderName[RAVEL_PATH_TEXT] = {};
     unsigned char flag = 0;
-    readImageMetadata(file->data(), file->size(), static_cast<unsigned int>(format), false, fileName, folderName,
-                      &flag, nullptr);
+    readImageMetadata(file->data(), file->size(), static_cast<unsigned int>(format), false, fileName, folderName, &flag,
+                      nullptr);
     bool written = false;
     if (name && fileName[0] != '\0') {
         platform::copyTextField(name, RAVEL_PATH_TEXT, fileName);

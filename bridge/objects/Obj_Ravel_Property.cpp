@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kMediaRecordBackupLock = 1;
 
-} // namespace
+}  // namespace
 
 void Obj_Ravel_Property::notify(long event) const
 {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr long kMaxPropValues = 10;
 
-} // namespace
+}  // namespace
 
 CKorvSDK* Obj_Ravel_RSDKAPI::openCamera() const
 {
@@ -32,7 +32,6 @@ long Obj_Ravel_RSDKAPI::forward(const char* slot, Function CKorvSDK::*entry, Arg
         return -1;
     }
 }
-
 
 long Obj_Ravel_RSDKAPI::RVL_GetPriorityMode(long* plPriorityMode)
 {
@@ -61,7 +60,8 @@ long Obj_Ravel_RSDKAPI::RVL_SetAEMode(long lAEMode)
 
 long Obj_Ravel_RSDKAPI::RVL_CapLensZoomPos(long* plNum, long* plZoomPos, long* plFocusLength, long* pl35mmFocusLength)
 {
-    return forward("RVL_CapLensZoomPos", &CKorvSDK::RSDK_CapLensZoomPos, plNum, plZoomPos, plFocusLength, pl35mmFocusLength);
+    return forward("RVL_CapLensZoomPos", &CKorvSDK::RSDK_CapLensZoomPos, plNum, plZoomPos, plFocusLength,
+                   pl35mmFocusLength);
 }
 
 long Obj_Ravel_RSDKAPI::RVL_GetLensZoomPos(long* plZoomPos)
@@ -224,15 +224,9 @@ long Obj_Ravel_RSDKAPI::RVL_CapMode(long* plNum, long* plList)
     return forward("RVL_CapMode", &CKorvSDK::RSDK_CapMode, plNum, plList);
 }
 
-long Obj_Ravel_RSDKAPI::RVL_GetMode(long* plMode)
-{
-    return forward("RVL_GetMode", &CKorvSDK::RSDK_GetMode, plMode);
-}
+long Obj_Ravel_RSDKAPI::RVL_GetMode(long* plMode) { return forward("RVL_GetMode", &CKorvSDK::RSDK_GetMode, plMode); }
 
-long Obj_Ravel_RSDKAPI::RVL_SetMode(long lMode)
-{
-    return forward("RVL_SetMode", &CKorvSDK::RSDK_SetMode, lMode);
-}
+long Obj_Ravel_RSDKAPI::RVL_SetMode(long lMode) { return forward("RVL_SetMode", &CKorvSDK::RSDK_SetMode, lMode); }
 
 long Obj_Ravel_RSDKAPI::RVL_CapRelease(long* plNum, long* plList)
 {
@@ -324,7 +318,6 @@ long Obj_Ravel_RSDKAPI::RVL_GetBackupSettings(long* plSize, unsigned char* pBack
     return forward("RVL_GetBackupSettings", &CKorvSDK::RSDK_GetBackupSettings, plSize, pBackup);
 }
 
-
 long Obj_Ravel_RSDKAPI::propCall(const char* slot, RavelPropFunction CKorvSDK::*entry, long apiCode, long count,
                                  va_list values)
 {
@@ -340,8 +333,7 @@ long Obj_Ravel_RSDKAPI::propCall(const char* slot, RavelPropFunction CKorvSDK::*
         CKorvSDK* sdk = openCamera();
         if (!sdk || !(sdk->*entry) || words.empty())
             return -1;
-        return callPropFunc(sdk->*entry, m_info->hCamera, apiCode, static_cast<long long>(words.size()),
-                            words.data());
+        return callPropFunc(sdk->*entry, m_info->hCamera, apiCode, static_cast<long long>(words.size()), words.data());
     } catch (...) {
         debugmsg("Obj_Ravel_RSDKAPI::%s exception", slot);
         return -1;
@@ -398,8 +390,7 @@ long callPropFunc(RavelPropFunction function, RSDK_HANDLE camera, long apiCode, 
         case 8: return function(camera, apiCode, w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7));
         case 9: return function(camera, apiCode, w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), w(8));
         case 10: return function(camera, apiCode, w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9));
-        case 11:
-            return function(camera, apiCode, w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9), w(10));
+        case 11: return function(camera, apiCode, w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9), w(10));
         default: return -1;
         }
     } catch (...) {

@@ -4,9 +4,9 @@
 // export): -1 without a call. An exception out of the call is logged and gives -1. No lock is taken.
 #include <cstdarg>
 
-#include "ravel/IRavel_RSDKAPI.h"
 #include "core/CKorvSDK.h"
 #include "objects/InterfaceObject.h"
+#include "ravel/IRavel_RSDKAPI.h"
 
 // The generic property functions' shape: camera, API code, the number of values, then the values.
 using RavelPropFunction = long (*)(RSDK_HANDLE, long, long, ...);

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "core/BridgeGlobals.h"
+#include "core/CKorvSDK.h"
 #include "core/ModelDependentCalls.h"
-#include "session/SessionThread.h"
 #include "platform/DebugLog.h"
 #include "platform/TextFields.h"
 #include "platform/Threads.h"
-#include "core/CKorvSDK.h"
+#include "session/SessionThread.h"
 #include "settings/RavelSettings.h"
 
 namespace {
@@ -51,7 +51,7 @@ bool modelContainsVLM(const char* model, std::size_t size)
     return platform::fieldText(model, size).find("VLM") != std::string::npos;
 }
 
-} // namespace
+}  // namespace
 
 void notifyHost(_RAVEL_INFO* info, RSDK_HANDLE camera, long event)
 {

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "core/BridgeGlobals.h"
-#include "session/UsbModeAlert.h"
+#include "core/CKorvSDK.h"
 #include "platform/DebugLog.h"
 #include "platform/Handles.h"
 #include "platform/TextFields.h"
 #include "platform/Threads.h"
-#include "core/CKorvSDK.h"
+#include "session/UsbModeAlert.h"
 #include "settings/RavelSettings.h"
 
 namespace {
@@ -34,7 +34,6 @@ struct SessionLocals {
     char rememberedAddress[256] = {};  // the last camera opened with connection type bit 0x10
     time_t lastAlert = 0;
 };
-
 
 std::string refusingModelName(_RAVEL_INFO* info, long connectType)
 {
@@ -173,8 +172,8 @@ void detectionPass(_RAVEL_INFO* info, SessionLocals& locals)
     sdk->boNetworkConnected = interface.rfind("IP", 0) == 0 || interface.rfind("ET", 0) == 0;
     GetImageInfomation(info);
     notifyHost(info, NOTIFY_CONNECTED);
-    info->nConnectStatus =
-        info->sProperty.connectType == RAVEL_CONNECT_USB ? RAVEL_CONNECTED_USB : RAVEL_CONNECTED_NETWORK;
+    info->nConnectStatus = info->sProperty.connectType == RAVEL_CONNECT_USB ? RAVEL_CONNECTED_USB
+                                                                            : RAVEL_CONNECTED_NETWORK;
     if (info->boSettingDisconnect)
         cameraClose(info);
 }
@@ -185,7 +184,7 @@ unsigned long passWait(_RAVEL_INFO* info)
     return (info->boOpen && info->pKorvSDK->boNetworkConnected) ? kNetworkPassMs : kIdlePassMs;
 }
 
-} // namespace
+}  // namespace
 
 unsigned long ThreadSession(void* argument)
 {

@@ -59,7 +59,7 @@ void hideStep()
     g_controllerExists = false;
 }
 
-} // namespace
+}  // namespace
 
 host::Bundle* openBridgeBundle()
 {

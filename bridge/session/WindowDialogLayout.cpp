@@ -6,11 +6,11 @@
 #include <QString>
 #include <QWidget>
 
-#include "session/UsbModeAlert.h"
 #include "host/Bundle.h"
 #include "host/Log.h"
 #include "host/ui/Application.h"
 #include "host/ui/WindowController.h"
+#include "session/UsbModeAlert.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ private:
     std::string m_modelName;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<WindowDialog> makeLayoutWindowDialog(const std::string& modelName)
 {

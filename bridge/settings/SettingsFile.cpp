@@ -28,8 +28,8 @@ struct SettingsField {
     std::size_t size;
 };
 
-#define RAVEL_FIELD(key, kind, member) \
-    SettingsField{key, FieldKind::kind, offsetof(_RAVEL_PROPERTY, member), sizeof(_RAVEL_PROPERTY::member)}
+#define RAVEL_FIELD(key, kind, member)                                                                                 \
+    SettingsField { key, FieldKind::kind, offsetof(_RAVEL_PROPERTY, member), sizeof(_RAVEL_PROPERTY::member) }
 
 // The keys written to the file, in the order of the record.
 constexpr SettingsField kWrittenFields[] = {
@@ -62,7 +62,8 @@ struct IntervalField {
     const char* failureLog;  // logged when the key holds no number
 };
 
-#define RAVEL_INTERVAL(key, member, log) IntervalField{key, offsetof(_RAVEL_PROPERTY, member), log}
+#define RAVEL_INTERVAL(key, member, log)                                                                               \
+    IntervalField { key, offsetof(_RAVEL_PROPERTY, member), log }
 
 // Keys the bridge reads but never writes; -1 when the file does not set them.
 constexpr IntervalField kIntervalFields[] = {
@@ -121,7 +122,8 @@ plist::Dictionary dictionaryFrom(_RAVEL_PROPERTY* record)
             dictionary[field.key] = plist::Value(loadField<std::uint8_t>(record, field.offset) != 0);
             break;
         case FieldKind::Int32:
-            dictionary[field.key] = plist::Value(static_cast<std::int64_t>(loadField<std::int32_t>(record, field.offset)));
+            dictionary[field.key] = plist::Value(
+                static_cast<std::int64_t>(loadField<std::int32_t>(record, field.offset)));
             break;
         case FieldKind::Int64:
             dictionary[field.key] = plist::Value(loadField<std::int64_t>(record, field.offset));
@@ -150,9 +152,7 @@ void fillFromDictionary(_RAVEL_PROPERTY* record, const plist::Dictionary& dictio
         case FieldKind::Int32:
             storeField<std::int32_t>(record, field.offset, static_cast<std::int32_t>(numberOf(value).value_or(0)));
             break;
-        case FieldKind::Int64:
-            storeField<std::int64_t>(record, field.offset, numberOf(value).value_or(0));
-            break;
+        case FieldKind::Int64: storeField<std::int64_t>(record, field.offset, numberOf(value).value_or(0)); break;
         case FieldKind::Text: {
             const std::string* text = value ? value->string() : nullptr;
             platform::copyTextField(reinterpret_cast<char*>(fieldAt(record, field.offset)), field.size,
@@ -232,12 +232,9 @@ plist::Dictionary settingsKeys(const std::string& path, const plist::Dictionary&
     return last.keys;
 }
 
-} // namespace
+}  // namespace
 
-std::string SettingsFilePath()
-{
-    return DefaultPath(true) + "/settings.plist";
-}
+std::string SettingsFilePath() { return DefaultPath(true) + "/settings.plist"; }
 
 std::string FallbackSettingsFilePath()
 {
@@ -246,10 +243,7 @@ std::string FallbackSettingsFilePath()
     return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/settings.plist";
 }
 
-std::string ShortcutFilePath()
-{
-    return DefaultPath(true) + "/Shortcut.plist";
-}
+std::string ShortcutFilePath() { return DefaultPath(true) + "/Shortcut.plist"; }
 
 std::string ShortcutDefaultFilePath()
 {
@@ -316,8 +310,9 @@ void ReadUseSerialTag(_RAVEL_INFO* info)
     const std::string source = fileExists(settingsFile) ? settingsFile : FallbackSettingsFilePath();
     // A new file never sets the key, so any record of a new file will do here.
     _RAVEL_PROPERTY defaults{};
-    const plist::Dictionary dictionary =
-        fileExists(source) ? settingsKeys(source, dictionaryFrom(newFileRecord(&defaults))) : plist::Dictionary{};
+    const plist::Dictionary dictionary = fileExists(source)
+                                             ? settingsKeys(source, dictionaryFrom(newFileRecord(&defaults)))
+                                             : plist::Dictionary{};
     auto it = dictionary.find("UseSerialTag");
     info->boUseSerialTag = it != dictionary.end() && numberOf(&it->second).value_or(0) != 0;
 }

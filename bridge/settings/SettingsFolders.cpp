@@ -33,12 +33,9 @@ void createFolder(const std::string& path)
     std::filesystem::create_directories(path, error);
 }
 
-} // namespace
+}  // namespace
 
-void SetRavelOption(unsigned long options)
-{
-    g_dwRavelOptions = options;
-}
+void SetRavelOption(unsigned long options) { g_dwRavelOptions = options; }
 
 std::string DefaultPath(bool conditions)
 {
@@ -60,10 +57,7 @@ void GetDefaultPath(char* out, bool conditions)
     platform::copyTextField(out, RAVEL_PATH_TEXT, path);
 }
 
-void EnsureSettingsFolder()
-{
-    createFolder(DefaultPath(true));
-}
+void EnsureSettingsFolder() { createFolder(DefaultPath(true)); }
 
 std::string UserDocumentsPath(bool conditions)
 {
@@ -87,10 +81,7 @@ std::string UserPicturesPath()
     return path;
 }
 
-void GetUserPicturesPath(char* out)
-{
-    platform::copyTextField(out, RAVEL_PATH_TEXT, UserPicturesPath());
-}
+void GetUserPicturesPath(char* out) { platform::copyTextField(out, RAVEL_PATH_TEXT, UserPicturesPath()); }
 
 void CopySettingsFiles()
 {
@@ -98,9 +89,8 @@ void CopySettingsFiles()
     const std::string settingsFolder = DefaultPath(true);
     if (std::filesystem::exists(settingsFolder, error))
         return;
-    const std::string oldFolder = UserDocumentsPath(true) + ((g_dwRavelOptions & OPTION_MAIN_PROGRAM)
-                                                                  ? "/Ombrix"
-                                                                  : "/tether_korvalux");
+    const std::string oldFolder = UserDocumentsPath(true) +
+                                  ((g_dwRavelOptions & OPTION_MAIN_PROGRAM) ? "/Ombrix" : "/tether_korvalux");
     if (!std::filesystem::is_directory(oldFolder, error))
         return;
     createFolder(DefaultPath(false));

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "BridgeHostFixture.h"
+#include "core/CKorvSDK.h"
 #include "core/RavelInfo.h"
 #include "ravel/IRavel.h"
 #include "ravel/IRavel_Property.h"
 #include "ravel/IRavel_RSDKAPI.h"
-#include "core/CKorvSDK.h"
 
 namespace bridgetest {
 
@@ -113,4 +113,4 @@ protected:
     bool m_sessionHeld = false;
 };
 
-} // namespace bridgetest
+}  // namespace bridgetest

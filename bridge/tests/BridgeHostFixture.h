@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -179,4 +179,4 @@ protected:
     camsim::testing::Cameras m_cameras{m_home.path()};
 };
 
-} // namespace bridgetest
+}  // namespace bridgetest

@@ -26,7 +26,7 @@ protected:
 TEST_F(ConditionTest, EveryValueComesWithItsResultAndText)
 {
     holdSession();
-    camera().setProperty(kExposureTime, 7812);  // the shutter-speed code of 1/125
+    camera().setProperty(kExposureTime, 7812);    // the shutter-speed code of 1/125
     camera().setProperty(kWhiteBalance, 0x8007);  // colour temperature
     camera().setProperty(0xD017, 6300);
     int result = 1;
@@ -249,4 +249,4 @@ TEST_F(ShootTest, NoCameraOpen)
     EXPECT_EQ(m_shoot(&none), RAVEL_ERR_NO_HANDLE);
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,7 @@ std::string label(QWidget* window, const char* name)
     return widget ? widget->text().toStdString() : "<missing>";
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(BridgeHostFixture, CameraInAUsbModeWithoutTetheringShowsTheAlertUntilItIsOpened)
 {

@@ -1,9 +1,9 @@
 // The bridge's frame and session thread end to end: the real Ravel.bundle, SDK and transports against camsim.
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <malloc.h>
 
 #include <set>
 #include <thread>
@@ -43,7 +43,7 @@ int settled(int (*count)(), int target)
 
 std::string text(const char* field) { return std::string(field); }
 
-} // namespace
+}  // namespace
 
 TEST_F(BridgeHostFixture, UsbCameraIsReportedLostAndFoundAgainAndExitLeavesNothing)
 {
@@ -72,7 +72,6 @@ TEST_F(BridgeHostFixture, UsbCameraIsReportedLostAndFoundAgainAndExitLeavesNothi
     ASSERT_NE(settings.find("StorageSavePath"), nullptr);
     EXPECT_EQ(*settings.find("StorageSavePath")->string(), m_home.path() + "/Pictures/KORVALUX");
     EXPECT_TRUE(std::filesystem::is_directory(m_home.path() + "/Pictures/KORVALUX"));
-
 
     RSDK_DeviceInformation device{};
     ASSERT_EQ(m_api.GetDeviceInfo(&m_info, &device), RAVEL_OK);
@@ -106,8 +105,8 @@ TEST_F(BridgeHostFixture, NetworkCameraAtTheSettingsAddressIsOpenedLostAndFoundA
 {
     std::string address;
     camsim::Simulator& camera = NetworkCamera("Q-M4", &address, false);  // not listed for detection
-    writeSettings({{"ConnectType", std::int64_t(0x20)}, {"WiFiDetectionMethod", std::int64_t(1)},
-                   {"CameraIPAddress", address}});
+    writeSettings(
+        {{"ConnectType", std::int64_t(0x20)}, {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}});
     ASSERT_EQ(InitBridge(), RAVEL_OK);
     ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));
     RSDK_DeviceInformation device{};
@@ -271,8 +270,8 @@ TEST_F(BridgeHostFixture, MediaRecordFollowsTheCardFlagsOnTheNextPass)
 {
     std::string address;
     camsim::Simulator& camera = NetworkCamera("Q-M4", &address, false);
-    const host::plist::Dictionary network = {{"ConnectType", std::int64_t(0x20)},
-                                             {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}};
+    const host::plist::Dictionary network = {
+        {"ConnectType", std::int64_t(0x20)}, {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}};
     writeSettings(network);
     ASSERT_EQ(InitBridge(), RAVEL_OK);
     ASSERT_TRUE(m_events.waitFor(NOTIFY_CONNECTED));

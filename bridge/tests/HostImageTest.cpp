@@ -20,8 +20,7 @@ struct ReadResult {
     unsigned char flag = 9;
 };
 
-
-} // namespace
+}  // namespace
 
 class HostImageTest : public BridgeHostFixture {
 protected:
@@ -96,7 +95,7 @@ TEST_F(HostImageTest, EachKindIsReadByteExactWithTheCamerasNamesAndDate)
             ASSERT_EQ(r.size, expected.size());
             const unsigned int wantFormat = format == camsim::ImageFormat::Raw    ? 1u
                                             : format == camsim::ImageFormat::Heif ? 2u
-                                                                                   : 0u;
+                                                                                  : 0u;
             EXPECT_EQ(r.format, wantFormat);
             EXPECT_EQ(r.sourceKind, 1u);  // the camera's default association byte 0x06
             ASSERT_EQ(r.transfer, RAVEL_OK);
@@ -224,9 +223,9 @@ TEST_F(HostImageTest, LiveViewObjectInTheQueueGoesToTheDoubleBuffer)
         unsigned long size = 77;
         unsigned int format = 99;
         unsigned long source = 99;
-        EXPECT_EQ(m_api.ReadImage(&m_info, nullptr, &size, &format, &source, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr),
-                  RAVEL_OK);
+        EXPECT_EQ(
+            m_api.ReadImage(&m_info, nullptr, &size, &format, &source, nullptr, nullptr, nullptr, nullptr, nullptr),
+            RAVEL_OK);
         if (m_events.count(NOTIFY_LIVEVIEW_FRAME)) {
             EXPECT_EQ(size, 0u);
             EXPECT_EQ(format, 99u);  // unchanged for a live-view frame

@@ -57,7 +57,7 @@ fixtures::Bytes heifWith(const fixtures::ExifSpec& spec)
     return fixtures::buildHeif(heif);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ImageNamesTest, PathHelpers)
 {
@@ -81,7 +81,10 @@ TEST(ImageNamesTest, CameraSuppliedNamesBecomeOneSafePathComponent)
         {"..", ""},
         {".hidden", "hidden"},
         {"a\\b", "a_b"},
-        {std::string("a\x01\x7F" "b", 4), "a__b"},
+        {std::string("a\x01\x7F"
+                     "b",
+                     4),
+         "a__b"},
         {std::string("ab\0cd", 5), "ab"},
         {std::string(300, 'n'), std::string(260, 'n')},
     };

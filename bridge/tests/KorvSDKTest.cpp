@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/CKorvSDK.h"
 #include "fakesdk/FakeSdkState.h"
 #include "platform/CCapsShutterSpeed.h"
 #include "platform/ModulePath.h"
 #include "platform/Modules.h"
-#include "core/CKorvSDK.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -31,7 +31,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
+}  // namespace
 
 class KorvSDKTest : public ::testing::Test {
 protected:
@@ -86,7 +86,7 @@ TEST_F(KorvSDKTest, SubfolderAlwaysEndsUpBetweenTwoSlashes)
 {
     const std::string folder = "/opt/Ombrix.app/Contents/Resources";
     const std::pair<const char*, const char*> cases[] = {
-        {nullptr, "/QVLMAPI.bundle"}, {"/", "/QVLMAPI.bundle"}, {"sub", "/sub/QVLMAPI.bundle"},
+        {nullptr, "/QVLMAPI.bundle"},    {"/", "/QVLMAPI.bundle"},        {"sub", "/sub/QVLMAPI.bundle"},
         {"/sub", "/sub/QVLMAPI.bundle"}, {"sub/", "/sub/QVLMAPI.bundle"}, {"/sub/", "/sub/QVLMAPI.bundle"},
     };
     for (const auto& [subfolder, tail] : cases) {
@@ -169,8 +169,8 @@ TEST_F(KorvSDKTest, RetryPredicatesAndReleaseTimeOut)
         bool retry;
     };
     const Case cases[] = {
-        {false, 0x1006, false, true}, {false, 0x1006, true, true},  {false, 0x1016, false, false},
-        {true, 0x1016, false, true},  {true, 0x1016, true, false},  {true, 0x1006, true, true},
+        {false, 0x1006, false, true}, {false, 0x1006, true, true},   {false, 0x1016, false, false},
+        {true, 0x1016, false, true},  {true, 0x1016, true, false},   {true, 0x1006, true, true},
         {true, 0x2002, false, false}, {false, 0x1005, false, false},
     };
     for (const Case& c : cases) {

@@ -44,7 +44,10 @@ protected:
         BridgeCameraFixture::TearDown();
     }
     // The camera's indexed value that computer priority adjusts, at an index.
-    std::string priorityValue(std::uint32_t index) { return camera().propertyText(kPriorityValue, index).value_or("?"); }
+    std::string priorityValue(std::uint32_t index)
+    {
+        return camera().propertyText(kPriorityValue, index).value_or("?");
+    }
     std::unique_ptr<SetPropRecorder> m_sets;
 };
 
@@ -527,4 +530,4 @@ TEST_F(ConnectionTextsTest, ACameraThatRefusesItsCopyrightIsOpenedWithoutTheText
     EXPECT_EQ(comment, "") << "the comment is read only after the copyright";
 }
 
-} // namespace
+}  // namespace

@@ -4,10 +4,10 @@
 
 #include "ImageFixtures.h"
 #include "ScriptedSdkFixture.h"
+#include "objects/Obj_Ravel.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
 #include "ravel/RavelAPI.h"
-#include "objects/Obj_Ravel.h"
 #include "testsupport/ScopedEnv.h"
 
 class ReadImageRulesTest : public ScriptedSdkFixture {
@@ -142,8 +142,8 @@ TEST_F(ReadImageDescribeTest, FormatTableGivesKindAndSource)
     // Kinds other than RAW, JPEG and HEIF and origins the camera does not use are passed over: no size, and the
     // queue moves on.
     const Case cases[] = {
-        {0x001, 4096, 1, 0}, {0x601, 4096, 1, 1}, {0x307, 4096, 0, 2}, {0x812, 4096, 2, 3},
-        {0x005, 0, 99, 99},  {0x305, 77, 99, 99}, {0x009, 0, 99, 99},  {0x501, 0, 99, 99}, {0x10007, 0, 99, 99},
+        {0x001, 4096, 1, 0}, {0x601, 4096, 1, 1}, {0x307, 4096, 0, 2}, {0x812, 4096, 2, 3},  {0x005, 0, 99, 99},
+        {0x305, 77, 99, 99}, {0x009, 0, 99, 99},  {0x501, 0, 99, 99},  {0x10007, 0, 99, 99},
     };
     for (const Case& c : cases) {
         unsigned long size = 0;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "BridgeCameraFixture.h"
-#include "ptp/Codes.h"
 #include "core/CKorvSDK.h"
+#include "ptp/Codes.h"
 
 namespace {
 
@@ -98,8 +98,7 @@ std::vector<SlotCase> slotCases()
         {47, "SetProp", 0x1402, [](void* o) { return callPropSlot(o, 47, kNoSuchApiCode, 0); }},
         {48, "ReadImageInfo", 0x1201, get(48)},
         {49, "ReadImage", 0x1203, [](void* o) { return callSlot(o, 49, static_cast<unsigned char*>(nullptr), 0UL); }},
-        {50, "ReadPreview", 0x1202,
-         [](void* o) { return callSlot(o, 50, static_cast<unsigned char*>(nullptr), 0UL); }},
+        {50, "ReadPreview", 0x1202, [](void* o) { return callSlot(o, 50, static_cast<unsigned char*>(nullptr), 0UL); }},
         {52, "GetBufferCapacity", 0x1200, cap(52)},
         {53, "CapMediaRecord", 0x1351, cap(53)},
         {54, "SetMediaRecord", 0x1352, set(54)},
@@ -208,7 +207,7 @@ long recordProp(RSDK_HANDLE, long apiCode, long count, ...)
 
 using PropFunction = decltype(&::RSDK_CapProp);
 const std::array<PropFunction CKorvSDK::*, 3> kPropSlots = {&CKorvSDK::RSDK_CapProp, &CKorvSDK::RSDK_GetProp,
-                                                          &CKorvSDK::RSDK_SetProp};
+                                                            &CKorvSDK::RSDK_SetProp};
 
 class RsdkApiPropTest : public RsdkApiTest {
 protected:
@@ -298,4 +297,4 @@ TEST_F(RsdkApiTest, ReferenceCountsFreeTheObjectAtZero)
     }
 }
 
-} // namespace
+}  // namespace

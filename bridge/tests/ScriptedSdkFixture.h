@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "core/CKorvSDK.h"
 #include "core/RavelInfo.h"
 #include "fakesdk/FakeSdkState.h"
 #include "platform/ModulePath.h"
 #include "platform/Modules.h"
-#include "core/CKorvSDK.h"
 
 class ScriptedSdkFixture : public ::testing::Test {
 protected:
@@ -34,4 +34,3 @@ protected:
     std::unique_ptr<_RAVEL_INFO> m_info;
     FakeSdkState* m_state = nullptr;
 };
-

@@ -64,4 +64,4 @@ private:
     _RAVEL_INFO* m_info;
 };
 
-} // namespace bridgetest
+}  // namespace bridgetest

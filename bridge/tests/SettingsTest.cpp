@@ -25,10 +25,16 @@ protected:
     }
     void TearDown() override { SetRavelOption(0); }
 
-    std::string settingsFolder() const { return m_home.path() + "/.local/share/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }
+    std::string settingsFolder() const
+    {
+        return m_home.path() + "/.local/share/com.korvalux/KORVALUX Ombrix/CONDITIONS";
+    }
     std::string picturesFolder() const { return m_home.path() + "/Pictures/KORVALUX"; }
 
-    static plist::Dictionary readFile(const std::string& path) { return readSettingsDictionary(path).value_or(plist::Dictionary{}); }
+    static plist::Dictionary readFile(const std::string& path)
+    {
+        return readSettingsDictionary(path).value_or(plist::Dictionary{});
+    }
     static void writeFile(const std::string& path, const plist::Dictionary& keys)
     {
         fs::create_directories(fs::path(path).parent_path());
@@ -88,7 +94,8 @@ TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
              EXPECT_EQ(+r.lIntervalWifiGetCommand, -1);
          }},
         {"texts longer than their fields are cut and terminated",
-         {{"CameraIPAddress", std::string(40, '1')}, {"JPEGAppPath", std::string(400, 'p')},
+         {{"CameraIPAddress", std::string(40, '1')},
+          {"JPEGAppPath", std::string(400, 'p')},
           {"RAWAppOption", std::string(259, 'a') + "\xC3\xA9"}},
          [](const _RAVEL_PROPERTY& r, const std::string&) {
              EXPECT_EQ(std::string(r.ptchCameraIPAddress), std::string(15, '1'));
@@ -97,8 +104,10 @@ TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
              EXPECT_EQ(std::string(r.ptchRAWAppOption), std::string(259, 'a'));
          }},
         {"numbers of the record's widths",
-         {{"ProcessId", std::int64_t(1) << 40}, {"ConnectType", std::int64_t(0x20)},
-          {"WiFiDetectionMethod", std::int64_t(1)}, {"hgDispMode", std::int64_t(-3)}},
+         {{"ProcessId", std::int64_t(1) << 40},
+          {"ConnectType", std::int64_t(0x20)},
+          {"WiFiDetectionMethod", std::int64_t(1)},
+          {"hgDispMode", std::int64_t(-3)}},
          [](const _RAVEL_PROPERTY& r, const std::string&) {
              EXPECT_EQ(+r.processId, std::int64_t(1) << 40);
              EXPECT_EQ(+r.connectType, 0x20);
@@ -134,8 +143,8 @@ TEST_F(SettingsTest, WriteReplacesTheFileAndDropsTheKeysOnlyTheFileSets)
 
 TEST_F(SettingsTest, FallbackFileBesideTheBridgeIsReadButNotCopied)
 {
-    writeFile(m_bridgeFolder + "/settings.plist", {{"TransferJPEG", false}, {"ConnectType", std::int64_t(0x10)},
-                                                   {"UseSerialTag", true}});
+    writeFile(m_bridgeFolder + "/settings.plist",
+              {{"TransferJPEG", false}, {"ConnectType", std::int64_t(0x10)}, {"UseSerialTag", true}});
     ASSERT_EQ(ReadProperty(&m_record), 0);
     EXPECT_FALSE(m_record.boTransferJPEG);
     EXPECT_EQ(+m_record.connectType, 0x10);
@@ -166,8 +175,11 @@ TEST_F(SettingsTest, UnreadableFileKeepsTheLastGoodRecord)
 
     // Once read, the record stays as the file last said while the file cannot be read: cut in half, or a
     // property list that holds no dictionary.
-    writeFile(file, {{"TransferJPEG", false}, {"TransferRAW", true}, {"ConnectType", std::int64_t(0x10)},
-                     {"UseSerialTag", true}, {"IntervalWifiSession", std::int64_t(700)}});
+    writeFile(file, {{"TransferJPEG", false},
+                     {"TransferRAW", true},
+                     {"ConnectType", std::int64_t(0x10)},
+                     {"UseSerialTag", true},
+                     {"IntervalWifiSession", std::int64_t(700)}});
     ASSERT_EQ(ReadProperty(&m_record), 0);
     const std::string good = testsupport::readFile(file);
     for (const std::string& broken : {good.substr(0, good.size() / 2), std::string("<plist><array/></plist>")}) {

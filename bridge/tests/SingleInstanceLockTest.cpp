@@ -34,7 +34,7 @@ bool lockableElsewhere(const std::string& root)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SingleInstanceLockTest, OneHolderAtATime)
 {

@@ -23,8 +23,8 @@ namespace {
 constexpr int kOk = 0, kFailed = -1, kNoMemory = -2, kNoImage = -3, kNoExifData = -4, kUnknownLook = -256;
 
 // Maker-note tags.
-constexpr std::uint16_t kCompressionModeTag = 0x1000, kWBModeTag = 0x1002, kMonochromeTag = 0x1003,
-                        kKelvinTag = 0x1005, kLookTag = 0x1401;
+constexpr std::uint16_t kCompressionModeTag = 0x1000, kWBModeTag = 0x1002, kMonochromeTag = 0x1003, kKelvinTag = 0x1005,
+                        kLookTag = 0x1401;
 
 // The maker note is re-headed in place: it needs its 8-byte identification and the 4-byte IFD offset.
 constexpr std::uint32_t kMinMakerNote = 12;
@@ -82,16 +82,16 @@ const char* nameOf(const NamedValue* table, std::size_t count, int value)
     return nullptr;
 }
 
-const NamedValue kLooks[] = {{0, "ALDER/STANDARD"}, {0x120, "CEDAR/SOFT"}, {0x200, "Birch/VIVD"},
-                             {0x500, "FIR Std"},    {0x501, "FIR Hi"}};
+const NamedValue kLooks[] = {
+    {0, "ALDER/STANDARD"}, {0x120, "CEDAR/SOFT"}, {0x200, "Birch/VIVD"}, {0x500, "FIR Std"}, {0x501, "FIR Hi"}};
 const NamedValue kMonochromes[] = {{0x300, "B/W"},
                                    {0x301, "MONOCHROME+R FILTER"},
                                    {0x302, "MONOCHROME+Ye FILTER"},
                                    {0x303, "MONOCHROME+G FILTER"},
                                    {0x310, "SEPIA"}};
-const NamedValue kWhiteBalances[] = {{0, "AUTO"},        {0x100, "FINE"},  {0x200, "SHADE"},
-                                     {0x300, "FL1"},     {0x301, "FL2"},   {0x302, "FL3"},
-                                     {0x400, "INC."},    {0x600, "UW"},    {0xF00, "CUSTOM(CUSTOM1)"},
+const NamedValue kWhiteBalances[] = {{0, "AUTO"},        {0x100, "FINE"},    {0x200, "SHADE"},
+                                     {0x300, "FL1"},     {0x301, "FL2"},     {0x302, "FL3"},
+                                     {0x400, "INC."},    {0x600, "UW"},      {0xF00, "CUSTOM(CUSTOM1)"},
                                      {0xF01, "CUSTOM2"}, {0xF02, "CUSTOM3"}, {0xFF0, "COLOR TEMPERATURE"}};
 
 template <std::size_t N>
@@ -100,12 +100,12 @@ const char* nameOf(const NamedValue (&table)[N], int value)
     return nameOf(table, N, value);
 }
 
-} // namespace
+}  // namespace
 
 CExifMetaInfo::CExifMetaInfo()
     : m_pData(nullptr), m_dwDataSize(0), m_imageStreamOpen(0), m_makerNoteStreamOpen(0), m_exifReader(nullptr),
-      m_makerNoteReader(nullptr), m_ifd0(nullptr), m_exifIFD(nullptr), m_makerNoteIFD(nullptr),
-      m_exifItemOffset(0), m_exifItemLength(0), m_makerNote(nullptr), m_makerNoteSize(0)
+      m_makerNoteReader(nullptr), m_ifd0(nullptr), m_exifIFD(nullptr), m_makerNoteIFD(nullptr), m_exifItemOffset(0),
+      m_exifItemLength(0), m_makerNote(nullptr), m_makerNoteSize(0)
 {
 }
 
@@ -407,10 +407,7 @@ int CExifMetaInfo::GetTIFFTagInfo(std::uint16_t tag, std::uint32_t size, char* t
     return GetTagInfo(m_ifd0, tag, size, text);
 }
 int CExifMetaInfo::GetExifTagInfo(std::uint16_t tag, int* value) { return GetTagInfo(m_exifIFD, tag, value); }
-int CExifMetaInfo::GetExifTagInfo(std::uint16_t tag, std::uint16_t* value)
-{
-    return GetTagInfo(m_exifIFD, tag, value);
-}
+int CExifMetaInfo::GetExifTagInfo(std::uint16_t tag, std::uint16_t* value) { return GetTagInfo(m_exifIFD, tag, value); }
 int CExifMetaInfo::GetExifTagInfo(std::uint16_t tag, int* numerator, int* denominator)
 {
     return GetTagInfo(m_exifIFD, tag, numerator, denominator);
@@ -419,10 +416,7 @@ int CExifMetaInfo::GetExifTagInfo(std::uint16_t tag, std::uint32_t size, char* t
 {
     return GetTagInfo(m_exifIFD, tag, size, text);
 }
-int CExifMetaInfo::GetMakerNoteTagInfo(std::uint16_t tag, int* value)
-{
-    return GetTagInfo(m_makerNoteIFD, tag, value);
-}
+int CExifMetaInfo::GetMakerNoteTagInfo(std::uint16_t tag, int* value) { return GetTagInfo(m_makerNoteIFD, tag, value); }
 int CExifMetaInfo::GetMakerNoteTagInfo(std::uint16_t tag, std::uint16_t* value)
 {
     return GetTagInfo(m_makerNoteIFD, tag, value);

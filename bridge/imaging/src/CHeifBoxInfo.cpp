@@ -15,10 +15,9 @@ constexpr std::uint32_t fourcc(const char (&s)[5])
            std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint32_t(std::uint8_t(s[3]));
 }
 
-constexpr std::uint32_t kFtyp = fourcc("ftyp"), kMeta = fourcc("meta"), kIinf = fourcc("iinf"),
-                        kInfe = fourcc("infe"), kIref = fourcc("iref"), kIloc = fourcc("iloc"),
-                        kHeic = fourcc("heic"), kHeix = fourcc("heix"), kJpeg = fourcc("jpeg"),
-                        kExif = fourcc("Exif");
+constexpr std::uint32_t kFtyp = fourcc("ftyp"), kMeta = fourcc("meta"), kIinf = fourcc("iinf"), kInfe = fourcc("infe"),
+                        kIref = fourcc("iref"), kIloc = fourcc("iloc"), kHeic = fourcc("heic"), kHeix = fourcc("heix"),
+                        kJpeg = fourcc("jpeg"), kExif = fourcc("Exif");
 
 // Boxes nest only a few levels in a real file (meta > iinf > infe); deeper nesting is malformed input.
 constexpr int kMaxDepth = 8;
@@ -27,7 +26,7 @@ constexpr std::size_t kMaxLocations = 65536;
 
 constexpr int kOk = 0, kStreamError = -1, kWalkError = -2, kNoJpegItem = -4, kNoJpegData = -5;
 
-} // namespace
+}  // namespace
 
 CHeifBoxInfo::CHeifBoxInfo()
     : m_pJpegData(nullptr), m_nJpegSize(0), m_bHasExif(false), m_nExifOffset(0), m_nExifLength(0), m_size(0),
@@ -347,4 +346,4 @@ int CHeifBoxInfo::Analyze(char* data, std::uint64_t size)
     return result;
 }
 
-} // namespace Pelagon::Heif
+}  // namespace Pelagon::Heif

@@ -8,4 +8,4 @@ void setVectorCodec(bool enabled) { g_vectorCodec.store(enabled, std::memory_ord
 
 bool vectorCodec() { return haveAVX2(); }
 
-} // namespace imaging
+}  // namespace imaging

@@ -195,4 +195,4 @@ inline bool isBT601(const Image_Rational* c)
            c[2] == kImageBT601Coefficients[2];
 }
 
-} // namespace imaging::colour
+}  // namespace imaging::colour

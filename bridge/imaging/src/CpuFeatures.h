@@ -19,4 +19,4 @@ inline std::atomic<bool> g_vectorCodec{true};
 
 inline bool haveAVX2() { return g_vectorCodec.load(std::memory_order_relaxed) && processorHasAVX2(); }
 
-} // namespace imaging
+}  // namespace imaging

@@ -41,4 +41,4 @@ bool writeDebugDump(const char* folder, const char* name, const std::uint8_t* da
     return written == size;
 }
 
-} // namespace imaging
+}  // namespace imaging

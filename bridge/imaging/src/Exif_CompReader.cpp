@@ -13,11 +13,12 @@ namespace {
 
 using jpeg::kAPP1, jpeg::kAPP2, jpeg::kSOS;
 
-} // namespace
+}  // namespace
 
 Exif_CompReader::Exif_CompReader(IO_Stream& stream)
-    : Exif_Reader(stream), m_jif(stream), m_window(nullptr), m_storage(nullptr), m_app2Count(0), m_app2{},
-      m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1], kImageBT601Coefficients[2]},
+    : Exif_Reader(stream), m_jif(stream), m_window(nullptr), m_storage(nullptr),
+      m_app2Count(0), m_app2{}, m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1],
+                                               kImageBT601Coefficients[2]},
       m_positioning(2), m_imageSizeMode(0)
 {
 }
@@ -190,10 +191,7 @@ short Exif_CompReader::checkComplete() const
     return m_window ? kOK : kNoExif;
 }
 
-short Exif_CompReader::imageOrientation() const
-{
-    return m_ifd0 ? imageOrientationOf(m_ifd0) : kWrongState;
-}
+short Exif_CompReader::imageOrientation() const { return m_ifd0 ? imageOrientationOf(m_ifd0) : kWrongState; }
 
 std::uint32_t Exif_CompReader::pixelDimension(std::uint16_t tag) const
 {

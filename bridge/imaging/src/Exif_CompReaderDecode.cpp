@@ -14,9 +14,8 @@ using namespace imaging;
 
 namespace {
 
-constexpr std::uint16_t kXResolution = 0x011A, kYResolution = 0x011B, kResolutionUnit = 0x0128,
-                        kCoefficients = 0x0211, kPositioning = 0x0213, kReferenceBlackWhite = 0x0214,
-                        kComponentsConfiguration = 0x9101;
+constexpr std::uint16_t kXResolution = 0x011A, kYResolution = 0x011B, kResolutionUnit = 0x0128, kCoefficients = 0x0211,
+                        kPositioning = 0x0213, kReferenceBlackWhite = 0x0214, kComponentsConfiguration = 0x9101;
 
 bool denominatorsSet(const TIFF_Rational* values, int n)
 {
@@ -26,7 +25,7 @@ bool denominatorsSet(const TIFF_Rational* values, int n)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 short Exif_CompReader::readParams(std::uint8_t* assign, TIFF_Rational* coefficients, std::uint16_t& positioning)
 {

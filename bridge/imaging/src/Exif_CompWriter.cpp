@@ -25,13 +25,14 @@ const TIFF_Entry kComponentsRow[] = {{kComponentsConfiguration, kUndefined, 4, n
 
 int roundUp(int value, int factor) { return (value + factor - 1) / factor * factor; }
 
-} // namespace
+}  // namespace
 
 Exif_CompWriter::Exif_CompWriter(IO_Stream& stream, std::uint16_t byteOrder, const TIFF_Entry* imageTemplate,
                                  const TIFF_Entry* exifTemplate)
     : Exif_Writer(stream), m_jif(stream), m_window(stream, kTiffHeaderPosition), m_storage(m_window),
-      m_byteOrder(byteOrder), m_h(2), m_v(1), m_positioning(2),
-      m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1], kImageBT601Coefficients[2]},
+      m_byteOrder(byteOrder), m_h(2), m_v(1),
+      m_positioning(2), m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1],
+                                       kImageBT601Coefficients[2]},
       m_app2Count(0), m_app2{}, m_imageScale(1024), m_paddingType(1), m_tables{}
 {
     m_imageTemplate = imageTemplate ? imageTemplate : Exif_CompMandatoryEntries;
@@ -119,7 +120,8 @@ short Exif_CompWriter::writeAPP2()
 {
     for (std::uint16_t i = 0; i < m_app2Count; ++i) {
         const std::uint16_t length = std::uint16_t(m_app2[i].size + 2);
-        const std::uint8_t head[4] = {0xFF, jpeg::markerCode(jpeg::kAPP2), std::uint8_t(length >> 8), std::uint8_t(length)};
+        const std::uint8_t head[4] = {0xFF, jpeg::markerCode(jpeg::kAPP2), std::uint8_t(length >> 8),
+                                      std::uint8_t(length)};
         if (short rc = m_stream->writeByte(4, head))
             return rc;
         if (short rc = m_stream->writeByte(m_app2[i].size, m_app2[i].data))
@@ -246,18 +248,14 @@ void Exif_CompWriter::codedSize(int w0, int h0, int& width, int& frameWidth, int
     height = roundUp(h0, 8 * m_v);
     frameWidth = w0;
     switch (m_paddingType) {
-    case 0:
-        width = w0;
-        break;
+    case 0: width = w0; break;
     case 2:
         width = roundUp(w0, 64);
         if (width - w0 >= 8 * m_h)
             frameWidth = width;
         m_jif.setRestartInterval(std::uint16_t(64 / (8 * m_h)));
         break;
-    default:
-        width = roundUp(w0, 8 * m_h);
-        break;
+    default: width = roundUp(w0, 8 * m_h); break;
     }
 }
 

@@ -153,7 +153,7 @@ short copyThumbnailBytes(const TIFF_Subfile& sourceIFD1, TIFF_Storage& destinati
 
 std::uint16_t bigEndian16(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
 
-} // namespace
+}  // namespace
 
 // ---- TIFF_Copyist
 
@@ -286,10 +286,7 @@ short Exif_UncompCopyist::copyImage()
 
 // ---- Exif_CompCopyist
 
-Exif_CompCopyist::Exif_CompCopyist(IO_Stream& destination)
-    : Exif_Writer(destination), m_source(nullptr)
-{
-}
+Exif_CompCopyist::Exif_CompCopyist(IO_Stream& destination) : Exif_Writer(destination), m_source(nullptr) {}
 
 Exif_CompCopyist::~Exif_CompCopyist()
 {
@@ -464,15 +461,18 @@ const TIFF_Rational kResolution = {720000, 10000};
 const std::uint16_t kOne = 1, kTwo = 2, kSix = 6;
 const std::uint8_t kComponents[4] = {1, 2, 3, 0};
 
-} // namespace
+}  // namespace
 
 const TIFF_Entry Exif_CompCopyistEx::theFixedIFD0Tags[] = {
     {282, kRational, 1, &kResolution}, {283, kRational, 1, &kResolution}, {296, kShort, 1, &kTwo},
     {531, kShort, 1, &kOne},           {34665, kLong, 1, nullptr},        {0, 0, 0, nullptr}};
-const TIFF_Entry Exif_CompCopyistEx::theFixedExifTags[] = {
-    {36864, kUndefined, 4, Exif_Version}, {37121, kUndefined, 4, kComponents}, {40960, kUndefined, 4, FlashPixVersion},
-    {40961, kShort, 1, &kOne},            {40962, kLong, 1, nullptr},          {40963, kLong, 1, nullptr},
-    {0, 0, 0, nullptr}};
+const TIFF_Entry Exif_CompCopyistEx::theFixedExifTags[] = {{36864, kUndefined, 4, Exif_Version},
+                                                           {37121, kUndefined, 4, kComponents},
+                                                           {40960, kUndefined, 4, FlashPixVersion},
+                                                           {40961, kShort, 1, &kOne},
+                                                           {40962, kLong, 1, nullptr},
+                                                           {40963, kLong, 1, nullptr},
+                                                           {0, 0, 0, nullptr}};
 const TIFF_Entry Exif_CompCopyistEx::theFixedIFD1Tags[] = {
     {259, kShort, 1, &kSix}, {282, kRational, 1, &kResolution}, {283, kRational, 1, &kResolution},
     {296, kShort, 1, &kTwo}, {513, kLong, 1, nullptr},          {514, kLong, 1, nullptr},
@@ -513,10 +513,9 @@ short copyFixed(TIFF_Subfile& dir, const TIFF_Subfile* source, const TIFF_Entry*
     return kOK;
 }
 
-} // namespace
+}  // namespace
 
-Exif_CompCopyistEx::Exif_CompCopyistEx(IO_Stream& destination)
-    : Exif_CompCopyist(destination), m_app2Count(0), m_app2{}
+Exif_CompCopyistEx::Exif_CompCopyistEx(IO_Stream& destination) : Exif_CompCopyist(destination), m_app2Count(0), m_app2{}
 {
 }
 

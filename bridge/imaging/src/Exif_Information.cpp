@@ -39,7 +39,7 @@ short checkEntry(const TIFF_Subfile* dir, std::uint16_t tag, std::uint16_t type,
     return kOK;
 }
 
-} // namespace
+}  // namespace
 
 Exif_Information::Exif_Information(IO_Stream& stream)
     : m_stream(&stream), m_compReader(nullptr), m_uncompReader(nullptr), m_ifd0(nullptr), m_ifd1(nullptr),
@@ -151,14 +151,9 @@ short Exif_Information::classifyImage()
     if (!exactEntry(*m_ifd0, kPlanarConfiguration, kShort, 1))
         return kTiffParameter;
     switch (m_ifd0->search(kPlanarConfiguration)->shorts[0]) {
-    case 1:
-        m_imageKind = kImageRGBChunky;
-        return kOK;
-    case 2:
-        m_imageKind = kImageRGBPlanar;
-        return kOK;
-    default:
-        return kTiffParameter;
+    case 1: m_imageKind = kImageRGBChunky; return kOK;
+    case 2: m_imageKind = kImageRGBPlanar; return kOK;
+    default: return kTiffParameter;
     }
 }
 
@@ -179,9 +174,7 @@ short Exif_Information::classifyThumbnail()
     if (!exactEntry(*m_ifd1, ExifTag::PhotometricInterpretation, kShort, 1))
         return kOK;
     switch (m_ifd1->search(ExifTag::PhotometricInterpretation)->shorts[0]) {
-    case 6:
-        m_thumbnailKind = kThumbnailYCC;
-        return kOK;
+    case 6: m_thumbnailKind = kThumbnailYCC; return kOK;
     case 2:
         if (!m_ifd1->search(kPlanarConfiguration)) {
             m_thumbnailKind = kThumbnailRGBChunky;
@@ -190,10 +183,9 @@ short Exif_Information::classifyThumbnail()
         if (!exactEntry(*m_ifd1, kPlanarConfiguration, kShort, 1))
             return kTiffParameter;
         m_thumbnailKind = m_ifd1->search(kPlanarConfiguration)->shorts[0] == 2 ? kThumbnailRGBPlanar
-                                                                                : kThumbnailRGBChunky;
+                                                                               : kThumbnailRGBChunky;
         return kOK;
-    default:
-        return kTiffParameter;
+    default: return kTiffParameter;
     }
 }
 
@@ -221,8 +213,8 @@ short Exif_Information::textValue(const TIFF_Subfile* dir, std::uint16_t tag, st
     return dir->valueAt(tag, buffer);
 }
 
-short Exif_Information::fixedValue(const TIFF_Subfile* dir, std::uint16_t tag, std::uint16_t type,
-                                   std::uint32_t count, std::uint8_t* buffer, std::uint32_t size) const
+short Exif_Information::fixedValue(const TIFF_Subfile* dir, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+                                   std::uint8_t* buffer, std::uint32_t size) const
 {
     if (size < count)
         return kBadArgument;
@@ -255,10 +247,7 @@ short Exif_Information::rationalValue(std::uint16_t tag, std::uint16_t type, voi
     return rc;
 }
 
-short Exif_Information::imageOrientation(short& value) const
-{
-    return shortValue(m_ifd0, ExifTag::Orientation, value);
-}
+short Exif_Information::imageOrientation(short& value) const { return shortValue(m_ifd0, ExifTag::Orientation, value); }
 
 short Exif_Information::getImageMakeCount(int& count) const { return textCount(m_ifd0, 0x010F, count); }
 

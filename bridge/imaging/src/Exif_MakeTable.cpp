@@ -18,7 +18,7 @@ std::uint8_t roundClamp(double value)
     return std::uint8_t(std::clamp(v, 0, 255));
 }
 
-} // namespace
+}  // namespace
 
 std::uint8_t* TR_RGB_TABLE = nullptr;
 std::uint8_t* TB_RGB_TABLE = nullptr;

@@ -39,7 +39,7 @@ bool longValue(const TIFF_Subfile& dir, std::uint16_t tag, std::uint32_t& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 Exif_Reader::Exif_Reader(IO_Stream& stream)
     : m_stream(&stream), m_ifd0(nullptr), m_ifd1(nullptr), m_exif(nullptr), m_gps(nullptr), m_ifd1Exif(nullptr),

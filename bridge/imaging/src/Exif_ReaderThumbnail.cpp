@@ -29,7 +29,7 @@ int longEntry(const TIFF_Subfile& dir, std::uint16_t tag, std::uint32_t& value)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int Exif_Reader::thumbnailKind() const
 {

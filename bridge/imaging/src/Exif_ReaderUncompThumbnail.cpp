@@ -12,7 +12,7 @@ namespace {
 // A YCbCr thumbnail must give its subsampling.
 const std::uint16_t kYCCThumbnailTags[] = {258, 259, 277, 278, 296, 530, 0};
 
-} // namespace
+}  // namespace
 
 short Exif_Reader::readUncompThumbnail(Image_RGB*& out) const
 {
@@ -32,8 +32,7 @@ short Exif_Reader::readUncompThumbnail(Image_RGB*& out) const
             return rc;
         return reader.readRGB(out);
     }
-    default:
-        return kUnsupported;
+    default: return kUnsupported;
     }
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint32_t kBandLines = 16;
 constexpr std::uint16_t kCoefficients = 529, kPositioning = 531;
 
-} // namespace
+}  // namespace
 
 const std::uint16_t Exif_UncompReader::thePrimaryYCCTags[] = {258, 259, 277, 278, 296, 530, 531, 0};
 

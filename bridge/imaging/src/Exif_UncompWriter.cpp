@@ -13,7 +13,7 @@ namespace {
 
 int roundUp(int value, int factor) { return (value + factor - 1) / factor * factor; }
 
-} // namespace
+}  // namespace
 
 // ---- Exif_UncompWriterCore
 
@@ -171,8 +171,8 @@ template class Exif_UncompRGBWriterOf<TIFF_PlanarRGBWriter>;
 const TIFF_Entry Exif_UncompYCCWriter::theSubsamplingTemplate[] = {
     {530, 3, 2, nullptr}, {531, 3, 1, nullptr}, {0, 0, 0, nullptr}};
 
-Exif_UncompYCCWriter::Exif_UncompYCCWriter(IO_Stream& stream, std::uint16_t byteOrder,
-                                           const TIFF_Entry* imageTemplate, const TIFF_Entry* exifTemplate)
+Exif_UncompYCCWriter::Exif_UncompYCCWriter(IO_Stream& stream, std::uint16_t byteOrder, const TIFF_Entry* imageTemplate,
+                                           const TIFF_Entry* exifTemplate)
     : Exif_UncompWriterCore<TIFF_YCCWriter>(stream, byteOrder, imageTemplate, exifTemplate, Exif_YCCMandatoryEntries)
 {
 }

@@ -22,12 +22,12 @@ const TIFF_Entry kOneStrip[] = {{kStripOffsets, kLong, 1, nullptr}, {0, 0, 0, nu
 // reader takes the chroma as centred, and a co-sited thumbnail would come back with its colours shifted.
 const TIFF_Entry kThumbnailYCCTemplate[] = {{530, kShort, 2, nullptr}, {531, kShort, 1, nullptr}, {0, 0, 0, nullptr}};
 
-} // namespace
+}  // namespace
 
 const TIFF_Entry Exif_Writer::theExifPointer[] = {{ExifTag::ExifIFDPointer, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
 const TIFF_Entry Exif_Writer::theGPSPointer[] = {{ExifTag::GPSIFDPointer, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
-const TIFF_Entry Exif_Writer::theInteroperabilityPointer[] = {
-    {ExifTag::InteroperabilityIFDPointer, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
+const TIFF_Entry Exif_Writer::theInteroperabilityPointer[] = {{ExifTag::InteroperabilityIFDPointer, kLong, 1, nullptr},
+                                                              {0, 0, 0, nullptr}};
 const TIFF_Entry Exif_Writer::thePixelDimensions[] = {
     {ExifTag::PixelXDimension, kLong, 1, nullptr}, {ExifTag::PixelYDimension, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
 
@@ -205,7 +205,7 @@ short writeStripThumbnail(Exif_Writer& writer, const Image& thumbnail, WriteInfo
     return rc;
 }
 
-} // namespace
+}  // namespace
 
 short Exif_Writer::writeThumbnail(const Image_RGB* thumbnail)
 {
@@ -256,15 +256,9 @@ short Exif_Writer::yccThumbnailOf(const Image_RGB& raster, short v, Image_YCC*& 
         return rc;
     short rc = kBadArgument;
     switch (raster.pixelType()) {
-    case Image_RGB::kRGB:
-        rc = ycc->copyFromRGB(&raster);
-        break;
-    case Image_RGB::kDIB:
-        rc = ycc->copyFromDIB(&raster);
-        break;
-    case Image_RGB::kPix:
-        rc = ycc->copyFromPix(&raster);
-        break;
+    case Image_RGB::kRGB: rc = ycc->copyFromRGB(&raster); break;
+    case Image_RGB::kDIB: rc = ycc->copyFromDIB(&raster); break;
+    case Image_RGB::kPix: rc = ycc->copyFromPix(&raster); break;
     }
     if (rc)
         return rc;
@@ -275,7 +269,7 @@ short Exif_Writer::yccThumbnailOf(const Image_RGB& raster, short v, Image_YCC*& 
 short Exif_Writer::writeYCCThumbnailOfType(const Image_YCC* thumbnail, std::uint16_t type)
 {
     return type == kThumbnailYCC422 || type == kThumbnailYCC420 ? writeThumbnail(thumbnail)
-                                                                 : writeCompThumbnail(thumbnail);
+                                                                : writeCompThumbnail(thumbnail);
 }
 
 short Exif_Writer::writeThumbnail(const Image_RGB* thumbnail, std::uint16_t type)
@@ -367,12 +361,12 @@ std::unique_ptr<Image_YCC> filledCopy(const Image_YCC& t, int width, int height)
 
 const TIFF_Rational kThumbnailResolution = {720000, 10000};
 const std::uint16_t kInch = 2, kJPEGCompression = 6;
-const TIFF_Entry kCompThumbnailTags[] = {
-    {259, kShort, 1, nullptr}, {282, 5, 1, nullptr}, {283, 5, 1, nullptr}, {296, kShort, 1, &kInch},
-    {513, kLong, 1, nullptr},  {514, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
+const TIFF_Entry kCompThumbnailTags[] = {{259, kShort, 1, nullptr}, {282, 5, 1, nullptr},     {283, 5, 1, nullptr},
+                                         {296, kShort, 1, &kInch},  {513, kLong, 1, nullptr}, {514, kLong, 1, nullptr},
+                                         {0, 0, 0, nullptr}};
 constexpr std::uint32_t kCompThumbnailCapacity = 65536;
 
-} // namespace
+}  // namespace
 
 short Exif_Writer::writeCompThumbnail(const Image_YCC* thumbnail)
 {

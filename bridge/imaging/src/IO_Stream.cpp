@@ -19,7 +19,7 @@ bool fits(std::uint32_t cursor, std::uint32_t count, std::uint32_t limit)
     return cursor <= limit && count <= limit - cursor;
 }
 
-} // namespace
+}  // namespace
 
 short IO_Stream::copyTo(IO_Stream& dst)
 {
@@ -48,8 +48,8 @@ short IO_Stream::copyTo(IO_Stream& dst, std::uint32_t count)
 
 // ---- IO_Substream
 
-const IO_StreamProcs IO_Substream::myProcTable = {readByteProc, writeByteProc, positionProc,
-                                                  movePositionProc, sizeProc, tailProc};
+const IO_StreamProcs IO_Substream::myProcTable = {readByteProc,     writeByteProc, positionProc,
+                                                  movePositionProc, sizeProc,      tailProc};
 
 IO_Substream::IO_Substream(IO_Stream& base, std::uint32_t offset)
     : IO_Stream(&myProcTable), m_base(&base), m_offset(offset)
@@ -87,10 +87,7 @@ std::uint32_t IO_Substream::sizeProc(IO_Stream* s)
     return baseSize > self->m_offset ? baseSize - self->m_offset : 0;
 }
 
-short IO_Substream::tailProc(IO_Stream* s)
-{
-    return static_cast<IO_Substream*>(s)->m_base->tail();
-}
+short IO_Substream::tailProc(IO_Stream* s) { return static_cast<IO_Substream*>(s)->m_base->tail(); }
 
 // ---- IO_BlockStream
 
@@ -136,8 +133,8 @@ short IO_BlockStream::tailProc(IO_Stream* s)
 
 // ---- FileStream
 
-const IO_StreamProcs FileStream::myTable = {readByteProc, writeByteProc, positionProc,
-                                            movePositionProc, sizeProc, tailProc};
+const IO_StreamProcs FileStream::myTable = {readByteProc,     writeByteProc, positionProc,
+                                            movePositionProc, sizeProc,      tailProc};
 
 FileStream::FileStream() : IO_BlockStream(&myTable) {}
 
@@ -159,8 +156,8 @@ void FileStream::close()
 
 // ---- MemoStream
 
-const IO_StreamProcs MemoStream::myProcTable = {readByteProc, writeByteProc, positionProc,
-                                                movePositionProc, sizeProc, tailProc};
+const IO_StreamProcs MemoStream::myProcTable = {readByteProc,     writeByteProc, positionProc,
+                                                movePositionProc, sizeProc,      tailProc};
 
 MemoStream::MemoStream() : IO_BlockStream(&myProcTable) {}
 

@@ -67,14 +67,10 @@ std::uint32_t Image_RGB::rowBytesFor(int width, int type)
 {
     const std::uint32_t w = std::uint32_t(width);
     switch (type) {
-    case kRGB:
-        return w * 3;
-    case kDIB:
-        return (w * 3 + 3) & ~3u;
-    case kPix:
-        return (w * 4 + 7) & ~7u;
-    default:
-        return 0;
+    case kRGB: return w * 3;
+    case kDIB: return (w * 3 + 3) & ~3u;
+    case kPix: return (w * 4 + 7) & ~7u;
+    default: return 0;
     }
 }
 
@@ -156,7 +152,7 @@ Image_RGB* newRGB(int width, int height)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 // The producing operations read this raster as type 0: 3-byte pixels, rows of width x 3, top row first.
 Image_RGB* Image_RGB::decimatedWith(int width, int height) const
@@ -247,8 +243,7 @@ Image_RGB* Image_RGB::rotatedBy(short quarterTurns) const
                 dx = y;
                 dy = hd - 1 - x;
                 break;
-            default:
-                break;
+            default: break;
             }
             std::memcpy(out->row(dy) + dx * 3, s, 3);
         }
@@ -260,8 +255,9 @@ Image_RGB* Image_RGB::rotatedBy(short quarterTurns) const
 // Image_YCC
 
 Image_YCC::Image_YCC(short h, short v)
-    : m_width(0), m_height(0), m_h(h ? h : 1), m_v(v ? v : 1), m_chromaWidth(0), m_positioning(2),
-      m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1], kImageBT601Coefficients[2]},
+    : m_width(0), m_height(0), m_h(h ? h : 1), m_v(v ? v : 1), m_chromaWidth(0),
+      m_positioning(2), m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1],
+                                       kImageBT601Coefficients[2]},
       m_y(nullptr), m_cb(nullptr), m_cr(nullptr)
 {
 }
@@ -337,7 +333,7 @@ short Image_YCC::copyFromYCC(const Image_YCC* source, int startLine)
         }
     }
     std::memset(dy, 165, std::size_t(m_y + std::uint64_t(m_width) * std::uint32_t(m_height) - dy));
-    const std::uint8_t* chromaEnd = m_cr; // the Cb plane ends where the Cr plane starts
+    const std::uint8_t* chromaEnd = m_cr;  // the Cb plane ends where the Cr plane starts
     std::memset(dcb, 128, std::size_t(chromaEnd - dcb));
     std::memset(dcr, 128, std::size_t(m_cr + (m_cr - m_cb) - dcr));
     return kOK;
@@ -361,7 +357,7 @@ Image_YCC* layoutCopy(const Image_YCC& source, short h, short v, short positioni
     return out;
 }
 
-} // namespace
+}  // namespace
 
 Image_YCC* Image_YCC::copy422to420() const
 {

@@ -10,8 +10,8 @@
 using namespace imaging;
 
 Image_ColorConverter::Image_ColorConverter()
-    : m_raster(nullptr), m_x(0), m_row(0), m_width(0), m_rowsRemaining(0), m_hShift(0), m_vShift(0),
-      m_strip(nullptr), m_yPos(nullptr), m_cbPos(nullptr), m_crPos(nullptr)
+    : m_raster(nullptr), m_x(0), m_row(0), m_width(0), m_rowsRemaining(0), m_hShift(0), m_vShift(0), m_strip(nullptr),
+      m_yPos(nullptr), m_cbPos(nullptr), m_crPos(nullptr)
 {
 }
 
@@ -44,7 +44,8 @@ short Image_ColorConverter::setup(const Image_YCC* strip, int x, int y, int& lin
         return kBadArgument;
     m_strip = strip;
     m_yPos = strip->y() + std::size_t(strip->width()) * std::size_t(y) + std::size_t(x);
-    const std::size_t chroma = std::size_t(y / strip->v()) * std::size_t(strip->chromaWidth()) + std::size_t(x / strip->h());
+    const std::size_t chroma = std::size_t(y / strip->v()) * std::size_t(strip->chromaWidth()) +
+                               std::size_t(x / strip->h());
     m_cbPos = strip->cb() + chroma;
     m_crPos = strip->cr() + chroma;
     m_rowsRemaining -= lines;
@@ -138,7 +139,7 @@ Image_ColorConverter* choose(const Image_Rational* coefficients)
     return new (std::nothrow) Calc;
 }
 
-} // namespace
+}  // namespace
 
 Image_ColorConverter* Image_ColorConverter::ycc2dib(const Image_Rational* c)
 {
@@ -243,17 +244,29 @@ Image_YCC* asYCCImage(const Image_RGB& raster, short h, short v, bool roundHeigh
     return image.release();
 }
 
-} // namespace
+}  // namespace
 
 Image_RGB* Image_YCC::asDIB() const { return asRaster(*this, Image_RGB::kDIB, Image_ColorConverter::ycc2dib); }
 Image_RGB* Image_YCC::asPix() const { return asRaster(*this, Image_RGB::kPix, Image_ColorConverter::ycc2pix); }
 Image_RGB* Image_YCC::asRGB() const { return asRaster(*this, Image_RGB::kRGB, Image_ColorConverter::ycc2rgb); }
 
-short Image_YCC::copyFromRGB(const Image_RGB* raster) { return fromRaster(*this, raster, Image_ColorConverter::rgb2ycc); }
-short Image_YCC::copyFromDIB(const Image_RGB* raster) { return fromRaster(*this, raster, Image_ColorConverter::dib2ycc); }
-short Image_YCC::copyFromPix(const Image_RGB* raster) { return fromRaster(*this, raster, Image_ColorConverter::pix2ycc); }
+short Image_YCC::copyFromRGB(const Image_RGB* raster)
+{
+    return fromRaster(*this, raster, Image_ColorConverter::rgb2ycc);
+}
+short Image_YCC::copyFromDIB(const Image_RGB* raster)
+{
+    return fromRaster(*this, raster, Image_ColorConverter::dib2ycc);
+}
+short Image_YCC::copyFromPix(const Image_RGB* raster)
+{
+    return fromRaster(*this, raster, Image_ColorConverter::pix2ycc);
+}
 
-Image_YCC* Image_RGB::asYCC(short h, short v) const { return asYCCImage(*this, h, v, true, Image_ColorConverter::rgb2ycc); }
+Image_YCC* Image_RGB::asYCC(short h, short v) const
+{
+    return asYCCImage(*this, h, v, true, Image_ColorConverter::rgb2ycc);
+}
 Image_YCC* Image_RGB::asYCCDIB(short h, short v) const
 {
     return asYCCImage(*this, h, v, false, Image_ColorConverter::dib2ycc);

@@ -23,7 +23,7 @@ void put(void* record, int offset, T value)
     std::memcpy(static_cast<std::uint8_t*>(record) + offset, &value, sizeof value);
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t dibBytes(int width, int height)
 {
@@ -89,4 +89,4 @@ short fillPixMap(void* pixMap, int width, int height, const std::function<short(
     return rc;
 }
 
-} // namespace imaging
+}  // namespace imaging

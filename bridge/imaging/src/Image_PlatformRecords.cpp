@@ -41,8 +41,7 @@ short attach(Image_RGB& raster, void* image)
 {
     int w = 0, h = 0;
     switch (recognise(image, w, h)) {
-    case kDIB:
-        return raster.attach(static_cast<std::uint8_t*>(image) + sizeof(Image_DIBHeader), w, h, Image_RGB::kDIB);
+    case kDIB: return raster.attach(static_cast<std::uint8_t*>(image) + sizeof(Image_DIBHeader), w, h, Image_RGB::kDIB);
     case kPixMap: {
         const auto* pix = static_cast<const Image_PixMapRecord*>(image);
         if (short rc = raster.attach(pix->baseAddr, w, h, Image_RGB::kPix))
@@ -50,8 +49,7 @@ short attach(Image_RGB& raster, void* image)
         raster.setPixMapRowBytes(pix->rowBytes);
         return kOK;
     }
-    default:
-        return kBadArgument;
+    default: return kBadArgument;
     }
 }
 
@@ -87,4 +85,4 @@ short toRGB(void* image, Image_RGB*& out)
     return kOK;
 }
 
-} // namespace Image_Platform
+}  // namespace Image_Platform

@@ -75,7 +75,8 @@ IMAGING_AVX2_INLINE __m128i channel(const __m128i* blocks)
     static constexpr Gathers<Size, At> g;
     __m128i out = _mm_setzero_si128();
     for (int p = 0; p < Size; ++p)
-        out = _mm_or_si128(out, _mm_shuffle_epi8(blocks[p], _mm_load_si128(reinterpret_cast<const __m128i*>(g.part[p].index))));
+        out = _mm_or_si128(
+            out, _mm_shuffle_epi8(blocks[p], _mm_load_si128(reinterpret_cast<const __m128i*>(g.part[p].index))));
     return out;
 }
 
@@ -112,7 +113,7 @@ IMAGING_AVX2_INLINE __m256i quotient8(__m256i x, __m256i d, __m256 inverse)
     return _mm256_sign_epi32(exact, x);
 }
 
-} // namespace
+}  // namespace
 
 bool computedTermsInRange(const std::int64_t* k)
 {
@@ -170,7 +171,7 @@ IMAGING_AVX2 void termsAVX2(const std::int64_t* k64, const std::uint8_t* __restr
     }
 }
 
-} // namespace
+}  // namespace
 
 void computedTermsAVX2(const std::int64_t* k, const std::uint8_t* rgb, int n, std::uint8_t* y, std::int16_t* cb,
                        std::int16_t* cr)
@@ -196,10 +197,12 @@ IMAGING_AVX2_INLINE void pairSamples16(const std::int16_t* a, const std::int16_t
     for (int h = 0; h < 2; ++h) {
         __m256i sum = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 16 * h)), ones);
         if (b)
-            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * h)), ones));
+            sum = _mm256_add_epi32(
+                sum, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 16 * h)), ones));
         sum = _mm256_srai_epi32(_mm256_slli_epi32(sum, 16), 16);  // the 16-bit sum
         const __m256i odd = _mm256_and_si256(_mm256_srai_epi32(sum, D), _mm256_set1_epi32(1));
-        const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_add_epi32(odd, _mm256_set1_epi32((1 << (D - 1)) - 1))), D);
+        const __m256i rounded = _mm256_srai_epi32(
+            _mm256_add_epi32(sum, _mm256_add_epi32(odd, _mm256_set1_epi32((1 << (D - 1)) - 1))), D);
         v[h] = _mm256_add_epi32(rounded, _mm256_set1_epi32(128));
     }
     const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(v[0], v[1]), 0xD8);
@@ -265,7 +268,7 @@ IMAGING_AVX2 void cositedSamples(const std::int16_t* __restrict t, int width, in
     }
 }
 
-} // namespace
+}  // namespace
 
 template <class F, class L, class P>
 bool ToYCCLines<F, L, P>::vectorRows()
@@ -620,8 +623,8 @@ bool toYCCAvailable(const Image_Rational* c)
     return true;
 }
 
-} // namespace
-} // namespace imaging::colour
+}  // namespace
+}  // namespace imaging::colour
 
 using namespace imaging::colour;
 

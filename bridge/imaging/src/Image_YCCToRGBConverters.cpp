@@ -26,19 +26,17 @@ inline int mean4(int a, int b, int c, int d)
     return (s + ((s >> 1) & 3)) >> 2;
 }
 
-} // namespace
+}  // namespace
 
 // The computed arithmetic over a run of at most kRun pixels whose chroma is already expanded to one sample a
 // pixel, in 32-bit lanes: valid coefficients (each 0 to 1 in 16.16) keep every term below 2^26. G's division by
 // KG is a float estimate corrected to the exact truncated quotient.
 constexpr int kRun = 256;
 
-__attribute__((always_inline)) inline void calcRunBody(const std::int32_t* k, float inverseKG,
-                                                       const std::uint8_t* __restrict y,
-                                                       const std::uint8_t* __restrict cb,
-                                                       const std::uint8_t* __restrict cr, int n,
-                                                       std::uint8_t* __restrict red, std::uint8_t* __restrict green,
-                                                       std::uint8_t* __restrict blue)
+__attribute__((always_inline)) inline void
+calcRunBody(const std::int32_t* k, float inverseKG, const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+            const std::uint8_t* __restrict cr, int n, std::uint8_t* __restrict red, std::uint8_t* __restrict green,
+            std::uint8_t* __restrict blue)
 {
     const std::int32_t kr = k[0], kg = k[1], kb = k[2];
     const std::int32_t fr = 131072 - 2 * kr, fb = 131072 - 2 * kb;
@@ -103,9 +101,9 @@ template <int RAt>
 IMAGING_AVX2 void spread3(std::uint8_t* out, __m128i r, __m128i g, __m128i b, const Spreads<RAt>& s)
 {
     for (int part = 0; part < 3; ++part) {
-        const __m128i bytes = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, load(s.r[part])),
-                                                        _mm_shuffle_epi8(g, load(s.g[part]))),
-                                           _mm_shuffle_epi8(b, load(s.b[part])));
+        const __m128i bytes = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(r, load(s.r[part])), _mm_shuffle_epi8(g, load(s.g[part]))),
+            _mm_shuffle_epi8(b, load(s.b[part])));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), bytes);
     }
 }
@@ -115,7 +113,8 @@ template <class L>
 IMAGING_AVX2 void store16(std::uint8_t* out, __m128i r, __m128i g, __m128i b)
 {
     if constexpr (L::kBytes == 4) {
-        const __m128i zeroR0 = _mm_unpacklo_epi8(_mm_setzero_si128(), r), zeroR1 = _mm_unpackhi_epi8(_mm_setzero_si128(), r);
+        const __m128i zeroR0 = _mm_unpacklo_epi8(_mm_setzero_si128(), r),
+                      zeroR1 = _mm_unpackhi_epi8(_mm_setzero_si128(), r);
         const __m128i gb0 = _mm_unpacklo_epi8(g, b), gb1 = _mm_unpackhi_epi8(g, b);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(zeroR0, gb0));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(zeroR0, gb0));
@@ -186,15 +185,15 @@ IMAGING_AVX2 __m128i bytes16(__m256i v)
     return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-} // namespace
+}  // namespace
 
 // One or two rows (y, rows stride bytes apart, into out[0] and out[1]) of n pixels sharing their chroma, of full
 // resolution (shift 0) or one sample per two pixels (shift 1); LumaRed and LumaBlue below 1/2. Returns the
 // pixels done (a multiple of 16); the caller converts the rest.
 template <class L>
 __attribute__((target("avx2"))) int rowsAVX2(const std::int32_t* k32, const std::uint8_t* y, int stride, int rows,
-                                            const std::uint8_t* cb, const std::uint8_t* cr, int n, int shift,
-                                            std::uint8_t* const* out)
+                                             const std::uint8_t* cb, const std::uint8_t* cr, int n, int shift,
+                                             std::uint8_t* const* out)
 {
     Lanes k;
     k.kg = _mm256_set1_epi32(k32[1]);
@@ -219,8 +218,8 @@ __attribute__((target("avx2"))) int rowsAVX2(const std::int32_t* k32, const std:
         chromaTerms(_mm256_cvtepu8_epi16(b8), k.fb, baseB, tieB);
         chromaTerms(_mm256_cvtepu8_epi16(r8), k.fr, baseR, tieR);
         for (int row = 0; row < rows; ++row) {
-            const __m256i luma =
-                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + std::ptrdiff_t(row) * stride + i)));
+            const __m256i luma = _mm256_cvtepu8_epi16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + std::ptrdiff_t(row) * stride + i)));
             const __m256i red = rounded(luma, baseR, tieR), blue = rounded(luma, baseB, tieB);
             store16<L>(out[row] + std::size_t(i) * L::kBytes, bytes16(red), bytes16(green(luma, red, blue, k)),
                        bytes16(blue));
@@ -462,8 +461,8 @@ namespace {
 
 bool toRGBTablesBuilt() { return TR_RGB_TABLE && TG_RGB_TABLE && TB_RGB_TABLE && TRB_RGB_TABLE; }
 
-} // namespace
-} // namespace imaging::colour
+}  // namespace
+}  // namespace imaging::colour
 
 using namespace imaging::colour;
 

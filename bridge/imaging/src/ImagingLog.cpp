@@ -16,4 +16,4 @@ void log(const char* text)
         sink(text);
 }
 
-} // namespace imaging
+}  // namespace imaging

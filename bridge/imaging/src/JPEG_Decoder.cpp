@@ -128,7 +128,8 @@ short JPEG_Decoder::HuffmanDecodeTable::initialize(const std::uint8_t* spec)
     // The first-level table: each pattern of kFastBits bits that starts with a code of at most that length,
     // with the code's value bits decoded too when they follow within the pattern.
     for (std::uint32_t i = 0; i < (1u << kFastBits); ++i) {
-        const Entry e = longest >= kFastBits ? m_table[i << (longest - kFastBits)] : m_table[i >> (kFastBits - longest)];
+        const Entry e = longest >= kFastBits ? m_table[i << (longest - kFastBits)]
+                                             : m_table[i >> (kFastBits - longest)];
         Fast& f = m_fast[i];
         f = {};
         if (!e.length || e.length > kFastBits)
@@ -174,7 +175,7 @@ namespace {
 // The value of s bits r: r below 2^(s - 1) stands for r - (2^s - 1).
 inline int extend(std::uint32_t r, int s) { return r < (1u << (s - 1)) ? int(r) - int((1u << s) - 1) : int(r); }
 
-} // namespace
+}  // namespace
 
 short JPEG_Decoder::decodeQuantized(JPEG_ReadBitStream& stream, short* __restrict block, bool& acPresent)
 {
@@ -315,10 +316,11 @@ short JPEG_Decoder::dehuffman(JPEG_ReadBitStream& bits, short* block)
 
 namespace {
 
-const short kOnes[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+const short kOnes[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
-} // namespace
+}  // namespace
 
 void JPEG_Decoder::transform(const short* coefficients, const short* table, bool ac, std::uint8_t* out, int stride,
                              int width, int height)

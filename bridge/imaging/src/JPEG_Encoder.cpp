@@ -151,7 +151,7 @@ constexpr struct BitLengths {
     }
 } kBitLengths;
 
-} // namespace
+}  // namespace
 
 const std::uint8_t (&JPEG_Encoder::bitLength)[256] = kBitLengths.value;
 
@@ -183,10 +183,11 @@ inline Sums butterflies(int x0, int x1, int x2, int x3, int x4, int x5, int x6, 
     z2 *= -20995;
     z3 = z3 * -16069 + z5;
     z4 = z4 * -3196 + z5;
-    return {t10 + t11, t10 - t11, e + t13 * 6270, e - t12 * 15137, t4 + z1 + z3, t5 + z2 + z4, t6 + z2 + z3, t7 + z1 + z4};
+    return {t10 + t11,    t10 - t11,    e + t13 * 6270, e - t12 * 15137,
+            t4 + z1 + z3, t5 + z2 + z4, t6 + z2 + z3,   t7 + z1 + z4};
 }
 
-} // namespace
+}  // namespace
 
 void JPEG_Encoder::JPEGforwardDCT(const std::uint8_t* block, short* out)
 {
@@ -236,7 +237,7 @@ inline int quantize(int c, int q)
     return c < 0 ? -m : m;
 }
 
-} // namespace
+}  // namespace
 
 short JPEG_Encoder::code(const short* coefficients, JPEG_WriteBitStream& bits, int lastPosition, bool count)
 {
@@ -335,7 +336,7 @@ struct WordWriter {
     }
 };
 
-} // namespace
+}  // namespace
 
 short JPEG_Encoder::codeQuantized(const short* q, std::uint64_t mask, bool ac62, JPEG_WriteBitStream& bits, bool count)
 {
@@ -451,7 +452,7 @@ void transform(const std::uint8_t* block, short* coefficients)
     }
 }
 
-} // namespace
+}  // namespace
 
 short JPEG_Encoder::encodeTo(const std::uint8_t* block, JPEG_WriteBitStream& bits)
 {

@@ -13,12 +13,12 @@ namespace {
 
 int huffmanIndex(std::uint16_t id) { return ((id & 1) << 1) | ((id >> 4) & 1); }
 
-} // namespace
+}  // namespace
 
 JPEG_JIFReader::JPEG_JIFReader(IO_Stream& stream)
-    : m_stream(&stream), m_frame{}, m_scan{}, m_frameComponentCount(0), m_scanComponentCount(0),
-      m_quantizeTables{}, m_huffmanTables{}, m_frameHeight(0), m_frameWidth(0), m_maxH(1), m_maxV(1),
-      m_scanPosition(0), m_restartInterval(0), m_decompressor(nullptr), m_linesDone(0)
+    : m_stream(&stream), m_frame{}, m_scan{}, m_frameComponentCount(0),
+      m_scanComponentCount(0), m_quantizeTables{}, m_huffmanTables{}, m_frameHeight(0), m_frameWidth(0), m_maxH(1),
+      m_maxV(1), m_scanPosition(0), m_restartInterval(0), m_decompressor(nullptr), m_linesDone(0)
 {
     initialize();
 }
@@ -125,21 +125,13 @@ short JPEG_JIFReader::readSegment(std::uint16_t marker)
     if (marker < 0xFF00 || marker == kSOI || marker == kEOI)
         return kBadJpegSegment;
     switch (marker) {
-    case kSOS:
-        m_scanPosition = m_stream->position();
-        return kOK;
-    case kDQT:
-        return defineQuantizTable();
-    case kDNL:
-        return unknownSegment();
-    case kDRI:
-        return defineRestartInterval();
-    case kDHT:
-        return defineHuffmanTable();
-    case kSOF0:
-        return startOfFrame();
-    default:
-        return unknownSegment();
+    case kSOS: m_scanPosition = m_stream->position(); return kOK;
+    case kDQT: return defineQuantizTable();
+    case kDNL: return unknownSegment();
+    case kDRI: return defineRestartInterval();
+    case kDHT: return defineHuffmanTable();
+    case kSOF0: return startOfFrame();
+    default: return unknownSegment();
     }
 }
 
@@ -335,9 +327,6 @@ void JPEG_JIFReader::release()
     m_frameHeight = 0;
 }
 
-const std::uint8_t* JPEG_JIFReader::huffmanTable(std::uint16_t id) const
-{
-    return m_huffmanTables[huffmanIndex(id)];
-}
+const std::uint8_t* JPEG_JIFReader::huffmanTable(std::uint16_t id) const { return m_huffmanTables[huffmanIndex(id)]; }
 
 const std::uint16_t* JPEG_JIFReader::quantizeTable(std::uint16_t id) const { return m_quantizeTables[id & 3]; }

@@ -150,8 +150,12 @@ short JPEG_YCCInterleavedDecompressor::decompress(Image_YCC* image, const std::u
                     for (int bj = 0; !rc && bj < across; ++bj, ++n) {
                         const int x = 8 * (across * c + bj), y = 8 * (down * r + bi);
                         Target& t = targets[n];
-                        t = {planes[plane] + std::size_t(y) * std::size_t(stride) + std::size_t(x), stride, stride - x,
-                             rowsOf - y, d.dequantizeTable(), false};
+                        t = {planes[plane] + std::size_t(y) * std::size_t(stride) + std::size_t(x),
+                             stride,
+                             stride - x,
+                             rowsOf - y,
+                             d.dequantizeTable(),
+                             false};
                         rc = d.decodeQuantized(m_bits, m_blocks[n], t.ac);
                     }
             }
@@ -225,7 +229,8 @@ short JPEG_JIFReader::initialDecompressor()
             break;
         }
         decoder.setQuantizeTable(quantize);
-        rc = decoder.setHuffmanTable(huffmanTable(m_scan[i].dcTable), huffmanTable(std::uint16_t(0x10 | m_scan[i].acTable)));
+        rc = decoder.setHuffmanTable(huffmanTable(m_scan[i].dcTable),
+                                     huffmanTable(std::uint16_t(0x10 | m_scan[i].acTable)));
         assign[i] = m_scan[i].assign;
         // Only the luma may be subsampled against the others.
         if (!rc && assign[i] != 0 && (frame.h != 1 || frame.v != 1))
@@ -263,7 +268,7 @@ void replicateEdges(Image_YCC& image, int width, int height)
         std::memcpy(y + std::size_t(height) * w, y + std::size_t(height - 1) * w, std::size_t(w));
 }
 
-} // namespace
+}  // namespace
 
 short JPEG_JIFReader::readYCCLines(Image_YCC*& out, std::uint32_t maxLines)
 {
@@ -313,7 +318,8 @@ short JPEG_JIFReader::readYCC(Image_YCC*& out)
     return rc;
 }
 
-short JPEG_JIFReader::convertBands(Image_ColorConverter& converter, short positioning, const Image_Rational* coefficients)
+short JPEG_JIFReader::convertBands(Image_ColorConverter& converter, short positioning,
+                                   const Image_Rational* coefficients)
 {
     releaseDecompressor();
     while (converter.rowsRemaining() > 0) {

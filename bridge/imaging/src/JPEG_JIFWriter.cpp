@@ -95,7 +95,7 @@ void transformMCU(const Block* blocks, int count, short (*out)[64])
     }
 }
 
-} // namespace
+}  // namespace
 
 short* JPEG_Encoder::forwardDCT(const Image_YCC* image)
 {
@@ -190,7 +190,8 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
             alignas(32) short coefficients[kMaxBlocks][64];
             transformMCU(blocks, count, coefficients);
             for (int i = 0; i < count; ++i)
-                if (short rc = m_encoders[i < luma ? 0 : i - luma + 1].encodeTransformed(coefficients[i], i >= luma, m_bits))
+                if (short rc = m_encoders[i < luma ? 0 : i - luma + 1].encodeTransformed(coefficients[i], i >= luma,
+                                                                                         m_bits))
                     return rc;
         } else {
             for (int i = 0; i < count; ++i) {
@@ -314,7 +315,7 @@ int symbolCount(const std::uint8_t* spec)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 short JPEG_JIFWriter::writeHuffmanTable()
 {
@@ -354,8 +355,16 @@ short JPEG_JIFWriter::writeFrame(std::uint16_t width, std::uint16_t height, shor
     if (!width || !height || h < 1 || h > 2 || v < 1 || v > 2)
         return kBadArgument;
     m_components[0].sampling = std::uint8_t((h << 4) | v);
-    std::uint8_t payload[19] = {0xFF, markerCode(kSOF0), 0, 17, 8, std::uint8_t(height >> 8), std::uint8_t(height),
-                                std::uint8_t(width >> 8), std::uint8_t(width), 3};
+    std::uint8_t payload[19] = {0xFF,
+                                markerCode(kSOF0),
+                                0,
+                                17,
+                                8,
+                                std::uint8_t(height >> 8),
+                                std::uint8_t(height),
+                                std::uint8_t(width >> 8),
+                                std::uint8_t(width),
+                                3};
     for (int c = 0; c < 3; ++c) {
         payload[10 + 3 * c] = std::uint8_t(c + 1);
         payload[11 + 3 * c] = m_components[c].sampling;
@@ -448,7 +457,9 @@ short JPEG_JIFWriter::close()
     if (position >= 2) {
         std::uint8_t last[2] = {0, 0};
         const bool read = m_stream->movePosition(position - 2) == kOK && m_stream->readByte(2, last) == kOK;
-        m_stream->movePosition(read && last[0] == 0xFF && last[1] >= markerCode(kRST0) && last[1] <= markerCode(kRST7) ? position - 2 : position);
+        m_stream->movePosition(read && last[0] == 0xFF && last[1] >= markerCode(kRST0) && last[1] <= markerCode(kRST7)
+                                   ? position - 2
+                                   : position);
     }
     return writeMarker(kEOI);
 }

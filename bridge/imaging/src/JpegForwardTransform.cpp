@@ -24,7 +24,10 @@ namespace {
 struct Pairs {
     __m256i lo, hi;
 };
-IMAGING_AVX2 Pairs interleave(__m256i a, __m256i b) { return {_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b)}; }
+IMAGING_AVX2 Pairs interleave(__m256i a, __m256i b)
+{
+    return {_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b)};
+}
 
 // (a x ca + b x cb + round) >> Shift in 32 bits, packed back to 16 lanes.
 template <int Shift>
@@ -79,10 +82,10 @@ IMAGING_AVX2 void pass(__m256i* x)
     x[1] = product<kShift>(p45, constantPair(2260, 6437), p67, constantPair(9633, 11363), round);
 }
 
-} // namespace
+}  // namespace
 
 __attribute__((target("avx2"))) void forwardDCTPairAVX2(const std::uint8_t* a, int strideA, const std::uint8_t* b,
-                                                       int strideB, short* outA, short* outB)
+                                                        int strideB, short* outA, short* outB)
 {
     __m256i x[8];
     const __m256i level = _mm256_set1_epi16(128);
@@ -179,10 +182,10 @@ struct ZigZagMasks {
 
 constexpr ZigZagMasks kZigZagMasks;
 
-} // namespace
+}  // namespace
 
 __attribute__((target("avx2"))) std::uint64_t quantizeAVX2(const short* coefficients, const std::uint16_t* divisors,
-                                                          short* out)
+                                                           short* out)
 {
     __m256i zero[4];
     for (int i = 0; i < 4; ++i) {
@@ -205,4 +208,4 @@ __attribute__((target("avx2"))) std::uint64_t quantizeAVX2(const short* coeffici
     return mask;
 }
 
-} // namespace imaging::jpeg
+}  // namespace imaging::jpeg

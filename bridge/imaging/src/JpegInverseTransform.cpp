@@ -56,7 +56,7 @@ inline std::int32_t descale(U o, U round, int shift) { return std::int32_t(o + r
 inline short saturate(std::int32_t v) { return short(std::clamp(v, -32768, 32767)); }
 inline std::uint8_t sample(std::int32_t v) { return std::uint8_t(std::clamp(v + 128, 0, 255)); }
 
-} // namespace
+}  // namespace
 
 std::uint8_t dcOnlySample(short dc, short q)
 {
@@ -116,8 +116,14 @@ IMAGING_AVX2 Wide madd(__m256i a, __m256i b, __m256i constants)
     return {_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), constants),
             _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), constants)};
 }
-IMAGING_AVX2 Wide add(const Wide& a, const Wide& b) { return {_mm256_add_epi32(a.lo, b.lo), _mm256_add_epi32(a.hi, b.hi)}; }
-IMAGING_AVX2 Wide sub(const Wide& a, const Wide& b) { return {_mm256_sub_epi32(a.lo, b.lo), _mm256_sub_epi32(a.hi, b.hi)}; }
+IMAGING_AVX2 Wide add(const Wide& a, const Wide& b)
+{
+    return {_mm256_add_epi32(a.lo, b.lo), _mm256_add_epi32(a.hi, b.hi)};
+}
+IMAGING_AVX2 Wide sub(const Wide& a, const Wide& b)
+{
+    return {_mm256_sub_epi32(a.lo, b.lo), _mm256_sub_epi32(a.hi, b.hi)};
+}
 
 template <int Shift>
 IMAGING_AVX2 __m256i descaled(const Wide& v)
@@ -155,11 +161,11 @@ IMAGING_AVX2 __m256i rows(const short* a, const short* b, int r)
                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * r)), 1);
 }
 
-} // namespace
+}  // namespace
 
 __attribute__((target("avx2"))) void inverseDCTPairAVX2(const short* a, const short* tableA, std::uint8_t* outA,
-                                                       int strideA, const short* b, const short* tableB,
-                                                       std::uint8_t* outB, int strideB)
+                                                        int strideA, const short* b, const short* tableB,
+                                                        std::uint8_t* outB, int strideB)
 {
     __m256i x[8];
     for (int r = 0; r < 8; ++r)
@@ -174,11 +180,12 @@ __attribute__((target("avx2"))) void inverseDCTPairAVX2(const short* a, const sh
         const __m256i bytes = _mm256_packus_epi16(_mm256_add_epi16(x[r], level), _mm256_add_epi16(x[r + 1], level));
         const __m128i lowHalf = _mm256_castsi256_si128(bytes), highHalf = _mm256_extracti128_si256(bytes, 1);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + std::ptrdiff_t(r) * strideA), lowHalf);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + std::ptrdiff_t(r + 1) * strideA), _mm_unpackhi_epi64(lowHalf, lowHalf));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outA + std::ptrdiff_t(r + 1) * strideA),
+                         _mm_unpackhi_epi64(lowHalf, lowHalf));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + std::ptrdiff_t(r) * strideB), highHalf);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(outB + std::ptrdiff_t(r + 1) * strideB),
                          _mm_unpackhi_epi64(highHalf, highHalf));
     }
 }
 
-} // namespace imaging::jpeg
+}  // namespace imaging::jpeg

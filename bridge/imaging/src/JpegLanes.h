@@ -34,4 +34,4 @@ __attribute__((target("avx2"), always_inline)) inline void transpose(__m256i* r)
     r[7] = _mm256_unpackhi_epi64(u3, u7);
 }
 
-} // namespace imaging::jpeg
+}  // namespace imaging::jpeg

@@ -41,4 +41,4 @@ extern const std::uint8_t kChromaDCHuffman[28];
 extern const std::uint8_t kLumaACHuffman[178];
 extern const std::uint8_t kChromaACHuffman[178];
 
-} // namespace imaging::jpeg
+}  // namespace imaging::jpeg

@@ -40,4 +40,4 @@ void inverseDCTPairAVX2(const short* a, const short* tableA, std::uint8_t* outA,
 // Every sample of a block whose only non-zero coefficient is its DC, dc x q.
 std::uint8_t dcOnlySample(short dc, short q);
 
-} // namespace imaging::jpeg
+}  // namespace imaging::jpeg

@@ -27,4 +27,4 @@ bool findRawEmbeddedJpeg(const std::uint8_t* data, std::uint64_t size, std::uint
     return true;
 }
 
-} // namespace imaging
+}  // namespace imaging

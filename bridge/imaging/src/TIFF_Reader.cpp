@@ -26,13 +26,21 @@ constexpr std::uint32_t kBandLines = 16;
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) { return std::uint32_t((std::uint64_t(a) + b - 1) / b); }
 
-} // namespace
+}  // namespace
 
 const TIFF_Entry TIFF_Reader::theBaseTemplate[] = {
-    {0x0100, 0, 1, nullptr},        {0x0101, 0, 1, nullptr},       {0x0115, kShort, 1, &kOne},
-    {0x0103, kShort, 1, &kOne},     {0x0106, kShort, 1, nullptr},  {0x0111, 0, 1, nullptr},
-    {0x0116, 0, 1, &kWholeImage},   {0x0117, 0, 1, nullptr},       {0x011A, kRational, 1, nullptr},
-    {0x011B, kRational, 1, nullptr}, {0x011C, kShort, 1, &kOne},   {0x0128, kShort, 1, &kInch},
+    {0x0100, 0, 1, nullptr},
+    {0x0101, 0, 1, nullptr},
+    {0x0115, kShort, 1, &kOne},
+    {0x0103, kShort, 1, &kOne},
+    {0x0106, kShort, 1, nullptr},
+    {0x0111, 0, 1, nullptr},
+    {0x0116, 0, 1, &kWholeImage},
+    {0x0117, 0, 1, nullptr},
+    {0x011A, kRational, 1, nullptr},
+    {0x011B, kRational, 1, nullptr},
+    {0x011C, kShort, 1, &kOne},
+    {0x0128, kShort, 1, &kInch},
     {0, 0, 0, nullptr},
 };
 

@@ -16,7 +16,7 @@ const std::uint32_t kTypeSizes[13] = {4, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 std::uint16_t swap16(std::uint16_t v) { return std::uint16_t((v >> 8) | (v << 8)); }
 std::uint32_t swap32(std::uint32_t v) { return __builtin_bswap32(v); }
 
-} // namespace
+}  // namespace
 
 bool is_little_endian() { return true; }
 
@@ -141,7 +141,7 @@ short writeSwapped(IO_Stream& stream, bool swap, std::uint32_t count, const T* v
     return kOK;
 }
 
-} // namespace
+}  // namespace
 
 short TIFF_Storage::writeShort(std::uint32_t count, const std::uint16_t* values)
 {

@@ -18,7 +18,7 @@ bool isShortType(std::uint16_t type) { return type == 3 || type == 8; }
 bool isLongType(std::uint16_t type) { return type == 4 || type == 9; }
 bool isRationalType(std::uint16_t type) { return type == 5 || type == 10; }
 
-} // namespace
+}  // namespace
 
 TIFF_Subfile::TIFF_Subfile(TIFF_Storage& storage)
     : m_storage(&storage), m_offset(0), m_count(0), m_capacity(0), m_entries(nullptr), m_nextIFDOffset(0)

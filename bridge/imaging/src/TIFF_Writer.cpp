@@ -28,13 +28,20 @@ const TIFF_Entry kStripTemplates[2] = {{kStripOffsets, kLong, 1, nullptr}, {kStr
 
 std::uint32_t ceilDiv(std::uint32_t a, std::uint32_t b) { return (a + b - 1) / b; }
 
-} // namespace
+}  // namespace
 
 const TIFF_Entry TIFF_Writer::theRequiredTags[] = {
-    {256, kLong, 1, nullptr},        {257, kLong, 1, nullptr},     {258, kShort, 3, kBits},
-    {259, kShort, 1, &kOne},         {262, kShort, 1, nullptr},    {278, kLong, 1, nullptr},
-    {277, kShort, 1, &kThree},       {282, kRational, 1, &kResolution}, {283, kRational, 1, &kResolution},
-    {296, kShort, 1, &kInch},        {0, 0, 0, nullptr},
+    {256, kLong, 1, nullptr},
+    {257, kLong, 1, nullptr},
+    {258, kShort, 3, kBits},
+    {259, kShort, 1, &kOne},
+    {262, kShort, 1, nullptr},
+    {278, kLong, 1, nullptr},
+    {277, kShort, 1, &kThree},
+    {282, kRational, 1, &kResolution},
+    {283, kRational, 1, &kResolution},
+    {296, kShort, 1, &kInch},
+    {0, 0, 0, nullptr},
 };
 
 const TIFF_Entry TIFF_Writer::theGPSRequired[] = {{kGPSPointer, kLong, 1, nullptr}, {0, 0, 0, nullptr}};
@@ -310,8 +317,7 @@ short TIFF_PlanarRGBWriter::writeRGB(const Image_RGB* image)
     return rc;
 }
 
-short TIFF_PlanarRGBWriter::writeGPSInfo(const Image_RGB* image, const TIFF_Entry* gpsTemplates,
-                                         TIFF_Storage storage)
+short TIFF_PlanarRGBWriter::writeGPSInfo(const Image_RGB* image, const TIFF_Entry* gpsTemplates, TIFF_Storage storage)
 {
     if (!gpsTemplates || !image)
         return kBadArgument;
@@ -323,8 +329,9 @@ short TIFF_PlanarRGBWriter::writeGPSInfo(const Image_RGB* image, const TIFF_Entr
 // ---- TIFF_YCCWriter
 
 TIFF_YCCWriter::TIFF_YCCWriter(TIFF_Subfile& subfile)
-    : TIFF_Writer(subfile), m_gps(nullptr), m_h(2), m_v(1), m_positioning(2),
-      m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1], kImageBT601Coefficients[2]}
+    : TIFF_Writer(subfile), m_gps(nullptr), m_h(2), m_v(1),
+      m_positioning(2), m_coefficients{kImageBT601Coefficients[0], kImageBT601Coefficients[1],
+                                       kImageBT601Coefficients[2]}
 {
 }
 

@@ -45,14 +45,15 @@ void expectShot(const Read& r, std::uint32_t shot, camsim::ImageFormat format, s
     EXPECT_EQ(r.shots, int(shot));
 }
 
-} // namespace
+}  // namespace
 
 TEST(CamsimImages, MetadataMatchesWhatTheSimulatorWrote)
 {
     for (std::uint32_t shot : {1u, 57u}) {
         const std::uint16_t flag = shot == 1 ? 6 : 0;
         {
-            auto jpeg = camsim::makeImage({.shot = shot, .format = camsim::ImageFormat::Jpeg, .makerFlag = flag}).bytes();
+            auto jpeg =
+                camsim::makeImage({.shot = shot, .format = camsim::ImageFormat::Jpeg, .makerFlag = flag}).bytes();
             CExifMetaInfo info;
             ASSERT_EQ(info.Open(jpeg.data(), std::uint32_t(jpeg.size())), 0);
             expectShot(readAsTheBridge(info, false), shot, camsim::ImageFormat::Jpeg, flag);
@@ -66,7 +67,8 @@ TEST(CamsimImages, MetadataMatchesWhatTheSimulatorWrote)
             expectShot(readAsTheBridge(info, false), shot, camsim::ImageFormat::Raw, flag);
         }
         {
-            auto heif = camsim::makeImage({.shot = shot, .format = camsim::ImageFormat::Heif, .makerFlag = flag}).bytes();
+            auto heif =
+                camsim::makeImage({.shot = shot, .format = camsim::ImageFormat::Heif, .makerFlag = flag}).bytes();
             Pelagon::Heif::CHeifBoxInfo boxes;
             ASSERT_EQ(boxes.Analyze(reinterpret_cast<char*>(heif.data()), heif.size()), 0);
             ASSERT_TRUE(boxes.m_bHasExif);
@@ -74,9 +76,9 @@ TEST(CamsimImages, MetadataMatchesWhatTheSimulatorWrote)
             EXPECT_EQ(boxes.m_pJpegData[0], 0xFF);
             EXPECT_EQ(boxes.m_pJpegData[1], 0xD8);
             CExifMetaInfo info;
-            ASSERT_EQ(info.OpenForHeifData(heif.data(), std::uint32_t(heif.size()), boxes.m_nExifOffset,
-                                           boxes.m_nExifLength),
-                      0);
+            ASSERT_EQ(
+                info.OpenForHeifData(heif.data(), std::uint32_t(heif.size()), boxes.m_nExifOffset, boxes.m_nExifLength),
+                0);
             expectShot(readAsTheBridge(info, true), shot, camsim::ImageFormat::Heif, flag);
             // The HEIF's inner JPEG carries the same metadata.
             CExifMetaInfo inner;

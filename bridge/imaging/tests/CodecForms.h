@@ -71,4 +71,4 @@ inline short writeJpeg(const Image_YCC& image, std::uint16_t restart, Bytes& out
     return rc;
 }
 
-} // namespace codec
+}  // namespace codec

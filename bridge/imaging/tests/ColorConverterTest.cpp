@@ -62,7 +62,7 @@ struct Tables {
 
 const Image_Rational* bt601() { return kImageBT601Coefficients; }
 
-} // namespace
+}  // namespace
 
 TEST(ColourTables, SpotValues)
 {
@@ -113,16 +113,21 @@ TEST(ColourConverter, PixelArithmetic)
     const struct {
         Pixel in, out;
     } calcToRGB[] = {
-        {{128, 128, 128}, {128, 128, 128}}, {{16, 128, 128}, {16, 16, 16}}, {{235, 128, 128}, {235, 235, 235}},
-        {{0, 128, 255}, {178, 0, 0}},       {{255, 0, 0}, {76, 255, 28}},   {{76, 85, 255}, {254, 0, 0}},
-        {{0, 0, 0}, {0, 0, 0}},             {{255, 255, 255}, {255, 255, 255}},
+        {{128, 128, 128}, {128, 128, 128}},
+        {{16, 128, 128}, {16, 16, 16}},
+        {{235, 128, 128}, {235, 235, 235}},
+        {{0, 128, 255}, {178, 0, 0}},
+        {{255, 0, 0}, {76, 255, 28}},
+        {{76, 85, 255}, {254, 0, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{255, 255, 255}, {255, 255, 255}},
     };
     for (const auto& c : calcToRGB)
         EXPECT_EQ(toRGB(Image_ColorConverter::ycc2rgb(bt601()), c.in.a, c.in.b, c.in.c), c.out) << c.in;
     const struct {
         Pixel in, out;
     } calcToYCC[] = {
-        {{255, 0, 0}, {76, 85, 255}},     {{0, 255, 0}, {150, 44, 22}},     {{0, 0, 255}, {29, 255, 108}},
+        {{255, 0, 0}, {76, 85, 255}},     {{0, 255, 0}, {150, 44, 22}},       {{0, 0, 255}, {29, 255, 108}},
         {{200, 100, 50}, {124, 86, 182}}, {{255, 255, 255}, {255, 128, 128}}, {{0, 0, 0}, {0, 128, 128}},
     };
     for (const auto& c : calcToYCC)
@@ -211,7 +216,7 @@ std::vector<int> blueOfRow(const Image_RGB& raster, int row)
 
 int blueFor(int cb) { return toRGB(Image_ColorConverter::ycc2rgb(bt601()), 128, cb, 128).c; }
 
-} // namespace
+}  // namespace
 
 TEST(ColourConverter, CositedChromaInterpolation)
 {
@@ -294,7 +299,7 @@ std::unique_ptr<Image_RGB> greyWithBlue(int w, int h, const std::vector<int>& bl
     return raster;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ColourConverter, RGBToYCCFiltersAndPadding)
 {
@@ -527,8 +532,8 @@ TEST(VectorColourConverter, ComputedTermsOfEveryColour)
             int ey, ecb, ecr;
             imaging::colour::CalcToYCC::pixel(k, i >> 16, (i >> 8) & 255, i & 255, ey, ecb, ecr);
             if ((y[std::size_t(i)] != ey || cb[std::size_t(i)] != ecb || cr[std::size_t(i)] != ecr) && wrong++ < 5)
-                ADD_FAILURE() << set[0].numerator << ": RGB " << (i >> 16) << "," << ((i >> 8) & 255) << "," << (i & 255)
-                              << " gives " << int(y[std::size_t(i)]) << "," << cb[std::size_t(i)] << ","
+                ADD_FAILURE() << set[0].numerator << ": RGB " << (i >> 16) << "," << ((i >> 8) & 255) << ","
+                              << (i & 255) << " gives " << int(y[std::size_t(i)]) << "," << cb[std::size_t(i)] << ","
                               << cr[std::size_t(i)] << " instead of " << ey << "," << ecb << "," << ecr;
         }
         EXPECT_EQ(wrong, 0);
@@ -548,8 +553,8 @@ TEST(VectorColourConverter, EveryLineRoutineGivesThePlainSamples)
     const struct {
         Factory factory;
         int width;  // a pixel-map row of 45 x 3 bytes holds 11 pixels of 4 bytes
-    } layouts[] = {{Image_ColorConverter::rgb2ycc, 37}, {Image_ColorConverter::dib2ycc, 37},
-                   {Image_ColorConverter::pix2ycc, 11}};
+    } layouts[] = {
+        {Image_ColorConverter::rgb2ycc, 37}, {Image_ColorConverter::dib2ycc, 37}, {Image_ColorConverter::pix2ycc, 11}};
     auto convert = [&](Factory factory, int width, short h, short v, short positioning) {
         Image_YCC strip(h, v);
         EXPECT_EQ(strip.create(38, 8), kOK);
@@ -568,14 +573,16 @@ TEST(VectorColourConverter, EveryLineRoutineGivesThePlainSamples)
     for (const auto& l : layouts)
         for (int width : {l.width, l.width - 1})
             for (int kind = 0; kind < 8; ++kind) {
-                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)), positioning = short(1 + (kind >> 2));
+                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)),
+                            positioning = short(1 + (kind >> 2));
                 const auto vector = convert(l.factory, width, h, v, positioning);
                 std::vector<std::uint8_t> plain;
                 {
                     codec::PlainCodec plainForms;
                     plain = convert(l.factory, width, h, v, positioning);
                 }
-                EXPECT_TRUE(vector == plain) << "width " << width << " " << h << "x" << v << " positioning " << positioning;
+                EXPECT_TRUE(vector == plain)
+                    << "width " << width << " " << h << "x" << v << " positioning " << positioning;
             }
 }
 
@@ -610,7 +617,8 @@ TEST(VectorColourConverter, EveryYCCToRGBRoutineGivesThePlainPixels)
     for (const auto& l : layouts)
         for (int width : {42, 41})
             for (int kind = 0; kind < 8; ++kind) {
-                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)), positioning = short(1 + (kind >> 2));
+                const short h = short(1 + (kind & 1)), v = short(1 + (kind >> 1 & 1)),
+                            positioning = short(1 + (kind >> 2));
                 const auto vector = convert(l.factory, l.type, width, h, v, positioning);
                 std::vector<std::uint8_t> plain;
                 {

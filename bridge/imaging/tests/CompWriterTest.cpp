@@ -33,7 +33,10 @@ struct Opened {
     std::uint32_t size;
     FileStream stream;
     Exif_CompReader reader{stream};
-    explicit Opened(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size())) { stream.open(bytes.data(), &size, false); }
+    explicit Opened(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size()))
+    {
+        stream.open(bytes.data(), &size, false);
+    }
 };
 
 // A smooth picture, so that JPEG coding keeps it close.
@@ -72,7 +75,7 @@ std::pair<int, int> frameOf(const Bytes& jpeg)
     return {sof < jpeg.size() ? be16(jpeg, sof + 7) : -1, dri < jpeg.size() ? be16(jpeg, dri + 4) : 0};
 }
 
-} // namespace
+}  // namespace
 
 TEST(Exif_CompWriter, WritesAJpegThatLibjpegAndExiv2Read)
 {

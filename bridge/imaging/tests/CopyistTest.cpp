@@ -24,7 +24,10 @@ struct Source {
     Bytes bytes;
     std::uint32_t size;
     FileStream stream;
-    explicit Source(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size())) { stream.open(bytes.data(), &size, false); }
+    explicit Source(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size()))
+    {
+        stream.open(bytes.data(), &size, false);
+    }
 };
 
 struct Sink {
@@ -55,7 +58,7 @@ Bytes thumbnailOf(Exif_CompReader& reader)
 
 std::size_t find(const Bytes& b, std::uint8_t marker) { return oracle::jpegSegment(b, marker); }
 
-} // namespace
+}  // namespace
 
 TEST(Exif_CompCopyist, CopiesTagsThumbnailAndImageWhereverTheExifSegmentStarts)
 {

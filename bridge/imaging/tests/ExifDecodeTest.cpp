@@ -49,7 +49,8 @@ Bytes exifTiff(const ExifLayout& l)
         return fixtures::buildTiff(ifd0);
     auto ifd1 = std::make_shared<Ifd>();
     const std::uint32_t length = l.thumbnailLength ? l.thumbnailLength : std::uint32_t(l.thumbnail.size());
-    ifd1->entries = {fixtures::shortEntry(0x0103, 6), fixtures::longEntry(0x0201, 0), fixtures::longEntry(0x0202, length)};
+    ifd1->entries = {fixtures::shortEntry(0x0103, 6), fixtures::longEntry(0x0201, 0),
+                     fixtures::longEntry(0x0202, length)};
     ifd0.next = ifd1;
     ifd1->entries[1] = fixtures::longEntry(0x0201, std::uint32_t(fixtures::buildTiff(ifd0).size()));
     Bytes tiff = fixtures::buildTiff(ifd0);
@@ -98,7 +99,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ExifDecode, ParametersAreChecked)
 {

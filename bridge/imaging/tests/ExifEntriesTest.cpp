@@ -21,7 +21,7 @@ int rows(const TIFF_Entry* table)
 
 const TIFF_Entry* row(const TIFF_Entry* table, std::uint16_t tag) { return table->find(tag); }
 
-} // namespace
+}  // namespace
 
 TEST(ExifEntries, TablesHaveTheirRowsInTagOrder)
 {

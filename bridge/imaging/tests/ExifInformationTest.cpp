@@ -17,19 +17,24 @@ struct Info {
     std::uint32_t size;
     FileStream stream;
     Exif_Information info{stream};
-    explicit Info(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size())) { stream.open(bytes.data(), &size, false); }
+    explicit Info(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size()))
+    {
+        stream.open(bytes.data(), &size, false);
+    }
 };
 
 // An Exif TIFF whose IFD0 carries the given image entries and whose IFD1 (when given) the thumbnail entries.
 Bytes exifTiff(std::vector<fixtures::Entry> image, std::optional<std::vector<fixtures::Entry>> thumbnail = {})
 {
     Ifd ifd0;
-    ifd0.entries = {fixtures::longEntry(0x100, 40), fixtures::longEntry(0x101, 30), fixtures::asciiEntry(0x10F, "KORVALUX")};
+    ifd0.entries = {fixtures::longEntry(0x100, 40), fixtures::longEntry(0x101, 30),
+                    fixtures::asciiEntry(0x10F, "KORVALUX")};
     ifd0.entries.insert(ifd0.entries.end(), image.begin(), image.end());
     auto exif = std::make_shared<Ifd>();
     exif->entries = {fixtures::undefinedEntry(0x9000, {'0', '2', '3', '0'}),
-                     fixtures::asciiEntry(0x9003, "2024:05:17 10:20:30"), fixtures::rationalEntry(0x9201, 0xFFFFFFF6, 1, 10),
-                     fixtures::shortEntry(0x9209, 16), fixtures::rationalEntry(0x829D, 28, 10)};
+                     fixtures::asciiEntry(0x9003, "2024:05:17 10:20:30"),
+                     fixtures::rationalEntry(0x9201, 0xFFFFFFF6, 1, 10), fixtures::shortEntry(0x9209, 16),
+                     fixtures::rationalEntry(0x829D, 28, 10)};
     ifd0.children = {{0x8769, exif}};
     if (thumbnail) {
         ifd0.next = std::make_shared<Ifd>();
@@ -38,7 +43,7 @@ Bytes exifTiff(std::vector<fixtures::Entry> image, std::optional<std::vector<fix
     return fixtures::buildTiff(ifd0);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Exif_Information, ClassifiesImageAndThumbnail)
 {
@@ -57,13 +62,17 @@ TEST(Exif_Information, ClassifiesImageAndThumbnail)
     } cases[] = {
         {"Exif JPEG 2x1", jpeg21, kOK, 1, 2, 1, 0},
         {"chunky RGB, no planar tag", exifTiff({rgb(2)}), kOK, 2, 0, 0, 0},
-        {"planar RGB with an RGB thumbnail", exifTiff({rgb(2), fixtures::shortEntry(0x11C, 2)}, {{rgb(2)}}), kOK, 3, 0, 0, 1},
+        {"planar RGB with an RGB thumbnail", exifTiff({rgb(2), fixtures::shortEntry(0x11C, 2)}, {{rgb(2)}}), kOK, 3, 0,
+         0, 1},
         {"YCbCr 2x2 with a planar RGB thumbnail",
-         exifTiff({rgb(6), fixtures::Entry{0x212, 3, 2, {2, 2}}}, {{rgb(2), fixtures::shortEntry(0x11C, 2)}}), kOK, 4, 2, 2, 2},
+         exifTiff({rgb(6), fixtures::Entry{0x212, 3, 2, {2, 2}}}, {{rgb(2), fixtures::shortEntry(0x11C, 2)}}), kOK, 4,
+         2, 2, 2},
         {"YCbCr thumbnail", exifTiff({rgb(2)}, {{rgb(6)}}), kOK, 2, 0, 0, 3},
-        {"JPEG thumbnail", exifTiff({rgb(2)}, {{fixtures::longEntry(0x201, 8), fixtures::longEntry(0x202, 100)}}), kOK, 2, 0, 0, 4},
-        {"thumbnail of 70,000 bytes", exifTiff({rgb(2)}, {{fixtures::longEntry(0x201, 8), fixtures::longEntry(0x202, 70000)}}),
-         kThumbnailTooLong, 2, 0, 0, 4},
+        {"JPEG thumbnail", exifTiff({rgb(2)}, {{fixtures::longEntry(0x201, 8), fixtures::longEntry(0x202, 100)}}), kOK,
+         2, 0, 0, 4},
+        {"thumbnail of 70,000 bytes",
+         exifTiff({rgb(2)}, {{fixtures::longEntry(0x201, 8), fixtures::longEntry(0x202, 70000)}}), kThumbnailTooLong, 2,
+         0, 0, 4},
         {"thumbnail without a kind", exifTiff({rgb(2)}, {{fixtures::longEntry(0x100, 8)}}), kOK, 2, 0, 0, 0},
         {"grey thumbnail", exifTiff({rgb(2)}, {{rgb(1)}}), kTiffParameter, 2, 0, 0, 0},
         {"YCbCr without subsampling", exifTiff({rgb(6)}), kTiffParameter, 4, 0, 0, 0},
@@ -140,7 +149,8 @@ TEST(Exif_Information, GettersCheckSizeTypeAndCount)
 
     // The same tags with other types and counts.
     Ifd ifd0;
-    ifd0.entries = {fixtures::shortEntry(0x106, 2), fixtures::longEntry(0x112, 6), fixtures::Entry{0x10F, 2, 0, {}, {}, 0u}};
+    ifd0.entries = {fixtures::shortEntry(0x106, 2), fixtures::longEntry(0x112, 6),
+                    fixtures::Entry{0x10F, 2, 0, {}, {}, 0u}};
     auto exif = std::make_shared<Ifd>();
     exif->entries = {fixtures::rationalEntry(0x829D, 28, 10, 10), fixtures::Entry{0x9209, 3, 2, {1, 2}},
                      fixtures::asciiEntry(0x9003, "2024:05:17")};

@@ -59,7 +59,7 @@ void expectSpec(const Read& r, const fixtures::ExifSpec& spec)
     EXPECT_EQ(r.shots, int(spec.shotCounter));
 }
 
-} // namespace
+}  // namespace
 
 TEST(CExifMetaInfo, ReadsJpegRawAndHeifAsTheBridgeDoes)
 {
@@ -91,9 +91,9 @@ TEST(CExifMetaInfo, ReadsJpegRawAndHeifAsTheBridgeDoes)
         ASSERT_EQ(boxes.Analyze(reinterpret_cast<char*>(heif.data()), heif.size()), 0);
         ASSERT_TRUE(boxes.m_bHasExif);
         CExifMetaInfo fromHeif;
-        ASSERT_EQ(fromHeif.OpenForHeifData(heif.data(), std::uint32_t(heif.size()), boxes.m_nExifOffset,
-                                           boxes.m_nExifLength),
-                  0);
+        ASSERT_EQ(
+            fromHeif.OpenForHeifData(heif.data(), std::uint32_t(heif.size()), boxes.m_nExifOffset, boxes.m_nExifLength),
+            0);
         EXPECT_TRUE(fromHeif.IsExifForHeif());
         expectSpec(bridgeSequence(fromHeif, true), heifSpec);
     }
@@ -237,7 +237,12 @@ TEST(CExifMetaInfo, MakerNoteNames)
         {{fixtures::shortEntry(0x1002, 0xFF0), fixtures::shortEntry(0x1005, 5500)}, "5500K", -256, "", 0, ""},
         {{fixtures::shortEntry(0x1002, 0xFF0)}, "COLOR TEMPERATURE", -256, "", 0, ""},
         {{fixtures::shortEntry(0x1002, 0x301), fixtures::shortEntry(0x1401, 0x200)}, "FL2", 0, "Birch/VIVD", 0, ""},
-        {{fixtures::shortEntry(0x1002, 0x777), fixtures::shortEntry(0x1003, 0x302)}, "", 0, "MONOCHROME+Ye FILTER", 0, ""},
+        {{fixtures::shortEntry(0x1002, 0x777), fixtures::shortEntry(0x1003, 0x302)},
+         "",
+         0,
+         "MONOCHROME+Ye FILTER",
+         0,
+         ""},
         {{fixtures::shortEntry(0x1401, 0x999), fixtures::shortEntry(0x1003, 0x300)}, "", -256, "", 0, ""},
         {{fixtures::asciiEntry(0x1000, "RAW+JPEG FINE")}, "", -256, "", 0, "RAW+JPEG"},
         {{fixtures::asciiEntry(0x1000, "NOBLANK")}, "", -256, "", -3, ""},
@@ -262,8 +267,8 @@ TEST(CExifMetaInfo, Yakubun)
     CExifMetaInfo info;
     const struct {
         int num, den, result, outNum, outDen;
-    } cases[] = {{6, 8, 0, 3, 4},     {5, 0, -1, 0, 1},   {0, 7, 0, 0, 1},
-                 {-6, 8, 0, -3, 4},   {1, 250, 0, 1, 250}, {1000000007, 1000000007, 0, 1, 1}};
+    } cases[] = {{6, 8, 0, 3, 4},   {5, 0, -1, 0, 1},    {0, 7, 0, 0, 1},
+                 {-6, 8, 0, -3, 4}, {1, 250, 0, 1, 250}, {1000000007, 1000000007, 0, 1, 1}};
     for (const auto& c : cases) {
         int n = 99, d = 99;
         EXPECT_EQ(info.Yakubun(c.num, c.den, &n, &d), c.result) << c.num << "/" << c.den;

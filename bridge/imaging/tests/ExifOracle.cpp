@@ -66,7 +66,7 @@ int compareDirectory(const TIFF_Subfile* dir, const char* group, const Exiv2::Ex
     return compared;
 }
 
-} // namespace
+}  // namespace
 
 int expectExiv2ReadsEveryTag(const fixtures::Bytes& file, const char* name)
 {
@@ -99,4 +99,4 @@ int expectExiv2ReadsEveryTag(const fixtures::Bytes& file, const char* name)
     return compared;
 }
 
-} // namespace oracle
+}  // namespace oracle

@@ -9,4 +9,4 @@ namespace oracle {
 // Returns the number of tags compared.
 int expectExiv2ReadsEveryTag(const fixtures::Bytes& file, const char* name);
 
-} // namespace oracle
+}  // namespace oracle

@@ -18,7 +18,10 @@ struct Comp {
     std::uint32_t size;
     FileStream stream;
     Exif_CompReader reader{stream};
-    explicit Comp(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size())) { stream.open(bytes.data(), &size, false); }
+    explicit Comp(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size()))
+    {
+        stream.open(bytes.data(), &size, false);
+    }
 };
 
 Bytes exifJpeg(fixtures::ExifSpec spec = {}, std::uint16_t w = 64, std::uint16_t h = 48)
@@ -26,7 +29,7 @@ Bytes exifJpeg(fixtures::ExifSpec spec = {}, std::uint16_t w = 64, std::uint16_t
     return fixtures::buildExifJpeg(spec, w, h);
 }
 
-} // namespace
+}  // namespace
 
 TEST(Exif_CompReader, OpensTheExifSegmentInEitherByteOrder)
 {
@@ -58,7 +61,8 @@ TEST(Exif_CompReader, SegmentWalk)
         {"broken Exif then Exif", fixtures::buildJpeg({.app1 = {brokenFirstExif, fixtures::app1Exif(tiff)}}), kOK},
         {"fill bytes before a marker", fillBefore, kOK},
         {"no Exif segment", fixtures::buildJpeg({.app1 = {xmp}}), kNoExif},
-        {"513 APP2 segments", fixtures::buildJpeg({.app1 = {fixtures::app1Exif(tiff)}, .app2 = std::vector<Bytes>(513, Bytes{1})}),
+        {"513 APP2 segments",
+         fixtures::buildJpeg({.app1 = {fixtures::app1Exif(tiff)}, .app2 = std::vector<Bytes>(513, Bytes{1})}),
          kBadArgument},
     };
     for (const auto& c : cases) {
@@ -107,7 +111,8 @@ TEST(Exif_CompReader, ImageSizeTakesThePixelDimensionsOnlyWithinTheFrame)
     exif.entries = {fixtures::asciiEntry(0x9003, "2024:05:17 10:20:30")};
     fixtures::Ifd ifd0;
     ifd0.children = {{0x8769, std::make_shared<fixtures::Ifd>(exif)}};
-    Comp bare(fixtures::buildJpeg({.width = 320, .height = 200, .app1 = {fixtures::app1Exif(fixtures::buildTiff(ifd0))}}));
+    Comp bare(
+        fixtures::buildJpeg({.width = 320, .height = 200, .app1 = {fixtures::app1Exif(fixtures::buildTiff(ifd0))}}));
     ASSERT_EQ(bare.reader.open(), kOK);
     EXPECT_EQ(bare.reader.imageWidth(), 320);
     EXPECT_EQ(bare.reader.GetPixelXDimension(), 0xFFFFFFFFu);
@@ -159,10 +164,12 @@ TEST(Exif_Reader, CompressedThumbnail)
         Bytes bytes;
         short expected;
     } cases[] = {
-        {"70,000 bytes", withIfd1({fixtures::longEntry(0x201, 8), fixtures::longEntry(0x202, 70000)}), kThumbnailTooLong},
+        {"70,000 bytes", withIfd1({fixtures::longEntry(0x201, 8), fixtures::longEntry(0x202, 70000)}),
+         kThumbnailTooLong},
         {"offset past the data", withIfd1({fixtures::longEntry(0x201, 0x7FFFFF00), fixtures::longEntry(0x202, 100)}),
          kTiffParameter},
-        {"length as SHORT", withIfd1({fixtures::longEntry(0x201, 8), fixtures::shortEntry(0x202, 100)}), kTiffParameter},
+        {"length as SHORT", withIfd1({fixtures::longEntry(0x201, 8), fixtures::shortEntry(0x202, 100)}),
+         kTiffParameter},
         {"no length", withIfd1({fixtures::longEntry(0x201, 8)}), kTagAbsent},
     };
     for (const auto& t : cases) {
@@ -177,7 +184,8 @@ TEST(Exif_Reader, CompressedThumbnail)
 TEST(Exif_UncompReader, ReadsExifTiffAndPlainTiff)
 {
     fixtures::Ifd ifd0;
-    ifd0.entries = {fixtures::longEntry(0x100, 3000), fixtures::shortEntry(0x101, 2000), fixtures::shortEntry(0x106, 2)};
+    ifd0.entries = {fixtures::longEntry(0x100, 3000), fixtures::shortEntry(0x101, 2000),
+                    fixtures::shortEntry(0x106, 2)};
     Bytes plain = fixtures::buildTiff(ifd0);
     std::uint32_t size = std::uint32_t(plain.size());
     FileStream stream;

@@ -49,10 +49,13 @@ struct Opened {
     std::uint32_t size;
     FileStream stream;
     Exif_UncompReader reader{stream};
-    explicit Opened(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size())) { stream.open(bytes.data(), &size, false); }
+    explicit Opened(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size()))
+    {
+        stream.open(bytes.data(), &size, false);
+    }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Exif_UncompWriters, WriteFilesThatLibtiffAndExiv2Read)
 {

@@ -32,7 +32,7 @@ void compareWithExiv2(const Bytes& jpeg, const char* name)
         char text[261] = {};
         const std::uint16_t tag = it->tag();
         const int rc = std::string(key).rfind("Exif.Image", 0) == 0 ? info.GetTIFFTagInfo(tag, 260, text)
-                                                                   : info.GetExifTagInfo(tag, 260, text);
+                                                                    : info.GetExifTagInfo(tag, 260, text);
         ASSERT_EQ(rc, 0) << key;
         EXPECT_EQ(std::string(text), it->toString()) << name << " " << key;
     }
@@ -42,7 +42,7 @@ void compareWithExiv2(const Bytes& jpeg, const char* name)
         ASSERT_NE(it, exif.end()) << key;
         int value = -1;
         const int rc = std::string(key).rfind("Exif.Image", 0) == 0 ? info.GetTIFFTagInfo(it->tag(), &value)
-                                                                   : info.GetExifTagInfo(it->tag(), &value);
+                                                                    : info.GetExifTagInfo(it->tag(), &value);
         ASSERT_EQ(rc, 0) << key;
         EXPECT_EQ(value, it->toLong()) << name << " " << key;
     }
@@ -51,7 +51,7 @@ void compareWithExiv2(const Bytes& jpeg, const char* name)
         ASSERT_NE(it, exif.end()) << key;
         int num = 0, den = 0;
         const int rc = std::string(key).rfind("Exif.Image", 0) == 0 ? info.GetTIFFTagInfo(it->tag(), &num, &den)
-                                                                   : info.GetExifTagInfo(it->tag(), &num, &den);
+                                                                    : info.GetExifTagInfo(it->tag(), &num, &den);
         ASSERT_EQ(rc, 0) << key;
         const Exiv2::Rational r = it->toRational();
         EXPECT_EQ(num, r.first) << name << " " << key;
@@ -59,7 +59,7 @@ void compareWithExiv2(const Bytes& jpeg, const char* name)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(Exiv2Oracle, StandardTagsMatch)
 {

@@ -7,8 +7,8 @@
 #include "imaging/CHeifBoxInfo.h"
 #include "imaging/ImagingLog.h"
 
-using fixtures::Bytes;
 using fixtures::box;
+using fixtures::Bytes;
 using fixtures::fullBox;
 using fixtures::putBE;
 using Pelagon::Heif::CHeifBoxInfo;
@@ -94,7 +94,7 @@ int analyze(CHeifBoxInfo& info, Bytes& file) { return info.Analyze(reinterpret_c
 
 const Bytes kPayload = {0xFF, 0xD8, 'j', 'p', 'e', 'g', 0xFF, 0xD9};
 
-} // namespace
+}  // namespace
 
 using CHeifBoxInfoTest = Logged;
 
@@ -102,7 +102,8 @@ TEST_F(CHeifBoxInfoTest, FindsTheJpegAndExifItemsOfAWellFormedFile)
 {
     const Bytes jpeg = fixtures::buildExifJpeg({});
     const Bytes tiff = fixtures::buildExifTiff({});
-    Bytes file = fixtures::buildHeif({.jpeg = jpeg, .exifTiff = tiff, .majorBrand = "mif1", .compatible = {"mif1", "heic"}});
+    Bytes file = fixtures::buildHeif(
+        {.jpeg = jpeg, .exifTiff = tiff, .majorBrand = "mif1", .compatible = {"mif1", "heic"}});
     CHeifBoxInfo info;
     ASSERT_EQ(analyze(info, file), 0);
     ASSERT_EQ(info.m_nJpegSize, jpeg.size());
@@ -137,35 +138,68 @@ TEST_F(CHeifBoxInfoTest, ItemSelection)
     const std::string noExif = "[HEIF] Cannot be found Information(offset, length) of Exif.";
     const Case cases[] = {
         {"first jpeg item wins",
-         file(cat({ftyp("heic", {}), meta({iinf({infe(3, "jpeg"), infe(5, "jpeg")}),
-                                           iloc({{3, 0, {{200, 2}}}, {5, 0, {{210, 2}}}})})})),
-         0, {0, 1}, false, {noExif}},
+         file(cat({ftyp("heic", {}),
+                   meta({iinf({infe(3, "jpeg"), infe(5, "jpeg")}), iloc({{3, 0, {{200, 2}}}, {5, 0, {{210, 2}}}})})})),
+         0,
+         {0, 1},
+         false,
+         {noExif}},
         {"only the first extent is copied",
-         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {{204, 3}, {220, 8}}}})})})), 0,
-         {4, 5, 6}, false, {noExif}},
+         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {{204, 3}, {220, 8}}}})})})),
+         0,
+         {4, 5, 6},
+         false,
+         {noExif}},
         {"base offset plus extent offset",
-         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 100, {{120, 2}}}}, 4)})})), 0,
-         {20, 21}, false, {noExif}},
+         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 100, {{120, 2}}}}, 4)})})),
+         0,
+         {20, 21},
+         false,
+         {noExif}},
         {"a 64-bit box size is skipped",
-         file(cat({ftyp("heic", {}), Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 24, 9, 9, 9, 9, 9, 9, 9, 9},
+         file(cat({ftyp("heic", {}),
+                   Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 24, 9, 9, 9, 9, 9, 9, 9, 9},
                    meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {{200, 1}}}})})})),
-         0, {0}, false, {noExif}},
+         0,
+         {0},
+         false,
+         {noExif}},
         {"Exif item without a location",
          file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg"), infe(2, "Exif")}), iloc({{1, 0, {{200, 1}}}})})})),
-         0, {0}, false, {noExif}},
+         0,
+         {0},
+         false,
+         {noExif}},
         {"Exif extent past the end",
          file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg"), infe(2, "Exif")}),
                                            iloc({{1, 0, {{200, 1}}}, {2, 0, {{250, 1000}}}})})})),
-         0, {0}, false, {noExif}},
-        {"neither heic nor heix", file(cat({ftyp("mif1", {"mif1"}), meta({iinf({infe(1, "jpeg")})})})), -4, {}, false,
+         0,
+         {0},
+         false,
+         {noExif}},
+        {"neither heic nor heix",
+         file(cat({ftyp("mif1", {"mif1"}), meta({iinf({infe(1, "jpeg")})})})),
+         -4,
+         {},
+         false,
          {noId}},
-        {"jpeg item without a location", file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")})})})), -5, {}, false,
+        {"jpeg item without a location",
+         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")})})})),
+         -5,
+         {},
+         false,
          {noJpegPlace}},
         {"jpeg extent past the end",
-         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {{200, 0xFFFFFFF0u}}}})})})), -5, {},
-         false, {}},
+         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {{200, 0xFFFFFFF0u}}}})})})),
+         -5,
+         {},
+         false,
+         {}},
         {"jpeg item with no extents",
-         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {}}})})})), -5, {}, false,
+         file(cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {}}})})})),
+         -5,
+         {},
+         false,
          {noJpegPlace}},
     };
     for (const Case& c : cases) {
@@ -199,10 +233,13 @@ TEST_F(CHeifBoxInfoTest, MalformedBoxesEndTheWalkWithoutHarm)
         Bytes file;
     } cases[] = {
         {"box size below its header", cat({ftyp("heic", {}), Bytes{0, 0, 0, 5, 'm', 'e', 't', 'a', 0, 0, 0, 0}})},
-        {"64-bit size below 16", cat({ftyp("heic", {}), Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 9}})},
+        {"64-bit size below 16",
+         cat({ftyp("heic", {}), Bytes{0, 0, 0, 1, 'f', 'r', 'e', 'e', 0, 0, 0, 0, 0, 0, 0, 9}})},
         {"deeply nested meta", cat({ftyp("heic", {}), nested})},
-        {"iloc field size 3", cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {{0, 1}}}}, 0, 3, 4)})})},
-        {"iloc of zero-byte extents", cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), fullBox("iloc", 1, 0, zeroExtents)})})},
+        {"iloc field size 3",
+         cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), iloc({{1, 0, {{0, 1}}}}, 0, 3, 4)})})},
+        {"iloc of zero-byte extents",
+         cat({ftyp("heic", {}), meta({iinf({infe(1, "jpeg")}), fullBox("iloc", 1, 0, zeroExtents)})})},
         {"meta payload below 4", cat({ftyp("heic", {}), box("meta", {0, 0})})},
         {"child larger than its parent",
          cat({ftyp("heic", {}), fullBox("meta", 0, 0, Bytes{0, 0, 0x10, 0, 'i', 'i', 'n', 'f'})})},

@@ -89,7 +89,7 @@ std::unique_ptr<Image_RGB> coordinates(int w, int h)
 
 const std::uint8_t* pixel(const Image_RGB& image, int x, int y) { return image.row(y) + 3 * x; }
 
-} // namespace
+}  // namespace
 
 TEST(Image_RGB, RotationTurnsClockwise)
 {
@@ -138,7 +138,7 @@ TEST(Image_RGB, Decimation)
     // A tall source is centred horizontally.
     auto tall = coordinates(10, 40);
     std::unique_ptr<Image_RGB> narrow(tall->decimatedWith(20, 20));
-    EXPECT_EQ(pixel(*narrow, 7, 10)[2], 7);   // column xOff = 7 .. 11 holds the picture
+    EXPECT_EQ(pixel(*narrow, 7, 10)[2], 7);  // column xOff = 7 .. 11 holds the picture
     EXPECT_EQ(pixel(*narrow, 6, 10)[2], 0);
     EXPECT_EQ(pixel(*narrow, 12, 10)[2], 0);
     EXPECT_EQ(pixel(*narrow, 9, 10)[0], 4);  // source column trunc((9 - 7) x 2)

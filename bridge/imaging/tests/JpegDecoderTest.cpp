@@ -8,10 +8,10 @@
 #include "CodecForms.h"
 #include "imaging/CodecPaths.h"
 #include "imaging/IO_Stream.h"
-#include "imaging/JPEG_Encoder.h"
 #include "imaging/Image_Layouts.h"
 #include "imaging/ImagingResult.h"
 #include "imaging/JPEG_Decoder.h"
+#include "imaging/JPEG_Encoder.h"
 #include "imaging/JPEG_JIFReader.h"
 #include "oracle/JpegOracle.h"
 #include "oracle/OpenedJpeg.h"
@@ -98,7 +98,11 @@ struct Crafted {
         Bytes dqt(65, quantize);
         dqt[0] = 0;
         segment(out, 0xDB, dqt);
-        Bytes sof = {8, std::uint8_t(height >> 8), std::uint8_t(height), std::uint8_t(width >> 8), std::uint8_t(width),
+        Bytes sof = {8,
+                     std::uint8_t(height >> 8),
+                     std::uint8_t(height),
+                     std::uint8_t(width >> 8),
+                     std::uint8_t(width),
                      std::uint8_t(components)};
         for (int c = 0; c < components; ++c)
             sof.insert(sof.end(), {std::uint8_t(c + 1), c == 0 ? lumaSampling : std::uint8_t(0x11), 0});
@@ -130,13 +134,18 @@ short decode(const Bytes& file, std::unique_ptr<Image_YCC>& out)
     return rc;
 }
 
-} // namespace
+}  // namespace
 
 TEST(JPEG_Decoder, CraftedScans)
 {
     // DC only: difference 64 (category 7, bits 1000000) then EOB gives 128 + ((64 x 4 + 16) >> 5) = 136.
     Crafted dcOnly;
-    dcOnly.scan = Bits().put("1" "1000000" "0").align().bytes;
+    dcOnly.scan = Bits()
+                      .put("1"
+                           "1000000"
+                           "0")
+                      .align()
+                      .bytes;
     std::unique_ptr<Image_YCC> image;
     ASSERT_EQ(decode(dcOnly.build(), image), kOK);
     for (int i = 0; i < 64; ++i)
@@ -147,7 +156,15 @@ TEST(JPEG_Decoder, CraftedScans)
     // stuffing rule the zero byte would end block 1 and give block 2 a difference of 0.
     Crafted stuffed;
     stuffed.width = 16;
-    stuffed.scan = Bits().put("1" "1111111" "0" "1" "1111111" "0").align().bytes;
+    stuffed.scan = Bits()
+                       .put("1"
+                            "1111111"
+                            "0"
+                            "1"
+                            "1111111"
+                            "0")
+                       .align()
+                       .bytes;
     ASSERT_EQ(stuffed.scan[0], 0xFF);
     ASSERT_EQ(stuffed.scan[1], 0x00);
     ASSERT_EQ(decode(stuffed.build(), image), kOK);
@@ -165,10 +182,18 @@ TEST(JPEG_Decoder, RestartMarkers)
         c.width = 64;
         c.restart = 2;
         Bits bits;
-        bits.put("1" "1000000" "0" "0" "0");
+        bits.put("1"
+                 "1000000"
+                 "0"
+                 "0"
+                 "0");
         for (std::uint8_t m : markers) {
             bits.align().bytes.insert(bits.bytes.end(), std::size_t(fillBytes), 0xFF);
-            bits.marker(m).put("1" "1000000" "0" "0" "0");
+            bits.marker(m).put("1"
+                               "1000000"
+                               "0"
+                               "0"
+                               "0");
         }
         c.scan = bits.align().bytes;
         return c.build();
@@ -195,16 +220,33 @@ TEST(JPEG_Decoder, MalformedScansAreRefused)
     Crafted bigCategory;  // DC category 12 does not exist for 8-bit samples
     bigCategory.dht = huffman(0x00, {{1, {12}}});
     bigCategory.dht.insert(bigCategory.dht.end(), ac.begin(), ac.end());
-    bigCategory.scan = Bits().put("0" "111111111111" "0").align().bytes;
+    bigCategory.scan = Bits()
+                           .put("0"
+                                "111111111111"
+                                "0")
+                           .align()
+                           .bytes;
 
     Crafted overrun;  // an AC run of 15 zeros four times and more passes position 63
     overrun.dht = huffman(0x00, {{1, {0, 7}}});
     Bytes acRun = huffman(0x10, {{1, {0x00, 0xF1}}});
     overrun.dht.insert(overrun.dht.end(), acRun.begin(), acRun.end());
-    overrun.scan = Bits().put("0" "11" "11" "11" "11" "11").align().bytes;
+    overrun.scan = Bits()
+                       .put("0"
+                            "11"
+                            "11"
+                            "11"
+                            "11"
+                            "11")
+                       .align()
+                       .bytes;
 
     Crafted badCode;  // '1' is no code of the AC table
-    badCode.scan = Bits().put("0" "1").align().bytes;
+    badCode.scan = Bits()
+                       .put("0"
+                            "1")
+                       .align()
+                       .bytes;
 
     Crafted truncated;
     truncated.width = 64;
@@ -388,7 +430,7 @@ void expectSameBothWays(const Bytes& file, const std::string& what)
     EXPECT_TRUE(vector.pixels == plain.pixels) << what;
 }
 
-} // namespace
+}  // namespace
 
 TEST(VectorDecoder, SamePlanesAndPixelsAsThePlainDecoder)
 {
@@ -447,7 +489,19 @@ TEST(VectorDecoder, MalformedScansDecodeAlikeBothWays)
     const Bytes ac = huffman(0x10, {{1, {0x00, 0x07}}});
     large.dht.insert(large.dht.end(), ac.begin(), ac.end());
     large.width = 16;
-    large.scan = Bits().put("1" "1111111" "1" "1111111" "0" "1" "0000000" "1" "1000000" "0").align().bytes;
+    large.scan = Bits()
+                     .put("1"
+                          "1111111"
+                          "1"
+                          "1111111"
+                          "0"
+                          "1"
+                          "0000000"
+                          "1"
+                          "1000000"
+                          "0")
+                     .align()
+                     .bytes;
     std::unique_ptr<Image_YCC> image;
     ASSERT_EQ(decode(large.build(), image), kOK);
     expectSameBothWays(large.build(), "saturating coefficients");

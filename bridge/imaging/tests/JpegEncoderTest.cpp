@@ -90,7 +90,7 @@ std::size_t find(const Bytes& b, std::uint8_t code, std::size_t from = 0)
     return b.size();
 }
 
-} // namespace
+}  // namespace
 
 TEST(JPEG_WriteBitStream, StuffingAndFlush)
 {
@@ -185,8 +185,8 @@ TEST(JPEG_JIFWriter, Segments)
     s.empty();
     w.selectQuantizeTable(0, 1, 1);
     ASSERT_EQ(w.writeFrame(640, 480, 2, 2), kOK);
-    EXPECT_EQ(contents(s), (Bytes{0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03, 0x01, 0x22, 0x00,
-                                  0x02, 0x11, 0x01, 0x03, 0x11, 0x01}));
+    EXPECT_EQ(contents(s), (Bytes{0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0xE0, 0x02, 0x80, 0x03, 0x01, 0x22, 0x00, 0x02,
+                                  0x11, 0x01, 0x03, 0x11, 0x01}));
     EXPECT_EQ(w.writeFrame(640, 480, 3, 2), kBadArgument);
     EXPECT_EQ(w.writeFrame(0, 480, 2, 2), kBadArgument);
     s.empty();
@@ -272,7 +272,8 @@ TEST(JPEG_JIFWriter, PartialMCUsAtTheRightAndBottomEdges)
         Bytes file, reference;
         ASSERT_EQ(writeJpeg(image, c.restart, file), kOK) << c.width << "x" << c.height;
         ASSERT_EQ(writeJpeg(*large, c.restart, reference), kOK);
-        const oracle::Decoded ours = oracle::readWithLibjpeg(file, true), whole = oracle::readWithLibjpeg(reference, false);
+        const oracle::Decoded ours = oracle::readWithLibjpeg(file, true),
+                              whole = oracle::readWithLibjpeg(reference, false);
         ASSERT_TRUE(ours.ok && whole.ok) << ours.error;
         EXPECT_EQ(ours.warnings, 0) << c.width << "x" << c.height;
         for (int comp = 0; comp < 3; ++comp) {
@@ -315,7 +316,7 @@ class EncoderOracle : public ::testing::TestWithParam<EncodeCase> {};
 
 int quantized(int c, int q) { return c < 0 ? -((-c + q / 2) / q) : (c + q / 2) / q; }
 
-} // namespace
+}  // namespace
 
 TEST_P(EncoderOracle, LibjpegReadsOurCoefficients)
 {
@@ -332,7 +333,8 @@ TEST_P(EncoderOracle, LibjpegReadsOurCoefficients)
 
     // Our transform, quantised by rounding half away from zero, is what libjpeg reads, block for block.
     std::unique_ptr<short[]> dct(JPEG_Encoder::forwardDCT(image.get()));
-    const short* tables[3] = {JPEG_JIFWriter::defaultQuantizeTableForLuma, JPEG_JIFWriter::defaultQuantizeTableForChroma,
+    const short* tables[3] = {JPEG_JIFWriter::defaultQuantizeTableForLuma,
+                              JPEG_JIFWriter::defaultQuantizeTableForChroma,
                               JPEG_JIFWriter::defaultQuantizeTableForChroma};
     const int cols = c.width / (8 * c.h), rows = c.height / (8 * c.v);
     const short* next = dct.get();
@@ -351,7 +353,8 @@ TEST_P(EncoderOracle, LibjpegReadsOurCoefficients)
                             int expected = quantized(next[natural], q) * q;
                             if (comp && k >= 62)
                                 expected = 0;  // chroma codes zig-zag positions up to 61
-                            const int got = rc.coefficients[std::size_t(by * rc.blocksWide + bx) * 64 + std::size_t(natural)];
+                            const int got =
+                                rc.coefficients[std::size_t(by * rc.blocksWide + bx) * 64 + std::size_t(natural)];
                             if (got != expected && mismatches++ < 5)
                                 ADD_FAILURE() << "component " << comp << " block " << bx << "," << by << " k " << k;
                         }
@@ -362,7 +365,8 @@ TEST_P(EncoderOracle, LibjpegReadsOurCoefficients)
     double error = 0;
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
-            error += std::abs(int(image->y()[y * c.width + x]) - int(ref.components[0].plane[std::size_t(y * c.width + x)]));
+            error += std::abs(int(image->y()[y * c.width + x]) -
+                              int(ref.components[0].plane[std::size_t(y * c.width + x)]));
     EXPECT_LT(error / (c.width * c.height), 6.0);
     if (c.withDCT) {
         // The coded sizes add up to the entropy-coded data, give or take stuffed bytes and the last fill.
@@ -400,7 +404,7 @@ Bytes sameBothWays(const Image_YCC& image, std::uint16_t restart, bool withDCT, 
     return rc || vector != plain ? Bytes{} : vector;
 }
 
-} // namespace
+}  // namespace
 
 TEST(VectorEncoder, QuantiserDividesExactlyByEveryEntry)
 {
@@ -419,8 +423,10 @@ TEST(VectorEncoder, QuantiserDividesExactlyByEveryEntry)
             const std::uint64_t mask = jpeg::quantizeAVX2(coefficients, divisors, quantized);
             for (int i = 0; i < 64; ++i) {
                 const int c = base + i, m = (std::abs(c) + q / 2) / q, expected = c < 0 ? -m : m;
-                const bool bit = (mask >> std::distance(JPEG_Encoder::zigZag,
-                                                        std::find(JPEG_Encoder::zigZag, JPEG_Encoder::zigZag + 64, i))) & 1;
+                const bool bit = (mask >>
+                                  std::distance(JPEG_Encoder::zigZag,
+                                                std::find(JPEG_Encoder::zigZag, JPEG_Encoder::zigZag + 64, i))) &
+                                 1;
                 if ((quantized[i] != short(expected) || bit != (expected != 0)) && wrong++ < 5)
                     ADD_FAILURE() << "q " << q << " c " << c << ": " << quantized[i] << " vs " << expected;
             }
@@ -442,7 +448,8 @@ TEST(VectorEncoder, TransformOfExtremeBlocksEqualsThePlainOne)
                 std::array<std::uint8_t, 64> b;
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 8; ++x) {
-                        const double basis = std::cos((2 * x + 1) * u * M_PI / 16) * std::cos((2 * y + 1) * v * M_PI / 16);
+                        const double basis = std::cos((2 * x + 1) * u * M_PI / 16) *
+                                             std::cos((2 * y + 1) * v * M_PI / 16);
                         b[std::size_t(8 * y + x)] = (basis >= 0) != bool(flip) ? 255 : 0;
                     }
                 blocks.push_back(b);

@@ -76,7 +76,7 @@ struct Case {
 
 class JpegOracle : public ::testing::TestWithParam<Case> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(JpegOracle, CoefficientsAndPlanesMatchLibjpeg)
 {
@@ -120,7 +120,8 @@ TEST_P(JpegOracle, CoefficientsAndPlanesMatchLibjpeg)
         const auto& rc = ref.components[ci];
         for (int y = 0; y < rc.height; ++y)
             for (int x = 0; x < rc.width; ++x)
-                worst = std::max(worst, std::abs(int(planes[ci][y * strides[ci] + x]) - int(rc.plane[std::size_t(y * rc.width + x)])));
+                worst = std::max(worst, std::abs(int(planes[ci][y * strides[ci] + x]) -
+                                                 int(rc.plane[std::size_t(y * rc.width + x)])));
     }
     EXPECT_LE(worst, 1);
 }

@@ -31,10 +31,13 @@ struct Parsed {
     std::uint32_t size;
     FileStream stream;
     JPEG_JIFReader reader{stream};
-    explicit Parsed(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size())) { stream.open(bytes.data(), &size, false); }
+    explicit Parsed(Bytes b) : bytes(std::move(b)), size(std::uint32_t(bytes.size()))
+    {
+        stream.open(bytes.data(), &size, false);
+    }
 };
 
-} // namespace
+}  // namespace
 
 TEST(JPEG_JIFReader, AnalyzeReadsTheFrameAndTables)
 {

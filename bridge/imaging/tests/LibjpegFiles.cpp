@@ -23,7 +23,7 @@ void onMessage(j_common_ptr info, int level)
         ++reinterpret_cast<ErrorTrap*>(info->err)->warnings;
 }
 
-} // namespace
+}  // namespace
 
 fixtures::Bytes libjpegEncode(const LibjpegFile& spec)
 {
@@ -140,4 +140,4 @@ std::size_t jpegSegment(const fixtures::Bytes& b, std::uint8_t marker)
     return b.size();
 }
 
-} // namespace oracle
+}  // namespace oracle

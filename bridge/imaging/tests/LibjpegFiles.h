@@ -27,4 +27,4 @@ std::vector<double> libjpegLumaBlockMeans(const fixtures::Bytes& jpeg, int& colu
 // The position of the first marker segment of this kind (walking the segments from SOI); the size when none.
 std::size_t jpegSegment(const fixtures::Bytes& jpeg, std::uint8_t marker);
 
-} // namespace oracle
+}  // namespace oracle

@@ -67,7 +67,7 @@ Entry noteWith(std::vector<Entry> entries)
 
 Entry goodNote() { return noteWith({fixtures::longEntry(0x1438, 42)}); }
 
-} // namespace
+}  // namespace
 
 TEST(MalformedInput, ExifStructures)
 {
@@ -88,36 +88,49 @@ TEST(MalformedInput, ExifStructures)
     } cases[] = {
         {"well formed", exifWith({date(), goodNote()}), {true, 0, 0, 0}},
         {"first IFD offset past the end",
-         jpegWithTiff(Bytes{'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F, 0, 0}), {false, -4, -1, -1}},
-        {"Exif IFD pointer past the end", jpegWithTiff(fixtures::buildTiff(Ifd{{fixtures::longEntry(0x8769, 0x7FFFFFF0)}, {}, {}, {}})),
+         jpegWithTiff(Bytes{'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F, 0, 0}),
          {false, -4, -1, -1}},
-        {"Exif IFD pointer as SHORT", jpegWithTiff(fixtures::buildTiff(Ifd{{fixtures::shortEntry(0x8769, 8)}, {}, {}, {}})),
+        {"Exif IFD pointer past the end",
+         jpegWithTiff(fixtures::buildTiff(Ifd{{fixtures::longEntry(0x8769, 0x7FFFFFF0)}, {}, {}, {}})),
+         {false, -4, -1, -1}},
+        {"Exif IFD pointer as SHORT",
+         jpegWithTiff(fixtures::buildTiff(Ifd{{fixtures::shortEntry(0x8769, 8)}, {}, {}, {}})),
          {false, -4, -1, -1}},
         {"IFD1 pointing back at IFD0", jpegWithTiff(fixtures::buildTiff(loopingIfd0)), {true, 0, 0, 0}},
         {"Exif IFD pointing at IFD0", jpegWithTiff(selfExif), {true, 0, -1, 0}},
-        {"IFD1 past the end", [] {
+        {"IFD1 past the end",
+         [] {
              Ifd ifd0;
              ifd0.children = {{0x8769, std::make_shared<Ifd>(Ifd{{date()}, {}, {}, {}})}};
              ifd0.rawNext = 0x7FFFFFF0;
              return jpegWithTiff(fixtures::buildTiff(ifd0));
          }(),
          {false, -4, -1, -1}},
-        {"date offset past the end", exifWith({fixtures::rawEntry(0x9003, 2, 20, 0x7FFFFF00), goodNote()}), {true, 0, 0, -1}},
-        {"date with a count of 2^32 - 1", exifWith({fixtures::rawEntry(0x9003, 2, 0xFFFFFFFF, 8), goodNote()}),
+        {"date offset past the end",
+         exifWith({fixtures::rawEntry(0x9003, 2, 20, 0x7FFFFF00), goodNote()}),
+         {true, 0, 0, -1}},
+        {"date with a count of 2^32 - 1",
+         exifWith({fixtures::rawEntry(0x9003, 2, 0xFFFFFFFF, 8), goodNote()}),
          {true, 0, 0, -1}},
         {"maker note of 10 bytes", exifWith({date(), fixtures::undefinedEntry(0x927C, shortNote)}), {true, 0, -1, 0}},
-        {"maker note of 3 bytes in the field", exifWith({date(), fixtures::undefinedEntry(0x927C, {1, 2, 3})}),
+        {"maker note of 3 bytes in the field",
+         exifWith({date(), fixtures::undefinedEntry(0x927C, {1, 2, 3})}),
          {true, 0, -1, 0}},
         {"maker note typed LONG", exifWith({date(), fixtures::rawEntry(0x927C, 4, 0x40000000, 8)}), {true, 0, -1, 0}},
-        {"maker note count past the data", exifWith({date(), fixtures::rawEntry(0x927C, 7, 0xFFFFFF00u, 8)}),
+        {"maker note count past the data",
+         exifWith({date(), fixtures::rawEntry(0x927C, 7, 0xFFFFFF00u, 8)}),
          {true, 0, -1, 0}},
-        {"maker note IFD past its end", exifWith({date(), fixtures::undefinedEntry(0x927C, noteIfdPastEnd)}),
+        {"maker note IFD past its end",
+         exifWith({date(), fixtures::undefinedEntry(0x927C, noteIfdPastEnd)}),
          {true, 0, -1, 0}},
         {"shot counter with two values (the first answers)",
-         exifWith({date(), noteWith({Entry{0x1438, 4, 2, {1, 2}, {}, {}}})}), {true, 0, 0, 0}},
+         exifWith({date(), noteWith({Entry{0x1438, 4, 2, {1, 2}, {}, {}}})}),
+         {true, 0, 0, 0}},
         {"shot counter offset past the maker note",
-         exifWith({date(), noteWith({fixtures::rawEntry(0x1438, 4, 1000, 0x100)})}), {true, 0, -1, 0}},
-        {"APP1 of length 1", [] {
+         exifWith({date(), noteWith({fixtures::rawEntry(0x1438, 4, 1000, 0x100)})}),
+         {true, 0, -1, 0}},
+        {"APP1 of length 1",
+         [] {
              Bytes b = fixtures::buildJpeg({});
              const Bytes bad = {0xFF, 0xE1, 0x00, 0x01};
              b.insert(b.begin() + 2, bad.begin(), bad.end());
@@ -171,8 +184,12 @@ TEST(MalformedInput, ExifItemAndRawPlacesOutsideTheData)
     Bytes heif = fixtures::buildHeif({.jpeg = fixtures::buildExifJpeg({}), .exifTiff = fixtures::buildExifTiff({})});
     const struct {
         std::uint64_t offset, length;
-    } places[] = {{0, 3}, {heif.size(), 10}, {heif.size() - 5, 10}, {0xFFFFFFFFFFFFFFF0ull, 0x20},
-                  {10, 0xFFFFFFFFFFFFFFFFull}, {0x100000010ull, 20}};
+    } places[] = {{0, 3},
+                  {heif.size(), 10},
+                  {heif.size() - 5, 10},
+                  {0xFFFFFFFFFFFFFFF0ull, 0x20},
+                  {10, 0xFFFFFFFFFFFFFFFFull},
+                  {0x100000010ull, 20}};
     for (const auto& p : places) {
         CExifMetaInfo info;
         ASSERT_EQ(info.OpenForHeifData(heif.data(), std::uint32_t(heif.size()), p.offset, p.length), 0);

@@ -21,7 +21,7 @@ void write(const std::string& dir, const std::string& target, const std::string&
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

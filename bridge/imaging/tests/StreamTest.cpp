@@ -15,7 +15,7 @@ struct Block {
     std::uint32_t size = sizeof bytes;
 };
 
-} // namespace
+}  // namespace
 
 TEST(FileStream, CreateGrowsSizeOnlyPastTheEnd)
 {

@@ -76,7 +76,7 @@ std::vector<std::uint32_t> longs(const TIFF_Subfile& dir, std::uint16_t tag)
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TIFF_RGBReader, ReadsLibtiffFilesToLibtiffsPixels)
 {
@@ -116,11 +116,18 @@ TEST(TIFF_RGBReader, RefusesWhatItCannotRead)
     // 10 x 7, 4 rows per strip: byte counts 120 and 90.
     const auto chunky = [](std::vector<std::uint32_t> counts, std::vector<fixtures::Entry> more = {}) {
         Ifd ifd;
-        ifd.entries = {fixtures::longEntry(256, 10), fixtures::longEntry(257, 7), fixtures::Entry{258, 3, 3, {8, 8, 8}},
-                       fixtures::shortEntry(259, 1), fixtures::shortEntry(262, 2), fixtures::Entry{273, 4, 2, {400, 520}},
-                       fixtures::shortEntry(277, 3), fixtures::longEntry(278, 4),
+        ifd.entries = {fixtures::longEntry(256, 10),
+                       fixtures::longEntry(257, 7),
+                       fixtures::Entry{258, 3, 3, {8, 8, 8}},
+                       fixtures::shortEntry(259, 1),
+                       fixtures::shortEntry(262, 2),
+                       fixtures::Entry{273, 4, 2, {400, 520}},
+                       fixtures::shortEntry(277, 3),
+                       fixtures::longEntry(278, 4),
                        fixtures::Entry{279, 4, std::uint32_t(counts.size()), {counts.begin(), counts.end()}},
-                       fixtures::rationalEntry(282, 72, 1), fixtures::rationalEntry(283, 72, 1), fixtures::shortEntry(296, 2)};
+                       fixtures::rationalEntry(282, 72, 1),
+                       fixtures::rationalEntry(283, 72, 1),
+                       fixtures::shortEntry(296, 2)};
         for (auto& e : more) {
             std::erase_if(ifd.entries, [&](const fixtures::Entry& x) { return x.tag == e.tag; });
             if (e.count)
@@ -156,7 +163,8 @@ TEST(TIFF_RGBReader, RefusesWhatItCannotRead)
         short expected;
     } cases[] = {
         {"LZW", oracle::writeWithLibtiff({.compression = 5}), kUnsupported},
-        {"planar with 2 strips per plane but 2 strips", chunky({120, 90}, {fixtures::shortEntry(284, 2)}), kTiffParameter},
+        {"planar with 2 strips per plane but 2 strips", chunky({120, 90}, {fixtures::shortEntry(284, 2)}),
+         kTiffParameter},
         {"no XResolution", oracle::writeWithLibtiff({.withResolution = false}), kTagAbsent},
         {"grey", chunky({120, 90}, {fixtures::shortEntry(262, 1)}), kWrongPhotometric},
         {"no photometric", chunky({120, 90}, {fixtures::Entry{262, 3, 0, {}}}), kTagAbsent},
@@ -166,8 +174,9 @@ TEST(TIFF_RGBReader, RefusesWhatItCannotRead)
         {"resolution unit 4", chunky({120, 90}, {fixtures::shortEntry(296, 4)}), kTiffParameter},
         {"rows per strip 0", chunky({120, 90}, {fixtures::longEntry(278, 0)}), kTiffParameter},
         {"three strips for two", chunky({120, 90, 0}), kTagCount},
-        {"strip table larger than any image", chunky({120, 90}, {fixtures::Entry{273, 4, 30, std::vector<std::uint64_t>(30, 400)},
-                                                                  fixtures::Entry{279, 4, 30, std::vector<std::uint64_t>(30, 9)}}),
+        {"strip table larger than any image",
+         chunky({120, 90}, {fixtures::Entry{273, 4, 30, std::vector<std::uint64_t>(30, 400)},
+                            fixtures::Entry{279, 4, 30, std::vector<std::uint64_t>(30, 9)}}),
          kTiffParameter},
         {"width 0", chunky({120, 90}, {fixtures::longEntry(256, 0)}), kTiffParameter},
         {"huge width", chunky({120, 90}, {fixtures::longEntry(256, 0x40000000)}), kTiffParameter},
@@ -192,8 +201,13 @@ TEST(TIFF_YCCReader, ReadsDataUnitsAsLibtiffStoresThem)
     } cases[] = {{2, 1, 10, 7, 4}, {2, 2, 10, 8, 4}, {1, 1, 5, 3, 2}, {2, 2, 6, 6, 6}};
     for (const auto& t : cases)
         for (bool big : {false, true}) {
-            const Bytes file = oracle::writeWithLibtiff(
-                {.width = t.width, .height = t.height, .rowsPerStrip = t.rows, .bigEndian = big, .ycc = true, .h = t.h, .v = t.v});
+            const Bytes file = oracle::writeWithLibtiff({.width = t.width,
+                                                         .height = t.height,
+                                                         .rowsPerStrip = t.rows,
+                                                         .bigEndian = big,
+                                                         .ycc = true,
+                                                         .h = t.h,
+                                                         .v = t.v});
             TiffIn in(file);
             ASSERT_EQ(in.rc, kOK);
             TIFF_YCCReader reader(in.dir);
@@ -225,10 +239,12 @@ TEST(TIFF_YCCReader, RefusesBadParameters)
 {
     const auto ycc = [](std::vector<fixtures::Entry> more) {
         Ifd ifd;
-        ifd.entries = {fixtures::longEntry(256, 16), fixtures::longEntry(257, 8), fixtures::Entry{258, 3, 3, {8, 8, 8}},
-                       fixtures::shortEntry(259, 1), fixtures::shortEntry(262, 6), fixtures::Entry{273, 4, 1, {300}},
-                       fixtures::shortEntry(277, 3), fixtures::longEntry(278, 8), fixtures::Entry{279, 4, 1, {192}},
-                       fixtures::rationalEntry(282, 72, 1), fixtures::rationalEntry(283, 72, 1), fixtures::shortEntry(296, 2),
+        ifd.entries = {fixtures::longEntry(256, 16),          fixtures::longEntry(257, 8),
+                       fixtures::Entry{258, 3, 3, {8, 8, 8}}, fixtures::shortEntry(259, 1),
+                       fixtures::shortEntry(262, 6),          fixtures::Entry{273, 4, 1, {300}},
+                       fixtures::shortEntry(277, 3),          fixtures::longEntry(278, 8),
+                       fixtures::Entry{279, 4, 1, {192}},     fixtures::rationalEntry(282, 72, 1),
+                       fixtures::rationalEntry(283, 72, 1),   fixtures::shortEntry(296, 2),
                        fixtures::Entry{530, 3, 2, {2, 2}}};
         for (auto& e : more) {
             std::erase_if(ifd.entries, [&](const fixtures::Entry& x) { return x.tag == e.tag; });
@@ -253,14 +269,17 @@ TEST(TIFF_YCCReader, RefusesBadParameters)
         {"subsampling 3", ycc({fixtures::Entry{530, 3, 2, {3, 1}}}), kTiffParameter},
         {"subsampling 4", ycc({fixtures::Entry{530, 3, 2, {4, 2}}}), kUnsupported},
         {"positioning 3", ycc({fixtures::shortEntry(531, 3)}), kTiffParameter},
-        {"zero coefficient denominator", ycc({fixtures::Entry{529, 5, 3, {299, 0, 587, 1000, 114, 1000}}}), kTiffParameter},
+        {"zero coefficient denominator", ycc({fixtures::Entry{529, 5, 3, {299, 0, 587, 1000, 114, 1000}}}),
+         kTiffParameter},
         {"green weight 0", ycc({coefficients(1000, 0, 0)}), kTiffParameter},
         {"weights not adding to 1", ycc({coefficients(500, 587, 114)}), kTiffParameter},
         {"BT.709 weights", ycc({coefficients(2126 / 10, 7152 / 10, 722 / 10)}), kOK},
-        {"reference denominator 0", ycc({fixtures::Entry{532, 5, 6, {0, 1, 255, 1, 128, 0, 255, 1, 128, 1, 255, 1}}}), kTiffParameter},
+        {"reference denominator 0", ycc({fixtures::Entry{532, 5, 6, {0, 1, 255, 1, 128, 0, 255, 1, 128, 1, 255, 1}}}),
+         kTiffParameter},
         {"planar", ycc({fixtures::shortEntry(284, 2)}), kUnsupported},
-        {"odd rows per strip with V 2", ycc({fixtures::longEntry(278, 3), fixtures::Entry{273, 4, 3, {300, 300, 300}},
-                                             fixtures::Entry{279, 4, 3, {72, 72, 48}}}),
+        {"odd rows per strip with V 2",
+         ycc({fixtures::longEntry(278, 3), fixtures::Entry{273, 4, 3, {300, 300, 300}},
+              fixtures::Entry{279, 4, 3, {72, 72, 48}}}),
          kTiffParameter},
         {"RGB", ycc({fixtures::shortEntry(262, 2)}), kWrongPhotometric},
     };
@@ -305,7 +324,7 @@ TEST(TIFF_Writers, StripGeometry)
         ASSERT_EQ(offsets.size(), 15u);
         for (std::size_t i = 1; i < offsets.size(); ++i)
             EXPECT_EQ(offsets[i], offsets[i - 1] + 10000) << i;  // R0..R4, G0..G4, B0..B4
-        EXPECT_EQ(out.bytes()[offsets[5]], image->row(0)[1]);  // G0 starts with the first green sample
+        EXPECT_EQ(out.bytes()[offsets[5]], image->row(0)[1]);    // G0 starts with the first green sample
         EXPECT_EQ(out.bytes()[offsets[10] + 1], image->row(0)[5]);
     }
     {
@@ -493,7 +512,7 @@ TEST(TIFF_Writers, GPSTemplateReferencesAreReadByLibtiff)
     const struct {
         std::uint32_t tag;
         const char* text;
-    } refs[] = {{1, "N"}, {3, "E"}, {9, "V"}, {10, "2"}, {12, "K"}, {14, "M"},
+    } refs[] = {{1, "N"},  {3, "E"},  {9, "V"},  {10, "2"}, {12, "K"}, {14, "M"},
                 {16, "M"}, {19, "N"}, {21, "E"}, {23, "M"}, {25, "K"}, {18, "TOKYO"}};
     for (const auto& r : refs)
         EXPECT_EQ(oracle::libtiffGPSText(file, r.tag), r.text) << r.tag;

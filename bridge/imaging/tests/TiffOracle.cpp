@@ -27,7 +27,7 @@ void writeBytes(const std::string& path, const fixtures::Bytes& bytes)
 
 void quiet(const char*, const char*, va_list) {}
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> testPixels(std::uint32_t width, std::uint32_t height)
 {
@@ -205,4 +205,4 @@ std::string tiffinfoProblems(const fixtures::Bytes& file)
     return problems;
 }
 
-} // namespace oracle
+}  // namespace oracle

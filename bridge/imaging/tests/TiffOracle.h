@@ -42,4 +42,4 @@ int tiffinfo(const fixtures::Bytes& file, std::string& output);
 // (the interoperability pointer); "tiffinfo failed" when it exits with an error.
 std::string tiffinfoProblems(const fixtures::Bytes& file);
 
-} // namespace oracle
+}  // namespace oracle

@@ -41,7 +41,7 @@ Bytes header(const char* order, std::uint16_t magic, std::uint32_t first)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TIFF_Storage, OpenRefusesBrokenHeaders)
 {
@@ -55,11 +55,31 @@ TEST(TIFF_Storage, OpenRefusesBrokenHeaders)
         Bytes bytes;
     } cases[] = {
         {"seven bytes", sevenBytes},
-        {"byte order", [&] { Bytes b = header("IM", 42, 8); b.resize(64); return b; }()},
-        {"magic 43", [&] { Bytes b = header("II", 43, 8); b.resize(64); return b; }()},
-        {"first offset 4", [&] { Bytes b = header("II", 42, 4); b.resize(64); return b; }()},
+        {"byte order",
+         [&] {
+             Bytes b = header("IM", 42, 8);
+             b.resize(64);
+             return b;
+         }()},
+        {"magic 43",
+         [&] {
+             Bytes b = header("II", 43, 8);
+             b.resize(64);
+             return b;
+         }()},
+        {"first offset 4",
+         [&] {
+             Bytes b = header("II", 42, 4);
+             b.resize(64);
+             return b;
+         }()},
         {"directory past the end", dirPastEnd},
-        {"offset near 2^32", [&] { Bytes b = header("II", 42, 0xFFFFFFF0u); b.resize(64); return b; }()},
+        {"offset near 2^32",
+         [&] {
+             Bytes b = header("II", 42, 0xFFFFFFF0u);
+             b.resize(64);
+             return b;
+         }()},
     };
     for (const auto& c : cases) {
         Opened t(c.bytes);
@@ -87,7 +107,8 @@ TEST(TIFF_Storage, BigEndianValuesAreSwapped)
 TEST(TIFF_Subfile, ReadDropsUnknownTypesAndReadsValuesInPlaceOrAtOffsets)
 {
     fixtures::Ifd ifd;
-    ifd.entries = {fixtures::asciiEntry(0x10E, "abc"), fixtures::rawEntry(0x10F, 13, 1, 0xDEADBEEF),
+    ifd.entries = {fixtures::asciiEntry(0x10E, "abc"),
+                   fixtures::rawEntry(0x10F, 13, 1, 0xDEADBEEF),
                    fixtures::asciiEntry(0x110, "abcd"),
                    {0x111, 3, 3, {1, 2, 3}, {}, {}}};
     Opened t(fixtures::buildTiff(ifd));
@@ -109,9 +130,9 @@ TEST(TIFF_Subfile, ReadDropsUnknownTypesAndReadsValuesInPlaceOrAtOffsets)
 TEST(TIFF_Subfile, ValuesAndDirectoriesOutsideTheStreamAreRefused)
 {
     fixtures::Ifd ifd;
-    ifd.entries = {fixtures::rawEntry(0x100, 2, 16, 0x7FFFFFF0),     // ASCII past the end
-                   fixtures::rawEntry(0x101, 3, 0x80000003u, 8),     // SHORT count whose byte size wraps u32
-                   fixtures::rawEntry(0x102, 12, 0x20000000u, 8)};   // DOUBLE: 4 GiB of value
+    ifd.entries = {fixtures::rawEntry(0x100, 2, 16, 0x7FFFFFF0),    // ASCII past the end
+                   fixtures::rawEntry(0x101, 3, 0x80000003u, 8),    // SHORT count whose byte size wraps u32
+                   fixtures::rawEntry(0x102, 12, 0x20000000u, 8)};  // DOUBLE: 4 GiB of value
     Opened t(fixtures::buildTiff(ifd));
     ASSERT_EQ(t.readResult, kOK);
     std::uint8_t out[64];
@@ -214,14 +235,14 @@ TEST(TIFF_Entry, GetChecksCountAndTypeAndFallsBackToTheDefault)
     Opened t(fixtures::buildTiff(ifd));
     ASSERT_EQ(t.readResult, kOK);
     const std::uint16_t one = 1;
-    const TIFF_Entry rows[] = {{0x112, 3, 1, &one}, {0x102, 3, 2, nullptr}, {0x128, 3, 1, &one},
+    const TIFF_Entry rows[] = {{0x112, 3, 1, &one},    {0x102, 3, 2, nullptr}, {0x128, 3, 1, &one},
                                {0x129, 3, 1, nullptr}, {0x112, 4, 1, nullptr}, {0, 0, 0, nullptr}};
     std::uint16_t v[4] = {};
     EXPECT_EQ(rows[0].get(v, t.ifd0), kOK);
     EXPECT_EQ(v[0], 6);
     EXPECT_EQ(rows[1].get(v, t.ifd0), kTagCount);
-    EXPECT_EQ(rows[1].get(v, 3, t.ifd0), kOK);      // a maximum count accepts 3 of at most 3
-    EXPECT_EQ(rows[2].get(v, t.ifd0), kOK);          // absent: the default
+    EXPECT_EQ(rows[1].get(v, 3, t.ifd0), kOK);  // a maximum count accepts 3 of at most 3
+    EXPECT_EQ(rows[2].get(v, t.ifd0), kOK);     // absent: the default
     EXPECT_EQ(v[0], 1);
     EXPECT_EQ(rows[3].get(v, t.ifd0), kTagAbsent);
     EXPECT_EQ(rows[4].get(v, t.ifd0), kTagType);

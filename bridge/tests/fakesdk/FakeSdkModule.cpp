@@ -34,14 +34,19 @@ long release(long mode, long* shotOption, long* status)
     return answer(a);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) FakeSdkState* FakeSdk_State() { return &g_state; }
 
 #define H RSDK_HANDLE
 RSDK_EXPORT long RSDK_Init(void*) { return 0; }
 RSDK_EXPORT long RSDK_Exit() { return 0; }
-RSDK_EXPORT long RSDK_Detect(long, char*, char*, long* n) { if (n) *n = 0; return 0; }
+RSDK_EXPORT long RSDK_Detect(long, char*, char*, long* n)
+{
+    if (n)
+        *n = 0;
+    return 0;
+}
 RSDK_EXPORT long RSDK_Open(long, H*, RSDK_CALLBACK, unsigned long) { return -1; }
 RSDK_EXPORT long RSDK_Close(H) { return 0; }
 RSDK_EXPORT long RSDK_PowerOFF(H) { return 0; }
@@ -49,8 +54,10 @@ RSDK_EXPORT long RSDK_GetErrorNumber(H, long* api, long* error)
 {
     if (!api && !error)
         return -1;
-    if (api) *api = 0;
-    if (error) *error = g_state.lastError;
+    if (api)
+        *api = 0;
+    if (error)
+        *error = g_state.lastError;
     return 0;
 }
 RSDK_EXPORT long RSDK_GetVersionString(char*) { return 0; }
@@ -86,8 +93,14 @@ RSDK_EXPORT long RSDK_CapRelease(H, long* n, long* list)
     return 0;
 }
 RSDK_EXPORT long RSDK_CapReleaseEx(H, long*, long*) { return 0; }
-RSDK_EXPORT long RSDK_Release(H, long mode, long* shotOption, long* afStatus) { return release(mode, shotOption, afStatus); }
-RSDK_EXPORT long RSDK_ReleaseEx(H, long mode, long* shotOption, long* status) { return release(mode, shotOption, status); }
+RSDK_EXPORT long RSDK_Release(H, long mode, long* shotOption, long* afStatus)
+{
+    return release(mode, shotOption, afStatus);
+}
+RSDK_EXPORT long RSDK_ReleaseEx(H, long mode, long* shotOption, long* status)
+{
+    return release(mode, shotOption, status);
+}
 RSDK_EXPORT long RSDK_GetReleaseStatus(H, long* status)
 {
     std::lock_guard<std::mutex> lock(g_state.mutex);

@@ -12,9 +12,9 @@ struct FakeSdkState {
     std::mutex mutex;
     // Answers of the module's release functions, in order; once used up every call succeeds.
     std::vector<FakeSdkAnswer> releaseAnswers;
-    std::vector<long> releaseModes;    // RSDK_Release and RSDK_ReleaseEx calls, in order
-    long shotOption = 1;               // written by a successful release
-    std::vector<long> forceModes;      // RSDK_SetForceMode calls
+    std::vector<long> releaseModes;  // RSDK_Release and RSDK_ReleaseEx calls, in order
+    long shotOption = 1;             // written by a successful release
+    std::vector<long> forceModes;    // RSDK_SetForceMode calls
     // RSDK_GetBufferCapacity: the shootable count, and its answer; the count drops by countStep per read after
     // countDropsAfter reads (never when negative).
     long shootable = 100;
@@ -41,7 +41,7 @@ struct FakeSdkState {
     long imageSize = 0;
     FakeSdkAnswer deleteAnswer;
     int deletes = 0;
-    int passOvers = 0;                 // RSDK_PassOverImage calls
+    int passOvers = 0;  // RSDK_PassOverImage calls
     int priorityReads = 0;
     // RSDK_CapRelease's list.
     std::vector<long> releaseList;

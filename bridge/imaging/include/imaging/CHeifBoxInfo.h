@@ -57,4 +57,4 @@ private:
     int m_depth;
 };
 
-} // namespace Pelagon::Heif
+}  // namespace Pelagon::Heif

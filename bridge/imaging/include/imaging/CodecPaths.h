@@ -10,4 +10,4 @@ void setVectorCodec(bool enabled);
 // Whether the vectorised forms run: the processor has AVX2 and they are not turned off.
 bool vectorCodec();
 
-} // namespace imaging
+}  // namespace imaging

@@ -9,4 +9,4 @@ namespace imaging {
 // Returns whether the file was written.
 bool writeDebugDump(const char* folder, const char* name, const std::uint8_t* data, std::uint32_t size);
 
-} // namespace imaging
+}  // namespace imaging

@@ -26,7 +26,7 @@ RAVEL_EXPORT extern const TIFF_Entry Exif_ExifIFDEntries[];
 RAVEL_EXPORT extern const TIFF_Entry GPS_Entries[];
 RAVEL_EXPORT extern const TIFF_Entry Exif_InterOperabilityIFDEntries[];
 
-} // extern "C"
+}  // extern "C"
 
 // Tags the readers use.
 namespace ExifTag {
@@ -44,4 +44,4 @@ constexpr std::uint16_t MakerNote = 0x927C;
 constexpr std::uint16_t PixelXDimension = 0xA002;
 constexpr std::uint16_t PixelYDimension = 0xA003;
 constexpr std::uint16_t InteroperabilityIFDPointer = 0xA005;
-} // namespace ExifTag
+}  // namespace ExifTag

@@ -18,8 +18,7 @@
 // Copies the strip data of one directory into another and records the new strip table there.
 class TIFF_Copyist {
 public:
-    TIFF_Copyist(const TIFF_Subfile& source, TIFF_Subfile& destination)
-        : m_source(&source), m_destination(&destination)
+    TIFF_Copyist(const TIFF_Subfile& source, TIFF_Subfile& destination) : m_source(&source), m_destination(&destination)
     {
     }
 

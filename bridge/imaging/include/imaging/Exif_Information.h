@@ -15,8 +15,8 @@ public:
     // Image kinds.
     static constexpr short kImageJPEG = 1, kImageRGBChunky = 2, kImageRGBPlanar = 3, kImageYCC = 4;
     // Thumbnail kinds.
-    static constexpr short kThumbnailNone = 0, kThumbnailRGBChunky = 1, kThumbnailRGBPlanar = 2,
-                           kThumbnailYCC = 3, kThumbnailJPEG = 4;
+    static constexpr short kThumbnailNone = 0, kThumbnailRGBChunky = 1, kThumbnailRGBPlanar = 2, kThumbnailYCC = 3,
+                           kThumbnailJPEG = 4;
 
     explicit Exif_Information(IO_Stream& stream);
     ~Exif_Information();

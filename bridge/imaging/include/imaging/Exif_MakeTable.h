@@ -9,13 +9,13 @@
 
 extern "C" {
 
-RAVEL_EXPORT extern std::uint8_t* TR_RGB_TABLE;     // [Y x 256 + Cr]: R
-RAVEL_EXPORT extern std::uint8_t* TB_RGB_TABLE;     // [Y x 256 + Cb]: B
-RAVEL_EXPORT extern std::uint16_t* TRB_RGB_TABLE;   // [Cr x 256 + Cb]: t, the green offset 0..269
-RAVEL_EXPORT extern std::uint8_t* TG_RGB_TABLE;     // [t x 256 + Y]: G
-RAVEL_EXPORT extern std::uint8_t* TRGB_YCC_TABLE;   // YR, YG, YB (u16 x 256 each), CB, CR (u8 x 511 each)
+RAVEL_EXPORT extern std::uint8_t* TR_RGB_TABLE;    // [Y x 256 + Cr]: R
+RAVEL_EXPORT extern std::uint8_t* TB_RGB_TABLE;    // [Y x 256 + Cb]: B
+RAVEL_EXPORT extern std::uint16_t* TRB_RGB_TABLE;  // [Cr x 256 + Cb]: t, the green offset 0..269
+RAVEL_EXPORT extern std::uint8_t* TG_RGB_TABLE;    // [t x 256 + Y]: G
+RAVEL_EXPORT extern std::uint8_t* TRGB_YCC_TABLE;  // YR, YG, YB (u16 x 256 each), CB, CR (u8 x 511 each)
 
-} // extern "C"
+}  // extern "C"
 
 class Exif_MakeTable {
 public:

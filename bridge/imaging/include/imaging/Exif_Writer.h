@@ -14,8 +14,8 @@
 class Exif_Writer {
 public:
     // Thumbnail kinds of writeThumbnail(image, type).
-    static constexpr std::uint16_t kThumbnailRGB = 1, kThumbnailYCC422 = 2, kThumbnailYCC420 = 3,
-                                   kThumbnailJPEG422 = 4, kThumbnailJPEG420 = 5;
+    static constexpr std::uint16_t kThumbnailRGB = 1, kThumbnailYCC422 = 2, kThumbnailYCC420 = 3, kThumbnailJPEG422 = 4,
+                                   kThumbnailJPEG420 = 5;
 
     explicit Exif_Writer(IO_Stream& stream);
     ~Exif_Writer();

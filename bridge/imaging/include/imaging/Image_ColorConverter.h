@@ -184,15 +184,15 @@ private:
     std::unique_ptr<std::uint8_t[]> m_termBlock;
 };
 
-} // namespace imaging::colour
+}  // namespace imaging::colour
 
-#define IMAGING_CALC_CONVERTER(name, lines, family, layout, pixel)                                        \
+#define IMAGING_CALC_CONVERTER(name, lines, family, layout, pixel)                                                     \
     class name final : public imaging::colour::lines<family, imaging::colour::layout, imaging::colour::pixel> {};
 // A table variant answers isAvail: its tables are built and the coefficients are the BT.601 ones.
-#define IMAGING_TABLE_CONVERTER(name, lines, family, layout, pixel)                                       \
-    class name final : public imaging::colour::lines<family, imaging::colour::layout, imaging::colour::pixel> { \
-    public:                                                                                                 \
-        static bool isAvail(const Image_Rational* coefficients);                                            \
+#define IMAGING_TABLE_CONVERTER(name, lines, family, layout, pixel)                                                    \
+    class name final : public imaging::colour::lines<family, imaging::colour::layout, imaging::colour::pixel> {        \
+    public:                                                                                                            \
+        static bool isAvail(const Image_Rational* coefficients);                                                       \
     };
 
 IMAGING_CALC_CONVERTER(Image_CalcYCC2DIB, ToRGBLines, Image_YCC2DIBConverter, DIBLayout, CalcToRGB)

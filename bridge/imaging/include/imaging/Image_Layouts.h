@@ -32,4 +32,4 @@ short fillDIB(void* dib, std::uint32_t size, int width, int height, const std::f
 // match), and lets fill write it.
 short fillPixMap(void* pixMap, int width, int height, const std::function<short(Image_RGB&)>& fill);
 
-} // namespace imaging
+}  // namespace imaging

@@ -11,8 +11,8 @@
 struct Image_DIBHeader {
     std::uint32_t size;  // 40
     std::int32_t width;
-    std::int32_t height;  // positive: bottom row first
-    std::uint16_t planes;  // 1
+    std::int32_t height;     // positive: bottom row first
+    std::uint16_t planes;    // 1
     std::uint16_t bitCount;  // 24
     std::uint32_t compression;
     std::uint32_t imageSize;
@@ -25,17 +25,17 @@ static_assert(sizeof(Image_DIBHeader) == 40);
 
 struct Image_PixMapRecord {
     std::uint8_t* baseAddr;
-    std::uint16_t rowBytes;  // low 14 bits
+    std::uint16_t rowBytes;                 // low 14 bits
     std::int16_t top, left, bottom, right;  // bounds
     std::uint16_t pmVersion;
     std::uint16_t packType;  // 0
     std::uint32_t packSize;
     std::int32_t hRes;
     std::int32_t vRes;
-    std::uint16_t pixelType;  // 16: direct RGB
-    std::uint16_t pixelSize;  // 32
-    std::uint16_t cmpCount;  // 3
-    std::uint16_t cmpSize;  // 8
+    std::uint16_t pixelType;    // 16: direct RGB
+    std::uint16_t pixelSize;    // 32
+    std::uint16_t cmpCount;     // 3
+    std::uint16_t cmpSize;      // 8
     std::uint32_t pixelFormat;  // 0
     void* pmTable;
     void* pmExt;
@@ -58,4 +58,4 @@ short attach(Image_RGB& raster, void* image);
 // pixels x, R, G, B as R, G, B. out is null on failure.
 short toRGB(void* image, Image_RGB*& out);
 
-} // namespace Image_Platform
+}  // namespace Image_Platform

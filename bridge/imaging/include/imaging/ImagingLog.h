@@ -8,4 +8,4 @@ using LogSink = void (*)(const char* text);
 void setLogSink(LogSink sink);
 void log(const char* text);
 
-} // namespace imaging
+}  // namespace imaging

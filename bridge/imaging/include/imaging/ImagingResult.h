@@ -17,16 +17,16 @@ constexpr short kJpegWithoutExif = 1102;   // the information summary: a JPEG fi
 constexpr short kTiffWithoutExif = 1103;   // the information summary: a TIFF file without Exif data
 constexpr short kTiffStructure = 1200;     // header, byte order, magic, directory offset or size
 constexpr short kWrongPhotometric = 1201;
-constexpr short kTiffParameter = 1202;     // a tag of the wrong type or count, a value outside the data
+constexpr short kTiffParameter = 1202;  // a tag of the wrong type or count, a value outside the data
 constexpr short kTagAbsent = 1203;
 constexpr short kTagPresent = 1204;
 constexpr short kTagType = 1205;
 constexpr short kTagCount = 1206;
 constexpr short kNotBaselineJpeg = 1300;
 constexpr short kBadJpegSegment = 1301;
-constexpr short kBadHuffmanCode = 1302;    // an invalid code, a run beyond the block, or data that ended
+constexpr short kBadHuffmanCode = 1302;  // an invalid code, a run beyond the block, or data that ended
 constexpr short kBadHuffmanTable = 1303;
-constexpr short kRestartOrder = 1304;      // a restart marker out of sequence
-constexpr short kDataEnded = 1305;         // the compressed data ended (seen only inside the bit reader)
+constexpr short kRestartOrder = 1304;  // a restart marker out of sequence
+constexpr short kDataEnded = 1305;     // the compressed data ended (seen only inside the bit reader)
 
-} // namespace imaging
+}  // namespace imaging

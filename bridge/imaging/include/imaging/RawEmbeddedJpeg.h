@@ -7,4 +7,4 @@ namespace imaging {
 // The embedded JPEG's place; false when the header is short or the JPEG does not lie wholly inside the file.
 bool findRawEmbeddedJpeg(const std::uint8_t* data, std::uint64_t size, std::uint32_t& offset, std::uint32_t& length);
 
-} // namespace imaging
+}  // namespace imaging

@@ -13,9 +13,9 @@ constexpr std::uint16_t TIFF_AnyInteger = 0;
 
 struct TIFF_Entry {
     std::uint16_t tag;
-    std::uint16_t type;   // low 14 bits: the TIFF type (0 = any integer); 0x4000: variable count
+    std::uint16_t type;  // low 14 bits: the TIFF type (0 = any integer); 0x4000: variable count
     std::uint32_t count;
-    const void* value;    // default on reading, value to store on writing; null = none
+    const void* value;  // default on reading, value to store on writing; null = none
 
     std::uint16_t baseType() const { return std::uint16_t(type & TIFF_TypeMask); }
     bool variable() const { return (type & TIFF_VariableCount) != 0; }

@@ -38,8 +38,8 @@ Bytes cjpeg(const Picture& picture, const std::string& options)
     std::string ppm = "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
     ppm.append(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size());
     testsupport::writeFile(dir.file("in.ppm"), ppm);
-    const std::string command =
-        "cjpeg " + options + " -outfile '" + dir.file("out.jpg") + "' '" + dir.file("in.ppm") + "' 2>/dev/null";
+    const std::string command = "cjpeg " + options + " -outfile '" + dir.file("out.jpg") + "' '" + dir.file("in.ppm") +
+                                "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         return {};
     const std::string out = testsupport::readFile(dir.file("out.jpg"));
@@ -89,11 +89,12 @@ bool readCoefficients(const Bytes& jpeg, Decoded& out, ErrorManager& err, jpeg_d
         dst.blocksHigh = int(comp->height_in_blocks);
         dst.coefficients.resize(std::size_t(dst.blocksWide) * dst.blocksHigh * 64);
         for (int by = 0; by < dst.blocksHigh; ++by) {
-            JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)((j_common_ptr)&cinfo, arrays[c], JDIMENSION(by), 1, FALSE);
+            JBLOCKARRAY row = (*cinfo.mem->access_virt_barray)((j_common_ptr)&cinfo, arrays[c], JDIMENSION(by), 1,
+                                                               FALSE);
             for (int bx = 0; bx < dst.blocksWide; ++bx)
                 for (int k = 0; k < 64; ++k)
-                    dst.coefficients[(std::size_t(by) * dst.blocksWide + bx) * 64 + k] =
-                        short(row[0][bx][k] * comp->quant_table->quantval[k]);
+                    dst.coefficients[(std::size_t(by) * dst.blocksWide + bx) * 64 + k] = short(
+                        row[0][bx][k] * comp->quant_table->quantval[k]);
         }
     }
     jpeg_finish_decompress(&cinfo);
@@ -139,7 +140,7 @@ bool readPlanes(const Bytes& jpeg, Decoded& out, ErrorManager& err, jpeg_decompr
     return true;
 }
 
-} // namespace
+}  // namespace
 
 Decoded readWithLibjpeg(const Bytes& jpeg, bool planes)
 {
@@ -163,4 +164,4 @@ Decoded readWithLibjpeg(const Bytes& jpeg, bool planes)
     return out;
 }
 
-} // namespace oracle
+}  // namespace oracle

@@ -30,7 +30,7 @@ struct Component {
     int blocksWide = 0, blocksHigh = 0;  // the block grid that libjpeg keeps (padded to whole MCUs)
     std::vector<short> coefficients;     // dequantised, 64 per block in natural order, row-major blocks
     int width = 0, height = 0;           // sample plane size of the component
-    Bytes plane;                          // raw samples (integer IDCT), width x height
+    Bytes plane;                         // raw samples (integer IDCT), width x height
 };
 
 struct Decoded {
@@ -44,4 +44,4 @@ struct Decoded {
 // The coefficients and, with planes, the raw samples of the integer inverse DCT, as libjpeg reads them.
 Decoded readWithLibjpeg(const Bytes& jpeg, bool planes);
 
-} // namespace oracle
+}  // namespace oracle

@@ -21,7 +21,7 @@ struct OpenedJpeg {
 
 // A 64-byte pixel-map record for 32-bit pixels at base with the given row bytes and bounds.
 inline std::array<std::uint8_t, 64> pixMapRecord(std::uint8_t* base, std::uint16_t rowBytes, std::int16_t height,
-                                                  std::int16_t width)
+                                                 std::int16_t width)
 {
     std::array<std::uint8_t, 64> record{};
     std::memcpy(record.data(), &base, 8);
