@@ -54,17 +54,16 @@ std::string startFailureText(CImageCaptureTetherService& service, const std::str
         return "another Ombrix is running: the single-instance lock in \"" + folder +
                "\" is held, or that folder cannot be used by this user";
     }
-    case RAVEL_ERR_FAILED:
-        return "the camera bridge could not load the camera SDK (QVLMAPI.bundle)";
-    default:
-        return "the camera bridge did not start (error " + std::to_string(init) + ")";
+    case RAVEL_ERR_FAILED: return "the camera bridge could not load the camera SDK (QVLMAPI.bundle)";
+    default: return "the camera bridge did not start (error " + std::to_string(init) + ")";
     }
 }
 
-} // namespace
+}  // namespace
 
 TetherTask::TetherTask(Terminator terminator, const char* bridgePath, host::Bundle* appBundle)
-    : m_terminator(terminator ? terminator : &quitApplication), m_appBundle(appBundle ? appBundle : host::Bundle::main())
+    : m_terminator(terminator ? terminator : &quitApplication),
+      m_appBundle(appBundle ? appBundle : host::Bundle::main())
 {
     InitLogFile("/tmp/kvdbg/kv_tether_plugin.log");
     std::string bridge = m_appBundle ? m_appBundle->resource("Ravel.bundle").value_or(std::string()) : std::string();
@@ -108,8 +107,8 @@ void TetherTask::applicationDidFinishLaunching()
     if (m_appBundle) {
         RegisterOmbrixWidgetClasses();
         m_menuCamera = std::make_unique<SessionStatusMenuCamera>(service->Camera());
-        m_statusMenuController =
-            std::make_unique<StatusMenuController>(*m_appBundle, m_menuCamera.get(), [this] { execShutdown(); });
+        m_statusMenuController = std::make_unique<StatusMenuController>(*m_appBundle, m_menuCamera.get(),
+                                                                        [this] { execShutdown(); });
     } else {
         host::log("no application bundle: the status menu has no resources and is not shown");
     }

@@ -15,7 +15,7 @@ std::string foldCase(std::string text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> ListFolderFiles(const std::string& folder)
 {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint32_t kOutstanding = 2;
 
-} // namespace
+}  // namespace
 
 FolderRequest::~FolderRequest()
 {

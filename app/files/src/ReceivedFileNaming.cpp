@@ -70,10 +70,7 @@ bool writeSequenceNumber(const std::string& path, int number)
     return fd.close() && wrote;
 }
 
-int nextSequenceNumber(int number)
-{
-    return number >= kLastSequenceNumber ? 1 : number + 1;
-}
+int nextSequenceNumber(int number) { return number >= kLastSequenceNumber ? 1 : number + 1; }
 
 // The prefix test of the flagged form: both names without their last four characters.
 std::string withoutLastFour(const std::string& name)
@@ -94,7 +91,7 @@ std::string firstFreeCandidate(const std::string& key, const std::string& stem, 
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string MakeImageKey(unsigned formatCode, const std::string& cameraFileName, bool second)
 {
@@ -140,13 +137,13 @@ std::string GetSequenceFileName(SequencePairRecord& record, const std::string& n
 }
 
 std::string MakeSaveFileName(SequencePairRecord& record, const std::string& numberingFolder,
-                             const std::string& destination, const std::string& key,
-                             const std::string& cameraBaseName, const std::string& captureDate, bool flag)
+                             const std::string& destination, const std::string& key, const std::string& cameraBaseName,
+                             const std::string& captureDate, bool flag)
 {
     std::string stem, extension;
     SplitFileName(key, stem, extension);
-    const std::string sequenced =
-        GetSequenceFileName(record, numberingFolder, destination, cameraBaseName, captureDate, flag);
+    const std::string sequenced = GetSequenceFileName(record, numberingFolder, destination, cameraBaseName, captureDate,
+                                                      flag);
     if (!sequenced.empty())
         return sequenced + extension;
 
@@ -232,7 +229,7 @@ std::string extensionText(const std::string& fileName)
     return dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
 }
 
-} // namespace
+}  // namespace
 
 bool IsRawExtension(const std::string& fileName)
 {

@@ -83,7 +83,7 @@ std::string numberedName(const std::string& candidate, int n)
     return stem + "(" + std::to_string(n) + ")" + extension;
 }
 
-} // namespace
+}  // namespace
 
 std::string RecoveredPicturesFolder(const std::string& defaultFolder)
 {
@@ -95,10 +95,9 @@ std::string RecoveredPicturesFolder(const std::string& defaultFolder)
 }
 
 ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& picture, const std::string& folder,
-                                                        const SaveSettings& settings,
-                                                        const std::string& cameraBaseName, std::string& key,
-                                                        std::string& savedPath, const std::string& ownName,
-                                                        const std::string& folderName)
+                                                        const SaveSettings& settings, const std::string& cameraBaseName,
+                                                        std::string& key, std::string& savedPath,
+                                                        const std::string& ownName, const std::string& folderName)
 {
     std::string destination = destinationFor(folder, settings, folderName);
     const auto safeOwnName = usableOwnName(ownName);
@@ -118,21 +117,16 @@ ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& p
     const std::string temporary = TemporaryPathFor(savedPath, picture.format == IMAGE_FORMAT_HEIF);
     debugmsg("file write = [%s] size=[%llu]", temporary.c_str(), static_cast<unsigned long long>(picture.size));
     switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == IMAGE_FORMAT_HEIF)) {
-    case WriteOutcome::Saved:
-        return TryResult::Saved;
-    case WriteOutcome::OpenFailed:
-        return TryResult::NamingFailed;
-    case WriteOutcome::NameTaken:
-        return TryResult::NameTaken;
-    case WriteOutcome::WriteFailed:
-        break;
+    case WriteOutcome::Saved: return TryResult::Saved;
+    case WriteOutcome::OpenFailed: return TryResult::NamingFailed;
+    case WriteOutcome::NameTaken: return TryResult::NameTaken;
+    case WriteOutcome::WriteFailed: break;
     }
     return TryResult::WritingFailed;
 }
 
-int ReceivedFileSaver::SaveImage(const ReceivedPicture& picture, const std::string& cameraFileName,
-                                 std::string& key, std::string& savedPath, const std::string& ownName,
-                                 const std::string& folderName)
+int ReceivedFileSaver::SaveImage(const ReceivedPicture& picture, const std::string& cameraFileName, std::string& key,
+                                 std::string& savedPath, const std::string& ownName, const std::string& folderName)
 {
     const std::string cameraBaseName = GetFileNameWithRemoveExt(cameraFileName);
     m_host.EnsureDefaultFolder();

@@ -13,8 +13,8 @@ std::string TemporaryPathFor(const std::string& finalPath, bool heif)
     const std::size_t slash = finalPath.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = finalPath.rfind('.');
-    const std::string withoutExtension =
-        dot != std::string::npos && dot >= nameStart ? finalPath.substr(0, dot) : finalPath;
+    const std::string withoutExtension = dot != std::string::npos && dot >= nameStart ? finalPath.substr(0, dot)
+                                                                                      : finalPath;
     std::string temporary = withoutExtension + (heif ? ".____" : ".___");
     if (temporary == finalPath)  // a final name that itself ends in the suffix
         temporary += '_';
@@ -35,7 +35,7 @@ namespace {
 bool renameUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 bool linkUnsupported(int error) { return error == EPERM || error == ENOSYS || error == ENOTSUP; }
 
-} // namespace
+}  // namespace
 
 bool RenameNoReplace(const std::string& from, const std::string& to)
 {
@@ -81,7 +81,7 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif)
 {

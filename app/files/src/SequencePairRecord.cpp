@@ -42,7 +42,4 @@ int SequencePairRecord::RemovePairEntry(const std::string& cameraBaseName, const
     return index;
 }
 
-void SequencePairRecord::ClearPairRecord()
-{
-    m_entries.clear();
-}
+void SequencePairRecord::ClearPairRecord() { m_entries.clear(); }

@@ -51,7 +51,7 @@ void removeIn(int dirFd, const std::string& path, bool descend, std::vector<std:
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> RemoveStaleTemporaries(const std::string& folder)
 {

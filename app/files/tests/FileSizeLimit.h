@@ -25,6 +25,6 @@ public:
     }
 
 private:
-    rlimit m_old {};
+    rlimit m_old{};
     bool m_set = false;
 };

@@ -16,10 +16,7 @@ using testsupport::writeFile;
 
 namespace {
 
-void touch(const TempDir& dir, const std::string& name)
-{
-    writeFile(dir.file(name), "x");
-}
+void touch(const TempDir& dir, const std::string& name) { writeFile(dir.file(name), "x"); }
 
 // The name a first file of a shot gets in the folder, the numbering folder being the folder itself.
 std::string nameFirstFile(SequencePairRecord& record, const TempDir& dir, const std::string& key,
@@ -33,10 +30,10 @@ std::string nameFirstFile(SequencePairRecord& record, const TempDir& dir, const 
 
 struct SeqCase {
     const char* what;
-    const char* seq;           // nullptr: no ".seq"
+    const char* seq;  // nullptr: no ".seq"
     std::vector<std::string> present;
     const char* expectedName;
-    const char* expectedSeq;   // nullptr: ".seq" must hold what it held
+    const char* expectedSeq;  // nullptr: ".seq" must hold what it held
 };
 
 class SeqNumbering : public ::testing::TestWithParam<SeqCase> {};
@@ -60,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeqCase{"wraps", "9999", {}, "SHOT9999.JPG", "1"},
                       SeqCase{"skipsAnyCase", "5", {"shot0005.jpg"}, "SHOT0006.JPG", "7"},
                       SeqCase{"skipsOtherKinds", "5", {"SHOT0005.RQX", "SHOT0006 copy.txt"}, "SHOT0007.JPG", "8"},
-                      SeqCase{"zero", "0", {}, "SHOT0001.JPG", "2"},
-                      SeqCase{"negative", "-3", {}, "SHOT0001.JPG", "2"},
+                      SeqCase{"zero", "0", {}, "SHOT0001.JPG", "2"}, SeqCase{"negative", "-3", {}, "SHOT0001.JPG", "2"},
                       SeqCase{"aboveRange", "10000", {}, "SHOT0001.JPG", "2"},
                       SeqCase{"noNumber", "abc", {}, "SHOT0001.JPG", "2"},
                       SeqCase{"empty", "", {}, "SHOT0001.JPG", "2"},
@@ -238,4 +234,4 @@ TEST(Listing, SkipsDotNamesAndSortsByBytes)
     EXPECT_EQ(FindFilePrefix({"B"}, "Bc"), -1);
 }
 
-} // namespace
+}  // namespace

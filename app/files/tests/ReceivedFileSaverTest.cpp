@@ -165,12 +165,18 @@ TEST(Saving, FolderSyncSubfolders)
     enum class Present { Nothing, LinkToOutside, File };
     struct Case {
         const char* folderName;
-        const char* landsIn;  // relative to the destination
+        const char* landsIn;                 // relative to the destination
         Present present = Present::Nothing;  // what the destination holds under the folder name already
     } cases[] = {
-        {"100ABCDE", "/100ABCDE"}, {"", ""}, {"..", ""}, {"../up", ""},
-        {"a/b", ""}, {".hidden", ""}, {"x\\y", ""},
-        {"100LINKD", "", Present::LinkToOutside}, {"100AFILE", "", Present::File},
+        {"100ABCDE", "/100ABCDE"},
+        {"", ""},
+        {"..", ""},
+        {"../up", ""},
+        {"a/b", ""},
+        {".hidden", ""},
+        {"x\\y", ""},
+        {"100LINKD", "", Present::LinkToOutside},
+        {"100AFILE", "", Present::File},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -426,4 +432,4 @@ TEST(LinkedApplications, StartedPerKindWithTheirArgumentsAndReaped)
     EXPECT_FALSE(ReceivedFileSaver::LaunchLinkedApplicationFor(missing, IMAGE_FORMAT_JPEG, raw));
 }
 
-} // namespace
+}  // namespace

@@ -105,4 +105,4 @@ TEST(Publishing, AFullDiskLeavesNothingBehind)
     EXPECT_EQ(ListFolderFiles(dir.path()), std::vector<std::string>{});
 }
 
-} // namespace
+}  // namespace

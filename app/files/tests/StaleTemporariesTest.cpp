@@ -30,8 +30,8 @@ TEST(StaleTemporaries, OnlyOurOwnPartialFilesGoInTheFolderAndItsCameraFolders)
 
     std::vector<std::string> removed = RemoveStaleTemporaries(dest);
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::string>{dest + "/100ABCDE/X.___", dest + "/SHOT0001.___",
-                                                 dest + "/SHOT0002.____"}));
+    EXPECT_EQ(removed,
+              (std::vector<std::string>{dest + "/100ABCDE/X.___", dest + "/SHOT0001.___", dest + "/SHOT0002.____"}));
     EXPECT_EQ(ListFolderFiles(dest),
               (std::vector<std::string>{"100ABCDE", "100LINKD", "KRVL0003.JPG", "dir.___", "link.___", "notes.__"}));
     EXPECT_EQ(ListFolderFiles(dest + "/100ABCDE"), (std::vector<std::string>{"KRVL0004.RQX", "deeper"}));

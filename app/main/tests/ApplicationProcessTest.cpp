@@ -109,8 +109,8 @@ TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeeps
         options.imageBytes = 30'000'000;
         options.serial = overNetwork ? "NET-Q-M3" : "USB-Q-M3";
         std::string address;
-        camsim::Simulator& camera =
-            Recorded(overNetwork ? m_cameras.network(options, &address) : m_cameras.usb(options));
+        camsim::Simulator& camera = Recorded(overNetwork ? m_cameras.network(options, &address)
+                                                         : m_cameras.usb(options));
         if (overNetwork)
             WriteSettings({{"ConnectType", std::int64_t(0x20)},
                            {"WiFiDetectionMethod", std::int64_t(1)},
@@ -134,4 +134,4 @@ TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeeps
     }
 }
 
-} // namespace
+}  // namespace

@@ -35,7 +35,8 @@ class InstalledTree : public tethertest::ServiceFixture {};
 TEST_F(InstalledTree, HasAValidDesktopEntryAndTethersFromItsPrefix)
 {
     const std::string prefix = m_home.file("prefix");
-    auto install = host::process::run(OMBRIX_TEST_CMAKE, {"--install", OMBRIX_TEST_BUILD_DIR, "--prefix", prefix}, true);
+    auto install = host::process::run(OMBRIX_TEST_CMAKE, {"--install", OMBRIX_TEST_BUILD_DIR, "--prefix", prefix},
+                                      true);
     ASSERT_TRUE(install);
     ASSERT_EQ(install->exitStatus, 0) << install->output;
 
@@ -70,7 +71,8 @@ TEST_F(InstalledTree, HasAValidDesktopEntryAndTethersFromItsPrefix)
     for (const char* part : {"/Frameworks/libhost_core.so", "/Frameworks/libhost_ui.so", "/MacOS/Ravel",
                              "/MacOS/QVLMAPI", "/Resources/KTLPTP.dylib"}) {
         const bool mapped = std::any_of(fromPrefix.begin(), fromPrefix.end(), [&](const std::string& file) {
-            return file.size() >= std::strlen(part) && file.compare(file.size() - std::strlen(part), std::string::npos, part) == 0;
+            return file.size() >= std::strlen(part) &&
+                   file.compare(file.size() - std::strlen(part), std::string::npos, part) == 0;
         });
         EXPECT_TRUE(mapped) << part;
     }
@@ -80,4 +82,4 @@ TEST_F(InstalledTree, HasAValidDesktopEntryAndTethersFromItsPrefix)
     EXPECT_EQ(app.waitForExit(40), 0) << app.log();
 }
 
-} // namespace
+}  // namespace

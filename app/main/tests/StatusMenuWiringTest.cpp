@@ -65,13 +65,16 @@ TEST_F(StatusMenuWiring, TheMenuFollowsTheCameraShowsItsValuesAnswersFolderReque
     menu->showOmbrixUI();
     Ombrix_CameraStatus* status = menu->cameraStatus();
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return text(*status, "txtModelName") == "Q-M3" && text(*status, "txtF") == "4.0"; }))
-        << text(*status, "txtModelName").toStdString() << " F" << text(*status, "txtF").toStdString();
+    ASSERT_TRUE(tethertest::waitUntil([&] {
+        return text(*status, "txtModelName") == "Q-M3" && text(*status, "txtF") == "4.0";
+    })) << text(*status, "txtModelName").toStdString()
+        << " F" << text(*status, "txtF").toStdString();
     EXPECT_FALSE(text(*status, "txtISO").isEmpty());
 
     // A value changed on the camera shows after the service's next round.
     ASSERT_TRUE(camera.setProperty(camsim::prop::FNumber, 560));
-    ASSERT_TRUE(tethertest::waitUntil([&] { return text(*status, "txtF") == "5.6"; })) << text(*status, "txtF").toStdString();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return text(*status, "txtF") == "5.6"; }))
+        << text(*status, "txtF").toStdString();
 
     // A saving thread asks for a folder: the one panel opens, the choice lands in the settings and the asker sees 1.
     const std::string chosen = m_home.file("Chosen");
@@ -79,7 +82,8 @@ TEST_F(StatusMenuWiring, TheMenuFollowsTheCameraShowsItsValuesAnswersFolderReque
     answers.push(host::ui::ModalAnswer::choose(chosen));
     CKVCamera* session = task.tetherService()->Camera();
     auto asked = std::async(std::launch::async, [session] { return session->SendCallbackMessage(110); });
-    ASSERT_TRUE(tethertest::waitUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        tethertest::waitUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(asked.get(), 1);
     ASSERT_EQ(answers.shown().size(), 1u);
     EXPECT_EQ(answers.shown()[0].kind, host::ui::ModalKind::OpenPanel);
@@ -125,7 +129,7 @@ TEST_F(StatusMenuWiring, AnUnusableSaveFolderIsAskedForAtStartAndAShutdownOffThe
     EXPECT_EQ(task.tetherService(), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(StatusMenuWiring, ABackupFileRestoresTheCameraSettingsItWasTakenFrom)
 {
@@ -203,7 +207,7 @@ struct SessionEvents {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(StatusMenuWiring, AQuitInTheMiddleOfATransferReachesNoWindowAndKeepsThePicture)
 {

@@ -73,4 +73,4 @@ TEST_F(TetherApplicationRun, SigtermWhileAModalWaitsForAnAnswerEndsTheRunWithSta
     }
 }
 
-} // namespace
+}  // namespace

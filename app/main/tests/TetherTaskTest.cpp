@@ -10,10 +10,7 @@
 namespace {
 
 int g_terminations = 0;
-void countTermination()
-{
-    ++g_terminations;
-}
+void countTermination() { ++g_terminations; }
 
 class TetherTaskTest : public tethertest::ServiceFixture {
 protected:
@@ -59,4 +56,4 @@ TEST_F(TetherTaskTest, QuitsAreRefusedWhileTheServiceRunsAndASecondShutdownOnlyT
     EXPECT_EQ(g_terminations, 2);
 }
 
-} // namespace
+}  // namespace

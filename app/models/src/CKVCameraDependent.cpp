@@ -40,22 +40,13 @@ constexpr APICodeBit kAPICodeBits[] = {
     {RSDK_API_FOCUS_AREA_CUSTOM_GET, 74},
 };
 
-} // namespace
+}  // namespace
 
-CKVCameraDependent::CKVCameraDependent()
-{
-    InitializeCriticalSection(&m_csTable);
-}
+CKVCameraDependent::CKVCameraDependent() { InitializeCriticalSection(&m_csTable); }
 
-CKVCameraDependent::~CKVCameraDependent()
-{
-    DeleteCriticalSection(&m_csTable);
-}
+CKVCameraDependent::~CKVCameraDependent() { DeleteCriticalSection(&m_csTable); }
 
-long CKVCameraDependent::GetDefaultAFModeIndex() const
-{
-    return 1;
-}
+long CKVCameraDependent::GetDefaultAFModeIndex() const { return 1; }
 
 bool CKVCameraDependent::HasCapability(int bit) const
 {

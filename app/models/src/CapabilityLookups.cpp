@@ -18,10 +18,7 @@ private:
 };
 
 // The row key of selector i: "_VAL" for 0, "_PARAM1", "_PARAM2" ... after it.
-std::string SelectorKey(long index)
-{
-    return index == 0 ? std::string("_VAL") : "_PARAM" + std::to_string(index);
-}
+std::string SelectorKey(long index) { return index == 0 ? std::string("_VAL") : "_PARAM" + std::to_string(index); }
 
 bool RowMatches(const CapabilityRow& row, const std::vector<long>& selectors)
 {
@@ -33,7 +30,7 @@ bool RowMatches(const CapabilityRow& row, const std::vector<long>& selectors)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 long CKVCameraDependent::GetCapValues(const char* prop, const char* column, long* count, long* values) const
 {

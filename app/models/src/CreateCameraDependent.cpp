@@ -56,7 +56,7 @@ constexpr ProfileChoice kProfileChoices[] = {
     {"Q-M1", kAnyFirmware, Create<CKVCameraDependentQM1>},
 };
 
-} // namespace
+}  // namespace
 
 int ReadFirmwareNumber(const std::string& firmwareVersion)
 {

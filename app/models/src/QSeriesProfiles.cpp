@@ -45,10 +45,7 @@ void CKVCameraDependentCommon::ApplyDefaultFeatures() {}
 void CKVCameraDependentQM1::ApplyDefaultFeatures() {}
 void CKVCameraDependentQM2::ApplyDefaultFeatures() {}
 
-long CKVCameraDependentQM2::GetDefaultAFModeIndex() const
-{
-    return 0;
-}
+long CKVCameraDependentQM2::GetDefaultAFModeIndex() const { return 0; }
 
 void CKVCameraDependentQV2R::ApplyDefaultFeatures()
 {
@@ -60,5 +57,5 @@ void CKVCameraDependentQV2R::ApplyDefaultFeatures()
 void CKVCameraDependentQV2::ApplyDefaultFeatures()
 {
     CKVCameraDependentQV2R::ApplyDefaultFeatures();
-    m_capabilityMask[1] |= 0x48; // bits 67 and 70
+    m_capabilityMask[1] |= 0x48;  // bits 67 and 70
 }

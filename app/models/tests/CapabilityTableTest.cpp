@@ -114,11 +114,11 @@ TEST(CapabilityTable, ParamLookupsTakeTheFirstRowWhoseSelectorsMatch)
         long value;
     };
     const Case cases[] = {
-        {"RANGE", 0, 0, 0, 0, 0, 20},   // no selectors: the first row
-        {"RANGE", 1, 7, 0, 0, 0, 20},   // "_VAL" alone, although the rows carry more selectors
+        {"RANGE", 0, 0, 0, 0, 0, 20},  // no selectors: the first row
+        {"RANGE", 1, 7, 0, 0, 0, 20},  // "_VAL" alone, although the rows carry more selectors
         {"RANGE", 2, 7, 400, 0, 0, 20},
         {"RANGE", 3, 7, 400, 3, 0, 10},
-        {"RANGE", 3, 8, 250, 3, -1, 0}, // the row has no "_PARAM2": a mismatch
+        {"RANGE", 3, 8, 250, 3, -1, 0},  // the row has no "_PARAM2": a mismatch
         {"RANGE", 2, 8, 250, 0, 0, 16},
         {"LATE", 2, 8, 250, 0, -1, 0},  // the first matching row lacks it; the later one is not looked at
         {"RANGE", 1, 9, 0, 0, -1, 0},
@@ -145,7 +145,7 @@ TEST(CapabilityTable, APICodesSetTheirBitsOnly)
     EXPECT_EQ(BitsOf(profile), "74");
 
     TableProfile every;
-    every.SetWord(0, std::uint64_t{1} << 26); // a bit no API code stands for stays set
+    every.SetWord(0, std::uint64_t{1} << 26);  // a bit no API code stands for stays set
     every.SetCapabilityFromAPICodes({RSDK_API_BACKUP_SETTINGS_SET,
                                      RSDK_API_FOLDERNAME_SUFFIX_SET,
                                      RSDK_API_WIDE_DYNAMIC_RANGE_SET,
@@ -173,4 +173,4 @@ TEST(CapabilityTable, APICodesSetTheirBitsOnly)
     EXPECT_EQ(BitsOf(every), "1 3-6 13-17 19 22-23 26 29-31 64-65 67 69-71 73-74");
 }
 
-} // namespace
+}  // namespace

@@ -41,7 +41,7 @@ TEST(CreateCameraDependent, PicksTheClassByExactModelAndFirmwareRange)
         {"Q-M4", "1.00", typeid(CKVCameraDependentQM4)},
         {"Q-M3", "3.99", typeid(CKVCameraDependentQM3)},
         {"Q-M3", "4.00", typeid(CKVCameraDependentQM3v4)},
-        {"Q-M3", "4.1", typeid(CKVCameraDependentQM3)}, // 41, not 410
+        {"Q-M3", "4.1", typeid(CKVCameraDependentQM3)},  // 41, not 410
         {"Q-N10", "1.00", typeid(CKVCameraDependentQN10)},
         {"Q-V1", "9.00", typeid(CKVCameraDependentQV1)},
         {"Q-V2", "1.00", typeid(CKVCameraDependentQV2)},
@@ -65,7 +65,7 @@ TEST(CreateCameraDependent, PicksTheClassByExactModelAndFirmwareRange)
         {"Q-M", "5.20", typeid(Common)},
         {"VLM40A", "4.00", typeid(Common)},
         {"VLM 90 II", "4.00", typeid(Common)},
-        {"VLM90 II", "4.00", typeid(Common)}, // its class exists but is never chosen
+        {"VLM90 II", "4.00", typeid(Common)},  // its class exists but is never chosen
         {"", "", typeid(Common)},
         // An empty or unreadable firmware text counts as 0, a negative one falls below every range.
         {"VLM 40A", "", typeid(CKVCameraDependentZLT1)},
@@ -97,14 +97,26 @@ TEST(ReadFirmwareNumber, JoinsThePiecesAndReadsThemAsANumber)
         const char* text;
         int number;
     } cases[] = {
-        {"4.10", 410},       {"1.00", 100},     {"5.2", 52},         {"1.2.3", 123},
-        {"", 0},             {".", 0},          {"abc", 0},          {" 4.10", 410},
-        {"+3.10", 310},      {"-1.00", -100},   {"4..10", 410},      {"4.10.", 410},
-        {"4.1a", 41},        {"4.10 beta", 410}, {"2147483647", INT_MAX}, {"21.47.48.36.48", INT_MAX},
+        {"4.10", 410},
+        {"1.00", 100},
+        {"5.2", 52},
+        {"1.2.3", 123},
+        {"", 0},
+        {".", 0},
+        {"abc", 0},
+        {" 4.10", 410},
+        {"+3.10", 310},
+        {"-1.00", -100},
+        {"4..10", 410},
+        {"4.10.", 410},
+        {"4.1a", 41},
+        {"4.10 beta", 410},
+        {"2147483647", INT_MAX},
+        {"21.47.48.36.48", INT_MAX},
         {"-21.47.48.36.49", INT_MIN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadFirmwareNumber(c.text), c.number) << '"' << c.text << '"';
 }
 
-} // namespace
+}  // namespace

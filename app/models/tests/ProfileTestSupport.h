@@ -117,7 +117,7 @@ inline void ExpectWellFormedLists(const CKVCameraDependent& profile)
             selectors.push_back(values);
         }
         if (rows.empty() || rows.front().size() == 1)
-            continue; // a value list
+            continue;  // a value list
         std::sort(selectors.begin(), selectors.end());
         EXPECT_EQ(std::adjacent_find(selectors.begin(), selectors.end()), selectors.end());
     }
@@ -158,7 +158,7 @@ inline void ExpectZoomFactorsConsistent(const CKVCameraDependent& profile, const
 struct ResultingState {
     const char* className;
     std::unique_ptr<CKVCameraDependent> (*make)();
-    const char* bits; // as BitList takes them
+    const char* bits;  // as BitList takes them
     std::int64_t autoWBType, aspectParam, performanceSettingsType, batteryReportType;
     bool commonModel, monochromeToneExclusive;
     long defaultAFModeIndex;

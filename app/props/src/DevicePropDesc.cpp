@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-DevicePropDesc::DevicePropDesc()
-{
-    Reset();
-}
+DevicePropDesc::DevicePropDesc() { Reset(); }
 
 DevicePropDesc::DevicePropDesc(const DevicePropDesc* source)
 {
@@ -48,10 +45,7 @@ void DevicePropDesc::CopyFrom(const DevicePropDesc* source)
         *m_pLists3 = *source->m_pLists3;
 }
 
-DevicePropDescMap::DevicePropDescMap(const DevicePropDescMap& other) : Base()
-{
-    *this = other;
-}
+DevicePropDescMap::DevicePropDescMap(const DevicePropDescMap& other) : Base() { *this = other; }
 
 DevicePropDescMap& DevicePropDescMap::operator=(const DevicePropDescMap& other)
 {

@@ -37,7 +37,7 @@ std::uint8_t* CopyBlock(const void* data, std::size_t size)
     return block;
 }
 
-} // namespace
+}  // namespace
 
 DevicePropValue::DevicePropValue(const DevicePropValue& other)
     : m_lResult(other.m_lResult), m_strKey(other.m_strKey), m_vecParams(other.m_vecParams)
@@ -77,10 +77,7 @@ DevicePropValue& DevicePropValue::operator=(DevicePropValue&& other) noexcept
     return *this;
 }
 
-DevicePropValue::~DevicePropValue()
-{
-    FreePayload();
-}
+DevicePropValue::~DevicePropValue() { FreePayload(); }
 
 void DevicePropValue::FreePayload() noexcept
 {
@@ -241,14 +238,14 @@ const void* DevicePropValue::GetRecord(std::uint32_t kind, const char* notKind) 
     return m_pData;
 }
 
-#define OMBRIX_PROP_RECORD_KIND(Name)                                                                          \
-    void DevicePropValue::Set##Name(const Name##Record* record)                                                \
-    {                                                                                                          \
-        SetRecord(kPropKind##Name, record, sizeof(Name##Record));                                              \
-    }                                                                                                          \
-    const Name##Record* DevicePropValue::Get##Name() const                                                     \
-    {                                                                                                          \
-        return static_cast<const Name##Record*>(GetRecord(kPropKind##Name, "Not " #Name));                     \
+#define OMBRIX_PROP_RECORD_KIND(Name)                                                                                  \
+    void DevicePropValue::Set##Name(const Name##Record* record)                                                        \
+    {                                                                                                                  \
+        SetRecord(kPropKind##Name, record, sizeof(Name##Record));                                                      \
+    }                                                                                                                  \
+    const Name##Record* DevicePropValue::Get##Name() const                                                             \
+    {                                                                                                                  \
+        return static_cast<const Name##Record*>(GetRecord(kPropKind##Name, "Not " #Name));                             \
     }
 
 OMBRIX_PROP_RECORD_KIND(FocusArea)

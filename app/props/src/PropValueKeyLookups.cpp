@@ -21,7 +21,7 @@ bool Contains(const std::vector<long>& values, long value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-} // namespace
+}  // namespace
 
 std::uint64_t HashPropName(const char* name, std::size_t start)
 {
@@ -64,10 +64,7 @@ void AppendKeyTableToDesc(const PropValueKey* table, DevicePropDesc& desc)
     }
 }
 
-void SetExtendedPropertyModelQuery(ExtendedPropertyModelQuery query)
-{
-    g_extendedPropertyModelQuery.store(query);
-}
+void SetExtendedPropertyModelQuery(ExtendedPropertyModelQuery query) { g_extendedPropertyModelQuery.store(query); }
 
 void SetDescNamesFromKeyTable(PropValueKey* table, DevicePropDesc& desc, bool keepOrder)
 {
@@ -197,7 +194,4 @@ bool GetFocusAreaCustomSize(const FocusAreaCustomSize (&sizes)[3], long afMode, 
     return true;
 }
 
-bool IsMediaStatusReady(long status)
-{
-    return status > 0 && status != 3 && status != 9;
-}
+bool IsMediaStatusReady(long status) { return status > 0 && status != 3 && status != 9; }

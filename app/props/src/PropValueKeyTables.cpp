@@ -10,8 +10,8 @@
 
 namespace {
 
-std::map<std::uint64_t, std::uint32_t> MakeGroupMap(
-    std::initializer_list<std::pair<std::uint32_t, std::initializer_list<const char*>>> groups)
+std::map<std::uint64_t, std::uint32_t>
+MakeGroupMap(std::initializer_list<std::pair<std::uint32_t, std::initializer_list<const char*>>> groups)
 {
     std::map<std::uint64_t, std::uint32_t> map;
     for (const auto& [group, names] : groups)
@@ -20,8 +20,8 @@ std::map<std::uint64_t, std::uint32_t> MakeGroupMap(
     return map;
 }
 
-std::multimap<std::uint64_t, std::uint64_t> MakeDependentMap(
-    std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> pairs)
+std::multimap<std::uint64_t, std::uint64_t>
+MakeDependentMap(std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> pairs)
 {
     std::multimap<std::uint64_t, std::uint64_t> map;
     for (const auto& [written, dependents] : pairs)
@@ -30,16 +30,38 @@ std::multimap<std::uint64_t, std::uint64_t> MakeDependentMap(
     return map;
 }
 
-} // namespace
+}  // namespace
 
 const std::map<std::uint64_t, std::uint32_t> PropertyGroupMap = MakeGroupMap({
-    {0, {"Mode", "AEMode", "Aperture", "ShutterSpeed", "BulbShoot", "Sensitivity", "ExposureBias", "FocusMode",
-         "ImageSize", "AFMode", "CapNumberFocusPoint", "FrameGuideMode", "FrameGuideGridInfo", "ReleaseStatus",
-         "ZoomAFAreaRange", "ViveAngleRatio", "FocusLimiterMode", "FocusLimiter", "FocusLimiterPos",
-         "CommandDialStatus", "DriveMode", "ThroughImageZoom", "LensZoomPos", "DigitalTeleconverter",
-         "FocusAreaCustom"}},
-    {2, {"WBMode", "WBColorTemp", "MeteringMode", "WBTune", "LookMode", "LiveViewImageSize", "FocusPos",
-         "InterlockAEAFArea", "FocusSizeSingle", "FocusSizeZone", "CustomWBSize"}},
+    {0,
+     {"Mode",
+      "AEMode",
+      "Aperture",
+      "ShutterSpeed",
+      "BulbShoot",
+      "Sensitivity",
+      "ExposureBias",
+      "FocusMode",
+      "ImageSize",
+      "AFMode",
+      "CapNumberFocusPoint",
+      "FrameGuideMode",
+      "FrameGuideGridInfo",
+      "ReleaseStatus",
+      "ZoomAFAreaRange",
+      "ViveAngleRatio",
+      "FocusLimiterMode",
+      "FocusLimiter",
+      "FocusLimiterPos",
+      "CommandDialStatus",
+      "DriveMode",
+      "ThroughImageZoom",
+      "LensZoomPos",
+      "DigitalTeleconverter",
+      "FocusAreaCustom"}},
+    {2,
+     {"WBMode", "WBColorTemp", "MeteringMode", "WBTune", "LookMode", "LiveViewImageSize", "FocusPos",
+      "InterlockAEAFArea", "FocusSizeSingle", "FocusSizeZone", "CustomWBSize"}},
 });
 
 const std::multimap<std::uint64_t, std::uint64_t> DependentPropertyMap = MakeDependentMap({

@@ -51,7 +51,7 @@ void ExpectFilled(const DevicePropDesc& desc)
     EXPECT_EQ(desc.m_range[7], -1);
 }
 
-} // namespace
+}  // namespace
 
 TEST(DevicePropDesc, NewAndResetDescriptionsAreEmptyWithBothSubRecords)
 {

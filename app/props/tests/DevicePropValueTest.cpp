@@ -40,17 +40,24 @@ Record Filled(std::uint8_t seed)
     return record;
 }
 
-#define RECORD_CASE(Name, tag)                                                                                 \
-    KindCase{#Name, tag, [](DevicePropValue& v) { auto r = Filled<Name##Record>(tag); v.Set##Name(&r); },     \
+#define RECORD_CASE(Name, tag)                                                                                         \
+    KindCase                                                                                                           \
+    {                                                                                                                  \
+#Name, tag, [](DevicePropValue& v) { auto r = Filled<Name##Record>(tag); v.Set##Name(&r); },     \
              [](const DevicePropValue& v) -> const void* { return v.Get##Name(); }, "Not " #Name,               \
-             sizeof(Name##Record)}
+             sizeof(Name##Record)                     \
+    }
 
 std::vector<KindCase> AllKinds()
 {
     static const char block[3] = {1, 2, 3};
     return {
         {"Long", 1, [](DevicePropValue& v) { v.SetLong(7); },
-         [](const DevicePropValue& v) -> const void* { v.GetLong(); return nullptr; }, "Not long"},
+         [](const DevicePropValue& v) -> const void* {
+             v.GetLong();
+             return nullptr;
+         },
+         "Not long"},
         {"Alloc", 2, [](DevicePropValue& v) { v.SetAlloc(block, sizeof block); },
          [](const DevicePropValue& v) { return v.GetAlloc(); }, "Not Alloc", sizeof block},
         {"String", 3, [](DevicePropValue& v) { v.SetString("abc"); },
@@ -69,9 +76,15 @@ std::vector<KindCase> AllKinds()
         RECORD_CASE(ColorMonochrome, 17),
         RECORD_CASE(CommandDialStatus, 18),
         RECORD_CASE(FocusAreaCustom, 19),
-        {"VectorLong", 10, [](DevicePropValue& v) { v.SetVectorLong({4, 5, 6}); },
+        {"VectorLong", 10,
+         [](DevicePropValue& v) {
+             v.SetVectorLong({4, 5, 6});
+         },
          [](const DevicePropValue& v) -> const void* { return v.GetVectorLong(); }, "Not vector<long>"},
-        {"MapStringLong", 11, [](DevicePropValue& v) { v.SetMapStringLong({{"_VAL", 3}}); },
+        {"MapStringLong", 11,
+         [](DevicePropValue& v) {
+             v.SetMapStringLong({{"_VAL", 3}});
+         },
          [](const DevicePropValue& v) -> const void* { return v.GetMapStringLong(); }, "Not map<string, long>"},
     };
 }
@@ -87,7 +100,7 @@ bool SamePayload(const KindCase& kind, const DevicePropValue& a, const DevicePro
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(DevicePropValue, NewValueIsEmptyAndRefusesEveryGetter)
 {
@@ -272,8 +285,11 @@ TEST(DevicePropValueMap, OrderedKeysSortBySequenceAndStripToTheName)
     EXPECT_EQ(order, (std::vector<std::string>{"0001:FocusArea", "0002:ShutterSpeed", "0010:Aperture"}));
 
     const std::pair<const char*, const char*> strips[] = {
-        {"0002:ShutterSpeed", "ShutterSpeed"}, {"ShutterSpeed", "ShutterSpeed"}, {"12:ab", "12:ab"},
-        {"00a1:X", "00a1:X"}, {"0004:", ""},
+        {"0002:ShutterSpeed", "ShutterSpeed"},
+        {"ShutterSpeed", "ShutterSpeed"},
+        {"12:ab", "12:ab"},
+        {"00a1:X", "00a1:X"},
+        {"0004:", ""},
     };
     for (const auto& [key, name] : strips)
         EXPECT_EQ(StripOrderedPropKey(key), name) << key;

@@ -35,7 +35,7 @@ void ClearTexts(PropValueKey* table)
         row->text.clear();
 }
 
-} // namespace
+}  // namespace
 
 TEST(HashPropName, FoldsFromTheLastCharacterWithSignedBytes)
 {
@@ -43,7 +43,7 @@ TEST(HashPropName, FoldsFromTheLastCharacterWithSignedBytes)
         {"", 5381},
         {"ShutterSpeed", 0x99AB7A09276559FBull},
         {"WBMode", 0x65244F60533ull},
-        {"\x80", 0xFFFFFFFFFFFD4A25ull},          // 5381 * 33 XOR -128
+        {"\x80", 0xFFFFFFFFFFFD4A25ull},  // 5381 * 33 XOR -128
         {"Caf\xE9", 0xFFFFFFFE839A19A8ull},
     };
     for (const auto& [name, hash] : hashes)
@@ -56,8 +56,8 @@ TEST(HashPropName, FoldsFromTheLastCharacterWithSignedBytes)
 TEST(FindKeyByCode, FirstRowWinsAndAMissIsEmptyNotNull)
 {
     EXPECT_STREQ(FindKeyByCode(FaceEyeDetectionKeyTable, 1), "KVCamera_FaceEyeDetection_OFF");
-    for (const PropValueKey* table : {static_cast<const PropValueKey*>(BulbShootKeyTable),
-                                      static_cast<const PropValueKey*>(AEModeKeyTable)}) {
+    for (const PropValueKey* table :
+         {static_cast<const PropValueKey*>(BulbShootKeyTable), static_cast<const PropValueKey*>(AEModeKeyTable)}) {
         const char* key = FindKeyByCode(table, 99);
         ASSERT_NE(key, nullptr);
         EXPECT_STREQ(key, "");
@@ -125,7 +125,9 @@ TEST(SetDescNamesFromKeyTable, TableOrderPutsKnownValuesFirstAndKeepsTheOthers)
         {AEModeKeyTable, {}, {}, {}},
         // A table with two rows of one code lists it twice; a value it does not know is still kept, even
         // when that makes the lists as long as the camera's.
-        {FaceEyeDetectionKeyTable, {1, 2, 99}, {2, 1, 1, 99},
+        {FaceEyeDetectionKeyTable,
+         {1, 2, 99},
+         {2, 1, 1, 99},
          {"KVCamera_FaceEyeDetection_AUTO", "KVCamera_FaceEyeDetection_OFF", "KVCamera_FaceEyeDetection_OFFOFF", ""}},
     };
     for (const Case& c : cases) {
@@ -147,8 +149,8 @@ TEST(DescNameFormatters, FormattedKeysPerValue)
     EXPECT_EQ(temps.m_vecKeys, (Keys{"5500K", "10000K", "-1K"}));
 
     const std::pair<std::int64_t, const char*> hundredths[] = {
-        {0, "0"}, {100, "1.0"}, {1000, "10"}, {1100, "11"}, {1400, "14"}, {900, "9.0"}, {280, "2.8"},
-        {560, "5.6"}, {50, "0.5"}, {95, "0.95"}, {105, "1.05"}, {125, "1.25"}, {5, "0.05"}, {-280, "-2.8"},
+        {0, "0"},     {100, "1.0"}, {1000, "10"}, {1100, "11"},  {1400, "14"},  {900, "9.0"}, {280, "2.8"},
+        {560, "5.6"}, {50, "0.5"},  {95, "0.95"}, {105, "1.05"}, {125, "1.25"}, {5, "0.05"},  {-280, "-2.8"},
     };
     DevicePropDesc apertures;
     for (const auto& [value, text] : hundredths) {

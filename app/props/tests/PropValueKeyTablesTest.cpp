@@ -1,5 +1,5 @@
-#include "props/PropValueKeyLookups.h"
 #include "props/PropValueKeyTables.h"
+#include "props/PropValueKeyLookups.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,10 @@ struct TableRows {
     long rows;
 };
 
-#define TABLE(name, rows) TableRows{#name, name, rows}
+#define TABLE(name, rows)                                                                                              \
+    TableRows { #name, name, rows }
 
-bool StartsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 // Names every value of values in the table's order, as an extended-property model does.
 DevicePropDesc NamedInTableOrder(PropValueKey* table, std::vector<long> values)
@@ -34,30 +32,66 @@ DevicePropDesc NamedInTableOrder(PropValueKey* table, std::vector<long> values)
     return desc;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PropValueKeyTables, EveryTableHasItsRowsAndOneEndRow)
 {
     const TableRows tables[] = {
-        TABLE(AEModeKeyTable, 4), TABLE(ShutterSpeedKeyTable, 1573), TABLE(BulbShootKeyTable, 0),
-        TABLE(SensitivityKeyTable, 45), TABLE(WBModeKeyTable, 16), TABLE(WBColorTempKeyTable, 31),
-        TABLE(ExposureBiasKeyTable, 33), TABLE(BatteryKeyTable, 14), TABLE(MeteringModeKeyTable3, 3),
-        TABLE(MeteringModeKeyTable4, 4), TABLE(FocusModeKeyTable3, 3), TABLE(FocusModeKeyTable2, 2),
-        TABLE(ImageSizeKeyTable, 21), TABLE(DynamicRangeKeyTable, 5), TABLE(RAWCompressionKeyTable, 3),
-        TABLE(AFModeKeyTable4, 4), TABLE(AFModeKeyTable2, 2), TABLE(AFModeKeyTable3, 3),
-        TABLE(ImageQualityKeyTable, 7), TABLE(ImageFormatKeyTable, 2), TABLE(LookModeKeyTable, 20),
-        TABLE(ClarityKeyTable, 11), TABLE(BlueEffectKeyTable, 3), TABLE(BlackImageToneKeyTable, 19),
-        TABLE(WideDynamicRangeKeyTable, 4), TABLE(GrainEffectKeyTable, 3), TABLE(ShadowingKeyTable, 3),
-        TABLE(SmoothSkinEffectKeyTable, 3), TABLE(HighLightToneKeyTable, 13), TABLE(ShadowToneKeyTable, 13),
-        TABLE(ColorKeyTable, 9), TABLE(SharpnessKeyTable, 9), TABLE(NoiseReductionKeyTable, 9),
-        TABLE(LongExposureNRKeyTable, 2), TABLE(ColorSpaceKeyTable, 2), TABLE(SportsFinderModeKeyTable, 2),
-        TABLE(LensISSwitchKeyTable, 2), TABLE(ISModeKeyTable, 5), TABLE(CropModeKeyTable, 3),
-        TABLE(DigitalTeleconverterKeyTable, 3), TABLE(FocusPointKeyTable, 4), TABLE(FaceEyeDetectionKeyTable, 5),
-        TABLE(FaceEyeDetectionComboKeyTable, 5), TABLE(FaceDetectionKeyTable, 2),
-        TABLE(SubjectDetectionKeyTable, 7), TABLE(FocusLimiterModeKeyTable, 4),
-        TABLE(DateTimeDispFormatKeyTable, 3), TABLE(DispMModeKeyTable, 3), TABLE(FrameGuideModeKeyTable, 3),
-        TABLE(PerformanceKeyTable, 6), TABLE(PerformanceKeyTable2, 5), TABLE(PreAFModeKeyTable, 2),
-        TABLE(DriveModeKeyTable, 16), TABLE(ModeKeyTable, 10), TABLE(LensZoomSpeedKeyTable, 8),
+        TABLE(AEModeKeyTable, 4),
+        TABLE(ShutterSpeedKeyTable, 1573),
+        TABLE(BulbShootKeyTable, 0),
+        TABLE(SensitivityKeyTable, 45),
+        TABLE(WBModeKeyTable, 16),
+        TABLE(WBColorTempKeyTable, 31),
+        TABLE(ExposureBiasKeyTable, 33),
+        TABLE(BatteryKeyTable, 14),
+        TABLE(MeteringModeKeyTable3, 3),
+        TABLE(MeteringModeKeyTable4, 4),
+        TABLE(FocusModeKeyTable3, 3),
+        TABLE(FocusModeKeyTable2, 2),
+        TABLE(ImageSizeKeyTable, 21),
+        TABLE(DynamicRangeKeyTable, 5),
+        TABLE(RAWCompressionKeyTable, 3),
+        TABLE(AFModeKeyTable4, 4),
+        TABLE(AFModeKeyTable2, 2),
+        TABLE(AFModeKeyTable3, 3),
+        TABLE(ImageQualityKeyTable, 7),
+        TABLE(ImageFormatKeyTable, 2),
+        TABLE(LookModeKeyTable, 20),
+        TABLE(ClarityKeyTable, 11),
+        TABLE(BlueEffectKeyTable, 3),
+        TABLE(BlackImageToneKeyTable, 19),
+        TABLE(WideDynamicRangeKeyTable, 4),
+        TABLE(GrainEffectKeyTable, 3),
+        TABLE(ShadowingKeyTable, 3),
+        TABLE(SmoothSkinEffectKeyTable, 3),
+        TABLE(HighLightToneKeyTable, 13),
+        TABLE(ShadowToneKeyTable, 13),
+        TABLE(ColorKeyTable, 9),
+        TABLE(SharpnessKeyTable, 9),
+        TABLE(NoiseReductionKeyTable, 9),
+        TABLE(LongExposureNRKeyTable, 2),
+        TABLE(ColorSpaceKeyTable, 2),
+        TABLE(SportsFinderModeKeyTable, 2),
+        TABLE(LensISSwitchKeyTable, 2),
+        TABLE(ISModeKeyTable, 5),
+        TABLE(CropModeKeyTable, 3),
+        TABLE(DigitalTeleconverterKeyTable, 3),
+        TABLE(FocusPointKeyTable, 4),
+        TABLE(FaceEyeDetectionKeyTable, 5),
+        TABLE(FaceEyeDetectionComboKeyTable, 5),
+        TABLE(FaceDetectionKeyTable, 2),
+        TABLE(SubjectDetectionKeyTable, 7),
+        TABLE(FocusLimiterModeKeyTable, 4),
+        TABLE(DateTimeDispFormatKeyTable, 3),
+        TABLE(DispMModeKeyTable, 3),
+        TABLE(FrameGuideModeKeyTable, 3),
+        TABLE(PerformanceKeyTable, 6),
+        TABLE(PerformanceKeyTable2, 5),
+        TABLE(PreAFModeKeyTable, 2),
+        TABLE(DriveModeKeyTable, 16),
+        TABLE(ModeKeyTable, 10),
+        TABLE(LensZoomSpeedKeyTable, 8),
     };
     EXPECT_EQ(std::size(tables), 55u);
     for (const TableRows& t : tables) {
@@ -201,11 +235,11 @@ TEST(ShutterSpeedKeyTable, TableOrderPutsTheFamiliesInTheirOrder)
 {
     const DevicePropDesc desc = NamedInTableOrder(
         ShutterSpeedKeyTable, {-1'000'005'000, -1'000'000, 1'000'005'000, -1, 128'000'000, 64'000'030, 101'593'667, 5});
-    EXPECT_EQ(desc.m_vecKeys, (std::vector<std::string>{
-                                  "KVCamera_ShutterSpeed_1_180000", "KVCamera_ShutterSpeed_100",
-                                  "KVCamera_ShutterSpeed_2M", "KVCamera_ShutterSpeed_125",
-                                  "KVCamera_ShutterSpeed_BULB", "KVCamera_HFFShutterSpeed_1_50P0",
-                                  "KVCamera_ShutterSpeedX_1", "KVCamera_HFFShutterSpeedX_1_50P0"}));
+    EXPECT_EQ(desc.m_vecKeys,
+              (std::vector<std::string>{"KVCamera_ShutterSpeed_1_180000", "KVCamera_ShutterSpeed_100",
+                                        "KVCamera_ShutterSpeed_2M", "KVCamera_ShutterSpeed_125",
+                                        "KVCamera_ShutterSpeed_BULB", "KVCamera_HFFShutterSpeed_1_50P0",
+                                        "KVCamera_ShutterSpeedX_1", "KVCamera_HFFShutterSpeedX_1_50P0"}));
 
     // The whole table lists 1,587,401 once per row; the table without the "1P6" row names it once, as 1P5.
     const DevicePropDesc twice = NamedInTableOrder(ShutterSpeedKeyTable, {1'587'401});
@@ -224,8 +258,8 @@ TEST(PropertyGroupMap, GroupsOfWatchedProperties)
 {
     EXPECT_EQ(PropertyGroupMap.size(), 36u);
     const std::pair<const char*, std::uint32_t> groups[] = {
-        {"Mode", 0}, {"ShutterSpeed", 0}, {"FocusAreaCustom", 0}, {"ViveAngleRatio", 0},
-        {"WBMode", 2}, {"WBTune", 2}, {"CustomWBSize", 2},
+        {"Mode", 0},   {"ShutterSpeed", 0}, {"FocusAreaCustom", 0}, {"ViveAngleRatio", 0},
+        {"WBMode", 2}, {"WBTune", 2},       {"CustomWBSize", 2},
     };
     for (const auto& [name, group] : groups) {
         const auto it = PropertyGroupMap.find(HashPropName(name));
@@ -238,11 +272,31 @@ TEST(PropertyGroupMap, GroupsOfWatchedProperties)
 
 TEST(DependentPropertyMap, WritingAPropertyMarksItThenItsDependentsInOrder)
 {
-    const char* names[] = {"SportsFinderMode", "CropMode", "DynamicRange", "WideDynamicRange", "LookMode",
-                           "Sensitivity", "FocusMode", "AFMode", "ImageQuality", "AEMode", "ImageSize", "Mode",
-                           "SubjectDetectionSetting", "FaceDetectionSetting", "DigitalTeleconverter",
-                           "CropAreaFrameInfo", "HighLightTone", "ShadowTone", "ShutterSpeed", "BlackImageTone",
-                           "Color", "Aperture", "FaceEyeDetectionSetting", "FocusArea", "NumberFocusPoint",
+    const char* names[] = {"SportsFinderMode",
+                           "CropMode",
+                           "DynamicRange",
+                           "WideDynamicRange",
+                           "LookMode",
+                           "Sensitivity",
+                           "FocusMode",
+                           "AFMode",
+                           "ImageQuality",
+                           "AEMode",
+                           "ImageSize",
+                           "Mode",
+                           "SubjectDetectionSetting",
+                           "FaceDetectionSetting",
+                           "DigitalTeleconverter",
+                           "CropAreaFrameInfo",
+                           "HighLightTone",
+                           "ShadowTone",
+                           "ShutterSpeed",
+                           "BlackImageTone",
+                           "Color",
+                           "Aperture",
+                           "FaceEyeDetectionSetting",
+                           "FocusArea",
+                           "NumberFocusPoint",
                            "ExposureBias"};
     auto nameOf = [&](std::uint64_t hash) -> std::string {
         for (const char* name : names)

@@ -37,8 +37,7 @@ DevicePropValue& AddLong(DevicePropValueMap& map, const std::string& key, long v
     return entry;
 }
 
-DevicePropValue& AddArea(DevicePropValueMap& map, const std::string& key, const FocusAreaRecord& area,
-                         long slot = -1)
+DevicePropValue& AddArea(DevicePropValueMap& map, const std::string& key, const FocusAreaRecord& area, long slot = -1)
 {
     DevicePropValue& entry = map[key];
     entry.AssignFocusArea(area);
@@ -84,7 +83,7 @@ bool AreaOf(const DevicePropValue& value, FocusAreaRecord* out)
     }
 }
 
-} // namespace
+}  // namespace
 
 // The AF lock as the camera reports it now (the cached block is refreshed with it); never on a "Q-M1".
 bool CKVCamera::IsAFLockedNow()

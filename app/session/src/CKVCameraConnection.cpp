@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "SectionGuard.h"
 #include "models/CreateCameraDependent.h"
 #include "platform/DebugLog.h"
 #include "platform/TextFields.h"
 #include "session/CKVCamera.h"
-#include "SectionGuard.h"
 
 namespace {
 
 // Firmware texts are at most 256 bytes; the slack keeps a terminator behind a full one.
 constexpr std::size_t kFirmwareTextSize = 260;
 
-} // namespace
+}  // namespace
 
 void CKVCamera::InitCameraDependent()
 {

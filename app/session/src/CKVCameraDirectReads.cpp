@@ -19,8 +19,22 @@ namespace {
 using Block = CameraConditionBlock;
 
 enum class Direct {
-    AEMode, ExposureBias, Mode, DriveMode, SubjectDetectionSetting, LensZoomSpeed, FocusMode, FocusPos, LensZoomPos,
-    ReleaseStatus, BulbShoot, CommandDialStatus, CustomWBMode, FocusLimiter, AFMode, FocusArea,
+    AEMode,
+    ExposureBias,
+    Mode,
+    DriveMode,
+    SubjectDetectionSetting,
+    LensZoomSpeed,
+    FocusMode,
+    FocusPos,
+    LensZoomPos,
+    ReleaseStatus,
+    BulbShoot,
+    CommandDialStatus,
+    CustomWBMode,
+    FocusLimiter,
+    AFMode,
+    FocusArea,
 };
 
 struct DirectRow {
@@ -30,17 +44,27 @@ struct DirectRow {
 };
 
 const DirectRow kDirectRows[] = {
-    {"AEMode", Direct::AEMode}, {"ExposureBias", Direct::ExposureBias}, {"Mode", Direct::Mode},
-    {"DriveMode", Direct::DriveMode}, {"SubjectDetectionSetting", Direct::SubjectDetectionSetting},
-    {"LensZoomSpeed", Direct::LensZoomSpeed}, {"FocusMode", Direct::FocusMode}, {"FocusPos", Direct::FocusPos},
-    {"LensZoomPos", Direct::LensZoomPos}, {"ReleaseStatus", Direct::ReleaseStatus},
-    {"BulbShoot", Direct::BulbShoot}, {"CommandDialStatus", Direct::CommandDialStatus},
-    {"CustomWBMode1", Direct::CustomWBMode, 0x8008}, {"CustomWBMode2", Direct::CustomWBMode, 0x8009},
-    {"CustomWBMode3", Direct::CustomWBMode, 0x800A}, {"CustomWBMode4", Direct::CustomWBMode, 0x800B},
-    {"CustomWBMode5", Direct::CustomWBMode, 0x800C}, {"FocusLimiter", Direct::FocusLimiter},
-    {"AFMode", Direct::AFMode}, {"FocusArea", Direct::FocusArea},
+    {"AEMode", Direct::AEMode},
+    {"ExposureBias", Direct::ExposureBias},
+    {"Mode", Direct::Mode},
+    {"DriveMode", Direct::DriveMode},
+    {"SubjectDetectionSetting", Direct::SubjectDetectionSetting},
+    {"LensZoomSpeed", Direct::LensZoomSpeed},
+    {"FocusMode", Direct::FocusMode},
+    {"FocusPos", Direct::FocusPos},
+    {"LensZoomPos", Direct::LensZoomPos},
+    {"ReleaseStatus", Direct::ReleaseStatus},
+    {"BulbShoot", Direct::BulbShoot},
+    {"CommandDialStatus", Direct::CommandDialStatus},
+    {"CustomWBMode1", Direct::CustomWBMode, 0x8008},
+    {"CustomWBMode2", Direct::CustomWBMode, 0x8009},
+    {"CustomWBMode3", Direct::CustomWBMode, 0x800A},
+    {"CustomWBMode4", Direct::CustomWBMode, 0x800B},
+    {"CustomWBMode5", Direct::CustomWBMode, 0x800C},
+    {"FocusLimiter", Direct::FocusLimiter},
+    {"AFMode", Direct::AFMode},
+    {"FocusArea", Direct::FocusArea},
 };
-
 
 // A long with its key and the call's result; the output is preset so that a failed call assigns -1.
 template <typename Call>
@@ -56,7 +80,7 @@ void ReadLong(DevicePropValue& value, const PropValueKey* table, Call call, long
         *out = v;
 }
 
-} // namespace
+}  // namespace
 
 void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool updateCache)
 {
@@ -80,7 +104,8 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
     case Direct::Mode: ReadLong(out, ModeKeyTable, [sdk](long* v) { return sdk->RVL_GetMode(v); }); break;
     case Direct::DriveMode: {
         long mode = -1;
-        ReadLong(out, DriveModeKeyTable, [sdk](long* v) { return sdk->RVL_GetDriveMode(v); }, &mode);
+        ReadLong(
+            out, DriveModeKeyTable, [sdk](long* v) { return sdk->RVL_GetDriveMode(v); }, &mode);
         if (updateCache && out.m_lResult == 0) {
             const ConditionPair pair{mode, 0};
             PatchConditionBlock(offsetof(Block, driveMode), &pair, sizeof pair);
@@ -99,7 +124,8 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
     case Direct::LensZoomPos: ReadLong(out, nullptr, [sdk](long* v) { return sdk->RVL_GetLensZoomPos(v); }); break;
     case Direct::ReleaseStatus: {
         long status = -1;
-        ReadLong(out, nullptr, [sdk](long* v) { return sdk->RVL_GetReleaseStatus(v); }, &status);
+        ReadLong(
+            out, nullptr, [sdk](long* v) { return sdk->RVL_GetReleaseStatus(v); }, &status);
         if (updateCache && out.m_lResult == 0) {
             const ConditionPair pair{status, 0};
             PatchConditionBlock(offsetof(Block, releaseStatus), &pair, sizeof pair);

@@ -21,18 +21,21 @@ constexpr std::size_t kDateTextSize = 20;
 constexpr const char* kPreviewDumpFolder = "/tmp/kvdbg";
 constexpr const char* kPreviewDumpFile = "/tmp/kvdbg/preview.jpg";
 
-std::uint8_t* allocateBytes(std::uint64_t size)
-{
-    return new (std::nothrow) std::uint8_t[size];
-}
+std::uint8_t* allocateBytes(std::uint64_t size) { return new (std::nothrow) std::uint8_t[size]; }
 
 // The source kind from the association byte of the SDK's format code.
 std::uint64_t previewKind(std::int64_t format)
 {
     switch (format) {
-    case 0x301: case 0x307: case 0x312: return 2;
-    case 0x601: case 0x607: case 0x612: return 1;
-    case 0x801: case 0x807: case 0x812: return 3;
+    case 0x301:
+    case 0x307:
+    case 0x312: return 2;
+    case 0x601:
+    case 0x607:
+    case 0x612: return 1;
+    case 0x801:
+    case 0x807:
+    case 0x812: return 3;
     default: return 0;
     }
 }
@@ -61,7 +64,7 @@ void dumpPreview(const std::uint8_t* bytes, std::uint64_t size)
     }
 }
 
-} // namespace
+}  // namespace
 
 long CCameraData::AddRef()
 {
@@ -190,8 +193,7 @@ int CKVCamera::DescribeNextImage(unsigned long* size, unsigned int* format)
     char fileName[kNameBufferSize] = {};
     unsigned long kind = 0;
     unsigned char flag = 0;
-    return m_exports.ReadImage(&m_hRavel, nullptr, size, format, &kind, fileName, nullptr, nullptr, &flag,
-                               nullptr);
+    return m_exports.ReadImage(&m_hRavel, nullptr, size, format, &kind, fileName, nullptr, nullptr, &flag, nullptr);
 }
 
 long CKVCamera::CheckNewImage()

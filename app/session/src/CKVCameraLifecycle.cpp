@@ -41,7 +41,7 @@ void releaseInterface(T*& object)
     object = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 CKVCamera* CKVCamera::GetInstance() { return m_pInstance; }
 
@@ -179,9 +179,12 @@ long CKVCamera::Exit()
 
 void CKVCamera::ApplyPluginProperty()
 {
-    std::int64_t* intervals[] = {&m_lIntervalWifiCameraEvent,           &m_lIntervalWifiReadImageForPreview,
-                                 &m_lIntervalWifiReadImageForLiveviewL, &m_lIntervalWifiReadImageForLiveviewM,
-                                 &m_lIntervalWifiReadImageForLiveviewS, &m_lIntervalWifiGetCommand,
+    std::int64_t* intervals[] = {&m_lIntervalWifiCameraEvent,
+                                 &m_lIntervalWifiReadImageForPreview,
+                                 &m_lIntervalWifiReadImageForLiveviewL,
+                                 &m_lIntervalWifiReadImageForLiveviewM,
+                                 &m_lIntervalWifiReadImageForLiveviewS,
+                                 &m_lIntervalWifiGetCommand,
                                  &m_lIntervalNewImagesForGetLiveviewData};
     for (std::int64_t* interval : intervals)
         *interval = -1;

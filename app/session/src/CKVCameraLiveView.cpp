@@ -20,7 +20,7 @@ constexpr long kTempPCStartBudgetMs = 15000;
 // the camera from being flooded with requests.
 constexpr unsigned long kLiveViewRetryPauseMs = 20;
 
-} // namespace
+}  // namespace
 
 long CKVCamera::SetThroughImageZoom(long zoom, long timeoutMs, int fn, bool noRetry)
 {

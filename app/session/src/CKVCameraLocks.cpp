@@ -18,7 +18,7 @@ thread_local int tl_readImageHolds = 0;
 
 enum { kConditionLock = 0, kImageReadLock = 1 };
 
-} // namespace
+}  // namespace
 
 void SessionLock::Enter()
 {
@@ -76,14 +76,10 @@ void CKVCamera::ControlCriticalSectionForBackup(int op, int kind)
 {
     const bool enter = op == 0;
     switch (kind) {
-    case 0:
-        enter ? EnterConditionLockWithAbort() : LeaveConditionLockWithAbort();
-        break;
+    case 0: enter ? EnterConditionLockWithAbort() : LeaveConditionLockWithAbort(); break;
     case 1:
     case 2:
-    case 3:
-        enter ? m_csNumbered[kind].Enter() : static_cast<void>(m_csNumbered[kind].Leave());
-        break;
+    case 3: enter ? m_csNumbered[kind].Enter() : static_cast<void>(m_csNumbered[kind].Leave()); break;
     case 4:
     case 5:
         // Kind 4 is the bridge's backup lock 1, kind 5 its backup lock 0.
@@ -115,8 +111,7 @@ void CKVCamera::ControlCriticalSectionForBackup(int op, int kind)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr long kReleaseModeCancel = 15;
 constexpr unsigned long kDefaultGetCommandIntervalMs = 300;
 
-} // namespace
+}  // namespace
 
 bool CKVCamera::ProfileBit(int bit)
 {
@@ -46,11 +46,12 @@ T profileValue(RavelCriticalSection& section, CKVCameraDependent*& profile, bool
     return read(*profile);
 }
 
-} // namespace
+}  // namespace
 
-#define PROFILE_VALUE(expr, fallback)                                                                          \
-    profileValue(m_csCameraDependent, m_pCameraDependent, IsCameraConnect(),                                   \
-                 [](const CKVCameraDependent& p) { return expr; }, fallback)
+#define PROFILE_VALUE(expr, fallback)                                                                                  \
+    profileValue(                                                                                                      \
+        m_csCameraDependent, m_pCameraDependent, IsCameraConnect(), [](const CKVCameraDependent& p) { return expr; },  \
+        fallback)
 
 bool CKVCamera::IsAFSettingsPerFocusMode() { return ProfileBit(0); }
 bool CKVCamera::IsBackupSettingsSupport() { return ProfileBit(1); }

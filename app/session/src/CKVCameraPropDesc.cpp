@@ -106,9 +106,32 @@ std::unique_ptr<DevicePropDesc> SortedDescOfTable(PropValueKey* table)
 }
 
 enum class Source {
-    AEMode, ShutterSpeed, Sensitivity, WBMode, WBColorTemp, ExposureBias, MeteringMode, DynamicRange, DriveMode,
-    Mode, Aperture, CapRelease, LensZoomPos, FocusPos, FocusMode, AFMode, WBTune, CapLensZoomOperation,
-    ColorMonochrome, CapPropOnly, CapPropOrProfile, Performance, ImageSize, ProfileOnly, ProfileHundredths, Zoom,
+    AEMode,
+    ShutterSpeed,
+    Sensitivity,
+    WBMode,
+    WBColorTemp,
+    ExposureBias,
+    MeteringMode,
+    DynamicRange,
+    DriveMode,
+    Mode,
+    Aperture,
+    CapRelease,
+    LensZoomPos,
+    FocusPos,
+    FocusMode,
+    AFMode,
+    WBTune,
+    CapLensZoomOperation,
+    ColorMonochrome,
+    CapPropOnly,
+    CapPropOrProfile,
+    Performance,
+    ImageSize,
+    ProfileOnly,
+    ProfileHundredths,
+    Zoom,
 };
 
 struct DescRow {
@@ -179,7 +202,7 @@ const DescRow kDescRows[] = {
     {"Zoom", Source::Zoom},
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<DevicePropDesc> CKVCamera::ProfileDesc(const char* profileName)
 {
@@ -188,9 +211,8 @@ std::unique_ptr<DevicePropDesc> CKVCamera::ProfileDesc(const char* profileName)
     SectionGuard lock(m_csCameraDependent);
     if (!m_pCameraDependent)
         return nullptr;
-    return TwoCall([&](long* count, long* list) {
-        return m_pCameraDependent->GetCapValues(profileName, "_VAL", count, list);
-    });
+    return TwoCall(
+        [&](long* count, long* list) { return m_pCameraDependent->GetCapValues(profileName, "_VAL", count, list); });
 }
 
 std::unique_ptr<DevicePropDesc> CKVCamera::BuildPropDesc(const char* name, std::uint64_t hash)
@@ -201,7 +223,8 @@ std::unique_ptr<DevicePropDesc> CKVCamera::BuildPropDesc(const char* name, std::
         return nullptr;
     const bool extended = IsExtendedPropertyModel();
     auto capProp = [sdk](long code) {
-        return TwoCall([sdk, code](long* count, long* list) { return sdk->RVL_CapProp(code, 2, PropArg(count), PropArg(list)); });
+        return TwoCall(
+            [sdk, code](long* count, long* list) { return sdk->RVL_CapProp(code, 2, PropArg(count), PropArg(list)); });
     };
     std::unique_ptr<DevicePropDesc> desc;
     switch (row->source) {
@@ -569,16 +592,47 @@ bool CKVCamera::IsCropModeOn()
 namespace {
 
 const char* const kGeneralDescNames[] = {
-    "AEMode", "Aperture", "ShutterSpeed", "Sensitivity", "WBMode", "WBColorTemp", "ExposureBias", "MeteringMode",
-    "DynamicRange", "LensZoomPos", "CapRelease", "FocusMode", "LensZoomSpeed", "CapLensZoomOperation",
-    "ImageFormat", "DigitalTeleconverter", "ImageSize", "ImageQuality", "LookMode", "BlackImageTone",
-    "WideDynamicRange", "GrainEffect", "Shadowing", "SmoothSkinEffect", "HighLightTone", "ShadowTone", "Color",
-    "Sharpness", "NoiseReducation", "LongExposureNR", "ColorSpace", "FocusLimiterMode", "SportsFinderMode",
-    "ISMode", "CropMode", "ColorMonochrome", "WBTune",
+    "AEMode",
+    "Aperture",
+    "ShutterSpeed",
+    "Sensitivity",
+    "WBMode",
+    "WBColorTemp",
+    "ExposureBias",
+    "MeteringMode",
+    "DynamicRange",
+    "LensZoomPos",
+    "CapRelease",
+    "FocusMode",
+    "LensZoomSpeed",
+    "CapLensZoomOperation",
+    "ImageFormat",
+    "DigitalTeleconverter",
+    "ImageSize",
+    "ImageQuality",
+    "LookMode",
+    "BlackImageTone",
+    "WideDynamicRange",
+    "GrainEffect",
+    "Shadowing",
+    "SmoothSkinEffect",
+    "HighLightTone",
+    "ShadowTone",
+    "Color",
+    "Sharpness",
+    "NoiseReducation",
+    "LongExposureNR",
+    "ColorSpace",
+    "FocusLimiterMode",
+    "SportsFinderMode",
+    "ISMode",
+    "CropMode",
+    "ColorMonochrome",
+    "WBTune",
 };
 static_assert(std::size(kGeneralDescNames) == 37);
 
-} // namespace
+}  // namespace
 
 // Fresh descriptions for every entry, with live view paused and the zoom at 1 where the model needs it.
 void CKVCamera::FetchDevicePropDescs(DevicePropDescMap& descs, bool force, bool noRetry)
@@ -638,7 +692,7 @@ void Store(DevicePropDescMap& descs, const char* name, std::unique_ptr<DevicePro
     entry = desc.release();
 }
 
-} // namespace
+}  // namespace
 
 // Extended models describe the property when it is fetched; the others build it now from the profile.
 long CKVCamera::AddPropDescToMap(DevicePropDescMap& descs, const char* name)
@@ -654,15 +708,17 @@ long CKVCamera::AddPropDescToMap(DevicePropDescMap& descs, const char* name)
 
 void CKVCamera::GetImageQualityPropDescs(DevicePropDescMap& descs)
 {
-    EnterNullEntries(descs, {"ImageSize", "ImageQuality", "ImageFormat", "ClarityMode", "LookMode", "BlackImageTone",
-                             "WideDynamicRange", "GrainEffect", "Shadowing", "SmoothSkinEffect", "HighLightTone",
-                             "ShadowTone", "Color", "Sharpness", "NoiseReducation", "LongExposureNR", "ColorSpace",
-                             "BlueEffect", "DynamicRange", "RAWCompression", "ColorMonochrome"});
+    EnterNullEntries(descs, {"ImageSize",      "ImageQuality",     "ImageFormat", "ClarityMode",  "LookMode",
+                             "BlackImageTone", "WideDynamicRange", "GrainEffect", "Shadowing",    "SmoothSkinEffect",
+                             "HighLightTone",  "ShadowTone",       "Color",       "Sharpness",    "NoiseReducation",
+                             "LongExposureNR", "ColorSpace",       "BlueEffect",  "DynamicRange", "RAWCompression",
+                             "ColorMonochrome"});
     const bool imageFormat = IsImageFormatSupport();
-    for (const char* name : {"ImageSize", "ImageQuality", "ImageFormat", "ClarityMode", "LookMode", "BlackImageTone",
-                             "WideDynamicRange", "GrainEffect", "Shadowing", "SmoothSkinEffect", "HighLightTone",
-                             "ShadowTone", "Color", "Sharpness", "NoiseReducation", "LongExposureNR", "ColorSpace",
-                             "BlueEffect", "DynamicRange", "RAWCompression", "ColorMonochrome"}) {
+    for (const char* name : {"ImageSize",      "ImageQuality",     "ImageFormat", "ClarityMode",  "LookMode",
+                             "BlackImageTone", "WideDynamicRange", "GrainEffect", "Shadowing",    "SmoothSkinEffect",
+                             "HighLightTone",  "ShadowTone",       "Color",       "Sharpness",    "NoiseReducation",
+                             "LongExposureNR", "ColorSpace",       "BlueEffect",  "DynamicRange", "RAWCompression",
+                             "ColorMonochrome"}) {
         if (std::strcmp(name, "ImageFormat") == 0 && !imageFormat)
             continue;
         AddPropDescToMap(descs, name);
@@ -671,8 +727,8 @@ void CKVCamera::GetImageQualityPropDescs(DevicePropDescMap& descs)
 
 void CKVCamera::GetShootingPropDescs(DevicePropDescMap& descs)
 {
-    EnterNullEntries(descs, {"DriveMode", "SportsFinderMode", "MeteringMode", "ISMode", "CropMode",
-                             "DigitalTeleconverter"});
+    EnterNullEntries(descs,
+                     {"DriveMode", "SportsFinderMode", "MeteringMode", "ISMode", "CropMode", "DigitalTeleconverter"});
     if (IsSetDriveModeSupport())
         AddPropDescToMap(descs, "DriveMode");
     AddPropDescToMap(descs, "SportsFinderMode");
@@ -699,12 +755,12 @@ std::unique_ptr<DevicePropDesc> EveryRowOf(PropValueKey* table)
     return desc;
 }
 
-} // namespace
+}  // namespace
 
 void CKVCamera::GetSetUpPropDescs(DevicePropDescMap& descs)
 {
-    EnterNullEntries(descs, {"DispMMode", "DateTimeDispFormat", "FrameGuideMode", "PerformanceSettings",
-                             "LensZoomSpeed"});
+    EnterNullEntries(descs,
+                     {"DispMMode", "DateTimeDispFormat", "FrameGuideMode", "PerformanceSettings", "LensZoomSpeed"});
     const bool extended = IsExtendedPropertyModel();
     if (extended)
         AddPropDescToMap(descs, "DispMMode");
@@ -718,9 +774,9 @@ void CKVCamera::GetSetUpPropDescs(DevicePropDescMap& descs)
 
 void CKVCamera::GetFocusPropDescs(DevicePropDescMap& descs)
 {
-    EnterNullEntries(descs, {"FocusMode", "AFMode", "NumberFocusPoint", "FaceEyeDetectionSetting",
-                             "FaceDetectionSetting", "SubjectDetectionSetting", "FocusSizeSingle", "FocusSizeZone",
-                             "FocusLimiterMode"});
+    EnterNullEntries(descs,
+                     {"FocusMode", "AFMode", "NumberFocusPoint", "FaceEyeDetectionSetting", "FaceDetectionSetting",
+                      "SubjectDetectionSetting", "FocusSizeSingle", "FocusSizeZone", "FocusLimiterMode"});
     const bool extended = IsExtendedPropertyModel();
     const bool qm1 = IsQM1();
     // Extended models with temporary computer priority list their focus modes when the entry is fetched.

@@ -25,19 +25,88 @@ const long kAFSettingIndexes[] = {0, 1, 2, 4};
 
 // The properties a caller gets when it asks with an empty map, in this order.
 const char* const kDefaultReadNames[] = {
-    "AEMode", "Aperture", "ShutterSpeed", "BulbShoot", "Sensitivity", "WBMode", "WBColorTemp", "ExposureBias",
-    "MeteringMode", "FocusMode", "Battery", "Battery2", "BatteryGrip", "BatteryGrip2", "BodyBatteryRatio",
-    "BodyBattery2Ratio", "GripBatteryRatio", "GripBattery2Ratio", "FocusArea", "ImageSize", "DynamicRange",
-    "AFMode", "MediaCapacity", "MediaStatus", "MediaRecord", "WBTune", "ImageQuality", "ClarityMode", "BlueEffect",
-    "ColorMonochrome", "LookMode", "BlackImageTone", "WideDynamicRange", "GrainEffect", "Shadowing",
-    "SmoothSkinEffect", "HighLightTone", "ShadowTone", "Color", "Sharpness", "NoiseReducation", "LongExposureNR",
-    "ColorSpace", "SportsFinderMode", "LensISSwitch", "ISMode", "CropMode", "DigitalTeleconverter",
-    "NumberFocusPoint", "FaceEyeDetectionSetting", "FaceDetectionSetting", "FocusLimiterMode", "FocusLimiter",
-    "FocusScaleUnit", "DateTimeDispFormat", "DispMMode", "FrameGuideMode", "FrameGuideGridInfo", "ReleaseStatus",
-    "FocusPos", "InterlockAEAFArea", "Copyright", "UserComment", "PreAFMode", "FoldernameSuffix",
-    "sRGBFilenamePrefix", "AdobeRGBFilenamePrefix", "CropAreaFrameInfo", "CustomWBMode1", "CustomWBMode2",
-    "CustomWBMode3", "CustomWBMode4", "CustomWBMode5", "RAWCompression", "PerformanceSettings", "CommandDialStatus",
-    "DriveMode", "Mode", "SubjectDetectionSetting", "LensZoomPos", "LensZoomSpeed", "ImageFormat",
+    "AEMode",
+    "Aperture",
+    "ShutterSpeed",
+    "BulbShoot",
+    "Sensitivity",
+    "WBMode",
+    "WBColorTemp",
+    "ExposureBias",
+    "MeteringMode",
+    "FocusMode",
+    "Battery",
+    "Battery2",
+    "BatteryGrip",
+    "BatteryGrip2",
+    "BodyBatteryRatio",
+    "BodyBattery2Ratio",
+    "GripBatteryRatio",
+    "GripBattery2Ratio",
+    "FocusArea",
+    "ImageSize",
+    "DynamicRange",
+    "AFMode",
+    "MediaCapacity",
+    "MediaStatus",
+    "MediaRecord",
+    "WBTune",
+    "ImageQuality",
+    "ClarityMode",
+    "BlueEffect",
+    "ColorMonochrome",
+    "LookMode",
+    "BlackImageTone",
+    "WideDynamicRange",
+    "GrainEffect",
+    "Shadowing",
+    "SmoothSkinEffect",
+    "HighLightTone",
+    "ShadowTone",
+    "Color",
+    "Sharpness",
+    "NoiseReducation",
+    "LongExposureNR",
+    "ColorSpace",
+    "SportsFinderMode",
+    "LensISSwitch",
+    "ISMode",
+    "CropMode",
+    "DigitalTeleconverter",
+    "NumberFocusPoint",
+    "FaceEyeDetectionSetting",
+    "FaceDetectionSetting",
+    "FocusLimiterMode",
+    "FocusLimiter",
+    "FocusScaleUnit",
+    "DateTimeDispFormat",
+    "DispMMode",
+    "FrameGuideMode",
+    "FrameGuideGridInfo",
+    "ReleaseStatus",
+    "FocusPos",
+    "InterlockAEAFArea",
+    "Copyright",
+    "UserComment",
+    "PreAFMode",
+    "FoldernameSuffix",
+    "sRGBFilenamePrefix",
+    "AdobeRGBFilenamePrefix",
+    "CropAreaFrameInfo",
+    "CustomWBMode1",
+    "CustomWBMode2",
+    "CustomWBMode3",
+    "CustomWBMode4",
+    "CustomWBMode5",
+    "RAWCompression",
+    "PerformanceSettings",
+    "CommandDialStatus",
+    "DriveMode",
+    "Mode",
+    "SubjectDetectionSetting",
+    "LensZoomPos",
+    "LensZoomSpeed",
+    "ImageFormat",
 };
 static_assert(std::size(kDefaultReadNames) == 82);
 
@@ -47,7 +116,8 @@ struct PlainRead {
     long code;
     std::size_t pair;
 };
-#define PAIR(name, code, field) PlainRead{name, code, offsetof(Block, field)}
+#define PAIR(name, code, field)                                                                                        \
+    PlainRead { name, code, offsetof(Block, field) }
 const PlainRead kPlainReads[] = {
     PAIR("ImageQuality", RSDK_API_IMAGE_QUALITY_GET, imageQuality),
     PAIR("ImageSize", RSDK_API_IMAGE_SIZE_GET, imageSize),
@@ -88,11 +158,41 @@ const PlainRead kPlainReads[] = {
 #undef PAIR
 
 enum class Special {
-    None, Battery, FocusArea, DynamicRange, AEMode, AFMode, MeteringMode, MediaCapacity, MediaStatus, MediaRecord,
-    WBTune, BlackImageTone, CropPair, DateTimeDispFormat, FrameGuideGridInfo, FunctionCategoryLock, ReleaseStatus,
-    FocusPos, Copyright, UserComment, FoldernameSuffix, SRGBPrefix, AdobeRGBPrefix, CropAreaFrameInfo, FocusLimiter,
-    ColorMonochrome, CommandDialStatus, DriveMode, Mode, ThroughImageZoom, MFAssistMode, LensZoomPosCapability,
-    LensZoomPos, LensZoomSpeed, FocusAreaCustom,
+    None,
+    Battery,
+    FocusArea,
+    DynamicRange,
+    AEMode,
+    AFMode,
+    MeteringMode,
+    MediaCapacity,
+    MediaStatus,
+    MediaRecord,
+    WBTune,
+    BlackImageTone,
+    CropPair,
+    DateTimeDispFormat,
+    FrameGuideGridInfo,
+    FunctionCategoryLock,
+    ReleaseStatus,
+    FocusPos,
+    Copyright,
+    UserComment,
+    FoldernameSuffix,
+    SRGBPrefix,
+    AdobeRGBPrefix,
+    CropAreaFrameInfo,
+    FocusLimiter,
+    ColorMonochrome,
+    CommandDialStatus,
+    DriveMode,
+    Mode,
+    ThroughImageZoom,
+    MFAssistMode,
+    LensZoomPosCapability,
+    LensZoomPos,
+    LensZoomSpeed,
+    FocusAreaCustom,
 };
 
 struct ReadRule {
@@ -107,24 +207,42 @@ const ReadRule* FindReadRule(std::uint64_t hash)
         for (const PlainRead& read : kPlainReads)
             map[HashPropName(read.name)] = ReadRule{&read, Special::None};
         const std::pair<const char*, Special> specials[] = {
-            {"Battery", Special::Battery}, {"FocusArea", Special::FocusArea},
-            {"DynamicRange", Special::DynamicRange}, {"AEMode", Special::AEMode}, {"AFMode", Special::AFMode},
-            {"MeteringMode", Special::MeteringMode}, {"MediaCapacity", Special::MediaCapacity},
-            {"MediaStatus", Special::MediaStatus}, {"MediaRecord", Special::MediaRecord},
-            {"WBTune", Special::WBTune}, {"BlackImageTone", Special::BlackImageTone},
-            {"SportsFinderMode", Special::CropPair}, {"CropMode", Special::CropPair},
-            {"DateTimeDispFormat", Special::DateTimeDispFormat}, {"FrameGuideGridInfo", Special::FrameGuideGridInfo},
+            {"Battery", Special::Battery},
+            {"FocusArea", Special::FocusArea},
+            {"DynamicRange", Special::DynamicRange},
+            {"AEMode", Special::AEMode},
+            {"AFMode", Special::AFMode},
+            {"MeteringMode", Special::MeteringMode},
+            {"MediaCapacity", Special::MediaCapacity},
+            {"MediaStatus", Special::MediaStatus},
+            {"MediaRecord", Special::MediaRecord},
+            {"WBTune", Special::WBTune},
+            {"BlackImageTone", Special::BlackImageTone},
+            {"SportsFinderMode", Special::CropPair},
+            {"CropMode", Special::CropPair},
+            {"DateTimeDispFormat", Special::DateTimeDispFormat},
+            {"FrameGuideGridInfo", Special::FrameGuideGridInfo},
             {"FunctionCategoryLock1", Special::FunctionCategoryLock},
-            {"FunctionCategoryLock2", Special::FunctionCategoryLock}, {"ReleaseStatus", Special::ReleaseStatus},
-            {"FocusPos", Special::FocusPos}, {"Copyright", Special::Copyright},
-            {"UserComment", Special::UserComment}, {"FoldernameSuffix", Special::FoldernameSuffix},
-            {"sRGBFilenamePrefix", Special::SRGBPrefix}, {"AdobeRGBFilenamePrefix", Special::AdobeRGBPrefix},
-            {"CropAreaFrameInfo", Special::CropAreaFrameInfo}, {"FocusLimiter", Special::FocusLimiter},
-            {"ColorMonochrome", Special::ColorMonochrome}, {"CommandDialStatus", Special::CommandDialStatus},
-            {"DriveMode", Special::DriveMode}, {"Mode", Special::Mode},
-            {"ThroughImageZoom", Special::ThroughImageZoom}, {"MFAssistMode", Special::MFAssistMode},
-            {"LensZoomPosCapability", Special::LensZoomPosCapability}, {"LensZoomPos", Special::LensZoomPos},
-            {"LensZoomSpeed", Special::LensZoomSpeed}, {"FocusAreaCustom", Special::FocusAreaCustom},
+            {"FunctionCategoryLock2", Special::FunctionCategoryLock},
+            {"ReleaseStatus", Special::ReleaseStatus},
+            {"FocusPos", Special::FocusPos},
+            {"Copyright", Special::Copyright},
+            {"UserComment", Special::UserComment},
+            {"FoldernameSuffix", Special::FoldernameSuffix},
+            {"sRGBFilenamePrefix", Special::SRGBPrefix},
+            {"AdobeRGBFilenamePrefix", Special::AdobeRGBPrefix},
+            {"CropAreaFrameInfo", Special::CropAreaFrameInfo},
+            {"FocusLimiter", Special::FocusLimiter},
+            {"ColorMonochrome", Special::ColorMonochrome},
+            {"CommandDialStatus", Special::CommandDialStatus},
+            {"DriveMode", Special::DriveMode},
+            {"Mode", Special::Mode},
+            {"ThroughImageZoom", Special::ThroughImageZoom},
+            {"MFAssistMode", Special::MFAssistMode},
+            {"LensZoomPosCapability", Special::LensZoomPosCapability},
+            {"LensZoomPos", Special::LensZoomPos},
+            {"LensZoomSpeed", Special::LensZoomSpeed},
+            {"FocusAreaCustom", Special::FocusAreaCustom},
         };
         for (const auto& [name, special] : specials)
             map[HashPropName(name)] = ReadRule{nullptr, special};
@@ -143,7 +261,7 @@ void ReadPair(ConditionPair& pair, Call call)
     pair.value = v;
 }
 
-} // namespace
+}  // namespace
 
 void CKVCamera::CopyConditionBlock(std::uint8_t* out)
 {
@@ -209,9 +327,7 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
         break;
     case Special::DynamicRange: ReadPair(b.dynamicRange, [sdk](long* v) { return sdk->RVL_GetDynamicRange(v); }); break;
     case Special::AEMode: ReadPair(b.aeMode, [sdk](long* v) { return sdk->RVL_GetAEMode(v); }); break;
-    case Special::MeteringMode:
-        ReadPair(b.meteringMode, [sdk](long* v) { return sdk->RVL_GetMeteringMode(v); });
-        break;
+    case Special::MeteringMode: ReadPair(b.meteringMode, [sdk](long* v) { return sdk->RVL_GetMeteringMode(v); }); break;
     case Special::MediaRecord: ReadPair(b.mediaRecord, [sdk](long* v) { return sdk->RVL_GetMediaRecord(v); }); break;
     case Special::ReleaseStatus:
         ReadPair(b.releaseStatus, [sdk](long* v) { return sdk->RVL_GetReleaseStatus(v); });
@@ -422,8 +538,9 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
     // The exposure part: the export writes a packed record at the start of the block.
     _CAMERA_CONDITION condition;
     std::memcpy(&condition, out, sizeof condition);
-    const int exported = m_exports.GetCameraCondition ? m_exports.GetCameraCondition(&m_hRavel, &condition, periodicPoll)
-                                                      : -1;
+    const int exported = m_exports.GetCameraCondition
+                             ? m_exports.GetCameraCondition(&m_hRavel, &condition, periodicPoll)
+                             : -1;
     std::memcpy(out, &condition, sizeof condition);
     if (exported != 0) {
         StoreConditionBlock(out);
@@ -450,10 +567,9 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
         return 0;
     }
 
-    static const std::uint64_t kFocusStateHashes[] = {HashPropName("AFMode"), HashPropName("FocusArea"),
-                                                      HashPropName("NumberFocusPoint"),
-                                                      HashPropName("DigitalTeleconverter"),
-                                                      HashPropName("FocusAreaCustom")};
+    static const std::uint64_t kFocusStateHashes[] = {
+        HashPropName("AFMode"), HashPropName("FocusArea"), HashPropName("NumberFocusPoint"),
+        HashPropName("DigitalTeleconverter"), HashPropName("FocusAreaCustom")};
     long spentMs = 0;
     for (PropKeyRecord& record : watched) {
         if (m_bAbortGetCameraCondition.load())

@@ -37,17 +37,17 @@ namespace {
 using Block = CameraConditionBlock;
 
 enum class Rule {
-    Long,       // a long with its result, keyed by the table when there is one
-    Record,     // a record kind copied from the block
-    Text,       // a text of at most the field's size
-    Battery,    // a ratio: its own value, the key of the level it describes
+    Long,     // a long with its result, keyed by the table when there is one
+    Record,   // a record kind copied from the block
+    Text,     // a text of at most the field's size
+    Battery,  // a ratio: its own value, the key of the level it describes
     Aperture,
     BulbShoot,
     WBColorTemp,
     MeteringMode,
     AFMode,
     FocusArea,
-    CropPair,   // "SportsFinderMode" and "CropMode"
+    CropPair,  // "SportsFinderMode" and "CropMode"
     NumberFocusPoint,
     Performance,
     FocusLimiter,
@@ -57,19 +57,23 @@ enum class Rule {
 struct Row {
     const char* name;
     Rule rule;
-    std::size_t value;            // offset of the value (or record, text) in the block
-    std::size_t result;           // offset of its result
+    std::size_t value;   // offset of the value (or record, text) in the block
+    std::size_t result;  // offset of its result
     PropValueKey* table = nullptr;
-    std::uint32_t kind = 0;       // record kind
-    std::size_t size = 0;         // record or text size
-    std::size_t keyValue = 0;     // battery ratios: offset of the level whose key they carry
+    std::uint32_t kind = 0;    // record kind
+    std::size_t size = 0;      // record or text size
+    std::size_t keyValue = 0;  // battery ratios: offset of the level whose key they carry
 };
 
 #define AT(field) offsetof(Block, field)
-#define LONG(name, field, table) Row{name, Rule::Long, AT(field.value), AT(field.result), table}
-#define LONG_AT(name, value, result, table) Row{name, Rule::Long, AT(value), AT(result), table}
-#define RECORD(name, kind, field, result) Row{name, Rule::Record, AT(field), AT(result), nullptr, kind, sizeof(Block::field)}
-#define RATIO(name, value, level) Row{name, Rule::Battery, AT(battery[value]), AT(batteryResult), BatteryKeyTable, 0, 0, AT(battery[level])}
+#define LONG(name, field, table)                                                                                       \
+    Row { name, Rule::Long, AT(field.value), AT(field.result), table }
+#define LONG_AT(name, value, result, table)                                                                            \
+    Row { name, Rule::Long, AT(value), AT(result), table }
+#define RECORD(name, kind, field, result)                                                                              \
+    Row { name, Rule::Record, AT(field), AT(result), nullptr, kind, sizeof(Block::field) }
+#define RATIO(name, value, level)                                                                                      \
+    Row { name, Rule::Battery, AT(battery[value]), AT(batteryResult), BatteryKeyTable, 0, 0, AT(battery[level]) }
 
 const Row kRows[] = {
     LONG("AEMode", aeMode, AEModeKeyTable),
@@ -149,8 +153,8 @@ const Row kRows[] = {
     Row{"UserComment", Rule::Text, AT(userComment), AT(userCommentResult), nullptr, 0, sizeof(Block::userComment)},
     Row{"sRGBFilenamePrefix", Rule::Text, AT(sRGBFilenamePrefix), AT(sRGBFilenamePrefixResult), nullptr, 0,
         sizeof(Block::sRGBFilenamePrefix)},
-    Row{"AdobeRGBFilenamePrefix", Rule::Text, AT(adobeRGBFilenamePrefix), AT(adobeRGBFilenamePrefixResult), nullptr,
-        0, sizeof(Block::adobeRGBFilenamePrefix)},
+    Row{"AdobeRGBFilenamePrefix", Rule::Text, AT(adobeRGBFilenamePrefix), AT(adobeRGBFilenamePrefixResult), nullptr, 0,
+        sizeof(Block::adobeRGBFilenamePrefix)},
     Row{"Aperture", Rule::Aperture, AT(condition.lAperture), AT(condition.lApertureResult)},
     Row{"BulbShoot", Rule::BulbShoot, AT(condition.lShutterSpeedExtensionBit), AT(condition.lShutterSpeedResult),
         BulbShootKeyTable},
@@ -159,8 +163,7 @@ const Row kRows[] = {
     Row{"MeteringMode", Rule::MeteringMode, AT(meteringMode.value), AT(meteringMode.result)},
     Row{"AFMode", Rule::AFMode, AT(afMode), AT(afModeResult), AFModeKeyTable4},
     Row{"FocusArea", Rule::FocusArea, AT(focusArea), AT(focusAreaResult)},
-    Row{"SportsFinderMode", Rule::CropPair, AT(sportsFinderMode), AT(sportsFinderModeResult),
-        SportsFinderModeKeyTable},
+    Row{"SportsFinderMode", Rule::CropPair, AT(sportsFinderMode), AT(sportsFinderModeResult), SportsFinderModeKeyTable},
     Row{"CropMode", Rule::CropPair, AT(sportsFinderMode), AT(sportsFinderModeResult), CropModeKeyTable},
     Row{"NumberFocusPoint", Rule::NumberFocusPoint, AT(numberFocusPoint.value), AT(numberFocusPoint.result)},
     Row{"PerformanceSettings", Rule::Performance, AT(performanceSettings.value), AT(performanceSettings.result)},
@@ -173,7 +176,6 @@ const Row kRows[] = {
 #undef LONG_AT
 #undef RECORD
 #undef RATIO
-
 
 std::int64_t I64At(const Block& block, std::size_t offset)
 {
@@ -208,19 +210,15 @@ void AssignRecord(DevicePropValue& value, std::uint32_t kind, const void* p)
         value.SetFolderName(&record);
         break;
     }
-    case kPropKindCropAreaFrameInfo:
-        value.SetCropAreaFrameInfo(static_cast<const CropAreaFrameInfoRecord*>(p));
-        break;
+    case kPropKindCropAreaFrameInfo: value.SetCropAreaFrameInfo(static_cast<const CropAreaFrameInfoRecord*>(p)); break;
     case kPropKindCustomWBMode: value.SetCustomWBMode(static_cast<const CustomWBModeRecord*>(p)); break;
     case kPropKindColorMonochrome: value.SetColorMonochrome(static_cast<const ColorMonochromeRecord*>(p)); break;
-    case kPropKindCommandDialStatus:
-        value.SetCommandDialStatus(static_cast<const CommandDialStatusRecord*>(p));
-        break;
+    case kPropKindCommandDialStatus: value.SetCommandDialStatus(static_cast<const CommandDialStatusRecord*>(p)); break;
     default: break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, const std::uint8_t* blockBytes)
 {
@@ -247,9 +245,7 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
         value.AssignLong(static_cast<long>(I64At(block, row->value)));
         SetKey(value, row->table, I64At(block, row->keyValue));
         break;
-    case Rule::Record:
-        AssignRecord(value, row->kind, BytesAt(block, row->value));
-        break;
+    case Rule::Record: AssignRecord(value, row->kind, BytesAt(block, row->value)); break;
     case Rule::Text: {
         // A text that fills its field has no terminator in the block: it ends with the field.
         const char* text = static_cast<const char*>(BytesAt(block, row->value));

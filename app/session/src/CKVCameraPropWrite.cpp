@@ -26,10 +26,35 @@ constexpr long kSkipped = LONG_MIN;  // the entry has no write: its result stays
 constexpr long kBusyPauseMs = 10;    // between busy attempts, so that a busy camera is not flooded
 
 enum class Write {
-    AEMode, Mode, Aperture, ShutterSpeed, Sensitivity, ExposureBias, WBMode, WBColorTemp, MeteringMode,
-    DynamicRange, DriveMode, MediaRecord, ForceMode, LensZoomPos, FocusPos, Code, ColorMonochrome, WBTune,
-    FocusLimiterPos, CustomWBMode, Copyright, UserComment, SRGBPrefix, AdobeRGBPrefix, FoldernameSuffix,
-    FrameGuideGridInfo, FormatMemoryCard, AFMode, FocusArea,
+    AEMode,
+    Mode,
+    Aperture,
+    ShutterSpeed,
+    Sensitivity,
+    ExposureBias,
+    WBMode,
+    WBColorTemp,
+    MeteringMode,
+    DynamicRange,
+    DriveMode,
+    MediaRecord,
+    ForceMode,
+    LensZoomPos,
+    FocusPos,
+    Code,
+    ColorMonochrome,
+    WBTune,
+    FocusLimiterPos,
+    CustomWBMode,
+    Copyright,
+    UserComment,
+    SRGBPrefix,
+    AdobeRGBPrefix,
+    FoldernameSuffix,
+    FrameGuideGridInfo,
+    FormatMemoryCard,
+    AFMode,
+    FocusArea,
 };
 
 struct WriteRow {
@@ -118,10 +143,9 @@ const WriteRow kWriteRows[] = {
 };
 #undef AT
 
-
 std::string NameOf(const std::string& key) { return StripOrderPrefix(key.c_str()); }
 
-} // namespace
+}  // namespace
 
 bool CKVCamera::NeedsLiveViewPause(const DevicePropValueMap& props)
 {

@@ -22,7 +22,7 @@ bool cachedLong(CKVCamera& camera, const char* name, long& value)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // With crop mode on the through image is already enlarged, so the zoom limit comes earlier.
 bool CKVCamera::IsThroughZoomAtLimit(int zoomPercent)

@@ -25,7 +25,7 @@ void CopyInfoText(char (&out)[256], const std::string& text)
     out[n] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 long CKVCamera::GetBackupSettings(std::uint8_t* buffer, long* size, long timeoutMs)
 {
@@ -51,8 +51,9 @@ long CKVCamera::SetBackupSettings(const std::uint8_t* buffer, long size, long ti
     if (call() == 0)
         return 0;
     BusyRetryRound round;
-    const long result = RetryWhileBusy(sdk, m_pRavel, call, timeoutMs, kBlobBusyPauseMs,
-                                       std::chrono::steady_clock::now(), [](long, auto&) { return false; }, &round);
+    const long result = RetryWhileBusy(
+        sdk, m_pRavel, call, timeoutMs, kBlobBusyPauseMs, std::chrono::steady_clock::now(),
+        [](long, auto&) { return false; }, &round);
     if (error)
         *error = result == 0 ? 0 : round.error;
     return result;

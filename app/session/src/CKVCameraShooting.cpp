@@ -25,12 +25,16 @@ bool IsStillReleaseEx(long mode) { return mode == 3 || mode == 0x30003 || mode =
 
 // The descriptions rebuilt after a priority change, in this order.
 constexpr const char* kPriorityDescNames[] = {
-    "AEMode", "Aperture", "ShutterSpeed", "Sensitivity", "WBMode", "WBColorTemp", "ExposureBias", "MeteringMode",
-    "DynamicRange", "FocusPos", "CapRelease", "FocusMode", "DriveMode", "LensZoomPos", "LensZoomSpeed",
-    "CapLensZoomOperation", "ImageSize", "ImageQuality", "LookMode", "BlackImageTone", "WideDynamicRange",
-    "GrainEffect", "Shadowing", "SmoothSkinEffect", "HighLightTone", "ShadowTone", "Color", "Sharpness",
-    "NoiseReducation", "LongExposureNR", "ColorSpace", "FocusLimiterMode", "SportsFinderMode", "ISMode",
-    "CropMode", "FocusSizeSingle", "FocusSizeZone", "CustomWBSize", "ColorMonochrome", "WBTune",
+    "AEMode",           "Aperture",       "ShutterSpeed",    "Sensitivity",
+    "WBMode",           "WBColorTemp",    "ExposureBias",    "MeteringMode",
+    "DynamicRange",     "FocusPos",       "CapRelease",      "FocusMode",
+    "DriveMode",        "LensZoomPos",    "LensZoomSpeed",   "CapLensZoomOperation",
+    "ImageSize",        "ImageQuality",   "LookMode",        "BlackImageTone",
+    "WideDynamicRange", "GrainEffect",    "Shadowing",       "SmoothSkinEffect",
+    "HighLightTone",    "ShadowTone",     "Color",           "Sharpness",
+    "NoiseReducation",  "LongExposureNR", "ColorSpace",      "FocusLimiterMode",
+    "SportsFinderMode", "ISMode",         "CropMode",        "FocusSizeSingle",
+    "FocusSizeZone",    "CustomWBSize",   "ColorMonochrome", "WBTune",
 };
 
 // Holds the owner's polling lock for a scope.
@@ -103,7 +107,7 @@ private:
     IRavel* m_ravel = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 // ---- helpers ----
 
@@ -203,10 +207,7 @@ void CKVCamera::ReSetAppCameraPriorityMode()
         m_pRavel->ReSetAppCameraPriorityMode();
 }
 
-bool CKVCamera::IsSeamlessPriorityKept(long refreshMode)
-{
-    return refreshMode == 0 && IsLiveviewSeamlessSupport();
-}
+bool CKVCamera::IsSeamlessPriorityKept(long refreshMode) { return refreshMode == 0 && IsLiveviewSeamlessSupport(); }
 
 void CKVCamera::SetForceMode()
 {
@@ -315,8 +316,8 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
                 }
             }
             long focusMode = 0;
-            if (!priorityFailed && AllBits(releaseMode, 0x104) && !seamless && ReadLongProp("FocusMode", &focusMode, false) &&
-                focusMode == kAFC) {
+            if (!priorityFailed && AllBits(releaseMode, 0x104) && !seamless &&
+                ReadLongProp("FocusMode", &focusMode, false) && focusMode == kAFC) {
                 if (WriteFocusModeWait(kAFS) != 0) {
                     debugmsg("CKVCamera::Shoot SetFocusMode AF-S error");
                     result = -1;
@@ -362,8 +363,8 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
                         *status = releaseStatus;
                     if (IsStillRelease(releaseMode))
                         NotificationCallback(handle, NOTIFY_RELEASE_ISSUED, this);
-                    if (limiter && ((began && full) || AllBits(releaseMode, 12) ||
-                                    (AllBits(releaseMode, 0x500) && r != 0)))
+                    if (limiter &&
+                        ((began && full) || AllBits(releaseMode, 12) || (AllBits(releaseMode, 0x500) && r != 0)))
                         NotificationCallback(handle, NOTIFY_FOCUS_DRIVE_END, this);
                     return r;
                 },

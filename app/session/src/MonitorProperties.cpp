@@ -23,7 +23,7 @@ PropKeyList::iterator findHash(PropKeyList& list, std::uint64_t nameHash)
 
 constexpr const char* kCropMode = "CropMode";
 
-} // namespace
+}  // namespace
 
 PropKeyRecord::PropKeyRecord(const char* propName) : name(propName), nameHash(HashPropName(propName)) {}
 PropKeyRecord::PropKeyRecord(const std::string& propName) : PropKeyRecord(propName.c_str()) {}

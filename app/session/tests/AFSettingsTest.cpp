@@ -76,7 +76,8 @@ std::vector<std::string> AFCalls(const RecordingRsdkApi& sdk)
         else if (c.api == RSDK_API_NUMBER_FOCUS_POINT_SET)
             std::snprintf(line, sizeof line, "set %lx %ld", c.api, c.args[0]);
         else
-            std::snprintf(line, sizeof line, "%s %lx %ld", c.set ? "set" : "get", c.api, c.args.size() == 2 ? c.args[0] : -1);
+            std::snprintf(line, sizeof line, "%s %lx %ld", c.set ? "set" : "get", c.api,
+                          c.args.size() == 2 ? c.args[0] : -1);
         out.push_back(line);
     }
     return out;
@@ -110,7 +111,7 @@ protected:
     AFCamera m_state;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AFSettingsTest, BackupReadsAWideTrackingSlotsAreaInSinglePointUnlessTheAFLockIsOn)
 {
@@ -286,7 +287,7 @@ void SetCameraSlot(camsim::Simulator& sim, std::uint32_t slot, long mode, const 
 
 std::string Slot(long mode, const char* area) { return std::to_string(mode) + " " + area; }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, TheCamerasSlotsComeBackAfterThePanelsSingleAFAndOneArea)
 {

@@ -29,12 +29,18 @@ CapabilityRow Row(std::initializer_list<long> selectors, std::initializer_list<s
 TestProfile* GeometryProfile(std::initializer_list<int> bits)
 {
     auto* p = new TestProfile(bits);
-    p->rows("AFAreaPoint", {Row({3, 1, 2, 0, 0}, {{"AFAREA_POINT_X", 10}, {"AFAREA_RANGE_MAX_X", 11},
-                                                  {"AFAREA_RANGE_MIN_X", 12}, {"AFAREA_POINT_Y", 13},
-                                                  {"AFAREA_RANGE_MAX_Y", 14}, {"AFAREA_RANGE_MIN_Y", 15}}),
-                            Row({1, 1, 2, 0, 0}, {{"AFAREA_POINT_X", 20}, {"AFAREA_RANGE_MAX_X", 21},
-                                                  {"AFAREA_RANGE_MIN_X", 22}, {"AFAREA_POINT_Y", 23},
-                                                  {"AFAREA_RANGE_MAX_Y", 24}, {"AFAREA_RANGE_MIN_Y", 25}})});
+    p->rows("AFAreaPoint", {Row({3, 1, 2, 0, 0}, {{"AFAREA_POINT_X", 10},
+                                                  {"AFAREA_RANGE_MAX_X", 11},
+                                                  {"AFAREA_RANGE_MIN_X", 12},
+                                                  {"AFAREA_POINT_Y", 13},
+                                                  {"AFAREA_RANGE_MAX_Y", 14},
+                                                  {"AFAREA_RANGE_MIN_Y", 15}}),
+                            Row({1, 1, 2, 0, 0}, {{"AFAREA_POINT_X", 20},
+                                                  {"AFAREA_RANGE_MAX_X", 21},
+                                                  {"AFAREA_RANGE_MIN_X", 22},
+                                                  {"AFAREA_POINT_Y", 23},
+                                                  {"AFAREA_RANGE_MAX_Y", 24},
+                                                  {"AFAREA_RANGE_MIN_Y", 25}})});
     p->rows("ZoomAFAreaRange", {Row({2, 1}, {{"AFAREA_RANGE_X", 40}, {"AFAREA_RANGE_Y", 41}}),
                                 Row({2, 1, 5}, {{"AFAREA_RANGE_X", 42}, {"AFAREA_RANGE_Y", 43}})});
     p->rows("Zoom", {Row({2}, {{"ZOOM_SLIDER_INDEX", 1}, {"THROUGH_ZOOM", 2}, {"APP_ZOOM", 3}})});
@@ -79,7 +85,7 @@ Answer Request(CKVCamera& camera, const char* name, std::vector<long> params)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, GeometryRequestsTakeTheModelsParameterCountsAndCropVariants)
 {
@@ -95,27 +101,63 @@ TEST_F(SessionFixture, GeometryRequestsTakeTheModelsParameterCountsAndCropVarian
         std::map<std::string, long> values;  // checked when the result is 0
     };
     const Case cases[] = {
-        {"AFAreaPoint with five", {}, false, "AFAreaPoint", {3, 1, 2, 0, 0}, 0,
-         {{"AFAREA_POINT_X", 10}, {"AFAREA_RANGE_MAX_X", 11}, {"AFAREA_RANGE_MIN_X", 12}, {"AFAREA_POINT_Y", 13},
-          {"AFAREA_RANGE_MAX_Y", 14}, {"AFAREA_RANGE_MIN_Y", 15}}},
+        {"AFAreaPoint with five",
+         {},
+         false,
+         "AFAreaPoint",
+         {3, 1, 2, 0, 0},
+         0,
+         {{"AFAREA_POINT_X", 10},
+          {"AFAREA_RANGE_MAX_X", 11},
+          {"AFAREA_RANGE_MIN_X", 12},
+          {"AFAREA_POINT_Y", 13},
+          {"AFAREA_RANGE_MAX_Y", 14},
+          {"AFAREA_RANGE_MIN_Y", 15}}},
         {"AFAreaPoint with four", {}, false, "AFAreaPoint", {3, 1, 2, 0}, -1, {}},
-        {"ZoomAFAreaRange with two", {}, false, "ZoomAFAreaRange", {2, 1}, 0,
+        {"ZoomAFAreaRange with two",
+         {},
+         false,
+         "ZoomAFAreaRange",
+         {2, 1},
+         0,
          {{"AFAREA_RANGE_X", 40}, {"AFAREA_RANGE_Y", 41}}},
         {"seamless needs three", {kSeamlessBit}, false, "ZoomAFAreaRange", {2, 1}, -1, {}},
-        {"seamless with three", {kSeamlessBit}, false, "ZoomAFAreaRange", {2, 1, 5}, 0,
+        {"seamless with three",
+         {kSeamlessBit},
+         false,
+         "ZoomAFAreaRange",
+         {2, 1, 5},
+         0,
          {{"AFAREA_RANGE_X", 42}, {"AFAREA_RANGE_Y", 43}}},
         {"teleconverter needs four", {kSeamlessBit, kTeleconverterBit}, false, "ZoomAFAreaRange", {2, 1, 5}, -1, {}},
         {"Zoom", {kCropBit}, false, "Zoom", {2}, 0, {{"APP_ZOOM", 3}, {"THROUGH_ZOOM", 2}, {"ZOOM_SLIDER_INDEX", 1}}},
         {"Zoom with the crop mode on and no crop entry", {kCropBit}, true, "Zoom", {2}, -1, {}},
         {"FocusAreaSizeLimit without its bit", {}, false, "FocusAreaSizeLimit", {1, 1}, -1, {}},
-        {"FocusAreaSizeLimit with it", {kAreaSizeLimitBit}, false, "FocusAreaSizeLimit", {1, 1}, 0,
-         {{"FOCUS_AREA_SIZE_LIMIT_MAX_X", 60}, {"FOCUS_AREA_SIZE_LIMIT_MAX_Y", 62},
-          {"FOCUS_AREA_SIZE_LIMIT_MIN_X", 61}, {"FOCUS_AREA_SIZE_LIMIT_MIN_Y", 63},
+        {"FocusAreaSizeLimit with it",
+         {kAreaSizeLimitBit},
+         false,
+         "FocusAreaSizeLimit",
+         {1, 1},
+         0,
+         {{"FOCUS_AREA_SIZE_LIMIT_MAX_X", 60},
+          {"FOCUS_AREA_SIZE_LIMIT_MAX_Y", 62},
+          {"FOCUS_AREA_SIZE_LIMIT_MIN_X", 61},
+          {"FOCUS_AREA_SIZE_LIMIT_MIN_Y", 63},
           {"FOCUS_AREA_SIZE_LIMIT_SIZE", 64}}},
         // The last lookup decides: W has no row, H has one.
-        {"ValidateAFArea without its W row", {}, false, "ValidateAFArea", {1, 2, 3}, 0,
+        {"ValidateAFArea without its W row",
+         {},
+         false,
+         "ValidateAFArea",
+         {1, 2, 3},
+         0,
          {{"VALIDATE_AFAREA_H", 50}, {"VALIDATE_AFAREA_W", 0}}},
-        {"FocusSizeSingle looks up the first parameter only", {}, false, "FocusSizeSingle", {5, 99}, 0,
+        {"FocusSizeSingle looks up the first parameter only",
+         {},
+         false,
+         "FocusSizeSingle",
+         {5, 99},
+         0,
          {{"FOCUSSIZE_SCALE_H", 71}, {"FOCUSSIZE_SCALE_W", 70}}},
         {"FocusSizeSingle without parameters", {}, false, "FocusSizeSingle", {}, -1, {}},
         {"a selector without a row", {}, false, "BlackBeltSize", {1, 1}, -1, {}},

@@ -114,7 +114,7 @@ protected:
     std::unique_ptr<InstalledInterfaces> m_installed;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LiveViewTest, LiveViewStartsFramesArriveTheZoomReachesTheCameraAndLiveViewStops)
 {

@@ -31,7 +31,7 @@ std::uint32_t tableGroup(const char* name)
     return it == PropertyGroupMap.end() ? kDefaultPropertyGroup : it->second;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MonitorPropertyList, OperationsKeepTheOrderOfTheRecordsTheyDoNotMove)
 {
@@ -42,25 +42,38 @@ TEST(MonitorPropertyList, OperationsKeepTheOrderOfTheRecordsTheyDoNotMove)
         std::function<void(PropKeyList&)> op;
         Names result;
     } cases[] = {
-        {"add to an empty list in the given order", {},
-         [](PropKeyList& l) { AddMonitorProperties(l, {"ShutterSpeed", "Aperture", "Sensitivity"}, true); },
+        {"add to an empty list in the given order",
+         {},
+         [](PropKeyList& l) {
+             AddMonitorProperties(l, {"ShutterSpeed", "Aperture", "Sensitivity"}, true);
+         },
          {"ShutterSpeed", "Aperture", "Sensitivity"}},
-        {"add several to the front keeps their order ahead of the rest", {"WBMode", "Aperture"},
-         [](PropKeyList& l) { AddMonitorProperties(l, {"ShutterSpeed", "Aperture"}, true); },
+        {"add several to the front keeps their order ahead of the rest",
+         {"WBMode", "Aperture"},
+         [](PropKeyList& l) {
+             AddMonitorProperties(l, {"ShutterSpeed", "Aperture"}, true);
+         },
          {"ShutterSpeed", "Aperture", "WBMode"}},
-        {"append skips a name already there", {"ShutterSpeed", "Aperture"},
-         [](PropKeyList& l) { AddMonitorProperties(l, {"Aperture", "WBMode"}, false); },
+        {"append skips a name already there",
+         {"ShutterSpeed", "Aperture"},
+         [](PropKeyList& l) {
+             AddMonitorProperties(l, {"Aperture", "WBMode"}, false);
+         },
          {"ShutterSpeed", "Aperture", "WBMode"}},
-        {"the last one moved to the front", {"Aperture", "Sensitivity", "ShutterSpeed"},
+        {"the last one moved to the front",
+         {"Aperture", "Sensitivity", "ShutterSpeed"},
          [](PropKeyList& l) { AddMonitorProperty(l, "ShutterSpeed", true); },
          {"ShutterSpeed", "Aperture", "Sensitivity"}},
-        {"remove from the middle", {"A", "B", "C"}, [](PropKeyList& l) { RemoveMonitorProperty(l, "B"); },
-         {"A", "C"}},
+        {"remove from the middle", {"A", "B", "C"}, [](PropKeyList& l) { RemoveMonitorProperty(l, "B"); }, {"A", "C"}},
         {"remove an absent name", {"A", "B"}, [](PropKeyList& l) { RemoveMonitorProperty(l, "Z"); }, {"A", "B"}},
-        {"promote to the front", {"A", "B", "C"},
-         [](PropKeyList& l) { PromoteMonitorProperty(l, HashPropName("C"), 0); }, {"C", "A", "B"}},
-        {"promote an absent hash", {"A", "B", "C"},
-         [](PropKeyList& l) { PromoteMonitorProperty(l, HashPropName("Z"), 0); }, {"A", "B", "C"}},
+        {"promote to the front",
+         {"A", "B", "C"},
+         [](PropKeyList& l) { PromoteMonitorProperty(l, HashPropName("C"), 0); },
+         {"C", "A", "B"}},
+        {"promote an absent hash",
+         {"A", "B", "C"},
+         [](PropKeyList& l) { PromoteMonitorProperty(l, HashPropName("Z"), 0); },
+         {"A", "B", "C"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
 // Descriptions built from the camera's capability calls against the real stack: the focus position's range and
-// the focus-size capability on a Q Series and a VLM body, and the AF modes and lens zoom operations that only the body listing its capabilities
-// gives.
+// the focus-size capability on a Q Series and a VLM body, and the AF modes and lens zoom operations that only the body
+// listing its capabilities gives.
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,8 +9,7 @@
 
 namespace {
 
-class SessionCapabilityTest : public sessiontest::SessionFixture,
-                              public ::testing::WithParamInterface<const char*> {
+class SessionCapabilityTest : public sessiontest::SessionFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     std::unique_ptr<DevicePropDesc> Desc(CKVCamera& camera, const char* name)
     {
@@ -82,4 +81,4 @@ TEST_P(SessionCapabilityTest, AFModesAndLensZoomOperationsAreTheCamerasListsOnTh
 INSTANTIATE_TEST_SUITE_P(Bodies, SessionCapabilityTest, ::testing::Values("Q-M5", "VLM 40A"),
                          [](const auto& info) { return std::string(info.param[0] == 'Q' ? "QSeries" : "VLM"); });
 
-} // namespace
+}  // namespace

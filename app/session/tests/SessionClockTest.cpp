@@ -70,4 +70,4 @@ TEST_P(SessionClockTest, ALensZoomOperationReachesTheCameraBetweenItsEvents)
 INSTANTIATE_TEST_SUITE_P(Bodies, SessionClockTest, ::testing::Values("Q-M5", "VLM 40A"),
                          [](const auto& info) { return std::string(info.param[0] == 'Q' ? "QSeries" : "VLM"); });
 
-} // namespace
+}  // namespace

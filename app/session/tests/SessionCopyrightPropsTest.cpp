@@ -25,7 +25,7 @@ std::int64_t WriteTexts(CKVCamera& camera, const std::string& first, const std::
     return props["Copyright"].m_lResult;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, CopyrightTextsAreReadAndWrittenOnAQSeriesAndAVLMCamera)
 {

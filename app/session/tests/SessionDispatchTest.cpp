@@ -39,7 +39,7 @@ long scriptedProc(RSDK_HANDLE, long code, void* context)
 
 long otherProc(RSDK_HANDLE camera, long code, void* context) { return scriptedProc(camera, code, context); }
 
-} // namespace
+}  // namespace
 
 class SessionDispatch : public SessionFixture {
 public:
@@ -76,38 +76,78 @@ TEST_F(SessionDispatch, ListenersThatChangeTheListDuringADispatch)
     };
     const Case cases[] = {
         {"every listener once, in registration order",
-         [](SessionDispatch& t) { t.Register(1); t.Register(2); t.Register(3); }, 101,
-         {"1:101", "2:101", "3:101"}, {"1:101", "2:101", "3:101"}, 0},
+         [](SessionDispatch& t) {
+             t.Register(1);
+             t.Register(2);
+             t.Register(3);
+         },
+         101,
+         {"1:101", "2:101", "3:101"},
+         {"1:101", "2:101", "3:101"},
+         0},
         {"a listener that removes itself is not called again",
          [](SessionDispatch& t) {
-             t.Register(1); t.Register(2); t.Register(3);
+             t.Register(1);
+             t.Register(2);
+             t.Register(3);
              t.m_listeners[1].action = [&t](Scripted& s) { t.m_camera->RemoveNotifyListener(s.id); };
          },
-         102, {"1:102", "2:102", "3:102"}, {"1:102", "3:102"}, 0},
+         102,
+         {"1:102", "2:102", "3:102"},
+         {"1:102", "3:102"},
+         0},
         {"a listener added during a dispatch is called in it",
          [](SessionDispatch& t) {
-             t.Register(1); t.Register(2);
-             t.m_listeners[0].action = [&t](Scripted& s) { t.Register(3); s.action = nullptr; };
+             t.Register(1);
+             t.Register(2);
+             t.m_listeners[0].action = [&t](Scripted& s) {
+                 t.Register(3);
+                 s.action = nullptr;
+             };
          },
-         111, {"1:111", "2:111", "3:111"}, {"1:111", "2:111", "3:111"}, 0},
+         111,
+         {"1:111", "2:111", "3:111"},
+         {"1:111", "2:111", "3:111"},
+         0},
         {"one removed before its turn is skipped",
          [](SessionDispatch& t) {
-             t.Register(1); t.Register(2); t.Register(3);
-             t.m_listeners[0].action = [&t](Scripted& s) { t.m_camera->RemoveNotifyListener(3); s.action = nullptr; };
+             t.Register(1);
+             t.Register(2);
+             t.Register(3);
+             t.m_listeners[0].action = [&t](Scripted& s) {
+                 t.m_camera->RemoveNotifyListener(3);
+                 s.action = nullptr;
+             };
          },
-         101, {"1:101", "2:101"}, {"1:101", "2:101"}, 0},
+         101,
+         {"1:101", "2:101"},
+         {"1:101", "2:101"},
+         0},
         {"re-registering keeps the place; a new proc counts as a new listener",
          [](SessionDispatch& t) {
-             t.Register(1); t.Register(2); t.Register(3);
-             t.m_listeners[1].action = [&t](Scripted& s) { t.Register(1, &otherProc); s.action = nullptr; };
+             t.Register(1);
+             t.Register(2);
+             t.Register(3);
+             t.m_listeners[1].action = [&t](Scripted& s) {
+                 t.Register(1, &otherProc);
+                 s.action = nullptr;
+             };
          },
-         101, {"1:101", "2:101", "1:101", "3:101"}, {"1:101", "2:101", "3:101"}, 0},
+         101,
+         {"1:101", "2:101", "1:101", "3:101"},
+         {"1:101", "2:101", "3:101"},
+         0},
         {"the answer of the last listener that gave one reaches the raiser",
          [](SessionDispatch& t) {
-             t.Register(1); t.Register(2); t.Register(3);
+             t.Register(1);
+             t.Register(2);
+             t.Register(3);
              t.m_listeners[1].answer = 1;
          },
-         NOTIFY_SAVE_FAILED, {"1:110", "2:110", "3:110"}, {"1:110", "2:110", "3:110"}, 1},
+         NOTIFY_SAVE_FAILED,
+         {"1:110", "2:110", "3:110"},
+         {"1:110", "2:110", "3:110"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,9 +70,8 @@ public:
     static bool anyExportBound()
     {
         const CKVCamera::ExportTable& t = CKVCamera::m_exports;
-        return t.SetModulePath || t.ReceiveNotification || t.Init || t.Exit || t.ReadImage ||
-               t.GetCameraCondition || t.Shoot || t.IsCameraConnect || t.GetDeviceInfo || t.GetLiveviewData ||
-               t.CreateIF;
+        return t.SetModulePath || t.ReceiveNotification || t.Init || t.Exit || t.ReadImage || t.GetCameraCondition ||
+               t.Shoot || t.IsCameraConnect || t.GetDeviceInfo || t.GetLiveviewData || t.CreateIF;
     }
 };
 
@@ -130,8 +129,8 @@ public:
     std::size_t count(long code) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return static_cast<std::size_t>(std::count_if(m_entries.begin(), m_entries.end(),
-                                                      [code](const Entry& e) { return e.code == code; }));
+        return static_cast<std::size_t>(
+            std::count_if(m_entries.begin(), m_entries.end(), [code](const Entry& e) { return e.code == code; }));
     }
     bool waitFor(long code, std::size_t n = 1, double seconds = 15) const
     {
@@ -250,4 +249,4 @@ protected:
     CKVCamera* m_camera = nullptr;
 };
 
-} // namespace sessiontest
+}  // namespace sessiontest

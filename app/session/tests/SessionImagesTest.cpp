@@ -18,7 +18,7 @@ std::vector<std::uint8_t> bytesOf(const CCameraData& image)
     return std::vector<std::uint8_t>(image.GetData(), image.GetData() + image.GetSize());
 }
 
-} // namespace
+}  // namespace
 
 class SessionImages : public SessionFixture {
 protected:
@@ -133,9 +133,12 @@ TEST_F(SessionImages, SkippedAndUnfinishedImagesLeaveTheBufferAsItWas)
     simulator.shoot(camsim::ImageKind::Jpeg);
     char fileName[261] = {};
     long result = 0;
-    sessiontest::waitUntil([&] { return (result = camera.ReadImage(held.image, fileName, nullptr, nullptr)) != -1 ||
-                                        simulator.objectHandles().empty(); },
-                           10);
+    sessiontest::waitUntil(
+        [&] {
+            return (result = camera.ReadImage(held.image, fileName, nullptr, nullptr)) != -1 ||
+                   simulator.objectHandles().empty();
+        },
+        10);
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(simulator.objectHandles().empty()) << "the skipped JPEG was deleted on the camera";
 

@@ -13,11 +13,11 @@ namespace {
 template <typename Profile>
 bool profileIs(CKVCamera& camera)
 {
-    return CKVCameraTestAccess::withProfile(
-        camera, [](CKVCameraDependent* p) { return p && typeid(*p) == typeid(Profile); });
+    return CKVCameraTestAccess::withProfile(camera,
+                                            [](CKVCameraDependent* p) { return p && typeid(*p) == typeid(Profile); });
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, BindingTheBridgeOnceAndReleasingItClearsEveryExport)
 {
@@ -46,9 +46,9 @@ TEST_F(SessionFixture, ABridgeThatCannotBeBoundIsNotKeptLoaded)
 {
     const std::string partial = std::string(SESSION_PARTIAL_BRIDGE);
     const std::string cases[] = {
-        partial,                                 // lacks GetLiveviewData
+        partial,                                  // lacks GetLiveviewData
         m_home.path() + "/nowhere/Ravel.bundle",  // no bundle there
-        "Ravel.bundle",                          // a stored path without a folder
+        "Ravel.bundle",                           // a stored path without a folder
     };
     for (const std::string& modulePath : cases) {
         SCOPED_TRACE(modulePath);
@@ -92,7 +92,8 @@ TEST_F(SessionFixture, NetworkIntervalsComeFromTheSettingsOrStayUnset)
         delete m_camera;
         m_camera = nullptr;
     }
-    writeSettings({{"IntervalWifiSession", std::int64_t(700)}, {"IntervalWifiCameraEvent", std::int64_t(11)},
+    writeSettings({{"IntervalWifiSession", std::int64_t(700)},
+                   {"IntervalWifiCameraEvent", std::int64_t(11)},
                    {"IntervalWifiReadImageForPreview", std::int64_t(12)},
                    {"IntervalWifiReadImageForLiveviewL", std::int64_t(13)},
                    {"IntervalWifiReadImageForLiveviewM", std::int64_t(14)},

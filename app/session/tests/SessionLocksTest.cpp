@@ -24,7 +24,7 @@ private:
     std::future<void> m_future;
 };
 
-} // namespace
+}  // namespace
 
 class SessionLocks : public SessionFixture {
 protected:
@@ -47,12 +47,18 @@ protected:
     void TakeAndLeave(Probe probe)
     {
         switch (probe) {
-        case kLock0: m_camera->EnterCriticalSectionForBackup(6); m_camera->LeaveCriticalSectionForBackup(6); break;
-        case kLock1: case kLock2: case kLock3:
+        case kLock0:
+            m_camera->EnterCriticalSectionForBackup(6);
+            m_camera->LeaveCriticalSectionForBackup(6);
+            break;
+        case kLock1:
+        case kLock2:
+        case kLock3:
             m_camera->EnterCriticalSectionForBackup(probe);
             m_camera->LeaveCriticalSectionForBackup(probe);
             break;
-        case kBridgeBackup0: case kBridgeBackup1:
+        case kBridgeBackup0:
+        case kBridgeBackup1:
             m_bridge->EnterCriticalSectionForBackup(probe - kBridgeBackup0);
             m_bridge->LeaveCriticalSectionForBackup(probe - kBridgeBackup0);
             break;
@@ -85,8 +91,16 @@ TEST_F(SessionLocks, EachKindHoldsOffExactlyItsLocks)
         int kind;
         std::vector<Probe> blocked;
     } cases[] = {
-        {0, {kLock0}}, {1, {kLock1}}, {2, {kLock2}}, {3, {kLock3}}, {4, {kBridgeBackup1}}, {5, {kBridgeBackup0}},
-        {6, {kLock0}}, {7, {kLock0, kLock1, kLock2, kLock3, kBridgeBackup0, kBridgeBackup1}}, {8, {}}, {-1, {}},
+        {0, {kLock0}},
+        {1, {kLock1}},
+        {2, {kLock2}},
+        {3, {kLock3}},
+        {4, {kBridgeBackup1}},
+        {5, {kBridgeBackup0}},
+        {6, {kLock0}},
+        {7, {kLock0, kLock1, kLock2, kLock3, kBridgeBackup0, kBridgeBackup1}},
+        {8, {}},
+        {-1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind));
@@ -109,13 +123,24 @@ TEST_F(SessionLocks, PollingEntryPointsHoldTheirLocksAndTheFlag)
         bool pollingFlag;
         bool abortsImageRead;
     } cases[] = {
-        {"polling", [](CKVCamera& c) { c.EnterCriticalSectionForPolling(); },
-         [](CKVCamera& c) { c.LeaveCriticalSectionForPolling(); }, {kLock0, kLock1, kBridgeBackup0}, true, false},
-        {"release seamless", [](CKVCamera& c) { c.EnterCriticalSectionForPollingReleaseSeamless(); },
-         [](CKVCamera& c) { c.LeaveCriticalSectionForPollingReleaseSeamless(); }, {kLock0, kBridgeBackup0}, true,
+        {"polling",
+         [](CKVCamera& c) { c.EnterCriticalSectionForPolling(); },
+         [](CKVCamera& c) { c.LeaveCriticalSectionForPolling(); },
+         {kLock0, kLock1, kBridgeBackup0},
+         true,
          false},
-        {"read image", [](CKVCamera& c) { c.EnterCriticalSectionForPollingReadImage(); },
-         [](CKVCamera& c) { c.LeaveCriticalSectionForPollingReadImage(); }, {kLock1}, false, true},
+        {"release seamless",
+         [](CKVCamera& c) { c.EnterCriticalSectionForPollingReleaseSeamless(); },
+         [](CKVCamera& c) { c.LeaveCriticalSectionForPollingReleaseSeamless(); },
+         {kLock0, kBridgeBackup0},
+         true,
+         false},
+        {"read image",
+         [](CKVCamera& c) { c.EnterCriticalSectionForPollingReadImage(); },
+         [](CKVCamera& c) { c.LeaveCriticalSectionForPollingReadImage(); },
+         {kLock1},
+         false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

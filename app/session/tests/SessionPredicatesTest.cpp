@@ -64,7 +64,9 @@ const BitPredicate kBitPredicates[] = {
 };
 
 // The predicates that also need something besides a bit.
-const Predicate kOtherPredicates[] = {&CKVCamera::IsCommonModel, &CKVCamera::IsMonochromeToneExclusive, &CKVCamera::IsMovieMode, &CKVCamera::IsModeDialSupport, &CKVCamera::IsDigitalTeleconverterOn};
+const Predicate kOtherPredicates[] = {&CKVCamera::IsCommonModel, &CKVCamera::IsMonochromeToneExclusive,
+                                      &CKVCamera::IsMovieMode, &CKVCamera::IsModeDialSupport,
+                                      &CKVCamera::IsDigitalTeleconverterOn};
 
 bool bitOf(CKVCamera& camera, int bit)
 {
@@ -72,7 +74,7 @@ bool bitOf(CKVCamera& camera, int bit)
                                             [bit](CKVCameraDependent* p) { return p && p->HasCapability(bit); });
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, WithoutACameraEveryPredicateIsFalseAndEveryValueItsDefault)
 {
@@ -112,14 +114,14 @@ TEST_F(SessionFixture, ConnectedPredicatesReadTheProfileAndTheModelTextWhole)
     };
     const Case cases[] = {
         {"Q-M1", "3.11", &CKVCamera::IsQM1, 3.11},
-        {"Q-M1X", "2.0a", nullptr, 2.0},          // begins with "Q-M1" and goes on: not a Q-M1
+        {"Q-M1X", "2.0a", nullptr, 2.0},                  // begins with "Q-M1" and goes on: not a Q-M1
         {"VLM 40A", "v1.00", &CKVCamera::IsVLM40A, 0.0},  // no leading number
         {"VLM40A II", "10", &CKVCamera::IsVLM40AII, 10.0},
     };
-    const Predicate checks[] = {&CKVCamera::IsQM1,    &CKVCamera::IsQM2,   &CKVCamera::IsQM3,    &CKVCamera::IsQM4,
-                                &CKVCamera::IsQAr2,   &CKVCamera::IsQAr3,  &CKVCamera::IsQV1,    &CKVCamera::IsQV2,
-                                &CKVCamera::IsQV2R,   &CKVCamera::IsQN10,  &CKVCamera::IsVLM40A, &CKVCamera::IsVLM40B,
-                                &CKVCamera::IsVLM90,  &CKVCamera::IsVLM90A, &CKVCamera::IsVLM40AII};
+    const Predicate checks[] = {&CKVCamera::IsQM1,   &CKVCamera::IsQM2,    &CKVCamera::IsQM3,     &CKVCamera::IsQM4,
+                                &CKVCamera::IsQAr2,  &CKVCamera::IsQAr3,   &CKVCamera::IsQV1,     &CKVCamera::IsQV2,
+                                &CKVCamera::IsQV2R,  &CKVCamera::IsQN10,   &CKVCamera::IsVLM40A,  &CKVCamera::IsVLM40B,
+                                &CKVCamera::IsVLM90, &CKVCamera::IsVLM90A, &CKVCamera::IsVLM40AII};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         camsim::Options options;
@@ -133,11 +135,11 @@ TEST_F(SessionFixture, ConnectedPredicatesReadTheProfileAndTheModelTextWhole)
         EXPECT_DOUBLE_EQ(camera.GetFirmwareVersionNumber(), c.firmwareNumber);
         for (const BitPredicate& entry : kBitPredicates)
             EXPECT_EQ((camera.*entry.predicate)(), bitOf(camera, entry.bit)) << "bit " << entry.bit;
-        EXPECT_EQ(camera.GetAFModeIndex(),
-                  camera.IsAFSettingsPerFocusMode()
-                      ? 0
-                      : CKVCameraTestAccess::withProfile(
-                            camera, [](CKVCameraDependent* p) { return p->GetDefaultAFModeIndex(); }));
+        EXPECT_EQ(camera.GetAFModeIndex(), camera.IsAFSettingsPerFocusMode()
+                                               ? 0
+                                               : CKVCameraTestAccess::withProfile(camera, [](CKVCameraDependent* p) {
+                                                     return p->GetDefaultAFModeIndex();
+                                                 }));
         EXPECT_EQ(camera.GetNumberFocusPointLarge(), camera.IsNumberFocusPointLargeEx() ? 4 : 2);
         m_owner.movieMode = true;
         EXPECT_TRUE(camera.IsMovieMode());

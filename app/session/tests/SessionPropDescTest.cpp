@@ -29,7 +29,7 @@ std::unique_ptr<DevicePropDesc> Desc(CKVCamera& camera, const char* name, long* 
     return std::unique_ptr<DevicePropDesc>(camera.GetDevicePropDesc(name, error ? error : &ignored, 0, true));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::pair<long, std::string>> Pairs(const DevicePropDesc& d)
 {
@@ -51,8 +51,10 @@ TEST_F(SessionFixture, DescriptionsOnAnExtendedQSeriesBodyComeFromTheCameraInTab
 
     auto quality = Desc(camera, "ImageQuality");
     ASSERT_TRUE(quality);
-    EXPECT_EQ(Pairs(*quality), (Pairs_t{{2, "KVCamera_ImageQuality_FINE"}, {3, "KVCamera_ImageQuality_NORMAL"},
-                                        {1, "KVCamera_ImageQuality_RAW"}, {4, "KVCamera_ImageQuality_RAW_FINE"}}));
+    EXPECT_EQ(Pairs(*quality), (Pairs_t{{2, "KVCamera_ImageQuality_FINE"},
+                                        {3, "KVCamera_ImageQuality_NORMAL"},
+                                        {1, "KVCamera_ImageQuality_RAW"},
+                                        {4, "KVCamera_ImageQuality_RAW_FINE"}}));
     auto nr = Desc(camera, "LongExposureNR");
     ASSERT_TRUE(nr);
     EXPECT_EQ(Pairs(*nr), (Pairs_t{{1, "KVCamera_LongExposureNR_ON"}, {2, "KVCamera_LongExposureNR_OFF"}}));
@@ -83,11 +85,13 @@ TEST_F(SessionFixture, DescriptionsOnAVLMBodyComeFromItsProfile)
     Watch(camera, {"ImageQuality", "AFMode", "WBColorTemp"});
     auto quality = Desc(camera, "ImageQuality");
     ASSERT_TRUE(quality);
-    EXPECT_EQ(Pairs(*quality),
-              (Pairs_t{{6, "KVCamera_ImageQuality_SUPERFINE"}, {2, "KVCamera_ImageQuality_FINE"},
-                       {3, "KVCamera_ImageQuality_NORMAL"}, {1, "KVCamera_ImageQuality_RAW"},
-                       {7, "KVCamera_ImageQuality_RAW_SUPERFINE"}, {4, "KVCamera_ImageQuality_RAW_FINE"},
-                       {5, "KVCamera_ImageQuality_RAW_NORMAL"}}));
+    EXPECT_EQ(Pairs(*quality), (Pairs_t{{6, "KVCamera_ImageQuality_SUPERFINE"},
+                                        {2, "KVCamera_ImageQuality_FINE"},
+                                        {3, "KVCamera_ImageQuality_NORMAL"},
+                                        {1, "KVCamera_ImageQuality_RAW"},
+                                        {7, "KVCamera_ImageQuality_RAW_SUPERFINE"},
+                                        {4, "KVCamera_ImageQuality_RAW_FINE"},
+                                        {5, "KVCamera_ImageQuality_RAW_NORMAL"}}));
     EXPECT_FALSE(Desc(camera, "AFMode")) << "AF modes are listed only by extended models";
     auto temp = Desc(camera, "WBColorTemp");
     ASSERT_TRUE(temp);
@@ -284,7 +288,7 @@ private:
     std::vector<std::string>& m_log;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, ADescriptionWithLiveViewStoppedPausesTheStreamAndTheZoomOnlyWhereTheModelNeedsIt)
 {
@@ -307,13 +311,17 @@ TEST_F(SessionFixture, ADescriptionWithLiveViewStoppedPausesTheStreamAndTheZoomO
         long result;
     };
     const Case cases[] = {
-        {"running with a zoom", false, true, 4, false,
-         {"stop", "zoom 1", "list live=0 zoom=1", "zoom 4", "start"}, 0},
+        {"running with a zoom", false, true, 4, false, {"stop", "zoom 1", "list live=0 zoom=1", "zoom 4", "start"}, 0},
         {"stopped with a zoom", false, false, 4, false, {"zoom 1", "list live=0 zoom=1", "zoom 4"}, 0},
         {"running without a zoom", false, true, 1, false, {"stop", "list live=0 zoom=1", "start"}, 0},
         // The error number comes back, and the stream and the zoom are put back all the same.
-        {"a listing that fails", false, true, 4, true,
-         {"stop", "zoom 1", "list live=0 zoom=1", "zoom 4", "start"}, 0x2001},
+        {"a listing that fails",
+         false,
+         true,
+         4,
+         true,
+         {"stop", "zoom 1", "list live=0 zoom=1", "zoom 4", "start"},
+         0x2001},
         // Seamless live view goes on (the bridge's flag alone says it runs), and so does the zoom.
         {"seamless", true, true, 4, false, {"list live=0 zoom=4"}, 0},
     };
@@ -378,13 +386,19 @@ std::string Keys(const DevicePropDesc* desc)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, TheFocusGroupTakesItsListsFromTheTablesTheProfileOrTheLaterFetchByModel)
 {
-    const char* const names[] = {"FocusMode", "AFMode", "NumberFocusPoint", "FaceEyeDetectionSetting",
-                                 "FaceDetectionSetting", "SubjectDetectionSetting", "FocusSizeSingle",
-                                 "FocusSizeZone", "FocusLimiterMode"};
+    const char* const names[] = {"FocusMode",
+                                 "AFMode",
+                                 "NumberFocusPoint",
+                                 "FaceEyeDetectionSetting",
+                                 "FaceDetectionSetting",
+                                 "SubjectDetectionSetting",
+                                 "FocusSizeSingle",
+                                 "FocusSizeZone",
+                                 "FocusLimiterMode"};
     const std::string faceEye = "AUTO,RIGHT_PRIORITY,LEFT_PRIORITY,OFF,OFFOFF";
     struct Case {
         const char* model;
@@ -395,8 +409,13 @@ TEST_F(SessionFixture, TheFocusGroupTakesItsListsFromTheTablesTheProfileOrTheLat
         std::vector<std::string> keys;
     };
     const Case cases[] = {
-        {"Q-M2", "1.00", {}, {"AF-S,MANUAL", "SINGLE,ZONE,WIDETRACKING", "13X9,25X17", faceEye, "ON,OFF", "null", "null"}},
-        {"Q-M2", "1.00", {kTempPCBit},
+        {"Q-M2",
+         "1.00",
+         {},
+         {"AF-S,MANUAL", "SINGLE,ZONE,WIDETRACKING", "13X9,25X17", faceEye, "ON,OFF", "null", "null"}},
+        {"Q-M2",
+         "1.00",
+         {kTempPCBit},
          {"AF-S,AF-C,MANUAL", "SINGLE,ZONE,WIDETRACKING", "13X9,25X17", faceEye, "ON,OFF", "null", "null"}},
         // Extended models leave most entries to the fetch and have no fixed face lists.
         {"Q-M2", "1.00", {kExtendedBit}, {"AF-S,MANUAL", "kept", "kept", "null", "null", "kept", "kept"}},
@@ -481,7 +500,7 @@ public:
     bool fail = false;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, TheFocusSizeCapabilityFillsTheTwoGroupsOfTheRangeBlock)
 {
@@ -497,7 +516,8 @@ TEST_F(SessionFixture, TheFocusSizeCapabilityFillsTheTwoGroupsOfTheRangeBlock)
     ASSERT_EQ(sdk.capCalls.size(), 1u);
     EXPECT_EQ(sdk.capCalls[0].first, RSDK_API_FOCUS_SIZE_CAP);
     EXPECT_EQ(sdk.capCalls[0].second,
-              (std::vector<long>{0, static_cast<long>(reinterpret_cast<std::intptr_t>(&record.m_range[0])), static_cast<long>(reinterpret_cast<std::intptr_t>(&record.m_range[4]))}));
+              (std::vector<long>{0, static_cast<long>(reinterpret_cast<std::intptr_t>(&record.m_range[0])),
+                                 static_cast<long>(reinterpret_cast<std::intptr_t>(&record.m_range[4]))}));
     EXPECT_EQ(std::vector<std::int64_t>(std::begin(record.m_range), std::end(record.m_range)),
               (std::vector<std::int64_t>{10, 11, 12, 13, 20, 21, 22, 23}));
 

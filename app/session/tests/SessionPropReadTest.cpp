@@ -54,7 +54,7 @@ const struct {
     {"InterlockAEAFArea", 1, ""},
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, WatchedPropertiesReadAsTypedValuesOnAQSeriesAndAVLMCamera)
 {

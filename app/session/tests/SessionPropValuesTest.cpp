@@ -31,7 +31,7 @@ DevicePropValue Read(CKVCamera& camera, const BlockFixture& block, const char* n
     return v;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, EachLongPropertyTakesItsValueKeyAndResultFromTheBlock)
 {
@@ -68,7 +68,7 @@ TEST_F(SessionFixture, EachLongPropertyTakesItsValueKeyAndResultFromTheBlock)
     } cases[] = {
         {"AEMode", {6, "KVCamera_AEMode_P", 0}},
         {"0001:AEMode", {6, "KVCamera_AEMode_P", 0}},
-        {"ShutterSpeed", {1587401, "KVCamera_ShutterSpeed_1P5", 0}},        // the first row of the code
+        {"ShutterSpeed", {1587401, "KVCamera_ShutterSpeed_1P5", 0}},  // the first row of the code
         {"BulbShoot", {1, "", 0}},                                    // no table rows, the shutter's result
         {"Aperture", {560, "5.6", 0}},                                // hundredths as text
         {"WBColorTemp", {5600, "KVCamera_WBColorTemp_5600", 7}},      // no kelvin keys without a camera
@@ -76,15 +76,15 @@ TEST_F(SessionFixture, EachLongPropertyTakesItsValueKeyAndResultFromTheBlock)
         {"FocusMode", {0x8002, "KVCamera_FocusMode_AF-C", 0}},
         {"Battery", {4, "KVCamera_Battery_FULL", 0}},
         {"BatteryGrip2", {12, "KVCamera_Battery_100", 0}},
-        {"BodyBatteryRatio", {90, "KVCamera_Battery_FULL", 0}},       // the key of the level it describes
-        {"GripBattery2Ratio", {60, "KVCamera_Battery_100", 0}},       // BatteryGrip2's level, not BatteryGrip's
-        {"LiveViewImageSize", {2, "untouched", 0x2002}},              // no table: the key stays
+        {"BodyBatteryRatio", {90, "KVCamera_Battery_FULL", 0}},  // the key of the level it describes
+        {"GripBattery2Ratio", {60, "KVCamera_Battery_100", 0}},  // BatteryGrip2's level, not BatteryGrip's
+        {"LiveViewImageSize", {2, "untouched", 0x2002}},         // no table: the key stays
         {"FunctionCategoryLock2", {22, "untouched", 0}},
         {"SportsFinderMode", {2, "KVCamera_CropMode_SportsFinder_125", 0}},
-        {"CropMode", {2, "", 0}},                                     // one value, another table
+        {"CropMode", {2, "", 0}},  // one value, another table
         {"PerformanceSettings", {3, "KVCamera_Performance_Boost_LowLight", 0}},
-        {"NoiseReducation", {-1, "", -1}},                            // never read: -1 with no key
-        {"NumberFocusPoint", {2, "", 0}},                             // no camera: no grid is offered
+        {"NoiseReducation", {-1, "", -1}},  // never read: -1 with no key
+        {"NumberFocusPoint", {2, "", 0}},   // no camera: no grid is offered
     };
     for (const auto& c : cases) {
         DevicePropValue v;
@@ -197,7 +197,7 @@ TEST_F(SessionFixture, ModelDependentKeysAndIndexesFollowTheConnectedCamera)
         const char* focusPointKey;  // grid 2 (25X13) is named only where the model offers it
     };
     const Case cases[] = {
-        {"Q-M1", "", "", 3, ""},                                   // three-row metering table
+        {"Q-M1", "", "", 3, ""},                                                         // three-row metering table
         {"Q-M2", "KVCamera_MeteringMode_WEIGHTED", "", 1, "KVCamera_FocusPoint_25X13"},  // focus area index 1
         {"Q-M4", "KVCamera_MeteringMode_WEIGHTED", "5500K", 3, ""},  // kelvin keys; 13X9 and 25X17 grids
     };

@@ -32,7 +32,7 @@ std::size_t PositionOf(const std::vector<PropKeyRecord>& list, const char* name)
     return list.size();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionFixture, AWriteReachesTheCameraPatchesTheCacheAndPromotesItsDependents)
 {

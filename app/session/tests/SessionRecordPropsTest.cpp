@@ -49,7 +49,7 @@ const struct {
 
 class SessionRecordProps : public SessionFixture {};
 
-} // namespace
+}  // namespace
 
 TEST_F(SessionRecordProps, WatchedRecordsAndTextsReadAsTypedValuesAfterTheCameraChangesThem)
 {

@@ -64,10 +64,7 @@ std::vector<ModelCase> Models()
     return models;
 }
 
-void PrintTo(const ModelCase& c, std::ostream* os)
-{
-    *os << c.model;
-}
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.model; }
 
 std::string CaseName(const ::testing::TestParamInfo<ModelCase>& info)
 {
@@ -83,7 +80,7 @@ class EveryModel : public SessionFixture, public ::testing::WithParamInterface<M
 // One camera after another in a test.
 class StatusProps : public SessionFixture {};
 
-} // namespace
+}  // namespace
 
 TEST_P(EveryModel, TheRefreshTheAFBackupAndTheAFWritesTakeFormsTheModelsModuleServes)
 {
@@ -93,8 +90,8 @@ TEST_P(EveryModel, TheRefreshTheAFBackupAndTheAFWritesTakeFormsTheModelsModuleSe
     std::uint8_t block[kCameraConditionBlockSize];
     ASSERT_EQ(camera.ReadCameraCondition(block, false, false), 0);
     DevicePropValueMap props;
-    for (const char* name : {"Battery", "BatteryGrip", "GripBattery2Ratio", "MediaCapacity", "MediaStatus", "AFMode",
-                             "FocusArea"})
+    for (const char* name :
+         {"Battery", "BatteryGrip", "GripBattery2Ratio", "MediaCapacity", "MediaStatus", "AFMode", "FocusArea"})
         props[name].SetEmptyAlloc();
     camera.GetDeviceProps(props, true);
     for (const auto& [name, value] : props)
@@ -141,8 +138,8 @@ TEST_F(StatusProps, BatteryAndCardsReadAsTypedValuesAfterTheCameraChangesThem)
             long value;
             const char* key;
         } battery[] = {
-            {"Battery", 2, "KVCamera_Battery_PREEND"},   {"BatteryGrip", 3, "KVCamera_Battery_HALF"},
-            {"BatteryGrip2", 5, "KVCamera_Battery_HIGH"}, {"BodyBatteryRatio", 41, "KVCamera_Battery_PREEND"},
+            {"Battery", 2, "KVCamera_Battery_PREEND"},         {"BatteryGrip", 3, "KVCamera_Battery_HALF"},
+            {"BatteryGrip2", 5, "KVCamera_Battery_HIGH"},      {"BodyBatteryRatio", 41, "KVCamera_Battery_PREEND"},
             {"GripBatteryRatio", 62, "KVCamera_Battery_HALF"}, {"GripBattery2Ratio", 83, "KVCamera_Battery_HIGH"},
         };
         for (const auto& b : battery) {

@@ -37,11 +37,11 @@ void Hold(camsim::Simulator& sim, const std::vector<Held>& values)
 void ExpectHeld(camsim::Simulator& sim, const std::vector<Held>& values)
 {
     for (const Held& h : values)
-        EXPECT_EQ(sim.propertyText(h.code, h.index).value_or("none"), h.text) << std::hex << h.code << "[" << h.index
-                                                                            << "]";
+        EXPECT_EQ(sim.propertyText(h.code, h.index).value_or("none"), h.text)
+            << std::hex << h.code << "[" << h.index << "]";
 }
 
-} // namespace
+}  // namespace
 
 class SessionValuePairProps : public SessionFixture {};
 
@@ -51,18 +51,22 @@ TEST_F(SessionValuePairProps, EachPropertyReadsAsItsTypedValueAfterAChangeOnTheC
         SCOPED_TRACE(model);
         camsim::Simulator& sim = UsbCamera(model);
         CKVCamera& camera = OpenConnected();
-        const std::vector<const char*> names = {"WBTune", "ColorMonochrome", "CommandDialStatus", "CropMode",
-                                                "SportsFinderMode", "FunctionCategoryLock1",
-                                                "FunctionCategoryLock2"};
+        const std::vector<const char*> names = {
+            "WBTune",           "ColorMonochrome",       "CommandDialStatus",    "CropMode",
+            "SportsFinderMode", "FunctionCategoryLock1", "FunctionCategoryLock2"};
         Watch(camera, names);
         DevicePropValueMap props;
         for (const char* name : names)
             props[name].SetEmptyAlloc();
         camera.GetDeviceProps(props, false);
 
-        Hold(sim, {{prop::WhiteBalanceShiftRed, 0, "-3"}, {prop::WhiteBalanceShiftBlue, 0, "6"},
-                   {prop::MonochromeColor, 0, "50"}, {prop::MonochromeColor, 1, "-70"},
-                   {prop::CommandDialStatus, 0, "1,0,0,1"}, {prop::CropMode, 0, "2"}, {prop::CropMode, 1, "1"},
+        Hold(sim, {{prop::WhiteBalanceShiftRed, 0, "-3"},
+                   {prop::WhiteBalanceShiftBlue, 0, "6"},
+                   {prop::MonochromeColor, 0, "50"},
+                   {prop::MonochromeColor, 1, "-70"},
+                   {prop::CommandDialStatus, 0, "1,0,0,1"},
+                   {prop::CropMode, 0, "2"},
+                   {prop::CropMode, 1, "1"},
                    {prop::FunctionCategoryLock, 0, "1,6"}});
         camera.GetDeviceProps(props, false);
 
@@ -128,9 +132,13 @@ TEST_F(SessionValuePairProps, EachWriteReachesTheCamera)
 
         for (const auto& [name, value] : props)
             EXPECT_EQ(value.m_lResult, 0) << name;
-        ExpectHeld(sim, {{prop::WhiteBalanceShiftRed, 0, "4"}, {prop::WhiteBalanceShiftBlue, 0, "-5"},
-                         {prop::MonochromeColor, 0, "-60"}, {prop::MonochromeColor, 1, "80"},
-                         {prop::FocusLimiterPos, 0, "1,3"}, {prop::CropMode, 0, "1"}, {prop::CardCommand, 2, "1"},
+        ExpectHeld(sim, {{prop::WhiteBalanceShiftRed, 0, "4"},
+                         {prop::WhiteBalanceShiftBlue, 0, "-5"},
+                         {prop::MonochromeColor, 0, "-60"},
+                         {prop::MonochromeColor, 1, "80"},
+                         {prop::FocusLimiterPos, 0, "1,3"},
+                         {prop::CropMode, 0, "1"},
+                         {prop::CardCommand, 2, "1"},
                          {prop::CardCommand, 0, "1"}});
         CloseCamera();
     }

@@ -28,7 +28,7 @@ std::unique_ptr<std::uint8_t[]> Blob(long size, const char* version, const char*
     return blob;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SettingsFormatTest, RefusesOnlyOldBlobsOfTheListedModelsThatCarryTheMakerName)
 {

@@ -119,7 +119,7 @@ protected:
     std::unique_ptr<InstalledInterfaces> m_installed;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ShootingTest, AShotInComputerPriorityLandsAsAPictureAndTheCameraGetsItsPriorityBack)
 {
@@ -248,8 +248,8 @@ TEST_F(ShootingTest, TheDummyShotRestoresTheMediaRecordAlsoAfterAFailedShot)
         int status = -1;
         EXPECT_EQ(camera.DummyShoot(&status, 0), releaseResult);
         EXPECT_EQ(m_sim->property(kMediaRecordCode), 1);
-        const std::vector<bool> expected =
-            releaseResult == 0 ? std::vector<bool>{true} : std::vector<bool>{true, false};
+        const std::vector<bool> expected = releaseResult == 0 ? std::vector<bool>{true}
+                                                              : std::vector<bool>{true, false};
         EXPECT_EQ(m_ravel->dummy, expected);
     }
     EXPECT_EQ(recordDuringShot, (std::vector<std::int64_t>{4, 4}));

@@ -32,8 +32,8 @@ void showExclusionAlert()
     host::Bundle* bundle = host::Bundle::main();
     host::ui::Alert alert;
     alert.message = bundle ? host::localizedString(*bundle, "EXCLUSION_ERROR_TITLE") : "EXCLUSION_ERROR_TITLE";
-    alert.informativeText =
-        bundle ? host::localizedString(*bundle, "EXCLUSION_ERROR_MESSAGE") : "EXCLUSION_ERROR_MESSAGE";
+    alert.informativeText = bundle ? host::localizedString(*bundle, "EXCLUSION_ERROR_MESSAGE")
+                                   : "EXCLUSION_ERROR_MESSAGE";
     alert.buttons = {"OK"};
     host::ui::runAlert(alert);
 }
@@ -52,7 +52,7 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 void CImageCaptureTetherService::SetStartupAlert(StartupAlert alert)
 {
@@ -87,16 +87,12 @@ CImageCaptureTetherService::CImageCaptureTetherService()
     g_strDefaultFolder = folder;
     RemoveStaleTemporaryFiles();
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    m_hCameraEventThread =
-        CreateThread(nullptr, 0, &CameraEventThreadProc, this, 0, &m_dwCameraEventThreadId);
+    m_hCameraEventThread = CreateThread(nullptr, 0, &CameraEventThreadProc, this, 0, &m_dwCameraEventThreadId);
     m_hReadImageThread = CreateThread(nullptr, 0, &ReadImageThreadProc, this, 0, &m_dwReadImageThreadId);
     debugmsg("CImageCaptureTetherService::CImageCaptureTetherService() end");
 }
 
-CImageCaptureTetherService::~CImageCaptureTetherService()
-{
-    Shutdown();
-}
+CImageCaptureTetherService::~CImageCaptureTetherService() { Shutdown(); }
 
 bool CImageCaptureTetherService::Shutdown()
 {
@@ -150,7 +146,7 @@ bool CImageCaptureTetherService::Shutdown()
 TetherDeviceFacts CImageCaptureTetherService::ReadDeviceFacts()
 {
     TetherDeviceFacts facts;
-    RSDK_DeviceInformation info {};
+    RSDK_DeviceInformation info{};
     if (m_pCamera && m_pCamera->GetDeviceInfo(&info) == 0) {
         facts.readable = true;
         facts.interfaceText = platform::fieldText(info.strInterface);

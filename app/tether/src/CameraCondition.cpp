@@ -17,13 +17,13 @@ static_assert(sizeof(CameraConditionBlock) == kCameraConditionBlockSize);
 
 std::uint8_t* bytesOf(CameraConditionBlock& block) { return reinterpret_cast<std::uint8_t*>(&block); }
 
-} // namespace
+}  // namespace
 
 void CImageCaptureTetherService::CheckDeviceRemoved()
 {
     if (!m_pCamera)
         return;
-    RSDK_DeviceInformation info {};
+    RSDK_DeviceInformation info{};
     if (m_pCamera->GetDeviceInfo(&info) != 0)
         std::memset(&info, 0, sizeof info);
     const std::string serial = platform::fieldText(info.strSerialNo);
@@ -127,10 +127,7 @@ void CImageCaptureTetherService::StoreCameraCondition(const CameraConditionBlock
     m_liveViewSizeResult = block.liveViewImageSize.result;
 }
 
-void CImageCaptureTetherService::ClearCameraCondition()
-{
-    StoreCameraCondition(CameraConditionBlock{});
-}
+void CImageCaptureTetherService::ClearCameraCondition() { StoreCameraCondition(CameraConditionBlock{}); }
 
 void CImageCaptureTetherService::receiveNotification(bool isWait)
 {

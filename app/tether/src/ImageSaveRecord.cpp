@@ -6,17 +6,14 @@ namespace {
 
 std::atomic<int> g_nextRecordId{1};
 
-} // namespace
+}  // namespace
 
 ImageSaveRecord::ImageSaveRecord(std::string path, std::string name, std::uint64_t bytes, bool raw)
     : savedPath(std::move(path)), cameraFileName(std::move(name)), size(bytes), isRaw(raw)
 {
 }
 
-long ImageSaveRecord::AddRef()
-{
-    return ++m_refCount;
-}
+long ImageSaveRecord::AddRef() { return ++m_refCount; }
 
 long ImageSaveRecord::Release()
 {

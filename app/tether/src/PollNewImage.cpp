@@ -48,7 +48,7 @@ RefHolder<ImageSaveRecord> makeRecord(const std::string& savedPath, const ReadNa
         new ImageSaveRecord(savedPath, name, image->GetSize(), image->format == IMAGE_FORMAT_RAW));
 }
 
-} // namespace
+}  // namespace
 
 int CImageCaptureTetherService::PollNewImage()
 {

@@ -12,19 +12,14 @@
 
 namespace {
 
-int openProcess(pid_t pid)
-{
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
+int openProcess(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
-bool sendSignal(int pidfd, int signal)
-{
-    return syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
-}
+bool sendSignal(int pidfd, int signal) { return syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0; }
 
 bool sameExecutable(pid_t pid)
 {
-    struct stat mine {}, theirs {};
+    struct stat mine {
+    }, theirs{};
     const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
     return stat("/proc/self/exe", &mine) == 0 && stat(exe.c_str(), &theirs) == 0 && mine.st_dev == theirs.st_dev &&
            mine.st_ino == theirs.st_ino;
@@ -43,7 +38,7 @@ bool hasEnded(int pidfd, int waitMilliseconds)
     return poll(&entry, 1, waitMilliseconds) > 0;
 }
 
-} // namespace
+}  // namespace
 
 bool IsProcessOfThisProgram(pid_t pid)
 {

@@ -26,7 +26,7 @@ bool isDirectory(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-} // namespace
+}  // namespace
 
 int CImageCaptureTetherService::SaveImage(CCameraData* image, const std::string& cameraFileName, std::string& key,
                                           std::string& savedPath, const std::string& ownName,

@@ -1,7 +1,7 @@
 #include "tether/SeamlessLiveView.h"
 
-SeamlessLiveViewCorrections CorrectionsFor(const CameraConditionBlock& block, bool liveViewRunning,
-                                           bool forceEqualZoom, std::int64_t wantedLiveViewSize, bool retrySize)
+SeamlessLiveViewCorrections CorrectionsFor(const CameraConditionBlock& block, bool liveViewRunning, bool forceEqualZoom,
+                                           std::int64_t wantedLiveViewSize, bool retrySize)
 {
     SeamlessLiveViewCorrections fix;
     if (liveViewRunning) {

@@ -10,7 +10,7 @@ constexpr long kReleaseExEnd = 3, kReleaseEnd = 12;
 constexpr long kReleaseTimeout = 10000, kZoomTimeout = 10000;
 constexpr long kCameraPriority = 1;
 
-} // namespace
+}  // namespace
 
 void CImageCaptureTetherService::ShutdownRequest(void (*callback)(void*), void* argument)
 {

@@ -9,17 +9,11 @@ constexpr long kUsbCameraEventInterval = 250;
 constexpr long kNetworkCameraEventInterval = 500;
 constexpr std::int64_t kDefaultMinimumPollGap = 1000;
 
-bool isQM1(const TetherDeviceFacts& device)
-{
-    return device.modelName.compare(0, 4, "Q-M1") == 0;
-}
+bool isQM1(const TetherDeviceFacts& device) { return device.modelName.compare(0, 4, "Q-M1") == 0; }
 
-bool isTableSize(std::int64_t size)
-{
-    return size >= 1 && size <= 3;
-}
+bool isTableSize(std::int64_t size) { return size >= 1 && size <= 3; }
 
-} // namespace
+}  // namespace
 
 bool IsNetworkInterface(const std::string& interfaceText)
 {
@@ -68,7 +62,7 @@ long ReadImageWait(const TetherDeviceFacts& device, bool wifi, bool liveViewRunn
 long CameraEventWait(const TetherDeviceFacts& device, bool wifi, const TetherIntervals& intervals)
 {
     long wait = device.readable && IsNetworkInterface(device.interfaceText) ? kNetworkCameraEventInterval
-                                                                             : kUsbCameraEventInterval;
+                                                                            : kUsbCameraEventInterval;
     if (wifi && intervals.wifiCameraEvent >= 0)
         wait = static_cast<long>(intervals.wifiCameraEvent);
     return wait;

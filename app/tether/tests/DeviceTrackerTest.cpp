@@ -71,4 +71,4 @@ TEST(DeviceTracking, AnotherCameraReplacesTheServedOne)
     });
 }
 
-} // namespace
+}  // namespace

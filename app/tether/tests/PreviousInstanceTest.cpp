@@ -73,4 +73,4 @@ TEST(PreviousInstance, NeverSignalsAnotherProgramThisProcessOrNobody)
     EXPECT_FALSE(TerminateProcessOfThisProgram(-1, 1, 10));
 }
 
-} // namespace
+}  // namespace

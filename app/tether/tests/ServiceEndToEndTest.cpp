@@ -12,9 +12,9 @@
 #include "camsim/VendorCodes.h"
 #include "testsupport/TempDir.h"
 
-using tethertest::ServiceFixture;
 using tethertest::expectSameBytes;
 using tethertest::landedFiles;
+using tethertest::ServiceFixture;
 using tethertest::waitUntil;
 
 namespace {
@@ -36,12 +36,11 @@ struct FolderAnswer {
     std::atomic<int> asked{0};
 };
 
-} // namespace
+}  // namespace
 
 class ServiceEndToEnd : public ServiceFixture {
 protected:
-    void Connect(camsim::Simulator*& camera, std::uint64_t imageBytes = 0,
-                 const host::plist::Dictionary& settings = {})
+    void Connect(camsim::Simulator*& camera, std::uint64_t imageBytes = 0, const host::plist::Dictionary& settings = {})
     {
         WriteSettings(settings);
         camera = &UsbCamera(imageBytes);
@@ -196,9 +195,8 @@ TEST_F(ServiceEndToEnd, ANetworkCameraByAddress)
 {
     std::string address;
     camsim::Simulator& camera = NetworkCamera("Q-M3", &address);
-    WriteSettings({{"ConnectType", std::int64_t(0x20)},
-                   {"WiFiDetectionMethod", std::int64_t(1)},
-                   {"CameraIPAddress", address}});
+    WriteSettings(
+        {{"ConnectType", std::int64_t(0x20)}, {"WiFiDetectionMethod", std::int64_t(1)}, {"CameraIPAddress", address}});
     StartService();
     ASSERT_TRUE(WaitConnected());
     camera.shoot(camsim::ImageKind::RawJpeg);
@@ -253,7 +251,7 @@ struct EventRecord {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ServiceEndToEnd, MovieModeStopsFollowingTheSettingsUntilTheCameraLeavesIt)
 {
@@ -261,7 +259,7 @@ TEST_F(ServiceEndToEnd, MovieModeStopsFollowingTheSettingsUntilTheCameraLeavesIt
     Connect(camera);
     EventRecord events;
     m_service->Camera()->AddNotifyListener(43, &EventRecord::record, &events);
-    m_service->ClearCameraCondition();  // the next round reports every setting again
+    m_service->ClearCameraCondition();                        // the next round reports every setting again
     ASSERT_TRUE(waitUntil([&] { return events.has(101); }));  // settings are followed
     events.take();
 
@@ -334,7 +332,7 @@ struct Announcements {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ServiceEndToEnd, EachSavedFileIsAnnouncedAfterItsSaveWithTheRawsEmbeddedJpeg)
 {
@@ -464,7 +462,7 @@ TEST_F(ServiceEndToEnd, AFolderRepairedWhileTheRequestIsOpenResumesSavingAtOnceW
         camera->shoot(camsim::ImageKind::Jpeg);
         ASSERT_TRUE(waitUntil([&] { return panel.askedCount() == 1; }));
         camera->shoot(camsim::ImageKind::Jpeg);  // waits on the camera meanwhile
-        host::RunLoop::main().runFor(1.2);         // retries, and no second request
+        host::RunLoop::main().runFor(1.2);       // retries, and no second request
         EXPECT_EQ(panel.askedCount(), 1);
 
         c.repair(folder);

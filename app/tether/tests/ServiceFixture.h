@@ -28,10 +28,10 @@
 #include "host/PropertyList.h"
 #include "host/RunLoop.h"
 #include "platform/ModulePath.h"
-#include "tether/CImageCaptureTetherService.h"
 #include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "tether/CImageCaptureTetherService.h"
 
 extern char** environ;
 
@@ -55,7 +55,7 @@ bool waitUntil(Done done, double seconds = 20)
 // The files below a folder under their final names (relative paths, dot-names left out) with their bytes; with
 // includeTemporary also those still being written.
 inline std::map<std::string, std::vector<std::uint8_t>> landedFiles(const std::string& folder,
-                                                                  bool includeTemporary = false)
+                                                                    bool includeTemporary = false)
 {
     std::map<std::string, std::vector<std::uint8_t>> files;
     std::error_code error;
@@ -245,4 +245,4 @@ protected:
 
 inline int ServiceFixture::s_startupAlerts = 0;
 
-} // namespace tethertest
+}  // namespace tethertest

@@ -8,8 +8,8 @@
 #include "camsim/ImageFactory.h"
 #include "testsupport/TempDir.h"
 
-using tethertest::ServiceFixture;
 using tethertest::landedFiles;
+using tethertest::ServiceFixture;
 using tethertest::waitUntil;
 
 namespace {
@@ -70,7 +70,7 @@ protected:
     std::map<std::uint32_t, std::vector<std::uint8_t>> m_bytes;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ServiceOddPictures, EachIsPassedOverOrLandsAndThePicturesBehindItLand)
 {

@@ -11,10 +11,7 @@ const TetherDeviceFacts kIp{true, "IP", "Q-X5"};
 const TetherDeviceFacts kQM1Ip{true, "IP", "Q-M1 Mark II"};
 const TetherDeviceFacts kUnreadable{false, "IP", "Q-X5"};
 
-LiveViewSizeEntry size(std::int64_t value, std::int64_t result = 0)
-{
-    return {value, result};
-}
+LiveViewSizeEntry size(std::int64_t value, std::int64_t result = 0) { return {value, result}; }
 
 TEST(ReadImageWait, Table)
 {
@@ -80,4 +77,4 @@ TEST(MinimumPollGap, DefaultsToOneSecond)
     EXPECT_EQ(MinimumPollGap(intervals), 250);
 }
 
-} // namespace
+}  // namespace

@@ -19,12 +19,14 @@ constexpr double kIdlePassSeconds = 5;
 
 using Digests = std::multiset<std::size_t>;
 
-std::size_t digest(const std::vector<std::uint8_t>& bytes) {
+std::size_t digest(const std::vector<std::uint8_t>& bytes)
+{
     return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // The files landed below a folder and a digest of each one's bytes, read one at a time.
-Digests landedDigests(const std::string& folder, std::size_t* files) {
+Digests landedDigests(const std::string& folder, std::size_t* files)
+{
     Digests digests;
     const auto landed = tethertest::landedFiles(folder);
     *files = landed.size();
@@ -33,7 +35,7 @@ Digests landedDigests(const std::string& folder, std::size_t* files) {
     return digests;
 }
 
-} // namespace
+}  // namespace
 
 class UsbEndToEnd : public ServiceFixture {
 protected:
@@ -160,8 +162,8 @@ TEST_F(UsbEndToEnd, WithTwoCamerasPresentTheOneTheSettingsNameIsOpened)
 {
     struct Case {
         const char* what;
-        bool network;           // the settings name the network camera by its address, else USB
-        bool otherMaker;        // the second USB device is another maker's
+        bool network;     // the settings name the network camera by its address, else USB
+        bool otherMaker;  // the second USB device is another maker's
     };
     const Case cases[] = {
         {"USB with a network camera present", false, false},

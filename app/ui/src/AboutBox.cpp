@@ -17,10 +17,7 @@ Ombrix_AboutBox::Ombrix_AboutBox(host::Bundle& bundle, Ombrix_AboutBoxDelegate* 
 {
 }
 
-Ombrix_AboutBox::~Ombrix_AboutBox()
-{
-    m_delegate = nullptr;
-}
+Ombrix_AboutBox::~Ombrix_AboutBox() { m_delegate = nullptr; }
 
 void Ombrix_AboutBox::windowDidLoad()
 {

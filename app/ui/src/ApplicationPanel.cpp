@@ -20,7 +20,7 @@ host::ui::OpenPanelOptions applicationPanelOptions(host::ui::WindowLevel level)
     return options;
 }
 
-} // namespace
+}  // namespace
 
 bool IsApplicationBundle(const std::string& path)
 {

@@ -43,7 +43,7 @@ std::vector<const char*> userExposureKeys(long aeMode)
     }
 }
 
-} // namespace
+}  // namespace
 
 int WriteProfileLong(const char* section, const char* key, long value, const char* path)
 {

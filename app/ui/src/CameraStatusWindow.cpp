@@ -15,8 +15,8 @@
 #include "host/ui/Alert.h"
 #include "host/ui/Images.h"
 #include "notify/NotifyCodes.h"
-#include "platform/DebugLog.h"
 #include "platform/CCapsShutterSpeed.h"
+#include "platform/DebugLog.h"
 #include "platform/TextFields.h"
 #include "ui/Controls.h"
 #include "ui/WindowWork.h"
@@ -43,7 +43,8 @@ protected:
                    (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton)) {
             const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
             QScreen* screen = QGuiApplication::primaryScreen();
-            m_window->move(CameraStatusDragOrigin(m_origin, now - m_press, screen ? screen->availableGeometry() : QRect()));
+            m_window->move(
+                CameraStatusDragOrigin(m_origin, now - m_press, screen ? screen->availableGeometry() : QRect()));
         }
         return false;
     }
@@ -66,7 +67,7 @@ void runLogged(const char* what, const std::function<void()>& action)
     }
 }
 
-} // namespace
+}  // namespace
 
 QPoint CameraStatusInitialOrigin(const QRect& screen, const QSize& window)
 {
@@ -302,7 +303,8 @@ void Ombrix_CameraStatus::imageCaptured()
         onMain([this, picture] {
             if (auto* captured = outlet<QLabel>("imgCaptured")) {
                 const QSize box = captured->size().isEmpty() ? QSize(120, 80) : captured->size();
-                captured->setPixmap(QPixmap::fromImage(picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+                captured->setPixmap(
+                    QPixmap::fromImage(picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
             }
         });
     }

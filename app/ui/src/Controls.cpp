@@ -9,10 +9,7 @@
 #include "host/ui/Layout.h"
 #include "ui/InputKeyText.h"
 
-Ombrix_CustomView::Ombrix_CustomView(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
+Ombrix_CustomView::Ombrix_CustomView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
 
 QColor Ombrix_CustomView::backgroundColor()
 {

@@ -15,7 +15,9 @@ std::optional<std::uint16_t> ShortcutKeyCode(int key, bool keypad)
         case Qt::Key_Minus: return 0x4E;
         case Qt::Key_Plus: return 0x45;
         case Qt::Key_Enter: return 0x4C;
-        case Qt::Key_Period: case Qt::Key_Comma: case Qt::Key_Delete: return 0x41;
+        case Qt::Key_Period:
+        case Qt::Key_Comma:
+        case Qt::Key_Delete: return 0x41;
         case Qt::Key_Clear: return 0x47;
         default: break;
         }
@@ -42,17 +44,28 @@ std::optional<std::uint16_t> ShortcutKeyCode(int key, bool keypad)
     case Qt::Key_Ampersand: return 0x1A;
     case Qt::Key_Asterisk: return 0x1C;
     case Qt::Key_ParenLeft: return 0x19;
-    case Qt::Key_Minus: case Qt::Key_Underscore: return 0x1B;
-    case Qt::Key_Equal: case Qt::Key_Plus: return 0x18;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 0x21;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 0x1E;
-    case Qt::Key_Backslash: case Qt::Key_Bar: return 0x2A;
-    case Qt::Key_Semicolon: case Qt::Key_Colon: return 0x29;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0x27;
-    case Qt::Key_Comma: case Qt::Key_Less: return 0x2B;
-    case Qt::Key_Period: case Qt::Key_Greater: return 0x2F;
-    case Qt::Key_Slash: case Qt::Key_Question: return 0x2C;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 0x30;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 0x1B;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 0x18;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 0x21;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 0x1E;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 0x2A;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 0x29;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 0x27;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 0x2B;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 0x2F;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return 0x2C;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x30;
     case Qt::Key_CapsLock: return 0x39;
     case Qt::Key_Space: return 0x31;
     case Qt::Key_Return: return 0x24;
@@ -90,7 +103,8 @@ void InputKeyText::setRestriction(bool restricted)
     m_restriction = restricted;
     // The border and inset of the cell, and the system's grey behind a cell that cannot be edited.
     const QString background = restricted ? QStringLiteral(" background-color: rgb(160, 160, 164);") : QString();
-    setStyleSheet(QStringLiteral("InputKeyText { border: 1px solid rgb(128, 128, 128); padding: 3px;%1 }").arg(background));
+    setStyleSheet(
+        QStringLiteral("InputKeyText { border: 1px solid rgb(128, 128, 128); padding: 3px;%1 }").arg(background));
 }
 
 void InputKeyText::startEdit()
@@ -123,17 +137,14 @@ void InputKeyText::keyPressEvent(QKeyEvent* event)
                            held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::MetaModifier)};
     const KeyCaptureResult result = CaptureShortcutKey(m_isEditing, *code, modifiers);
     switch (result.action) {
-    case KeyCaptureResult::Ignore:
-        return;
+    case KeyCaptureResult::Ignore: return;
     case KeyCaptureResult::EndCapture:
         setReadOnly(true);
         update();
         endEdit();
         clearFocus();
         return;
-    case KeyCaptureResult::Clear:
-        setText(QString());
-        return;
+    case KeyCaptureResult::Clear: setText(QString()); return;
     case KeyCaptureResult::SetText: {
         const QString text = QString::fromStdString(result.text);
         std::optional<bool> allowed = m_delegate ? m_delegate->delegateInputKeyTextChange(text) : std::nullopt;

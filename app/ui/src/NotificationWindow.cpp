@@ -18,10 +18,7 @@ NotificationWindowController::NotificationWindowController(host::Bundle& bundle)
 {
 }
 
-NotificationWindowController::~NotificationWindowController()
-{
-    delete m_hideTimer;
-}
+NotificationWindowController::~NotificationWindowController() { delete m_hideTimer; }
 
 void NotificationWindowController::windowDidLoad()
 {

@@ -13,7 +13,7 @@
 
 namespace {
 std::uint64_t listenerId(void* id) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(id)); }
-} // namespace
+}  // namespace
 
 // One call into the session: the camera while the view is attached, counted so that Detach waits for it.
 class SessionStatusMenuCamera::Call {

@@ -14,10 +14,7 @@ constexpr int kBackupLock = 7;
 constexpr long kPriorityCamera = 1, kPriorityPC = 2, kPriorityTimeoutMs = 500, kForceModeTimeoutMs = 5000;
 
 // The camera takes its time to settle into PC priority before it hands its settings over.
-void settle()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-}
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
 
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -32,7 +29,7 @@ bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return file.commit();
 }
 
-} // namespace
+}  // namespace
 
 std::string BackupFileName(const std::string& manufacturer, const std::string& model, const std::tm& local)
 {

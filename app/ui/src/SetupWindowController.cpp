@@ -34,8 +34,8 @@ namespace {
 enum Tab { kConnection = 0, kFileType, kSequential, kHistogram, kLiveView, kLinkApps, kShortcut };
 constexpr const char* kIPAddressError = "SETUP_CONNECTION_ERROR_IPADDRESS";
 constexpr int kWarningHiddenMs = 5000;
-constexpr const char* kOKButtons[] = {"btnOKConnection", "btnOK", "btnOKSequential",
-                                      "btnOKHistogram", "btnOKLiveview", "btnOKLinkSoftware"};
+constexpr const char* kOKButtons[] = {"btnOKConnection", "btnOK",         "btnOKSequential",
+                                      "btnOKHistogram",  "btnOKLiveview", "btnOKLinkSoftware"};
 constexpr const char* kPathFields[] = {"txtJPEGLinkSoftwarePath", "txtHEIFLinkSoftwarePath", "txtRAWLinkSoftwarePath"};
 
 template <std::size_t N>
@@ -108,7 +108,7 @@ struct SetupControl {
     const char* key = nullptr;  // the strings table's key of the control's text, when it has one
     std::size_t offset = 0;     // the member in the record
     std::size_t size = 0;
-    std::int32_t choice = 0;    // Choice: the value the button stands for; a group's first button is its default
+    std::int32_t choice = 0;  // Choice: the value the button stands for; a group's first button is its default
 };
 
 #define RECORD_FIELD(member) offsetof(_RAVEL_PROPERTY, member), sizeof(_RAVEL_PROPERTY::member)
@@ -206,13 +206,14 @@ std::vector<std::string> versionTokens(const std::string& text)
     return tokens;
 }
 
-} // namespace
+}  // namespace
 
 int CompareVersions(const std::string& a, const std::string& b)
 {
     const std::vector<std::string> x = versionTokens(a), y = versionTokens(b);
     for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
-        const bool xd = std::isdigit(static_cast<unsigned char>(x[i][0])), yd = std::isdigit(static_cast<unsigned char>(y[i][0]));
+        const bool xd = std::isdigit(static_cast<unsigned char>(x[i][0])),
+                   yd = std::isdigit(static_cast<unsigned char>(y[i][0]));
         if (xd && yd) {
             std::string p = x[i].substr(std::min(x[i].find_first_not_of('0'), x[i].size() - 1));
             std::string q = y[i].substr(std::min(y[i].find_first_not_of('0'), y[i].size() - 1));
@@ -230,8 +231,8 @@ int CompareVersions(const std::string& a, const std::string& b)
 SetupWindowController::SetupWindowController(host::Bundle& bundle, IRavel_Property* ownSettings,
                                              IRavel_Property* sessionSettings, SetupWindowControllerDelegate* delegate,
                                              CameraNotifyRegistry* listeners)
-    : WindowController(bundle, "SetupWindowController"), m_ownSettings(ownSettings),
-      m_sessionSettings(sessionSettings), m_delegate(delegate), m_listeners(listeners)
+    : WindowController(bundle, "SetupWindowController"), m_ownSettings(ownSettings), m_sessionSettings(sessionSettings),
+      m_delegate(delegate), m_listeners(listeners)
 {
 }
 
@@ -411,10 +412,7 @@ void SetupWindowController::delegateInputKeyTextMouseDown(InputKeyText*, std::in
     m_currentRowIndex = rowIndex;
 }
 
-void SetupWindowController::delegateInputKeyTextResignResponder(InputKeyText*)
-{
-    m_currentRowIndex = -1;
-}
+void SetupWindowController::delegateInputKeyTextResignResponder(InputKeyText*) { m_currentRowIndex = -1; }
 
 bool SetupWindowController::windowShouldClose()
 {
@@ -679,16 +677,17 @@ void SetupWindowController::linkApplication(int kind, const std::string& bundleP
     const char* field = jpeg ? "txtJPEGLinkSoftwarePath" : "txtRAWLinkSoftwarePath";
     bool& mine = jpeg ? m_isAddVNTJPEGOption : m_isAddVNTRAWOption;
     bool& other = jpeg ? m_isAddVNTRAWOption : m_isAddVNTJPEGOption;
-    const bool converter = !m_converterIdentifier.empty() &&
-                           QString::fromStdString(identifier).contains(QString::fromStdString(m_converterIdentifier),
-                                                                       Qt::CaseInsensitive);
+    const bool converter =
+        !m_converterIdentifier.empty() &&
+        QString::fromStdString(identifier).contains(QString::fromStdString(m_converterIdentifier), Qt::CaseInsensitive);
     if (!converter) {
         mine = false;
         setText(*this, field, path);
         return;
     }
     if (CompareVersions(version, kConverterMinimumVersion) < 0) {
-        const QString name = QString::fromStdString(bundlePath).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        const QString name =
+            QString::fromStdString(bundlePath).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
         if (auto* label = outlet<QLabel>("lblLinkSoftwareVersionWarningMessage")) {
             label->setText(localized("SETUP_LINKAPPS_VNT_VersionWarningMessage").replace(QLatin1String("%@"), name));
             label->setVisible(true);

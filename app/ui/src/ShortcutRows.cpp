@@ -13,7 +13,7 @@ unsigned char* entryBytes(_RAVEL_PROPERTY& record, std::size_t index)
            index * sizeof(_SHORTCUT_INFO);
 }
 
-} // namespace
+}  // namespace
 
 _SHORTCUT_INFO ShortcutEntry(const _RAVEL_PROPERTY& record, std::size_t index)
 {

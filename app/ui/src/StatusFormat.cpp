@@ -19,7 +19,7 @@ std::string format(const char* pattern, long a, long b)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatAperture(long value)
 {
@@ -56,8 +56,9 @@ ExposureCompensationView ExposureCompensation(bool read, long value)
     ExposureCompensationView view;
     if (!read || value == 0x7FFFFFFF)
         return view;
-    view.sign = value < 0 ? ExposureCompensationView::Minus
-                          : value > 0 ? ExposureCompensationView::Plus : ExposureCompensationView::Zero;
+    view.sign = value < 0   ? ExposureCompensationView::Minus
+                : value > 0 ? ExposureCompensationView::Plus
+                            : ExposureCompensationView::Zero;
     const long stops = value / 30, rest = value - 30 * stops;
     if (rest == 0) {
         view.wholeShown = true;
@@ -75,7 +76,8 @@ ExposureCompensationView ExposureCompensation(bool read, long value)
     return view;
 }
 
-std::vector<WhiteBalanceIcon> WhiteBalanceIconList(std::optional<long> autoWBType, const std::vector<long>& temperatures)
+std::vector<WhiteBalanceIcon> WhiteBalanceIconList(std::optional<long> autoWBType,
+                                                   const std::vector<long>& temperatures)
 {
     std::vector<WhiteBalanceIcon> list{{-1, "WB_BLANK.png"}};
     if (autoWBType) {

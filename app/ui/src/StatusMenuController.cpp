@@ -29,7 +29,7 @@ namespace {
 
 constexpr long kPriorityCamera = 1;
 
-} // namespace
+}  // namespace
 
 bool StatusMenuItemEnabled(int tag, std::uint64_t appStatus, long openExCameraMode, bool isQM1, bool backupSupport)
 {
@@ -132,15 +132,9 @@ StatusMenuController::~StatusMenuController()
             done(0);
 }
 
-host::ui::StatusItem& StatusMenuController::statusItem()
-{
-    return *m_statusItem;
-}
+host::ui::StatusItem& StatusMenuController::statusItem() { return *m_statusItem; }
 
-bool StatusMenuController::isIconTimerRunning() const
-{
-    return m_iconTimer && m_iconTimer->isActive();
-}
+bool StatusMenuController::isIconTimerRunning() const { return m_iconTimer && m_iconTimer->isActive(); }
 
 bool StatusMenuController::validateMenuItem(int tag) const
 {
@@ -151,10 +145,7 @@ bool StatusMenuController::validateMenuItem(int tag) const
     return StatusMenuItemEnabled(tag, m_appStatus.load(), mode, qm1, support);
 }
 
-void StatusMenuController::updateMenu()
-{
-    m_statusItem->update();
-}
+void StatusMenuController::updateMenu() { m_statusItem->update(); }
 
 void StatusMenuController::setStatusIcon(int index)
 {
@@ -165,10 +156,7 @@ void StatusMenuController::setStatusIcon(int index)
     m_statusItem->setAlternateImage(icon);
 }
 
-void StatusMenuController::onMain(std::function<void()> block) const
-{
-    m_lifetime.mainCalls().async(std::move(block));
-}
+void StatusMenuController::onMain(std::function<void()> block) const { m_lifetime.mainCalls().async(std::move(block)); }
 
 void StatusMenuController::closeOnMain(std::function<void()> block) const
 {
@@ -181,12 +169,8 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
 {
     auto* menu = static_cast<StatusMenuController*>(context);
     switch (code) {
-    case NOTIFY_DISCONNECTED:
-        menu->cameraDisconnect();
-        return 0;
-    case NOTIFY_CONNECTED:
-        menu->cameraConnect();
-        return 0;
+    case NOTIFY_DISCONNECTED: menu->cameraDisconnect(); return 0;
+    case NOTIFY_CONNECTED: menu->cameraConnect(); return 0;
     case NOTIFY_SAVE_FAILED: {
         // The folder request waits here for the user's answer (the saves retry meanwhile); on the main thread that
         // wait could never end.
@@ -211,9 +195,7 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         wait->answered.wait(hold, [&] { return wait->done; });
         return wait->result;
     }
-    case NOTIFY_SAVE_FOLDER_REQUEST_WITHDRAWN:
-        menu->withdrawFolderRequests();
-        return 0;
+    case NOTIFY_SAVE_FOLDER_REQUEST_WITHDRAWN: menu->withdrawFolderRequests(); return 0;
     case NOTIFY_IMAGES_SKIPPED:
         menu->onMain([menu] { menu->showBalloon("BalloonTipTitle", "BalloonTipMsg", QString()); });
         return 0;
@@ -238,8 +220,7 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
             menu->updateMenu();
         });
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -311,10 +292,7 @@ void StatusMenuController::onIconRefreshTimer()
     });
 }
 
-void StatusMenuController::selectOBDestFolder()
-{
-    selectSaveFolder(nullptr);
-}
+void StatusMenuController::selectOBDestFolder() { selectSaveFolder(nullptr); }
 
 void StatusMenuController::selectSaveFolder(std::function<void(long)> done)
 {
@@ -496,10 +474,7 @@ void StatusMenuController::close_OmbrixAboutBox()
     closeOnMain([this] { m_about.reset(); });
 }
 
-void StatusMenuController::closeOBCameraStatus()
-{
-    exitOmbrix();
-}
+void StatusMenuController::closeOBCameraStatus() { exitOmbrix(); }
 
 void StatusMenuController::exitOmbrix()
 {

@@ -19,7 +19,7 @@ void finishOne()
         g_idle.notify_all();
 }
 
-} // namespace
+}  // namespace
 
 void RunWindowWork(std::function<void()> block)
 {

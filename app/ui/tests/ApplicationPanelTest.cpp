@@ -11,8 +11,8 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
-#include <QTreeView>
 #include <QPushButton>
+#include <QTreeView>
 
 #include "WindowTestSupport.h"
 #include "host/ui/ModalAnswerer.h"
@@ -133,4 +133,4 @@ TEST(ApplicationPanel, BrowseLinksTheBundlesExecutableOrThePlainExecutable)
     }
 }
 
-} // namespace
+}  // namespace

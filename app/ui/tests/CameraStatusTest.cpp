@@ -20,8 +20,8 @@ namespace {
 struct ScriptedCamera : CameraStatusSource {
     std::mutex lock;
     bool connected = true;
-    std::map<std::string, long> values{{"ShutterSpeed", 0}, {"Aperture", 280}, {"Sensitivity", 400},
-                                       {"ExposureBias", -40}, {"WBMode", 4},   {"WBColorTemp", 5000}};
+    std::map<std::string, long> values{{"ShutterSpeed", 0},   {"Aperture", 280}, {"Sensitivity", 400},
+                                       {"ExposureBias", -40}, {"WBMode", 4},     {"WBColorTemp", 5000}};
     std::vector<long> temperatures{5000, 5500};
     long bufferCurrent = 0, bufferMax = 0;
     std::vector<std::uint8_t> thumbnail;
@@ -71,10 +71,7 @@ std::vector<std::uint8_t> jpeg()
     return {bytes.begin(), bytes.end()};
 }
 
-QString text(Ombrix_CameraStatus& w, const char* name)
-{
-    return w.outlet<QLabel>(name)->text();
-}
+QString text(Ombrix_CameraStatus& w, const char* name) { return w.outlet<QLabel>(name)->text(); }
 
 TEST(CameraStatus, FollowsConnectionValuesBufferAndCaptures)
 {
@@ -174,4 +171,4 @@ TEST(CameraStatus, HideExitAndPlacement)
     EXPECT_FALSE(status.isVisible());
 }
 
-} // namespace
+}  // namespace

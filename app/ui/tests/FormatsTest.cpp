@@ -56,11 +56,10 @@ TEST(CameraConditionIni, ExportWritesTheKeysTheExposureModeCallsFor)
                           {2, "Sensitivity=400\nMeteringMode=2\n", "ShutterSpeed"}};
     for (const Case& c : cases) {
         const std::string path = dir.path() + "/mode" + std::to_string(c.aeMode) + ".ini";
-        DevicePropValueMap values{{"AEMode", readLong(c.aeMode)},     {"DynamicRange", readLong(100)},
-                                  {"Sensitivity", readLong(400)},     {"Aperture", readLong(280)},
-                                  {"ShutterSpeed", readLong(5)},      {"ExposureBias", readLong(-10)},
-                                  {"MeteringMode", readLong(2)},      {"FocusMode", readLong(1)},
-                                  {"AFMode", readLong(32769)}};
+        DevicePropValueMap values{
+            {"AEMode", readLong(c.aeMode)}, {"DynamicRange", readLong(100)}, {"Sensitivity", readLong(400)},
+            {"Aperture", readLong(280)},    {"ShutterSpeed", readLong(5)},   {"ExposureBias", readLong(-10)},
+            {"MeteringMode", readLong(2)},  {"FocusMode", readLong(1)},      {"AFMode", readLong(32769)}};
         FocusAreaRecord area{{-2, 3, 1}};
         values["FocusArea"].SetFocusArea(&area);
         values["FocusArea"].m_lResult = 0;
@@ -93,9 +92,10 @@ TEST(CameraConditionIni, ImportReadsBackAndDropsWhatItMustNot)
 {
     testsupport::TempDir dir;
     const std::string exported = dir.path() + "/exported.ini";
-    DevicePropValueMap values{{"AEMode", readLong(6)}, {"DynamicRange", readLong(200)}, {"Sensitivity", readLong(-10)},
-                              {"Aperture", readLong(280)}, {"ShutterSpeed", readLong(7)}, {"ExposureBias", readLong(20)},
-                              {"MeteringMode", readLong(3)}, {"FocusMode", readLong(2)}};
+    DevicePropValueMap values{{"AEMode", readLong(6)},        {"DynamicRange", readLong(200)},
+                              {"Sensitivity", readLong(-10)}, {"Aperture", readLong(280)},
+                              {"ShutterSpeed", readLong(7)},  {"ExposureBias", readLong(20)},
+                              {"MeteringMode", readLong(3)},  {"FocusMode", readLong(2)}};
     ExportCameraCondition(exported.c_str(), device(), values);
     DevicePropValueMap back{{"stale", readLong(1)}};
     ImportCameraCondition(exported.c_str(), back);
@@ -141,13 +141,13 @@ TEST(BackupFileName, PadsMonthDayAndHourWithBlanks)
 
 TEST(StatusFormat, ApertureAndSensitivityTexts)
 {
-    const std::pair<long, const char*> apertures[] = {{65535, "AUTO"}, {0, ""},     {280, "2.8"}, {400, "4.0"},
+    const std::pair<long, const char*> apertures[] = {{65535, "AUTO"}, {0, ""},      {280, "2.8"}, {400, "4.0"},
                                                       {1000, "10"},    {1100, "11"}, {100, "1.0"}, {105, "1.05"},
                                                       {125, "1.25"},   {2200, "22"}, {950, "9.5"}};
     for (auto [value, text] : apertures)
         EXPECT_EQ(FormatAperture(value), text) << value;
     const std::pair<long, const char*> isos[] = {{-5, ""},       {-10, "AUTO"}, {12800, "12800"}, {-3200, "A3200"},
-                                                 {-400, "A400"}, {-1, "AUTO1"}, {-4, "AUTO4"},     {0, ""},
+                                                 {-400, "A400"}, {-1, "AUTO1"}, {-4, "AUTO4"},    {0, ""},
                                                  {-9, ""},       {1, "1"},      {-401, ""}};
     for (auto [value, text] : isos)
         EXPECT_EQ(FormatSensitivity(value), text) << value;
@@ -222,4 +222,4 @@ TEST(IPAddressTextValidator, AcceptsTheLooseFormOnly)
     EXPECT_FALSE(validator.validate(nullptr));
 }
 
-} // namespace
+}  // namespace

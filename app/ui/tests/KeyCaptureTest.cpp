@@ -69,8 +69,8 @@ TEST(KeyCapture, QtKeysMapOntoTheTable)
         bool keypad;
         const char* name;
     };
-    const Case cases[] = {{Qt::Key_K, false, "K"},   {Qt::Key_Exclam, false, "1"}, {Qt::Key_5, true, "5"},
-                          {Qt::Key_5, false, "5"},   {Qt::Key_Minus, true, "-"},   {Qt::Key_F12, false, "F12"},
+    const Case cases[] = {{Qt::Key_K, false, "K"},    {Qt::Key_Exclam, false, "1"}, {Qt::Key_5, true, "5"},
+                          {Qt::Key_5, false, "5"},    {Qt::Key_Minus, true, "-"},   {Qt::Key_F12, false, "F12"},
                           {Qt::Key_Left, false, "←"}, {Qt::Key_Plus, false, "+"},   {Qt::Key_Period, true, "."}};
     for (const Case& c : cases) {
         std::optional<std::uint16_t> code = ShortcutKeyCode(c.key, c.keypad);
@@ -82,4 +82,4 @@ TEST(KeyCapture, QtKeysMapOntoTheTable)
     EXPECT_FALSE(ShortcutKeyCode(Qt::Key_Help, false));
 }
 
-} // namespace
+}  // namespace

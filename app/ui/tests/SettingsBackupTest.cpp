@@ -9,10 +9,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> blob(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
+std::vector<std::uint8_t> blob(const std::string& text) { return {text.begin(), text.end()}; }
 
 struct RecordingCamera : SettingsTransferCamera {
     std::vector<std::string> calls;
@@ -22,9 +19,20 @@ struct RecordingCamera : SettingsTransferCamera {
     std::vector<std::uint8_t> received;
 
     long SetForceMode(bool, long) override { return calls.push_back("force"), 0; }
-    long SetAppCameraPriorityMode(long mode, long) override { return calls.push_back("priority" + std::to_string(mode)), 0; }
-    void EnterCriticalSectionForBackup(int kind) override { calls.push_back("lock" + std::to_string(kind)); locked = true; }
-    void LeaveCriticalSectionForBackup(int kind) override { calls.push_back("unlock" + std::to_string(kind)); locked = false; }
+    long SetAppCameraPriorityMode(long mode, long) override
+    {
+        return calls.push_back("priority" + std::to_string(mode)), 0;
+    }
+    void EnterCriticalSectionForBackup(int kind) override
+    {
+        calls.push_back("lock" + std::to_string(kind));
+        locked = true;
+    }
+    void LeaveCriticalSectionForBackup(int kind) override
+    {
+        calls.push_back("unlock" + std::to_string(kind));
+        locked = false;
+    }
     long GetBackupSettings(std::uint8_t* buffer, long* size, long) override
     {
         EXPECT_TRUE(locked) << "settings read outside the backup lock";
@@ -58,7 +66,8 @@ TEST(SettingsBackup, BackupWritesTheBlobAndRestoreSendsItBack)
     const std::string path = dir.file("KORVALUX_Q-M3.dat");
     RecordingCamera camera;
     EXPECT_EQ(RunSettingsBackup(camera, path), "");
-    EXPECT_EQ(camera.calls, (std::vector<std::string>{"force", "priority2", "lock7", "size", "read", "unlock7", "priority1"}));
+    EXPECT_EQ(camera.calls,
+              (std::vector<std::string>{"force", "priority2", "lock7", "size", "read", "unlock7", "priority1"}));
     EXPECT_EQ(bytesOf(path), camera.settings);
 
     RecordingCamera other;
@@ -111,4 +120,4 @@ TEST(SettingsBackup, EachFailureShowsItsAlertAndGivesThePriorityBack)
     EXPECT_TRUE(camera.calls.empty());
 }
 
-} // namespace
+}  // namespace

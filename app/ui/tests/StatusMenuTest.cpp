@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <future>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include <QAction>
 #include <QLabel>
@@ -50,7 +50,10 @@ struct MenuCamera : StatusMenuCamera {
     bool IsExtendedPropertyModel() override { return false; }
     long GetAutoWBType() override { return 1; }
     void GetBufferCapacity(long* c, long* m) override { *c = 0, *m = 0; }
-    std::vector<std::uint8_t> AnnouncedThumbnail(bool* preview) override { return *preview = false, std::vector<std::uint8_t>{}; }
+    std::vector<std::uint8_t> AnnouncedThumbnail(bool* preview) override
+    {
+        return *preview = false, std::vector<std::uint8_t>{};
+    }
     long SetForceMode(bool notify, long) override { return record(notify ? "force+notify" : "force"), 0; }
     long SetAppCameraPriorityMode(long mode, long) override { return record("priority" + std::to_string(mode)), 0; }
     void EnterCriticalSectionForBackup(int) override {}
@@ -85,10 +88,14 @@ TEST(StatusMenu, ItemEnablingAndIconCycle)
         bool qm1, support, enabled;
     };
     const Case cases[] = {
-        {kTagShowWindow, 0, 0, false, false, true},     {kTagBackup, 0, 0, false, false, false},
-        {kTagBackup, 0, 0x4, false, false, true},       {kTagRestore, 0, 0x5, false, false, true},
-        {kTagRestore, 0, 0x3, false, false, false},     {kTagBackup, 0, 0x4, true, false, false},
-        {kTagBackup, 0, 0x4, true, true, true},         {kTagExit, kAppStatusExiting, 0x4, false, false, false},
+        {kTagShowWindow, 0, 0, false, false, true},
+        {kTagBackup, 0, 0, false, false, false},
+        {kTagBackup, 0, 0x4, false, false, true},
+        {kTagRestore, 0, 0x5, false, false, true},
+        {kTagRestore, 0, 0x3, false, false, false},
+        {kTagBackup, 0, 0x4, true, false, false},
+        {kTagBackup, 0, 0x4, true, true, true},
+        {kTagExit, kAppStatusExiting, 0x4, false, false, false},
         {kTagAbout, kAppStatusSaving, 0x4, false, false, false},
         {kTagExit, kAppStatusSaving, 0, false, false, true},
         {kTagSelectFolder, kAppStatusSaving, 0, false, false, true},
@@ -136,8 +143,8 @@ TEST(StatusMenu, StartWithoutCameraAsksForAFolderThenFollowsTheCamera)
     };
     camera.notify(127);
     ASSERT_TRUE(RunUntil([&] { return menu.notification() && menu.notification()->isVisible(); }));
-    EXPECT_EQ(balloonText(), "Pictures that could not be saved before Ombrix stopped were kept in " +
-                                 camera.RecoveryFolder() + ".");
+    EXPECT_EQ(balloonText(),
+              "Pictures that could not be saved before Ombrix stopped were kept in " + camera.RecoveryFolder() + ".");
     camera.notify(NOTIFY_IMAGES_SKIPPED);
     ASSERT_TRUE(RunUntil([&] { return balloonText().rfind("Pictures of a kind", 0) == 0; }));
     EXPECT_TRUE(menu.notification()->isVisible());
@@ -169,7 +176,8 @@ TEST(StatusMenu, FolderRequestsShareOnePanel)
 {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.file("readonly"));
-    std::filesystem::permissions(dir.file("readonly"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.file("readonly"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     MenuCamera camera;
     std::strcpy(camera.settings.record.ptchStorageSavePath, dir.path().c_str());
     host::ui::ScriptedAnswerer answers;
@@ -295,4 +303,4 @@ TEST(StatusMenu, TheStatusWindowsExitQuitsLikeTheMenu)
     EXPECT_FALSE(menu.cameraStatus()->isVisible());
 }
 
-} // namespace
+}  // namespace

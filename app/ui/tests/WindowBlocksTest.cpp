@@ -41,7 +41,10 @@ struct GatedCamera : CameraStatusSource {
     bool IsExtendedPropertyModel() override { return false; }
     long GetAutoWBType() override { return ++autoTypeReads, 1; }
     void GetBufferCapacity(long* current, long* maximum) override { *current = 0, *maximum = 0; }
-    std::vector<std::uint8_t> AnnouncedThumbnail(bool* isPreview) override { return *isPreview = false, std::vector<std::uint8_t>{}; }
+    std::vector<std::uint8_t> AnnouncedThumbnail(bool* isPreview) override
+    {
+        return *isPreview = false, std::vector<std::uint8_t>{};
+    }
 };
 
 // A settings interface that counts its references as the bridge's does and notes when it would be freed.
@@ -103,4 +106,4 @@ TEST(WindowBlocks, ThePreferencesSaveHoldsTheSettingsInterfaceUntilItsWriteEnds)
     EXPECT_TRUE(settings.freed) << "the save let go of its reference once written";
 }
 
-} // namespace
+}  // namespace

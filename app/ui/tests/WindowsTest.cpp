@@ -5,9 +5,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 #include <mutex>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,7 +169,7 @@ TEST(Preferences, ControlsChangedAndSavedFieldByField)
         address->clear();
         QTest::keyClicks(address, "10.a0.b0.7");
         EXPECT_EQ(address->text(), "10.0.0.7") << "only digits and points are kept";
-                find<QCheckBox>(window, "chkTransferRAW")->click();
+        find<QCheckBox>(window, "chkTransferRAW")->click();
         EXPECT_TRUE(find<QCheckBox>(window, "chkTransferJPEG")->isEnabled());
         find<QCheckBox>(window, "chkFolderSync")->click();
         find<QRadioButton>(window, "radioBtnHistogram_RGBValue")->click();
@@ -250,9 +250,9 @@ TEST(Preferences, UnchangedControlsSaveTheRecordTheyShowed)
         EXPECT_EQ(+r.connectType, +shown.connectType) << which;
         EXPECT_EQ(+r.wifiDetectionMethod, +shown.wifiDetectionMethod) << which;
         EXPECT_STREQ(r.ptchCameraIPAddress, shown.ptchCameraIPAddress) << which;
-        for (auto field : {&_RAVEL_PROPERTY::ptchStorageSavePath, &_RAVEL_PROPERTY::ptchJPEGAppPath,
-                           &_RAVEL_PROPERTY::ptchHEIFAppPath, &_RAVEL_PROPERTY::ptchRAWAppPath,
-                           &_RAVEL_PROPERTY::ptchRAWAppOption})
+        for (auto field :
+             {&_RAVEL_PROPERTY::ptchStorageSavePath, &_RAVEL_PROPERTY::ptchJPEGAppPath,
+              &_RAVEL_PROPERTY::ptchHEIFAppPath, &_RAVEL_PROPERTY::ptchRAWAppPath, &_RAVEL_PROPERTY::ptchRAWAppOption})
             EXPECT_STREQ(r.*field, shown.*field) << which;
     }
 }
@@ -397,7 +397,8 @@ TEST(Preferences, TheConverterLinksToOneKindAtATime)
     EXPECT_EQ(jpeg->text(), "");
     EXPECT_EQ(window.showVersionWarning(), 1);
     EXPECT_TRUE(versionWarning->isHidden() == false);
-    EXPECT_TRUE(versionWarning->text().startsWith("Converter Old.app is too old")) << versionWarning->text().toStdString();
+    EXPECT_TRUE(versionWarning->text().startsWith("Converter Old.app is too old"))
+        << versionWarning->text().toStdString();
 
     window.linkApplication(0, current);
     EXPECT_EQ(jpeg->text().toStdString(), current + "/Contents/MacOS/Converter") << "the executable, not the folder";
@@ -430,7 +431,8 @@ TEST(Preferences, AChosenSaveFolderIsStoredAtOnce)
 {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.file("readonly"));
-    std::filesystem::permissions(dir.file("readonly"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.file("readonly"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool root = geteuid() == 0;
     MemorySettings settings;
     settings.record.boTransferJPEG = true;
@@ -447,7 +449,8 @@ TEST(Preferences, AChosenSaveFolderIsStoredAtOnce)
         find<QPushButton>(window, "btnChoiceSavePCFolderPath")->click();
         EXPECT_EQ(find<QLineEdit>(window, "txtSavePCFolderPath")->text().toStdString(), dir.path());
         if (!root) {
-            EXPECT_EQ(answers.shown()[1].message, "Pictures cannot be saved in this folder. Choose a folder you can write to.");
+            EXPECT_EQ(answers.shown()[1].message,
+                      "Pictures cannot be saved in this folder. Choose a folder you can write to.");
         }
         window.close();
     }
@@ -526,7 +529,8 @@ TEST(AboutBox, ShowsTheBundleInfoAndTellsItsDelegateOnClose)
     // A bundle without name or version shows the format with empty parts.
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.file("Bare.bundle/Contents/Resources"));
-    std::filesystem::copy(AppBundle().resourcesPath() + "/Ombrix_AboutBox.ui", dir.file("Bare.bundle/Contents/Resources/"));
+    std::filesystem::copy(AppBundle().resourcesPath() + "/Ombrix_AboutBox.ui",
+                          dir.file("Bare.bundle/Contents/Resources/"));
     host::Bundle* bare = host::Bundle::open(dir.file("Bare.bundle"));
     ASSERT_NE(bare, nullptr);
     {
@@ -654,4 +658,4 @@ TEST(Layouts, EveryTextFitsItsControl)
     }
 }
 
-} // namespace
+}  // namespace

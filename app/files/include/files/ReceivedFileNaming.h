@@ -25,8 +25,8 @@ std::string GetSequenceFileName(SequencePairRecord& record, const std::string& n
 // The file name (no folder) for key: the ".seq" name, or when there is none the first free "SHOT%04d(n)" of the
 // destination, each with the key's extension.
 std::string MakeSaveFileName(SequencePairRecord& record, const std::string& numberingFolder,
-                             const std::string& destination, const std::string& key,
-                             const std::string& cameraBaseName, const std::string& captureDate, bool flag);
+                             const std::string& destination, const std::string& key, const std::string& cameraBaseName,
+                             const std::string& captureDate, bool flag);
 
 // Whether candidate is free among names: no name begins with its base name (ASCII case ignored); for the partner
 // of a saved file also when such names exist but none begins with the whole candidate.

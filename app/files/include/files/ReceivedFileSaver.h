@@ -23,9 +23,9 @@ struct SaveSettings {
 struct ReceivedPicture {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
-    unsigned format = 0;       // an ImageFormat (ravel/RavelTypes.h)
-    bool flagged = false;      // the picture's maker note marks it (no pairing, the other uniqueness form)
-    std::string captureDate;   // the capture date text
+    unsigned format = 0;      // an ImageFormat (ravel/RavelTypes.h)
+    bool flagged = false;     // the picture's maker note marks it (no pairing, the other uniqueness form)
+    std::string captureDate;  // the capture date text
 };
 
 // Events raised while saving, as the camera session numbers them: 110 asks for a save folder (answered once the
@@ -73,8 +73,7 @@ public:
 
     // Starts the application linked to the picture's kind with the saved file; false when none is linked or it
     // could not be started.
-    static bool LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format,
-                                           const std::string& savedPath);
+    static bool LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format, const std::string& savedPath);
 
     // 2 while a folder request waits for its answer, else 0.
     std::uint32_t FolderRequestState() const { return m_request.State(); }

@@ -6,10 +6,10 @@
 #include <string>
 
 enum class WriteOutcome {
-    Saved,          // the file is in place under its final name
-    OpenFailed,     // the temporary file could not be created (folder missing, not writable, name refused)
-    NameTaken,      // the temporary or the final name exists now: name the file again
-    WriteFailed,    // the bytes could not all be written or the file not published (disk full); nothing is left
+    Saved,        // the file is in place under its final name
+    OpenFailed,   // the temporary file could not be created (folder missing, not writable, name refused)
+    NameTaken,    // the temporary or the final name exists now: name the file again
+    WriteFailed,  // the bytes could not all be written or the file not published (disk full); nothing is left
 };
 
 // The temporary path for finalPath: the folder, the file name without its extension, then ".___" (".____" for a

@@ -46,7 +46,7 @@ public:
     std::vector<long> m_vecValues;       // supported values of form 1
     std::unique_ptr<DevicePropDescLists2> m_pLists2;
     std::unique_ptr<DevicePropDescLists3> m_pLists3;
-    std::int64_t m_range[8] = {};        // range block of form 2, as the camera fills it
+    std::int64_t m_range[8] = {};  // range block of form 2, as the camera fills it
 };
 
 class DevicePropDescMap;

@@ -59,7 +59,8 @@ struct FocusAreaCustomRecord {
 
 static_assert(sizeof(FocusAreaRecord) == 24 && sizeof(MediaCapacityRecord) == 96 && sizeof(MediaStatusRecord) == 24);
 static_assert(sizeof(WhiteBalanceTuneRecord) == 16 && sizeof(FrameGuideGridInfoRecord) == 224);
-static_assert(sizeof(CopyrightRecord) == 512 && sizeof(FolderNameRecord) == 14 && sizeof(CropAreaFrameInfoRecord) == 64);
+static_assert(sizeof(CopyrightRecord) == 512 && sizeof(FolderNameRecord) == 14 &&
+              sizeof(CropAreaFrameInfoRecord) == 64);
 static_assert(sizeof(CustomWBModeRecord) == 32 && sizeof(FocusLimiterRecord) == 104);
 static_assert(sizeof(FocusLimiterPosRecord) == 16 && sizeof(ColorMonochromeRecord) == 16);
 static_assert(sizeof(CommandDialStatusRecord) == 32 && sizeof(FocusAreaCustomRecord) == 48);
@@ -212,8 +213,8 @@ public:
     // Written by the camera session right after it set the payload, so that the setter's Clear does not wipe
     // it: -1 until a camera call was made, 0 success, else the call's error result.
     std::int64_t m_lResult = -1;
-    std::string m_strKey;             // value key naming the value; empty when none
-    std::vector<long> m_vecParams;    // request parameters; a reader uses the first as an index
+    std::string m_strKey;           // value key naming the value; empty when none
+    std::vector<long> m_vecParams;  // request parameters; a reader uses the first as an index
 
 private:
     void SetRecord(std::uint32_t kind, const void* record, std::size_t size);

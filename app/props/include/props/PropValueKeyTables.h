@@ -26,12 +26,12 @@ extern PropValueKey BulbShootKeyTable[0 + 1];        // no rows: every lookup gi
 extern PropValueKey SensitivityKeyTable[45 + 1];
 extern PropValueKey WBModeKeyTable[16 + 1];
 extern PropValueKey WBColorTempKeyTable[31 + 1];
-extern PropValueKey ExposureBiasKeyTable[33 + 1];    // in thirtieths of a stop
-extern PropValueKey BatteryKeyTable[14 + 1];         // "Battery", "Battery2", "BatteryGrip", "BatteryGrip2"
-extern PropValueKey MeteringModeKeyTable3[3 + 1];    // the model "Q-M1"
-extern PropValueKey MeteringModeKeyTable4[4 + 1];    // every other model
+extern PropValueKey ExposureBiasKeyTable[33 + 1];  // in thirtieths of a stop
+extern PropValueKey BatteryKeyTable[14 + 1];       // "Battery", "Battery2", "BatteryGrip", "BatteryGrip2"
+extern PropValueKey MeteringModeKeyTable3[3 + 1];  // the model "Q-M1"
+extern PropValueKey MeteringModeKeyTable4[4 + 1];  // every other model
 extern PropValueKey FocusModeKeyTable3[3 + 1];
-extern PropValueKey FocusModeKeyTable2[2 + 1];       // without AF-C
+extern PropValueKey FocusModeKeyTable2[2 + 1];  // without AF-C
 extern PropValueKey ImageSizeKeyTable[21 + 1];
 extern PropValueKey DynamicRangeKeyTable[5 + 1];
 extern PropValueKey RAWCompressionKeyTable[3 + 1];
@@ -41,7 +41,7 @@ extern PropValueKey AFModeKeyTable3[3 + 1];
 extern PropValueKey ImageQualityKeyTable[7 + 1];
 extern PropValueKey ImageFormatKeyTable[2 + 1];
 extern PropValueKey LookModeKeyTable[20 + 1];
-extern PropValueKey ClarityKeyTable[11 + 1];         // "ClarityMode"
+extern PropValueKey ClarityKeyTable[11 + 1];  // "ClarityMode"
 extern PropValueKey BlueEffectKeyTable[3 + 1];
 extern PropValueKey BlackImageToneKeyTable[19 + 1];
 extern PropValueKey WideDynamicRangeKeyTable[4 + 1];
@@ -52,16 +52,16 @@ extern PropValueKey HighLightToneKeyTable[13 + 1];
 extern PropValueKey ShadowToneKeyTable[13 + 1];
 extern PropValueKey ColorKeyTable[9 + 1];
 extern PropValueKey SharpnessKeyTable[9 + 1];
-extern PropValueKey NoiseReductionKeyTable[9 + 1];   // "NoiseReducation"
+extern PropValueKey NoiseReductionKeyTable[9 + 1];  // "NoiseReducation"
 extern PropValueKey LongExposureNRKeyTable[2 + 1];
 extern PropValueKey ColorSpaceKeyTable[2 + 1];
-extern PropValueKey SportsFinderModeKeyTable[2 + 1]; // shares its key prefix with CropModeKeyTable
+extern PropValueKey SportsFinderModeKeyTable[2 + 1];  // shares its key prefix with CropModeKeyTable
 extern PropValueKey LensISSwitchKeyTable[2 + 1];
 extern PropValueKey ISModeKeyTable[5 + 1];
 extern PropValueKey CropModeKeyTable[3 + 1];
 extern PropValueKey DigitalTeleconverterKeyTable[3 + 1];
-extern PropValueKey FocusPointKeyTable[4 + 1];       // "NumberFocusPoint"
-extern PropValueKey FaceEyeDetectionKeyTable[5 + 1]; // OFF and OFFOFF share code 1
+extern PropValueKey FocusPointKeyTable[4 + 1];        // "NumberFocusPoint"
+extern PropValueKey FaceEyeDetectionKeyTable[5 + 1];  // OFF and OFFOFF share code 1
 extern PropValueKey FaceEyeDetectionComboKeyTable[5 + 1];
 extern PropValueKey FaceDetectionKeyTable[2 + 1];
 extern PropValueKey SubjectDetectionKeyTable[7 + 1];
@@ -69,7 +69,7 @@ extern PropValueKey FocusLimiterModeKeyTable[4 + 1];
 extern PropValueKey DateTimeDispFormatKeyTable[3 + 2];
 extern PropValueKey DispMModeKeyTable[3 + 1];
 extern PropValueKey FrameGuideModeKeyTable[3 + 1];
-extern PropValueKey PerformanceKeyTable[6 + 1];      // "PerformanceSettings"
+extern PropValueKey PerformanceKeyTable[6 + 1];  // "PerformanceSettings"
 extern PropValueKey PerformanceKeyTable2[5 + 1];
 extern PropValueKey PreAFModeKeyTable[2 + 1];
 extern PropValueKey DriveModeKeyTable[16 + 1];

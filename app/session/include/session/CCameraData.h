@@ -28,9 +28,9 @@ public:
     std::uint64_t size = 0;
     std::uint32_t format = 0;  // 0 JPEG, 1 RAW, 2 HEIF; 0 for a preview
     std::uint8_t isRaw = 0;
-    std::uint64_t kind = 0;    // the image's source kind as the bridge reports it
+    std::uint64_t kind = 0;  // the image's source kind as the bridge reports it
     std::uint8_t makerNoteFlag = 0;
-    std::uint8_t isPreview = 0;  // set by the tether service on an announced preview
+    std::uint8_t isPreview = 0;    // set by the tether service on an announced preview
     std::string dateTimeOriginal;  // "YYYY:MM:DD hh:mm:ss", empty when unknown
 
 private:

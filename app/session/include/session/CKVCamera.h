@@ -255,8 +255,7 @@ public:
     // Descriptions: a new description owned by the caller, or null (then *error holds the SDK's error number,
     // unless the name is not watched).
     DevicePropDesc* GetDevicePropDesc(const char* name, long* error, long timeoutMs, bool noRetry);
-    void GetDevicePropDescToMap(const char* name, DevicePropDescMap& descs, long* error, long timeoutMs,
-                                bool noRetry);
+    void GetDevicePropDescToMap(const char* name, DevicePropDescMap& descs, long* error, long timeoutMs, bool noRetry);
     // With live view stopped and the zoom at 1 where the model needs it; the SDK's error number, 0 when none.
     long GetDevicePropDescWithLiveViewStop(const char* name, DevicePropDescMap& descs);
     void GetDevicePropDescs(DevicePropDescMap& descs, bool fromCache, bool force, bool noRetry);

@@ -12,8 +12,8 @@
 #include "platform/WinTypes.h"
 #include "props/DevicePropDesc.h"
 #include "session/CKVCamera.h"
-#include "session/CameraConditionBlock.h"
 #include "session/CKVCameraOwner.h"
+#include "session/CameraConditionBlock.h"
 #include "tether/DeviceTracker.h"
 #include "tether/TetherWaits.h"
 

@@ -22,10 +22,10 @@ public:
     bool IsConnected();
 
 private:
-    RavelCriticalSection m_csDeviceID;     // guards m_DeviceID and m_LastDeviceID
-    std::string m_DeviceID;                // serial of the camera being served
-    std::string m_LastDeviceID;            // serial of a camera that vanished, removal not yet confirmed
-    RavelCriticalSection m_csReadingImage; // guards m_bReadingImage
+    RavelCriticalSection m_csDeviceID;      // guards m_DeviceID and m_LastDeviceID
+    std::string m_DeviceID;                 // serial of the camera being served
+    std::string m_LastDeviceID;             // serial of a camera that vanished, removal not yet confirmed
+    RavelCriticalSection m_csReadingImage;  // guards m_bReadingImage
     bool m_bReadingImage = false;
-    bool m_bConnected = false;             // written on the checking thread only, under m_csReadingImage
+    bool m_bConnected = false;  // written on the checking thread only, under m_csReadingImage
 };

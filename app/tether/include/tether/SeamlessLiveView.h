@@ -7,11 +7,11 @@
 #include "session/CameraConditionBlock.h"
 
 struct SeamlessLiveViewCorrections {
-    bool resetZoom = false;         // set the through-image zoom back to 1
-    bool standardMFAssist = false;  // put the MF assist back to standard
-    bool checkLiveViewSize = false; // ask for the wanted live-view image size (again)
+    bool resetZoom = false;          // set the through-image zoom back to 1
+    bool standardMFAssist = false;   // put the MF assist back to standard
+    bool checkLiveViewSize = false;  // ask for the wanted live-view image size (again)
 };
 
 // From the block just read, by its fields; an entry counts only when it was read without error.
-SeamlessLiveViewCorrections CorrectionsFor(const CameraConditionBlock& block, bool liveViewRunning,
-                                           bool forceEqualZoom, std::int64_t wantedLiveViewSize, bool retrySize);
+SeamlessLiveViewCorrections CorrectionsFor(const CameraConditionBlock& block, bool liveViewRunning, bool forceEqualZoom,
+                                           std::int64_t wantedLiveViewSize, bool retrySize);

@@ -13,7 +13,7 @@ std::string BackupFileName(const std::string& manufacturer, const std::string& m
 class SettingsTransferCamera {
 public:
     virtual ~SettingsTransferCamera() = default;
-    virtual long SetForceMode(bool notify, long timeoutMs) = 0;           // "ForceMode" = 1
+    virtual long SetForceMode(bool notify, long timeoutMs) = 0;            // "ForceMode" = 1
     virtual long SetAppCameraPriorityMode(long mode, long timeoutMs) = 0;  // 1 camera, 2 PC
     virtual void EnterCriticalSectionForBackup(int kind) = 0;
     virtual void LeaveCriticalSectionForBackup(int kind) = 0;
@@ -27,8 +27,8 @@ constexpr const char* kSaveError = "Setting_Detail_SetUp_Backup_Save_ErrorMessag
 constexpr const char* kLoadError = "Setting_Detail_SetUp_Backup_Load_ErrorMessage";
 constexpr const char* kFileError = "Setting_Detail_SetUp_Backup_File_ErrorMessage";
 constexpr long kCameraRefusedBlob = 8195;  // 0x2003
-constexpr long kFormatRefused = -1;  // the format check's answer for a blob that must not be loaded
-}
+constexpr long kFormatRefused = -1;        // the format check's answer for a blob that must not be loaded
+}  // namespace settingsbackup
 
 // Reads the settings under the camera session's backup lock (kind 7) with the camera in PC priority and writes
 // them to path in one piece (a new file renamed into place). The alert key, or empty.

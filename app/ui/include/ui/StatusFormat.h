@@ -15,8 +15,8 @@ struct ExposureCompensationView {
     enum Sign { NoValue = 0, Minus = 1, Zero = 2, Plus = 3 } sign = NoValue;
     bool keepFields = false;  // a value between thirds: the fields keep what they showed
     bool wholeShown = false, fractionShown = false, fractionAloneShown = false;
-    std::string whole;        // txtCompValI
-    std::string numerator;    // txtCompValN, or txtCompValN0 when the fraction stands alone
+    std::string whole;      // txtCompValI
+    std::string numerator;  // txtCompValN, or txtCompValN0 when the fraction stands alone
 };
 // read: the entry's result was 0.
 ExposureCompensationView ExposureCompensation(bool read, long value);
@@ -29,7 +29,8 @@ struct WhiteBalanceIcon {
 constexpr long kWhiteBalanceColorTemperature = 0x8007;
 // The list the window starts from: blank first, the auto rows when the camera session's auto kind is known
 // (1: one auto entry, else three), then the fixed modes, then one "WB_%ld.png" row per offered temperature.
-std::vector<WhiteBalanceIcon> WhiteBalanceIconList(std::optional<long> autoWBType, const std::vector<long>& temperatures);
+std::vector<WhiteBalanceIcon> WhiteBalanceIconList(std::optional<long> autoWBType,
+                                                   const std::vector<long>& temperatures);
 // The image name to show: "WB_BLANK.png" when the mode was not read or has no icon.
 std::string WhiteBalanceImageName(const std::vector<WhiteBalanceIcon>& list, bool modeRead, long mode,
                                   bool temperatureRead, long temperature, bool extendedPropertyModel);

@@ -24,7 +24,7 @@ class Bundle;
 namespace host::ui {
 class FilePanel;
 class StatusItem;
-}
+}  // namespace host::ui
 class NotificationWindowController;
 class QTimer;
 
@@ -45,7 +45,13 @@ public:
 };
 
 enum StatusMenuTag : int {
-    kTagSelectFolder = 101, kTagShowWindow, kTagPreferences, kTagBackup, kTagRestore, kTagAbout, kTagExit
+    kTagSelectFolder = 101,
+    kTagShowWindow,
+    kTagPreferences,
+    kTagBackup,
+    kTagRestore,
+    kTagAbout,
+    kTagExit
 };
 constexpr std::uint64_t kAppStatusExiting = 0x1, kAppStatusSaving = 0x2;
 constexpr std::uint64_t kOpenModeBackup = 0x4;

@@ -40,10 +40,15 @@ TEST(PreferencesSettingsFile, LoadedChangedAndSavedThroughTheBridge)
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/settings.plist";
     host::plist::Dictionary stored = {
-        {"TransferJPEG", true},          {"TransferRAW", false},     {"CardJPEG", true},
-        {"CardRAW", false},              {"ConnectType", std::int64_t(1)},
-        {"StorageSavePath", home.path()}, {"hgDispMode", std::int64_t(1)},
-        {"JPEGAppPath", "/opt/viewer/bin/viewer"}, {"DisplayFramerate", true},
+        {"TransferJPEG", true},
+        {"TransferRAW", false},
+        {"CardJPEG", true},
+        {"CardRAW", false},
+        {"ConnectType", std::int64_t(1)},
+        {"StorageSavePath", home.path()},
+        {"hgDispMode", std::int64_t(1)},
+        {"JPEGAppPath", "/opt/viewer/bin/viewer"},
+        {"DisplayFramerate", true},
     };
     ASSERT_TRUE(host::plist::writeXmlFile(file, host::plist::Value(stored)));
 
@@ -103,4 +108,4 @@ TEST(PreferencesSettingsFile, LoadedChangedAndSavedThroughTheBridge)
     EXPECT_EQ(text("JPEGAppOption"), "");
 }
 
-} // namespace
+}  // namespace

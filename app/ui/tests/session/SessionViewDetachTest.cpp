@@ -77,4 +77,4 @@ TEST(SessionViewDetach, TakesTheWindowsListenersOffTheSessionAfterTheOneBeingCal
     CloseBridgeSession(camera);
 }
 
-} // namespace
+}  // namespace
