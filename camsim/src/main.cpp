@@ -14,16 +14,18 @@ namespace {
 
 std::mutex g_outMutex;
 
-void printLine(const std::string& line) {
+void printLine(const std::string& line)
+{
     std::lock_guard lock(g_outMutex);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::signal(SIGPIPE, SIG_IGN);
     std::string error;
     auto options = camsim::parseArguments(std::vector<std::string>(argv + 1, argv + argc), &error);
@@ -41,9 +43,11 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);) {
         std::string parseError;
         auto c = camsim::parseCommand(line, &parseError);
-        if (c && c->kind == camsim::Command::Kind::Quit) break;
+        if (c && c->kind == camsim::Command::Kind::Quit)
+            break;
         std::string reply = sim.command(line);
-        if (!reply.empty()) printLine(reply);
+        if (!reply.empty())
+            printLine(reply);
     }
     sim.stop();
     return 0;

@@ -7,33 +7,71 @@ namespace {
 
 using Settings = SessionLink;
 
-Bytes ptpString(const std::string& s) {
+Bytes ptpString(const std::string& s)
+{
     ptp::ByteWriter w;
     w.str(s);
     return w.take();
 }
 
-TEST_P(Settings, PropertiesHaveTheTypesTheHostReadsThemWith) {
+TEST_P(Settings, PropertiesHaveTheTypesTheHostReadsThemWith)
+{
     namespace dt = ptp::dt;
     const std::pair<std::uint16_t, std::uint16_t> types[] = {
-        {prop::Status, dt::UInt16},         {prop::ErrorDetail, dt::UInt32},    {prop::CameraMode, dt::UInt16},
-        {prop::SdkCount, dt::UInt32},       {prop::PowerOff, dt::UInt16},       {prop::DeviceName, dt::Str},
-        {prop::BodyFirmware, dt::UInt16},   {prop::LensFirmware, dt::UInt16},   {prop::LensInfo, dt::Str},
-        {prop::LensValue1, dt::UInt16},     {prop::LensValue2, dt::UInt16},     {prop::ZoomPosition, dt::UInt16},
-        {prop::LensZoomSelect, dt::UInt16}, {prop::LensFNumbers, dt::Str},      {prop::LensFocalLengths, dt::Str},
-        {prop::Battery, dt::UInt32},        {prop::BatteryRatios, dt::Str},     {prop::FirmwareStatus, dt::UInt16},
-        {prop::PriorityMode, dt::UInt16},   {prop::ReleaseMode, dt::UInt16},    {prop::ReleaseModeEx, dt::UInt32},
-        {prop::AfStatus, dt::UInt16},       {prop::CustomWbStatus, dt::UInt16}, {prop::ObjectCounter, dt::UInt16},
-        {prop::ReleaseStatus, dt::UInt16},  {prop::RecordingStatus, dt::UInt16}, {prop::FocusCondition, dt::UInt16},
-        {prop::ExposureProgram, dt::UInt16}, {prop::ExposureTime, dt::UInt32},  {prop::ExposureBias, dt::Int16},
-        {0xD243, dt::Int16},                {prop::Iso, dt::Int32},             {0xD242, dt::Int32},
-        {0xD007, dt::UInt16},               {0xD271, dt::UInt16},               {prop::Metering, dt::UInt16},
-        {prop::FNumber, dt::UInt16},        {prop::WhiteBalance, dt::UInt16},   {0xD017, dt::UInt16},
-        {prop::MovieShutter, dt::Str},      {prop::MediaRecord, dt::UInt16},    {0xD230, dt::UInt16},
-        {prop::DriveMode, dt::UInt16},      {prop::ShootingMode, dt::UInt16},   {prop::FocusMode, dt::UInt16},
-        {prop::RawConvert, dt::UInt16},     {prop::IopCode, dt::Str},           {prop::TetherRawCondition, dt::Str},
-        {prop::TetherRawCompatibility, dt::Str}, {prop::SlotSelect, dt::UInt16}, {prop::SlotName, dt::Str},
-        {0xD193, dt::Int16},                {0xD19C, dt::UInt16},               {0xD104, dt::Int16},
+        {prop::Status, dt::UInt16},
+        {prop::ErrorDetail, dt::UInt32},
+        {prop::CameraMode, dt::UInt16},
+        {prop::SdkCount, dt::UInt32},
+        {prop::PowerOff, dt::UInt16},
+        {prop::DeviceName, dt::Str},
+        {prop::BodyFirmware, dt::UInt16},
+        {prop::LensFirmware, dt::UInt16},
+        {prop::LensInfo, dt::Str},
+        {prop::LensValue1, dt::UInt16},
+        {prop::LensValue2, dt::UInt16},
+        {prop::ZoomPosition, dt::UInt16},
+        {prop::LensZoomSelect, dt::UInt16},
+        {prop::LensFNumbers, dt::Str},
+        {prop::LensFocalLengths, dt::Str},
+        {prop::Battery, dt::UInt32},
+        {prop::BatteryRatios, dt::Str},
+        {prop::FirmwareStatus, dt::UInt16},
+        {prop::PriorityMode, dt::UInt16},
+        {prop::ReleaseMode, dt::UInt16},
+        {prop::ReleaseModeEx, dt::UInt32},
+        {prop::AfStatus, dt::UInt16},
+        {prop::CustomWbStatus, dt::UInt16},
+        {prop::ObjectCounter, dt::UInt16},
+        {prop::ReleaseStatus, dt::UInt16},
+        {prop::RecordingStatus, dt::UInt16},
+        {prop::FocusCondition, dt::UInt16},
+        {prop::ExposureProgram, dt::UInt16},
+        {prop::ExposureTime, dt::UInt32},
+        {prop::ExposureBias, dt::Int16},
+        {0xD243, dt::Int16},
+        {prop::Iso, dt::Int32},
+        {0xD242, dt::Int32},
+        {0xD007, dt::UInt16},
+        {0xD271, dt::UInt16},
+        {prop::Metering, dt::UInt16},
+        {prop::FNumber, dt::UInt16},
+        {prop::WhiteBalance, dt::UInt16},
+        {0xD017, dt::UInt16},
+        {prop::MovieShutter, dt::Str},
+        {prop::MediaRecord, dt::UInt16},
+        {0xD230, dt::UInt16},
+        {prop::DriveMode, dt::UInt16},
+        {prop::ShootingMode, dt::UInt16},
+        {prop::FocusMode, dt::UInt16},
+        {prop::RawConvert, dt::UInt16},
+        {prop::IopCode, dt::Str},
+        {prop::TetherRawCondition, dt::Str},
+        {prop::TetherRawCompatibility, dt::Str},
+        {prop::SlotSelect, dt::UInt16},
+        {prop::SlotName, dt::Str},
+        {0xD193, dt::Int16},
+        {0xD19C, dt::UInt16},
+        {0xD104, dt::Int16},
         {0xD00A, dt::UInt16},
     };
     auto info = ptp::DeviceInfo::decode(i->transact(op::GetDeviceInfo).data);
@@ -56,7 +94,8 @@ TEST_P(Settings, PropertiesHaveTheTypesTheHostReadsThemWith) {
     }
 }
 
-TEST_P(Settings, LensTextsFollowTheZoomSelector) {
+TEST_P(Settings, LensTextsFollowTheZoomSelector)
+{
     EXPECT_EQ(getString(*i, prop::LensFocalLengths), "18,27");
     EXPECT_EQ(getString(*i, prop::LensFNumbers)->substr(0, 8), "280,320,");
     ASSERT_EQ(setInt(*i, prop::LensZoomSelect, 100, 2), rc::OK);
@@ -67,13 +106,14 @@ TEST_P(Settings, LensTextsFollowTheZoomSelector) {
     EXPECT_EQ(getString(*i, prop::BatteryRatios), "100,0,0");
 }
 
-TEST_P(Settings, CustomSlotsKeepTheirOwnNamesAndValues) {
+TEST_P(Settings, CustomSlotsKeepTheirOwnNamesAndValues)
+{
     ASSERT_EQ(setInt(*i, prop::SlotSelect, 3, 2), rc::OK);
     EXPECT_EQ(getString(*i, prop::SlotName), "CUSTOM 3");
     Bytes name = ptpString("Portrait");
     ASSERT_EQ(i->transact(op::SetDevicePropValue, {prop::SlotName}, &name).code, rc::OK);
     ASSERT_EQ(setInt(*i, 0xD193, std::uint16_t(-20), 2), rc::OK);  // black image tone, INT16
-    ASSERT_EQ(setInt(*i, 0xD19C, 3200, 2), rc::OK);                  // colour temperature
+    ASSERT_EQ(setInt(*i, 0xD19C, 3200, 2), rc::OK);                // colour temperature
     // The current settings are properties of their own: a slot write leaves them alone.
     EXPECT_EQ(getInt(*i, 0xD104, 2), 0u);
 
@@ -92,7 +132,8 @@ TEST_P(Settings, CustomSlotsKeepTheirOwnNamesAndValues) {
     EXPECT_EQ(getInt(*i, prop::SlotSelect, 2), 3u);
 }
 
-TEST_P(Settings, RawConversionBlockRoundTripsWhole) {
+TEST_P(Settings, RawConversionBlockRoundTripsWhole)
+{
     auto block = i->transact(op::GetDevicePropValue, {prop::RawBlock}).data;
     ASSERT_EQ(block.size(), kRawBlockSize);
     EXPECT_EQ(block[0], 28);
@@ -102,7 +143,8 @@ TEST_P(Settings, RawConversionBlockRoundTripsWhole) {
     mine[0] = 28;
     const Bytes abc = {4, 'A', 0, 'B', 0, 'C', 0, 0, 0};
     std::copy(abc.begin(), abc.end(), mine.begin() + 2);
-    for (std::size_t k = 513; k < kRawBlockSize; ++k) mine[k] = std::uint8_t(k);
+    for (std::size_t k = 513; k < kRawBlockSize; ++k)
+        mine[k] = std::uint8_t(k);
     ASSERT_EQ(i->transact(op::SetDevicePropValue, {prop::RawBlock}, &mine).code, rc::OK);
     EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::RawBlock}).data, mine);
     EXPECT_TRUE(lists(changedList(*i), prop::RawBlock));
@@ -113,7 +155,8 @@ TEST_P(Settings, RawConversionBlockRoundTripsWhole) {
     EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::RawBlock}).data, mine);
 }
 
-TEST_P(Settings, PropertyListCarriesTheSelectedPropertiesWithTheirValues) {
+TEST_P(Settings, PropertyListCarriesTheSelectedPropertiesWithTheirValues)
+{
     Bytes select = {3, 0, 0x05, 0x50, 0x99, 0xD9, 0x0B, 0xD2};  // 0x5005, an unknown 0xD999, 0xD20B
     ASSERT_EQ(i->transact(op::SetDevicePropValue, {prop::PropertyList}, &select).code, rc::OK);
     Bytes name = ptpString("Cam");
@@ -133,7 +176,8 @@ TEST_P(Settings, PropertyListCarriesTheSelectedPropertiesWithTheirValues) {
     EXPECT_EQ(i->transact(op::SetDevicePropValue, {prop::PropertyList}, &trailing).code, rc::InvalidDevicePropFormat);
 }
 
-TEST_P(Settings, SettingsBlobRestoresSlotsRawBlockAndPropertyList) {
+TEST_P(Settings, SettingsBlobRestoresSlotsRawBlockAndPropertyList)
+{
     ASSERT_EQ(setInt(*i, prop::SlotSelect, 2, 2), rc::OK);
     ASSERT_EQ(setInt(*i, 0xD1A0, 20, 2), rc::OK);  // slot 2's sharpness
     ASSERT_EQ(setInt(*i, prop::SlotSelect, 6, 2), rc::OK);
@@ -170,5 +214,5 @@ TEST_P(Settings, SettingsBlobRestoresSlotsRawBlockAndPropertyList) {
 
 INSTANTIATE_TEST_SUITE_P(Links, Settings, testing::Values(Link::PtpIp, Link::Usb), linkName);
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -20,7 +20,8 @@ namespace {
 
 class CamsimProcess {
 public:
-    explicit CamsimProcess(std::vector<std::string> args) {
+    explicit CamsimProcess(std::vector<std::string> args)
+    {
         const char* path = CAMSIM_PATH;  // the built command
         int in[2], out[2];
         EXPECT_EQ(pipe(in), 0);
@@ -33,7 +34,8 @@ public:
         posix_spawn_file_actions_addclose(&fa, out[0]);
         args.insert(args.begin(), path);
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         EXPECT_EQ(posix_spawn(&m_pid, path, &fa, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&fa);
@@ -42,17 +44,21 @@ public:
         m_in = in[1];
         m_out = out[0];
     }
-    ~CamsimProcess() {
-        if (m_in >= 0) close(m_in);
+    ~CamsimProcess()
+    {
+        if (m_in >= 0)
+            close(m_in);
         if (m_pid > 0 && exitCode() == -2) {
             kill(m_pid, SIGKILL);
             waitpid(m_pid, nullptr, 0);
         }
-        if (m_out >= 0) close(m_out);
+        if (m_out >= 0)
+            close(m_out);
     }
 
     // The next output line, or "<timeout>" / "<eof>".
-    std::string line(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    std::string line(std::chrono::milliseconds wait = std::chrono::seconds(10))
+    {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             auto nl = m_buffer.find('\n');
@@ -61,23 +67,29 @@ public:
                 m_buffer.erase(0, nl + 1);
                 return l;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                              std::chrono::steady_clock::now());
             pollfd p{m_out, POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1) return "<timeout>";
+            if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1)
+                return "<timeout>";
             char buf[512];
             ssize_t n = read(m_out, buf, sizeof buf);
-            if (n <= 0) return "<eof>";
+            if (n <= 0)
+                return "<eof>";
             m_buffer.append(buf, std::size_t(n));
         }
     }
     void send(const std::string& text) { ASSERT_EQ(write(m_in, text.data(), text.size()), ssize_t(text.size())); }
-    void closeInput() {
+    void closeInput()
+    {
         close(m_in);
         m_in = -1;
     }
     // The exit code once the process has ended within a few seconds; -2 while it still runs.
-    int exitCode() {
-        if (m_exit != -2) return m_exit;
+    int exitCode()
+    {
+        if (m_exit != -2)
+            return m_exit;
         for (int k = 0; k < 100; ++k) {
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -96,7 +108,8 @@ private:
     std::string m_buffer;
 };
 
-TEST(CamsimCommand, PrintsReadyEventsAndRepliesAndQuitsAtEndOfInput) {
+TEST(CamsimCommand, PrintsReadyEventsAndRepliesAndQuitsAtEndOfInput)
+{
     testsupport::TempDir dir;
     const std::string sock = dir.file("cam.sock");
     CamsimProcess p({"--usb", sock, "--model", "Q-C1", "--kind", "raw+jpeg"});
@@ -128,11 +141,12 @@ TEST(CamsimCommand, PrintsReadyEventsAndRepliesAndQuitsAtEndOfInput) {
     EXPECT_EQ(p.line(), "session-closed");
     p.closeInput();
     EXPECT_EQ(p.exitCode(), 0);
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(stat(sock.c_str(), &st), 0);  // the socket is removed on exit
 }
 
-TEST(CamsimCommand, ShootsOnATimerAndStopsOnQuit) {
+TEST(CamsimCommand, ShootsOnATimerAndStopsOnQuit)
+{
     testsupport::TempDir dir;
     CamsimProcess p({"--usb", dir.file("cam.sock"), "--shoot-every", "0.05"});
     ASSERT_EQ(p.line(), "ready");
@@ -142,7 +156,8 @@ TEST(CamsimCommand, ShootsOnATimerAndStopsOnQuit) {
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-TEST(CamsimCommand, PeriodicShootingStopsAndChangesOnCommand) {
+TEST(CamsimCommand, PeriodicShootingStopsAndChangesOnCommand)
+{
     testsupport::TempDir dir;
     CamsimProcess p({"--usb", dir.file("cam.sock"), "--shoot-every", "0.05"});
     ASSERT_EQ(p.line(), "ready");
@@ -150,7 +165,8 @@ TEST(CamsimCommand, PeriodicShootingStopsAndChangesOnCommand) {
     p.send("shoot-every 0\n");
     // A picture may still be on its way when the command arrives; after the reply none comes.
     std::string l;
-    while ((l = p.line()).rfind("object-added", 0) == 0) {}
+    while ((l = p.line()).rfind("object-added", 0) == 0) {
+    }
     EXPECT_EQ(l, "ok");
     EXPECT_EQ(p.line(std::chrono::milliseconds(400)), "<timeout>");
     p.send("shoot-every 0.1\n");
@@ -162,7 +178,8 @@ TEST(CamsimCommand, PeriodicShootingStopsAndChangesOnCommand) {
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-TEST(CamsimCommand, RefusesBadArgumentsAndUnusableListeners) {
+TEST(CamsimCommand, RefusesBadArgumentsAndUnusableListeners)
+{
     CamsimProcess bad({"--kind", "png", "--usb", "/tmp/x"});
     EXPECT_EQ(bad.line(), "<eof>");
     EXPECT_EQ(bad.exitCode(), 2);
@@ -172,5 +189,5 @@ TEST(CamsimCommand, RefusesBadArgumentsAndUnusableListeners) {
     EXPECT_EQ(unusable.exitCode(), 1);
 }
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

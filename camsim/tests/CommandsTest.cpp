@@ -13,7 +13,8 @@ struct LineCase {
     K kind;
 };
 
-TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
+TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes)
+{
     const LineCase cases[] = {
         {"", true, K::None},
         {"   ", true, K::None},
@@ -103,7 +104,8 @@ TEST(CommandParser, RecognisesEachCommandAndRefusesMalformedOnes) {
     }
 }
 
-TEST(CommandParser, CarriesArguments) {
+TEST(CommandParser, CarriesArguments)
+{
     std::string error;
     auto shoot = parseCommand("shoot raw+jpeg", &error);
     ASSERT_TRUE(shoot && shoot->imageKind);
@@ -154,7 +156,8 @@ struct ArgCase {
     const char* error;  // nullptr: valid
 };
 
-TEST(CommandLine, ParsesTheFixedOptions) {
+TEST(CommandLine, ParsesTheFixedOptions)
+{
     const ArgCase cases[] = {
         {{"--usb", "/tmp/a.sock"}, nullptr},
         {{"--ptpip", "127.0.0.2", "--usb", "/tmp/a", "--model", "Q-X1", "--serial", "S1", "--kind", "raw+heif",
@@ -191,5 +194,5 @@ TEST(CommandLine, ParsesTheFixedOptions) {
     EXPECT_DOUBLE_EQ(o->shootEverySeconds, 0.5);
 }
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -8,7 +8,8 @@ using Kind = HistoryEntry::Kind;
 
 using History = SessionLink;
 
-TEST_P(History, KeepsEveryWriteWithItsIndexValueAndAnswerAndEveryReleaseInOrder) {
+TEST_P(History, KeepsEveryWriteWithItsIndexValueAndAnswerAndEveryReleaseInOrder)
+{
     EXPECT_EQ(setInt(*i, prop::WhiteBalance, 4, 2), rc::OK);
     EXPECT_EQ(setInt(*i, prop::WhiteBalance, 0x7777, 2), rc::InvalidDevicePropValue);
     Bytes three = le(3, 2);
@@ -57,7 +58,8 @@ TEST_P(History, KeepsEveryWriteWithItsIndexValueAndAnswerAndEveryReleaseInOrder)
     EXPECT_EQ(sim->command("history"), "none");
 }
 
-TEST_P(History, FailWriteRefusesOnePropertyCountTimesAndFailReadAnswersItsReads) {
+TEST_P(History, FailWriteRefusesOnePropertyCountTimesAndFailReadAnswersItsReads)
+{
     EXPECT_EQ(sim->command("fail-write 0x5005 0x2019 2"), "ok");
     EXPECT_EQ(setInt(*i, prop::WhiteBalance, 4, 2), rc::DeviceBusy);
     EXPECT_EQ(setInt(*i, prop::Metering, 2, 2), rc::OK);  // another property is written as usual
@@ -82,5 +84,5 @@ TEST_P(History, FailWriteRefusesOnePropertyCountTimesAndFailReadAnswersItsReads)
 
 INSTANTIATE_TEST_SUITE_P(Links, History, testing::Values(Link::PtpIp, Link::Usb), linkName);
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -25,13 +25,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint32_t be32(const Bytes& b, std::size_t at) {
+std::uint32_t be32(const Bytes& b, std::size_t at)
+{
     return std::uint32_t(b.at(at)) << 24 | std::uint32_t(b.at(at + 1)) << 16 | std::uint32_t(b.at(at + 2)) << 8 |
            b.at(at + 3);
 }
 std::uint16_t le16(const Bytes& b, std::size_t at) { return std::uint16_t(b.at(at) | b.at(at + 1) << 8); }
 std::uint32_t le32(const Bytes& b, std::size_t at) { return le16(b, at) | std::uint32_t(le16(b, at + 2)) << 16; }
-Bytes slice(const Bytes& b, std::size_t at, std::size_t n) {
+Bytes slice(const Bytes& b, std::size_t at, std::size_t n)
+{
     EXPECT_LE(at + n, b.size());
     return Bytes(b.begin() + at, b.begin() + at + n);
 }
@@ -43,7 +45,8 @@ struct Segment {
 };
 
 // The marker segments up to and including SOS, checked for sane lengths; then the position of EOI.
-std::vector<Segment> jpegSegments(const Bytes& jpeg, std::size_t* eoiAt = nullptr) {
+std::vector<Segment> jpegSegments(const Bytes& jpeg, std::size_t* eoiAt = nullptr)
+{
     std::vector<Segment> out;
     EXPECT_GE(jpeg.size(), 4u);
     EXPECT_EQ(jpeg[0], 0xFF);
@@ -56,7 +59,8 @@ std::vector<Segment> jpegSegments(const Bytes& jpeg, std::size_t* eoiAt = nullpt
         EXPECT_GE(len, 2u);
         out.push_back({marker, pos + 4, len - 2});
         pos += 2 + len;
-        if (marker == 0xDA) break;
+        if (marker == 0xDA)
+            break;
     }
     // Entropy-coded data: 0xFF is followed only by stuffing 00 until EOI.
     while (pos + 1 < jpeg.size() && !(jpeg[pos] == 0xFF && jpeg[pos + 1] == 0xD9)) {
@@ -66,7 +70,8 @@ std::vector<Segment> jpegSegments(const Bytes& jpeg, std::size_t* eoiAt = nullpt
         ++pos;
     }
     EXPECT_LT(pos + 1, jpeg.size()) << "no EOI";
-    if (eoiAt) *eoiAt = pos;
+    if (eoiAt)
+        *eoiAt = pos;
     return out;
 }
 
@@ -77,7 +82,8 @@ struct TiffEntry {
     std::size_t valueAt;  // absolute position in the buffer
 };
 std::map<std::uint16_t, TiffEntry> readIfd(const Bytes& b, std::size_t origin, std::uint32_t ifdOffset,
-                                           std::uint32_t* next = nullptr) {
+                                           std::uint32_t* next = nullptr)
+{
     static const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1};
     std::map<std::uint16_t, TiffEntry> out;
     std::size_t at = origin + ifdOffset;
@@ -90,18 +96,25 @@ std::map<std::uint16_t, TiffEntry> readIfd(const Bytes& b, std::size_t origin, s
         EXPECT_LE(t.valueAt + bytes, b.size());
         out[le16(b, e)] = t;
     }
-    if (next) *next = le32(b, at + 2 + 12 * n);
+    if (next)
+        *next = le32(b, at + 2 + 12 * n);
     return out;
 }
-std::string asciiValue(const Bytes& b, const TiffEntry& e) {
+std::string asciiValue(const Bytes& b, const TiffEntry& e)
+{
     EXPECT_EQ(e.type, 2);
     EXPECT_EQ(b.at(e.valueAt + e.count - 1), 0) << "text not terminated";
     return std::string(reinterpret_cast<const char*>(&b[e.valueAt]));
 }
-std::uint32_t intValue(const Bytes& b, const TiffEntry& e) { return e.type == 3 ? le16(b, e.valueAt) : le32(b, e.valueAt); }
+std::uint32_t intValue(const Bytes& b, const TiffEntry& e)
+{
+    return e.type == 3 ? le16(b, e.valueAt) : le32(b, e.valueAt);
+}
 
-// Checks the Exif block of an APP1 payload (or HEIF Exif item past its 4-byte header) against the ImageSpec it was made from.
-void expectExif(const Bytes& b, std::size_t exifAt, const ImageSpec& spec, const Bytes& thumbnail) {
+// Checks the Exif block of an APP1 payload (or HEIF Exif item past its 4-byte header) against the ImageSpec it was made
+// from.
+void expectExif(const Bytes& b, std::size_t exifAt, const ImageSpec& spec, const Bytes& thumbnail)
+{
     ASSERT_EQ(0, std::memcmp(&b[exifAt], "Exif\0\0", 6));
     const std::size_t tiff = exifAt + 6;
     ASSERT_EQ(0, std::memcmp(&b[tiff], "II*\0", 4));
@@ -131,12 +144,14 @@ void expectExif(const Bytes& b, std::size_t exifAt, const ImageSpec& spec, const
     EXPECT_EQ(slice(b, tiff + intValue(b, thumbIfd.at(0x0201)), intValue(b, thumbIfd.at(0x0202))), thumbnail);
 }
 
-void expectExifJpeg(const Bytes& jpeg, const ImageSpec& spec, const Bytes& thumbnail) {
+void expectExifJpeg(const Bytes& jpeg, const ImageSpec& spec, const Bytes& thumbnail)
+{
     std::size_t eoi = 0;
     auto segs = jpegSegments(jpeg, &eoi);
     EXPECT_EQ(eoi + 2, jpeg.size());
     std::vector<std::uint8_t> markers;
-    for (auto& s : segs) markers.push_back(s.marker);
+    for (auto& s : segs)
+        markers.push_back(s.marker);
     EXPECT_EQ(markers, (std::vector<std::uint8_t>{0xE1, 0xDB, 0xC0, 0xC4, 0xDA}));
     const Segment& sof = segs[2];
     EXPECT_EQ(std::size_t(jpeg[sof.payloadAt + 1]) << 8 | jpeg[sof.payloadAt + 2], spec.height);
@@ -144,7 +159,8 @@ void expectExifJpeg(const Bytes& jpeg, const ImageSpec& spec, const Bytes& thumb
     expectExif(jpeg, segs[0].payloadAt, spec, thumbnail);
 }
 
-TEST(ImageFactory, NamesAndDatesFollowTheShotNumber) {
+TEST(ImageFactory, NamesAndDatesFollowTheShotNumber)
+{
     EXPECT_EQ(imageFileName(1, ImageFormat::Jpeg), "KRVL0001.JPG");
     EXPECT_EQ(imageFileName(12345, ImageFormat::Raw), "KRVL2345.RQX");
     EXPECT_EQ(imageFileName(7, ImageFormat::Heif), "KRVL0007.HEIC");
@@ -154,7 +170,8 @@ TEST(ImageFactory, NamesAndDatesFollowTheShotNumber) {
     EXPECT_EQ(imagePtpDate(61), "20260101T100101");
 }
 
-TEST(ImageFactory, JpegCarriesExifMakerNoteAndThumbnail) {
+TEST(ImageFactory, JpegCarriesExifMakerNoteAndThumbnail)
+{
     ImageSpec spec;
     spec.shot = 42;
     spec.makerFlag = 6;
@@ -167,7 +184,8 @@ TEST(ImageFactory, JpegCarriesExifMakerNoteAndThumbnail) {
     EXPECT_LT(img.thumbnail().size(), 65000u);
 }
 
-TEST(ImageFactory, SameShotGivesSameBytesOtherShotDiffers) {
+TEST(ImageFactory, SameShotGivesSameBytesOtherShotDiffers)
+{
     ImageSpec a;
     a.shot = 5;
     ImageSpec b = a;
@@ -179,7 +197,8 @@ TEST(ImageFactory, SameShotGivesSameBytesOtherShotDiffers) {
     }
 }
 
-TEST(ImageFactory, RawHoldsTheExifJpegAtTheBigEndianOffsetAndLength) {
+TEST(ImageFactory, RawHoldsTheExifJpegAtTheBigEndianOffsetAndLength)
+{
     ImageSpec spec;
     spec.shot = 3;
     spec.format = ImageFormat::Raw;
@@ -192,13 +211,15 @@ TEST(ImageFactory, RawHoldsTheExifJpegAtTheBigEndianOffsetAndLength) {
 }
 
 // Top-level or child boxes of a box payload: type -> {payload position, payload size}.
-std::multimap<std::string, std::pair<std::size_t, std::size_t>> boxes(const Bytes& b, std::size_t at, std::size_t end) {
+std::multimap<std::string, std::pair<std::size_t, std::size_t>> boxes(const Bytes& b, std::size_t at, std::size_t end)
+{
     std::multimap<std::string, std::pair<std::size_t, std::size_t>> out;
     while (at + 8 <= end) {
         std::uint32_t size = be32(b, at);
         EXPECT_GE(size, 8u);
         EXPECT_LE(at + size, end);
-        if (size < 8 || at + size > end) break;
+        if (size < 8 || at + size > end)
+            break;
         out.emplace(std::string(reinterpret_cast<const char*>(&b[at + 4]), 4), std::pair{at + 8, size - 8});
         at += size;
     }
@@ -206,7 +227,8 @@ std::multimap<std::string, std::pair<std::size_t, std::size_t>> boxes(const Byte
     return out;
 }
 
-TEST(ImageFactory, HeifHasBrandMetaBoxesAndJpegAndExifItems) {
+TEST(ImageFactory, HeifHasBrandMetaBoxesAndJpegAndExifItems)
+{
     ImageSpec spec;
     spec.shot = 9;
     spec.format = ImageFormat::Heif;
@@ -219,7 +241,8 @@ TEST(ImageFactory, HeifHasBrandMetaBoxesAndJpegAndExifItems) {
     ASSERT_EQ(top.count("mdat"), 1u);
     auto [metaAt, metaLen] = top.find("meta")->second;
     auto meta = boxes(h, metaAt + 4, metaAt + metaLen);
-    for (const char* t : {"hdlr", "pitm", "iloc", "iinf", "iref", "iprp"}) EXPECT_EQ(meta.count(t), 1u) << t;
+    for (const char* t : {"hdlr", "pitm", "iloc", "iinf", "iref", "iprp"})
+        EXPECT_EQ(meta.count(t), 1u) << t;
     EXPECT_EQ(0, std::memcmp(&h[meta.find("hdlr")->second.first + 8], "pict", 4));
 
     // iinf (version 0): u16 count, then infe version 2 entries: id, protection, type.
@@ -256,7 +279,8 @@ TEST(ImageFactory, HeifHasBrandMetaBoxesAndJpegAndExifItems) {
     expectExif(h, exifAt + 4, spec, img.thumbnail());
 }
 
-TEST(ImageFactory, PaddingKeepsEachFormatWellFormed) {
+TEST(ImageFactory, PaddingKeepsEachFormatWellFormed)
+{
     for (ImageFormat f : {ImageFormat::Jpeg, ImageFormat::Raw, ImageFormat::Heif}) {
         SCOPED_TRACE(int(f));
         ImageSpec spec;
@@ -288,7 +312,8 @@ TEST(ImageFactory, PaddingKeepsEachFormatWellFormed) {
     Bytes head(huge.naturalSize());
     ASSERT_TRUE(huge.read(0, head));
     std::size_t at = 0;
-    while (at + 8 <= head.size() && std::memcmp(&head[at + 4], "mdat", 4) != 0) at += be32(head, at);
+    while (at + 8 <= head.size() && std::memcmp(&head[at + 4], "mdat", 4) != 0)
+        at += be32(head, at);
     ASSERT_LT(at + 8, head.size());
     EXPECT_EQ(at + be32(head, at), big.padTo);
 
@@ -299,7 +324,8 @@ TEST(ImageFactory, PaddingKeepsEachFormatWellFormed) {
 
 #ifdef CAMSIM_HAVE_LIBJPEG
 // Decodes with the system's JPEG library and compares with the pattern the encoder was given.
-double meanError(const Bytes& jpeg, const RgbImage& expected) {
+double meanError(const Bytes& jpeg, const RgbImage& expected)
+{
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -316,7 +342,8 @@ double meanError(const Bytes& jpeg, const RgbImage& expected) {
         unsigned y = cinfo.output_scanline;
         JSAMPROW r = row.data();
         jpeg_read_scanlines(&cinfo, &r, 1);
-        for (std::size_t i = 0; i < row.size(); ++i) err += std::abs(int(row[i]) - int(expected.rgb[y * row.size() + i]));
+        for (std::size_t i = 0; i < row.size(); ++i)
+            err += std::abs(int(row[i]) - int(expected.rgb[y * row.size() + i]));
     }
     EXPECT_EQ(jerr.num_warnings, 0);
     jpeg_finish_decompress(&cinfo);
@@ -324,7 +351,8 @@ double meanError(const Bytes& jpeg, const RgbImage& expected) {
     return err / double(expected.rgb.size());
 }
 
-TEST(ImageFactory, StandardDecoderReproducesThePicture) {
+TEST(ImageFactory, StandardDecoderReproducesThePicture)
+{
     ImageSpec spec;
     spec.shot = 77;
     spec.width = 203;  // not a multiple of 8: edge blocks
@@ -335,15 +363,18 @@ TEST(ImageFactory, StandardDecoderReproducesThePicture) {
 }
 #endif
 
-std::optional<std::string> runCapture(std::vector<std::string> args) {
+std::optional<std::string> runCapture(std::vector<std::string> args)
+{
     int fds[2];
-    if (pipe(fds) != 0) return std::nullopt;
+    if (pipe(fds) != 0)
+        return std::nullopt;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
@@ -356,26 +387,31 @@ std::optional<std::string> runCapture(std::vector<std::string> args) {
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, std::size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+        return std::nullopt;
     return out;
 }
 
-TEST(ImageFactory, ExifToolReadsDateAndModel) {
+TEST(ImageFactory, ExifToolReadsDateAndModel)
+{
     testsupport::TempDir dir;
     ImageSpec spec;
     spec.shot = 8;
     spec.model = "Q-M2";
     Bytes jpeg = makeImage(spec).bytes();
-    std::ofstream(dir.file("a.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-    auto out = runCapture({"exiv2", "-q", "-Pv", "-K", "Exif.Photo.DateTimeOriginal", "-K", "Exif.Image.Model",
-                           "-K", "Exif.Thumbnail.JPEGInterchangeFormatLength", dir.file("a.jpg")});
-    if (!out) GTEST_SKIP() << "exiv2 is not installed";
+    std::ofstream(dir.file("a.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    auto out = runCapture({"exiv2", "-q", "-Pv", "-K", "Exif.Photo.DateTimeOriginal", "-K", "Exif.Image.Model", "-K",
+                           "Exif.Thumbnail.JPEGInterchangeFormatLength", dir.file("a.jpg")});
+    if (!out)
+        GTEST_SKIP() << "exiv2 is not installed";
     EXPECT_EQ(*out, "Q-M2\n" + imageDateTime(8) + "\n" + std::to_string(makeImage(spec).thumbnail().size()) + "\n");
 }
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -36,7 +36,8 @@ protected:
     // The simulator goes first: its threads deliver lines into the members below until it has stopped.
     void TearDown() override { sim.reset(); }
 
-    void startSimulator(Options o) {
+    void startSimulator(Options o)
+    {
         sim.reset();
         if (GetParam() == Link::PtpIp)
             o.ptpipAddress = address;
@@ -54,14 +55,16 @@ protected:
         ASSERT_TRUE(sim->start()) << sim->error();
     }
 
-    std::unique_ptr<Initiator> connect() {
+    std::unique_ptr<Initiator> connect()
+    {
         std::string error;
         auto i = GetParam() == Link::PtpIp ? test::connectPtpIp(address, &error)
                                            : test::connectUsb(dir.file("camera.sock"), &error);
         EXPECT_TRUE(i) << error;
         return i;
     }
-    std::unique_ptr<Initiator> session() {
+    std::unique_ptr<Initiator> session()
+    {
         auto i = connect();
         if (i) {
             EXPECT_EQ(i->openSession(), rc::OK);
@@ -69,16 +72,19 @@ protected:
         return i;
     }
 
-    bool waitForLine(const std::string& line) {
+    bool waitForLine(const std::string& line)
+    {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(10),
                                 [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
     }
-    bool sawLine(const std::string& line) {
+    bool sawLine(const std::string& line)
+    {
         std::lock_guard lock(mutex);
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
-    void clearLines() {
+    void clearLines()
+    {
         std::lock_guard lock(mutex);
         lines.clear();
     }
@@ -94,7 +100,8 @@ protected:
 // The simulator with a session open on it.
 class SessionLink : public SimulatorLink {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SimulatorLink::SetUp();
         i = session();
         ASSERT_TRUE(i);
@@ -102,14 +109,16 @@ protected:
     std::unique_ptr<Initiator> i;
 };
 
-inline std::vector<std::uint32_t> u32s(const Bytes& data) {
+inline std::vector<std::uint32_t> u32s(const Bytes& data)
+{
     ptp::ByteReader r(data);
     auto v = r.u32Array();
     EXPECT_TRUE(r.ok());
     return v;
 }
 
-inline std::vector<std::pair<std::uint16_t, std::uint32_t>> changedList(Initiator& i) {
+inline std::vector<std::pair<std::uint16_t, std::uint32_t>> changedList(Initiator& i)
+{
     auto r = i.transact(op::GetDevicePropValue, {prop::ChangedList});
     EXPECT_EQ(r.code, rc::OK);
     ptp::ByteReader br(r.data);
@@ -123,42 +132,51 @@ inline std::vector<std::pair<std::uint16_t, std::uint32_t>> changedList(Initiato
     return out;
 }
 
-inline bool lists(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& l, std::uint16_t code) {
+inline bool lists(const std::vector<std::pair<std::uint16_t, std::uint32_t>>& l, std::uint16_t code)
+{
     return std::any_of(l.begin(), l.end(), [&](auto& e) { return e.first == code; });
 }
 
-
 // Little-endian bytes of an integer of the given width.
-inline Bytes le(std::uint64_t v, int width) {
+inline Bytes le(std::uint64_t v, int width)
+{
     Bytes b;
-    for (int i = 0; i < width; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    for (int i = 0; i < width; ++i)
+        b.push_back(std::uint8_t(v >> (8 * i)));
     return b;
 }
 
 // A SetDevicePropValue of an integer of the given width; the response code.
-inline std::uint16_t setInt(Initiator& i, std::uint16_t code, std::uint64_t v, int width) {
+inline std::uint16_t setInt(Initiator& i, std::uint16_t code, std::uint64_t v, int width)
+{
     Bytes d = le(v, width);
     return i.transact(op::SetDevicePropValue, {code}, &d).code;
 }
 // A GetDevicePropValue of an unsigned integer (nullopt when refused or of another width).
-inline std::optional<std::uint64_t> getInt(Initiator& i, std::uint16_t code, int width) {
+inline std::optional<std::uint64_t> getInt(Initiator& i, std::uint16_t code, int width)
+{
     auto r = i.transact(op::GetDevicePropValue, {code});
-    if (r.code != rc::OK || r.data.size() != std::size_t(width)) return std::nullopt;
+    if (r.code != rc::OK || r.data.size() != std::size_t(width))
+        return std::nullopt;
     std::uint64_t v = 0;
-    for (int k = width - 1; k >= 0; --k) v = v << 8 | r.data[std::size_t(k)];
+    for (int k = width - 1; k >= 0; --k)
+        v = v << 8 | r.data[std::size_t(k)];
     return v;
 }
-inline std::optional<std::string> getString(Initiator& i, std::uint16_t code) {
+inline std::optional<std::string> getString(Initiator& i, std::uint16_t code)
+{
     auto r = i.transact(op::GetDevicePropValue, {code});
     ptp::ByteReader br(r.data);
     std::string s = br.str();
-    if (r.code != rc::OK || !br.ok() || br.remaining() != 0) return std::nullopt;
+    if (r.code != rc::OK || !br.ok() || br.remaining() != 0)
+        return std::nullopt;
     return s;
 }
 
 // The object information of a settings restore as the host sends it: ObjectFormat 0x5000 and the size, four
 // empty strings, then zero padding to 1076 bytes.
-inline Bytes restoreInfo(std::size_t blobSize) {
+inline Bytes restoreInfo(std::size_t blobSize)
+{
     ptp::ObjectInfo up;
     up.objectFormat = kSettingsFormat;
     up.objectCompressedSize = static_cast<std::uint32_t>(blobSize);
@@ -170,17 +188,20 @@ inline Bytes restoreInfo(std::size_t blobSize) {
 }
 
 // Waits (up to 5 s) until the condition holds.
-inline bool eventually(const std::function<bool()>& condition) {
+inline bool eventually(const std::function<bool()>& condition)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }
 
-inline std::string linkName(const testing::TestParamInfo<Link>& info) {
+inline std::string linkName(const testing::TestParamInfo<Link>& info)
+{
     return info.param == Link::PtpIp ? "PtpIp" : "Usb";
 }
 
-} // namespace camsim
+}  // namespace camsim

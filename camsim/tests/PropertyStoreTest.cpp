@@ -12,12 +12,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes le(std::uint64_t v, int width) {
+Bytes le(std::uint64_t v, int width)
+{
     Bytes b;
-    for (int i = 0; i < width; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    for (int i = 0; i < width; ++i)
+        b.push_back(std::uint8_t(v >> (8 * i)));
     return b;
 }
-Bytes str(const std::string& s) {
+Bytes str(const std::string& s)
+{
     ptp::ByteWriter w;
     w.str(s);
     return w.take();
@@ -30,7 +33,8 @@ struct SetCase {
     const char* why;
 };
 
-TEST(PropertyStore, HostWritesAreCheckedAgainstTypeAccessAndForm) {
+TEST(PropertyStore, HostWritesAreCheckedAgainstTypeAccessAndForm)
+{
     const SetCase cases[] = {
         {prop::ExposureBias, le(std::uint16_t(-33), 2), ptp::rc::OK, "INT16 enumeration member, negative"},
         {prop::ExposureBias, le(std::uint16_t(-34), 2), ptp::rc::InvalidDevicePropValue, "not a member"},
@@ -61,7 +65,8 @@ TEST(PropertyStore, HostWritesAreCheckedAgainstTypeAccessAndForm) {
     }
 }
 
-TEST(PropertyStore, LocalChangesCheckOnlyTheType) {
+TEST(PropertyStore, LocalChangesCheckOnlyTheType)
+{
     PropertyStore s;
     std::string why;
     EXPECT_TRUE(s.setLocalText(prop::Status, "3", &why));  // read by the host, driven by the camera
@@ -76,7 +81,8 @@ TEST(PropertyStore, LocalChangesCheckOnlyTheType) {
     EXPECT_TRUE(s.setLocalText(prop::DeviceName, "any text", &why));
 }
 
-std::vector<std::pair<std::uint16_t, std::uint32_t>> entries(const Bytes& list) {
+std::vector<std::pair<std::uint16_t, std::uint32_t>> entries(const Bytes& list)
+{
     ptp::ByteReader r(list);
     std::uint16_t n = r.u16();
     std::vector<std::pair<std::uint16_t, std::uint32_t>> out;
@@ -89,7 +95,8 @@ std::vector<std::pair<std::uint16_t, std::uint32_t>> entries(const Bytes& list) 
     return out;
 }
 
-TEST(PropertyStore, EachWhiteBalanceModeKeepsItsOwnTune) {
+TEST(PropertyStore, EachWhiteBalanceModeKeepsItsOwnTune)
+{
     using ptp::PropValue;
     PropertyStore s;
     // Daylight (2, the first mode listed) is in effect with a red shift of 3; shade (6, the third) keeps -5.
@@ -104,7 +111,8 @@ TEST(PropertyStore, EachWhiteBalanceModeKeepsItsOwnTune) {
     EXPECT_EQ(s.value(prop::WhiteBalanceShiftRed, 3), PropValue{std::int64_t{-5}});
 }
 
-TEST(PropertyStore, TheCropStateFollowsTheCropMode) {
+TEST(PropertyStore, TheCropStateFollowsTheCropMode)
+{
     using ptp::PropValue;
     PropertyStore s;
     ASSERT_TRUE(s.setLocal(prop::CropMode, std::uint64_t{0x10}, nullptr, 1));  // a state bit of the camera's own
@@ -115,7 +123,8 @@ TEST(PropertyStore, TheCropStateFollowsTheCropMode) {
     EXPECT_EQ(s.value(prop::CropMode, 1), PropValue{std::uint64_t{0x10}});
 }
 
-TEST(PropertyStore, ChangedListDrainsCoalescesAndCarriesAtMost200) {
+TEST(PropertyStore, ChangedListDrainsCoalescesAndCarriesAtMost200)
+{
     PropertyStore s;
     EXPECT_EQ(s.drainChanged(), (Bytes{0, 0}));
     s.setFromHost(prop::ExposureBias, le(std::uint16_t(-67), 2));
@@ -128,14 +137,16 @@ TEST(PropertyStore, ChangedListDrainsCoalescesAndCarriesAtMost200) {
     EXPECT_EQ(e[1].first, prop::Iso);
     EXPECT_EQ(s.drainChanged(), (Bytes{0, 0}));
 
-    for (std::uint16_t code = 0xC000; code < 0xC000 + 250; ++code) s.noteChanged(code, code);
+    for (std::uint16_t code = 0xC000; code < 0xC000 + 250; ++code)
+        s.noteChanged(code, code);
     EXPECT_EQ(entries(s.drainChanged()).size(), kMaxChangedEntries);
     auto rest = entries(s.drainChanged());
     ASSERT_EQ(rest.size(), 50u);
     EXPECT_EQ(rest.front().first, 0xC000 + 200);
 }
 
-TEST(PropertyStore, SettingsBlobRestoresWritableValuesAndRefusesBadBlobs) {
+TEST(PropertyStore, SettingsBlobRestoresWritableValuesAndRefusesBadBlobs)
+{
     PropertyStore saved;
     saved.setFromHost(prop::ExposureBias, le(std::uint16_t(-100), 2));
     saved.setFromHost(prop::DeviceName, str("Backup"));
@@ -159,5 +170,5 @@ TEST(PropertyStore, SettingsBlobRestoresWritableValuesAndRefusesBadBlobs) {
     EXPECT_EQ(entries(target.drainChanged()).size(), 2u);  // the restored changes are reported
 }
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -9,7 +9,8 @@
 namespace camsim {
 namespace {
 
-TEST_P(SimulatorLink, OpensSessionListsObjectsAndDownloadsThemByteExact) {
+TEST_P(SimulatorLink, OpensSessionListsObjectsAndDownloadsThemByteExact)
+{
     sim->shoot(ImageKind::RawJpeg);
     sim->shoot(ImageKind::Heif);
     auto i = connect();
@@ -66,7 +67,8 @@ TEST_P(SimulatorLink, OpensSessionListsObjectsAndDownloadsThemByteExact) {
     EXPECT_EQ(i->transact(op::GetThumb, {kSettingsHandle}).code, rc::NoThumbnailPresent);
 }
 
-TEST_P(SimulatorLink, PaddedImagesStreamWhole) {
+TEST_P(SimulatorLink, PaddedImagesStreamWhole)
+{
     Options o;
     o.imageBytes = 6 * 1024 * 1024 + 3;
     startSimulator(o);
@@ -79,7 +81,8 @@ TEST_P(SimulatorLink, PaddedImagesStreamWhole) {
     EXPECT_TRUE(r.data == *sim->objectData(h[0]));
 }
 
-TEST_P(SimulatorLink, PictureVariationsChangeWhatLaterPicturesServe) {
+TEST_P(SimulatorLink, PictureVariationsChangeWhatLaterPicturesServe)
+{
     for (const char* line : {"maker-note off", "object-extension RQX", "origin-byte 1", "image-bytes 3000000000"})
         ASSERT_EQ(sim->command(line), "ok") << line;
     const auto odd = sim->shoot(ImageKind::Jpeg);
@@ -112,7 +115,8 @@ TEST_P(SimulatorLink, PictureVariationsChangeWhatLaterPicturesServe) {
     EXPECT_NE(std::search(whole.begin(), whole.end(), mediaPath.begin(), mediaPath.end()), whole.end());
 }
 
-TEST_P(SimulatorLink, SessionRulesAndSequentialSessions) {
+TEST_P(SimulatorLink, SessionRulesAndSequentialSessions)
+{
     auto a = connect();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->transact(op::GetObjectHandles, {0xFFFFFFFF, 0, 0}).code, rc::SessionNotOpen);
@@ -146,7 +150,8 @@ TEST_P(SimulatorLink, SessionRulesAndSequentialSessions) {
     }
 }
 
-TEST_P(SimulatorLink, CaptureAndDeletionAreReportedInTheChangedList) {
+TEST_P(SimulatorLink, CaptureAndDeletionAreReportedInTheChangedList)
+{
     auto i = session();
     ASSERT_TRUE(i);
     changedList(*i);
@@ -181,7 +186,8 @@ struct PropCase {
     ptp::PropValue write;  // a value the form allows
 };
 
-TEST_P(SimulatorLink, TypedPropertiesOfEveryTypeAndForm) {
+TEST_P(SimulatorLink, TypedPropertiesOfEveryTypeAndForm)
+{
     auto i = session();
     ASSERT_TRUE(i);
     namespace dt = ptp::dt;
@@ -233,7 +239,8 @@ TEST_P(SimulatorLink, TypedPropertiesOfEveryTypeAndForm) {
     EXPECT_EQ(sim->command("get 0x5010"), "-67");
 }
 
-TEST_P(SimulatorLink, IndexedAndArrayPropertiesCarryEachValueOnItsOwn) {
+TEST_P(SimulatorLink, IndexedAndArrayPropertiesCarryEachValueOnItsOwn)
+{
     auto i = session();
     ASSERT_TRUE(i);
     Bytes two{2, 0}, three{3, 0}, nine{9, 0};
@@ -265,11 +272,13 @@ TEST_P(SimulatorLink, IndexedAndArrayPropertiesCarryEachValueOnItsOwn) {
     EXPECT_EQ(sim->command("set 0xDFFB 4,x"), "error: not a number: x");
 }
 
-TEST_P(SimulatorLink, VendorEchoCarriesDataBothWays) {
+TEST_P(SimulatorLink, VendorEchoCarriesDataBothWays)
+{
     auto i = session();
     ASSERT_TRUE(i);
     Bytes payload(70000);
-    for (std::size_t k = 0; k < payload.size(); ++k) payload[k] = std::uint8_t(k * 7);
+    for (std::size_t k = 0; k < payload.size(); ++k)
+        payload[k] = std::uint8_t(k * 7);
     auto stored = i->transact(vop::EchoStore, {1, 2, 3}, &payload);
     EXPECT_EQ(stored.code, rc::OK);
     EXPECT_EQ(stored.params, (std::vector<std::uint32_t>{1, 2, 3}));
@@ -285,7 +294,8 @@ TEST_P(SimulatorLink, VendorEchoCarriesDataBothWays) {
     EXPECT_EQ(i->transact(vop::EchoFetch).code, rc::OK);
 }
 
-TEST_P(SimulatorLink, SettingsBlobAtHandleZeroRoundTrips) {
+TEST_P(SimulatorLink, SettingsBlobAtHandleZeroRoundTrips)
+{
     auto i = session();
     ASSERT_TRUE(i);
     auto info = ptp::ObjectInfo::decode(i->transact(op::GetObjectInfo, {kSettingsHandle}).data);
@@ -311,7 +321,8 @@ TEST_P(SimulatorLink, SettingsBlobAtHandleZeroRoundTrips) {
     EXPECT_EQ(i->transact(op::SendObject, {0}, &blob).code, 0x2015);
 }
 
-TEST_P(SimulatorLink, FailInjectionAnswersTheGivenCodeCountTimes) {
+TEST_P(SimulatorLink, FailInjectionAnswersTheGivenCodeCountTimes)
+{
     sim->shoot(std::nullopt);
     auto i = session();
     ASSERT_TRUE(i);
@@ -327,7 +338,8 @@ TEST_P(SimulatorLink, FailInjectionAnswersTheGivenCodeCountTimes) {
     EXPECT_EQ(i->transact(op::GetObjectInfo, {h}).code, rc::OK);
 }
 
-TEST_P(SimulatorLink, DropAfterCutsTheNextDataPhaseAndTheCameraRecovers) {
+TEST_P(SimulatorLink, DropAfterCutsTheNextDataPhaseAndTheCameraRecovers)
+{
     Options o;
     o.imageBytes = 3 * 1024 * 1024;
     startSimulator(o);
@@ -352,7 +364,8 @@ TEST_P(SimulatorLink, DropAfterCutsTheNextDataPhaseAndTheCameraRecovers) {
     EXPECT_TRUE(i->transact(op::GetObject, {h}).data == *sim->objectData(h));
 }
 
-TEST_P(SimulatorLink, UnplugClosesEverythingAndPlugListensAgain) {
+TEST_P(SimulatorLink, UnplugClosesEverythingAndPlugListensAgain)
+{
     auto i = session();
     ASSERT_TRUE(i);
     EXPECT_EQ(sim->command("unplug"), "ok");
@@ -362,7 +375,7 @@ TEST_P(SimulatorLink, UnplugClosesEverythingAndPlugListensAgain) {
     if (GetParam() == Link::PtpIp) {
         EXPECT_FALSE(test::tcpListening(address));
     } else {
-        struct stat st{};
+        struct stat st {};
         EXPECT_NE(::stat(dir.file("camera.sock").c_str(), &st), 0);  // the socket went away
     }
     sim->shoot(std::nullopt);  // the camera still takes pictures while unplugged
@@ -372,7 +385,8 @@ TEST_P(SimulatorLink, UnplugClosesEverythingAndPlugListensAgain) {
     EXPECT_EQ(u32s(j->transact(op::GetObjectHandles, {0xFFFFFFFF, 0, 0}).data).size(), 1u);
 }
 
-TEST_P(SimulatorLink, LiveViewFramesComeOnlyWhileLiveViewRuns) {
+TEST_P(SimulatorLink, LiveViewFramesComeOnlyWhileLiveViewRuns)
+{
     auto i = connect();
     ASSERT_TRUE(i);
     ASSERT_EQ(i->openSession(), rc::OK);
@@ -394,7 +408,8 @@ TEST_P(SimulatorLink, LiveViewFramesComeOnlyWhileLiveViewRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Links, SimulatorLink, testing::Values(Link::PtpIp, Link::Usb), linkName);
 
-TEST(UsbIdentity, AnnouncesVendorModelAndSerial) {
+TEST(UsbIdentity, AnnouncesVendorModelAndSerial)
+{
     testsupport::TempDir dir;
     for (const char* vendor : {static_cast<const char*>(nullptr), "0x1234"}) {
         testsupport::ScopedEnv env("KTLPTP_VENDOR_ID", vendor ? std::optional<std::string>(vendor) : std::nullopt);
@@ -416,7 +431,8 @@ TEST(UsbIdentity, AnnouncesVendorModelAndSerial) {
     }
 }
 
-TEST(UsbIdentity, EachBodyHasItsOwnProductAndOptionsStandInForAnotherDevice) {
+TEST(UsbIdentity, EachBodyHasItsOwnProductAndOptionsStandInForAnotherDevice)
+{
     EXPECT_NE(usbProductId("Q-M2"), usbProductId("VLM 90"));
     EXPECT_EQ(usbProductId("Q-X9"), kProductId) << "a body no table lists";
     testsupport::TempDir dir;
@@ -433,7 +449,8 @@ TEST(UsbIdentity, EachBodyHasItsOwnProductAndOptionsStandInForAnotherDevice) {
     EXPECT_EQ(id.productId, 0x7777);
 }
 
-TEST(PtpIpListener, RefusesAddressesOutsideLoopbackAndBusyAddresses) {
+TEST(PtpIpListener, RefusesAddressesOutsideLoopbackAndBusyAddresses)
+{
     Options o;
     o.ptpipAddress = "192.0.2.1";
     Simulator outside(o);
@@ -447,5 +464,5 @@ TEST(PtpIpListener, RefusesAddressesOutsideLoopbackAndBusyAddresses) {
     EXPECT_FALSE(second.error().empty());
 }
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

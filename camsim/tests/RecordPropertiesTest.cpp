@@ -12,14 +12,17 @@ namespace camsim {
 namespace {
 
 // An AUINT8 array of size bytes; its third 64-bit word is 2, a custom white balance's valid area size.
-std::vector<std::uint8_t> byteArray(std::size_t size) {
+std::vector<std::uint8_t> byteArray(std::size_t size)
+{
     ptp::ByteWriter w;
     w.u32(static_cast<std::uint32_t>(size));
-    for (std::size_t i = 0; i < size; ++i) w.u8(static_cast<std::uint8_t>(i == 16 ? 2 : i > 16 && i < 24 ? 0 : i));
+    for (std::size_t i = 0; i < size; ++i)
+        w.u8(static_cast<std::uint8_t>(i == 16 ? 2 : i > 16 && i < 24 ? 0 : i));
     return w.take();
 }
 
-TEST(RecordProperties, HostWritesOfRecordsNeedTheirExactSizeIndexAndAccess) {
+TEST(RecordProperties, HostWritesOfRecordsNeedTheirExactSizeIndexAndAccess)
+{
     const struct {
         std::uint16_t code;
         std::uint32_t index;
@@ -47,5 +50,5 @@ TEST(RecordProperties, HostWritesOfRecordsNeedTheirExactSizeIndexAndAccess) {
     }
 }
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -6,14 +6,17 @@ namespace {
 
 class Shooting : public SimulatorLink {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SimulatorLink::SetUp();
         i = session();
         ASSERT_TRUE(i);
     }
     // Writes a capture function and starts it; the InitiateCapture response.
-    std::uint16_t release(std::uint32_t code, bool extended = false) {
-        const std::uint16_t set = extended ? setInt(*i, prop::ReleaseModeEx, code, 4) : setInt(*i, prop::ReleaseMode, code, 2);
+    std::uint16_t release(std::uint32_t code, bool extended = false)
+    {
+        const std::uint16_t set = extended ? setInt(*i, prop::ReleaseModeEx, code, 4)
+                                           : setInt(*i, prop::ReleaseMode, code, 2);
         EXPECT_EQ(set, rc::OK) << std::hex << code;
         return i->transact(op::InitiateCapture, {0, 0}).code;
     }
@@ -31,7 +34,8 @@ struct FocusCase {
     bool extended;
 };
 
-TEST_P(Shooting, HalfPressFocusesAfterAMomentWithTheChosenOutcome) {
+TEST_P(Shooting, HalfPressFocusesAfterAMomentWithTheChosenOutcome)
+{
     const FocusCase cases[] = {
         {AfOutcome::Success, 2, 0x200, false},
         {AfOutcome::Failure, 3, 0x200, false},
@@ -66,7 +70,8 @@ TEST_P(Shooting, HalfPressFocusesAfterAMomentWithTheChosenOutcome) {
     EXPECT_EQ(af(), 0u);
 }
 
-TEST_P(Shooting, FullPressAndBulbTakePicturesAnnouncedInTheChangedList) {
+TEST_P(Shooting, FullPressAndBulbTakePicturesAnnouncedInTheChangedList)
+{
     Options o;
     o.kind = ImageKind::RawHeif;
     startSimulator(o);
@@ -110,17 +115,18 @@ TEST_P(Shooting, FullPressAndBulbTakePicturesAnnouncedInTheChangedList) {
     EXPECT_EQ(sim->objectHandles().size(), 10u);
 }
 
-TEST_P(Shooting, ReleaseModesTakeTheFunctionsTheCameraKnows) {
+TEST_P(Shooting, ReleaseModesTakeTheFunctionsTheCameraKnows)
+{
     struct Code {
         bool extended;
         std::uint32_t code;
         bool known;
     };
     const Code codes[] = {
-        {false, 0x0301, true}, {false, 0x0104, true}, {false, 0x0840, true}, {false, 0x9312, true},
-        {false, 14, true},     {false, 0x8000, true}, {false, 0x0600, false}, {false, 0x0201, false},
-        {false, 3, false},     {false, 0x0700, false}, {true, 0x2FFFF, true}, {true, 0x80000, true},
-        {true, 0x10000000, true}, {true, 0x1000, true}, {true, 5, false},   {true, 0x50000, false},
+        {false, 0x0301, true},    {false, 0x0104, true},  {false, 0x0840, true},  {false, 0x9312, true},
+        {false, 14, true},        {false, 0x8000, true},  {false, 0x0600, false}, {false, 0x0201, false},
+        {false, 3, false},        {false, 0x0700, false}, {true, 0x2FFFF, true},  {true, 0x80000, true},
+        {true, 0x10000000, true}, {true, 0x1000, true},   {true, 5, false},       {true, 0x50000, false},
         {true, 0x10001, false},
     };
     for (const auto& c : codes) {
@@ -136,7 +142,8 @@ TEST_P(Shooting, ReleaseModesTakeTheFunctionsTheCameraKnows) {
     EXPECT_EQ(desc->maximum, ptp::PropValue{std::uint64_t{0x0301}});
 }
 
-TEST_P(Shooting, CustomWhiteBalanceMeasuresIntoACustomSlotAndReportsTheEnd) {
+TEST_P(Shooting, CustomWhiteBalanceMeasuresIntoACustomSlotAndReportsTheEnd)
+{
     EXPECT_EQ(release(0x8000), rc::GeneralError);  // white balance 2 is not a custom slot
     ASSERT_EQ(setInt(*i, prop::WhiteBalance, 0x8009, 2), rc::OK);
     changedList(*i);
@@ -153,7 +160,8 @@ TEST_P(Shooting, CustomWhiteBalanceMeasuresIntoACustomSlotAndReportsTheEnd) {
     EXPECT_TRUE(sim->objectHandles().empty());
 }
 
-TEST_P(Shooting, ObjectCounterCountsTheFreeFramesOfTheBuffer) {
+TEST_P(Shooting, ObjectCounterCountsTheFreeFramesOfTheBuffer)
+{
     EXPECT_EQ(freeFrames(), kBufferFrames);
     EXPECT_EQ(sim->command("buffer-frames 2"), "ok");
     EXPECT_EQ(freeFrames(), 2u);
@@ -186,7 +194,8 @@ TEST_P(Shooting, ObjectCounterCountsTheFreeFramesOfTheBuffer) {
     EXPECT_EQ(release(0x300), rc::OK);
 }
 
-TEST_P(Shooting, LiveViewFramesCarryTheTopBitAndOnlyTheLatestStay) {
+TEST_P(Shooting, LiveViewFramesCarryTheTopBitAndOnlyTheLatestStay)
+{
     changedList(*i);
     const std::uint32_t first = sim->liveView();
     EXPECT_NE(first & kLiveViewHandleBit, 0u);
@@ -210,7 +219,8 @@ TEST_P(Shooting, LiveViewFramesCarryTheTopBitAndOnlyTheLatestStay) {
     EXPECT_EQ(i->transact(op::DeleteObject, {later[0]}).code, rc::OK);
 }
 
-TEST_P(Shooting, ADroppedLinkLetsTheShutterGo) {
+TEST_P(Shooting, ADroppedLinkLetsTheShutterGo)
+{
     ASSERT_EQ(release(0x200), rc::OK);
     ASSERT_EQ(release(0x500), rc::OK);
     i.reset();
@@ -223,5 +233,5 @@ TEST_P(Shooting, ADroppedLinkLetsTheShutterGo) {
 
 INSTANTIATE_TEST_SUITE_P(Links, Shooting, testing::Values(Link::PtpIp, Link::Usb), linkName);
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -49,4 +49,4 @@ std::unique_ptr<Initiator> connectUsb(const std::string& socketPath, std::string
 // A plain TCP connect to <address>:15740 (true when something listens there).
 bool tcpListening(const std::string& address);
 
-} // namespace camsim::test
+}  // namespace camsim::test

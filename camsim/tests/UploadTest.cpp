@@ -7,13 +7,15 @@ namespace {
 
 class Uploads : public SimulatorLink {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SimulatorLink::SetUp();
         i = session();
         ASSERT_TRUE(i);
     }
     // The 114-byte object information of an upload: firmware sizes go most significant byte first.
-    static Bytes uploadInfo(std::uint16_t format, std::uint32_t size) {
+    static Bytes uploadInfo(std::uint16_t format, std::uint32_t size)
+    {
         ptp::ObjectInfo o;
         o.objectFormat = format;
         const bool firmware = format != upload::RawForConversion;
@@ -25,7 +27,8 @@ protected:
         d.resize(114, 0);
         return d;
     }
-    std::uint16_t sendInfo(std::uint16_t format, std::uint32_t size) {
+    std::uint16_t sendInfo(std::uint16_t format, std::uint32_t size)
+    {
         Bytes info = uploadInfo(format, size);
         return i->transact(vop::SendObjectInfo, {0, 0, 0}, &info).code;
     }
@@ -35,7 +38,8 @@ protected:
     std::unique_ptr<Initiator> i;
 };
 
-TEST_P(Uploads, FirmwareUpdateRunsToDoneOrToFailure) {
+TEST_P(Uploads, FirmwareUpdateRunsToDoneOrToFailure)
+{
     const Bytes file(70001, 0x5A);
     for (bool fails : {false, true}) {
         SCOPED_TRACE(fails);
@@ -56,11 +60,12 @@ TEST_P(Uploads, FirmwareUpdateRunsToDoneOrToFailure) {
     EXPECT_EQ(sim->command("firmware-result done"), "ok");
 }
 
-TEST_P(Uploads, UploadsAreCheckedAgainstTheirInformation) {
+TEST_P(Uploads, UploadsAreCheckedAgainstTheirInformation)
+{
     const Bytes file(1000, 1);
-    EXPECT_EQ(sendData(file), 0x2015);                          // no information first
-    EXPECT_EQ(sendInfo(ptp::fmt::ExifJpeg, 1000), 0x200B);      // not an upload format
-    ASSERT_EQ(sendInfo(upload::BodyFirmware, 1001), rc::OK);    // announced one byte more than sent
+    EXPECT_EQ(sendData(file), 0x2015);                        // no information first
+    EXPECT_EQ(sendInfo(ptp::fmt::ExifJpeg, 1000), 0x200B);    // not an upload format
+    ASSERT_EQ(sendInfo(upload::BodyFirmware, 1001), rc::OK);  // announced one byte more than sent
     EXPECT_EQ(sendData(file), rc::IncompleteTransfer);
     EXPECT_EQ(updateStatus(), 0u);
     // The firmware size is read most significant byte first: the little-endian reading would not match.
@@ -83,7 +88,8 @@ TEST_P(Uploads, UploadsAreCheckedAgainstTheirInformation) {
     EXPECT_EQ(sendData(file), rc::OK);
 }
 
-TEST_P(Uploads, UploadedRawIsDevelopedIntoANewPicture) {
+TEST_P(Uploads, UploadedRawIsDevelopedIntoANewPicture)
+{
     EXPECT_EQ(setInt(*i, prop::RawConvert, 1, 2), rc::GeneralError);  // nothing to develop yet
     const Bytes raw(5000, 7);
     ASSERT_EQ(sendInfo(upload::RawForConversion, std::uint32_t(raw.size())), rc::OK);
@@ -101,7 +107,8 @@ TEST_P(Uploads, UploadedRawIsDevelopedIntoANewPicture) {
     EXPECT_TRUE(eventually([&] { return sim->objectHandles().size() == 2; }));
 }
 
-TEST_P(Uploads, PowerOffAnswersThenTheCameraGoesAway) {
+TEST_P(Uploads, PowerOffAnswersThenTheCameraGoesAway)
+{
     EXPECT_EQ(setInt(*i, prop::PowerOff, 0, 2), rc::OK);  // 0 leaves it on
     ASSERT_EQ(setInt(*i, prop::PowerOff, 1, 2), rc::OK);
     EXPECT_TRUE(i->closedByPeer());
@@ -115,5 +122,5 @@ TEST_P(Uploads, PowerOffAnswersThenTheCameraGoesAway) {
 
 INSTANTIATE_TEST_SUITE_P(Links, Uploads, testing::Values(Link::PtpIp, Link::Usb), linkName);
 
-} // namespace
-} // namespace camsim
+}  // namespace
+}  // namespace camsim

@@ -19,28 +19,28 @@ constexpr std::size_t kRawJpegOffsetField = 84;
 constexpr std::size_t kRawJpegLengthField = 88;
 
 // Maker-note tags written into every image.
-constexpr std::uint16_t kMakerTagFlag = 0x1100;        // SHORT
-constexpr std::uint16_t kMakerTagShotCounter = 0x1438; // LONG
-constexpr std::uint16_t kMakerTagMediaPath = 0x1439;   // ASCII, '\' separated
-constexpr std::size_t kMakerNoteIdSize = 8;            // "KORVALUX", then the LE u32 offset of the IFD
+constexpr std::uint16_t kMakerTagFlag = 0x1100;         // SHORT
+constexpr std::uint16_t kMakerTagShotCounter = 0x1438;  // LONG
+constexpr std::uint16_t kMakerTagMediaPath = 0x1439;    // ASCII, '\' separated
+constexpr std::size_t kMakerNoteIdSize = 8;             // "KORVALUX", then the LE u32 offset of the IFD
 
 struct ImageSpec {
-    std::uint32_t shot = 1;           // shot number: drives the picture, the names and the date
+    std::uint32_t shot = 1;  // shot number: drives the picture, the names and the date
     ImageFormat format = ImageFormat::Jpeg;
     std::string model = "Q-M1";
     std::string serial = "0123456789";
-    std::uint16_t makerFlag = 0;      // value of maker-note tag 0x1100
-    std::uint64_t padTo = 0;          // total size to pad to (0 or below the natural size: natural size)
-    bool makerNote = true;            // false: the Exif block carries no maker note (no names, no shot counter)
+    std::uint16_t makerFlag = 0;  // value of maker-note tag 0x1100
+    std::uint64_t padTo = 0;      // total size to pad to (0 or below the natural size: natural size)
+    bool makerNote = true;        // false: the Exif block carries no maker note (no names, no shot counter)
     unsigned width = 320, height = 240;
 };
 
 // The camera's names and date for a shot (the same rules the simulator uses for its objects).
 std::string imageFileName(std::uint32_t shot, ImageFormat format);   // "KRVL0001.JPG", ".RQX", ".HEIC"
-std::string imageFolderName(std::uint32_t shot);                      // "100KRVLX"
+std::string imageFolderName(std::uint32_t shot);                     // "100KRVLX"
 std::string imageMediaPath(std::uint32_t shot, ImageFormat format);  // "\DCIM\100KRVLX\KRVL0001.JPG"
-std::string imageDateTime(std::uint32_t shot);                        // Exif form "YYYY:MM:DD hh:mm:ss"
-std::string imagePtpDate(std::uint32_t shot);                         // PTP form "YYYYMMDDThhmmss"
+std::string imageDateTime(std::uint32_t shot);                       // Exif form "YYYY:MM:DD hh:mm:ss"
+std::string imagePtpDate(std::uint32_t shot);                        // PTP form "YYYYMMDDThhmmss"
 
 class GeneratedImage {
 public:
@@ -84,4 +84,4 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
 // The maker note: "KORVALUX", LE u32 12, then its IFD; offsets count from the maker note's first byte.
 std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec);
 
-} // namespace camsim
+}  // namespace camsim

@@ -34,10 +34,10 @@ struct Options {
     std::optional<std::string> ptpipAddress;  // IPv4 to listen on (port 15740)
     std::optional<std::string> usbSocket;     // path of the virtual USB link's socket
     ImageKind kind = ImageKind::Jpeg;
-    std::uint64_t imageBytes = 0;             // pad generated images to this size (0: natural size)
-    double shootEverySeconds = 0;             // 0: shoot only on command
-    std::string deviceVersion = "1.00";       // DeviceVersion of the device information (the body firmware)
-    bool listsCapture = true;                 // false: the device information lists no InitiateCapture
+    std::uint64_t imageBytes = 0;        // pad generated images to this size (0: natural size)
+    double shootEverySeconds = 0;        // 0: shoot only on command
+    std::string deviceVersion = "1.00";  // DeviceVersion of the device information (the body firmware)
+    bool listsCapture = true;            // false: the device information lists no InitiateCapture
     // The USB identity the virtual USB link announces, in place of the maker's vendor identifier and the model's
     // product identifier (camsim/UsbIds.h): a device of another maker, or a body no table knows.
     std::optional<std::uint16_t> usbVendorId;
@@ -166,4 +166,4 @@ private:
 
 ImageKind parseImageKind(const std::string& text, bool* ok = nullptr);
 
-} // namespace camsim
+}  // namespace camsim

@@ -9,4 +9,4 @@ namespace camsim {
 // The product identifier of a model; kProductId for a body the table does not list.
 std::uint16_t usbProductId(const std::string& model);
 
-} // namespace camsim
+}  // namespace camsim

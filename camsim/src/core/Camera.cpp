@@ -12,7 +12,8 @@
 namespace camsim {
 namespace {
 
-std::vector<ImageFormat> formatsOf(ImageKind kind) {
+std::vector<ImageFormat> formatsOf(ImageKind kind)
+{
     switch (kind) {
     case ImageKind::Raw: return {ImageFormat::Raw};
     case ImageKind::Heif: return {ImageFormat::Heif};
@@ -25,26 +26,32 @@ std::vector<ImageFormat> formatsOf(ImageKind kind) {
 
 // The body firmware property holds the version the device information gives, as the host prints it back
 // ("%X.%02X" of the high and low byte): "3.11" is 0x0311. A version of another form leaves the factory value.
-std::optional<std::uint16_t> firmwareWord(const std::string& version) {
+std::optional<std::uint16_t> firmwareWord(const std::string& version)
+{
     const auto dot = version.find('.');
-    if (dot == std::string::npos || dot == 0 || dot > 2 || version.size() != dot + 3) return std::nullopt;
+    if (dot == std::string::npos || dot == 0 || dot > 2 || version.size() != dot + 3)
+        return std::nullopt;
     unsigned word = 0;
     for (std::size_t k = 0; k < version.size(); ++k) {
-        if (k == dot) continue;
+        if (k == dot)
+            continue;
         const char c = version[k];
         const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
                           : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
                                                                       : -1;
-        if (digit < 0) return std::nullopt;
+        if (digit < 0)
+            return std::nullopt;
         word = word << 4 | static_cast<unsigned>(digit);
     }
     return static_cast<std::uint16_t>(word);
 }
 
-} // namespace
+}  // namespace
 
-Camera::Camera(const Options& options) : m_options(options) {
-    if (auto word = firmwareWord(options.deviceVersion)) m_props.setLocal(prop::BodyFirmware, std::uint64_t{*word});
+Camera::Camera(const Options& options) : m_options(options)
+{
+    if (auto word = firmwareWord(options.deviceVersion))
+        m_props.setLocal(prop::BodyFirmware, std::uint64_t{*word});
     m_props.drainChanged();  // the camera starts with nothing changed
 }
 
@@ -52,7 +59,8 @@ Camera::~Camera() { shutdown(); }
 
 void Camera::shutdown() { m_scheduler.stop(); }
 
-void Camera::locked(const std::function<void(Outbox&)>& work) {
+void Camera::locked(const std::function<void(Outbox&)>& work)
+{
     Outbox out;
     {
         std::lock_guard lock(m_mutex);
@@ -61,7 +69,8 @@ void Camera::locked(const std::function<void(Outbox&)>& work) {
     deliver(out);
 }
 
-bool Camera::hostSendsData(std::uint16_t operation) {
+bool Camera::hostSendsData(std::uint16_t operation)
+{
     switch (operation) {
     case ptp::op::SetDevicePropValue:
     case ptp::op::SendObjectInfo:
@@ -74,7 +83,8 @@ bool Camera::hostSendsData(std::uint16_t operation) {
 }
 
 Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
-                      bool hostDataDropped) {
+                      bool hostDataDropped)
+{
     Outbox out;
     Reply reply;
     unsigned stall = 0;
@@ -88,7 +98,8 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
         auto injected = m_failures.find(op.code);
         if (injected != m_failures.end()) {
             reply.code = injected->second.response;
-            if (--injected->second.remaining <= 0) m_failures.erase(injected);
+            if (--injected->second.remaining <= 0)
+                m_failures.erase(injected);
         } else {
             const bool sessionless = op.code == ptp::op::GetDeviceInfo || op.code == ptp::op::OpenSession;
             if (!sessionless && m_sessionOwner != connection) {
@@ -97,7 +108,8 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
                 // Identifiers rise by one per transaction; a repeated or older one is refused.
                 reply.code = ptp::rc::InvalidTransactionID;
             } else {
-                if (!sessionless) m_lastTransaction = op.transactionId;
+                if (!sessionless)
+                    m_lastTransaction = op.transactionId;
                 if (auto refused = injectedWriteFailure(op))
                     reply.code = *refused;
                 else
@@ -111,21 +123,25 @@ Reply Camera::execute(ConnectionId connection, const ptp::Transaction& op, std::
         noteHistory(op, hostData, pendingRelease, reply.code);
     }
     deliver(out);
-    if (stall > 0) std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    if (stall > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
     return reply;
 }
 
-void Camera::connectionClosed(ConnectionId connection) {
+void Camera::connectionClosed(ConnectionId connection)
+{
     Outbox out;
     {
         std::lock_guard lock(m_mutex);
-        if (m_sessionOwner == connection) closeSessionLocked(out);
+        if (m_sessionOwner == connection)
+            closeSessionLocked(out);
     }
     removeEventListener(connection);
     deliver(out);
 }
 
-void Camera::closeSessionLocked(Outbox& out) {
+void Camera::closeSessionLocked(Outbox& out)
+{
     m_sessionOwner.reset();
     m_sessionId = 0;
     m_lastTransaction = 0;
@@ -139,42 +155,52 @@ void Camera::closeSessionLocked(Outbox& out) {
     out.lines.push_back("session-closed");
 }
 
-void Camera::setEventSink(std::function<void(const std::string&)> sink) {
+void Camera::setEventSink(std::function<void(const std::string&)> sink)
+{
     std::lock_guard lock(m_sinkMutex);
     m_sink = std::move(sink);
 }
 
-void Camera::addEventListener(ConnectionId connection, std::function<void(const ptp::Transaction&)> listener) {
+void Camera::addEventListener(ConnectionId connection, std::function<void(const ptp::Transaction&)> listener)
+{
     std::lock_guard lock(m_sinkMutex);
     m_listeners[connection] = std::move(listener);
 }
 
-void Camera::removeEventListener(ConnectionId connection) {
+void Camera::removeEventListener(ConnectionId connection)
+{
     std::lock_guard lock(m_sinkMutex);
     m_listeners.erase(connection);
 }
 
-void Camera::deliver(Outbox& out) {
-    if (out.lines.empty() && out.events.empty()) return;
+void Camera::deliver(Outbox& out)
+{
+    if (out.lines.empty() && out.events.empty())
+        return;
     std::lock_guard lock(m_sinkMutex);
     for (const auto& line : out.lines)
-        if (m_sink) m_sink(line);
+        if (m_sink)
+            m_sink(line);
     for (const auto& ev : out.events)
-        for (auto& [id, listener] : m_listeners) listener(ev);
+        for (auto& [id, listener] : m_listeners)
+            listener(ev);
 }
 
 // The object counter 0xD20E holds the frames the tether buffer can still take: a shot takes one frame however
 // many objects it has (RAW+JPEG), until the host has deleted all of them; live-view objects take none. So the
 // host's queued stills plus the counter give the buffer's total. The camera lists the counter in the changed
 // list whenever objects come or go, and when a white-balance measurement ends.
-std::uint16_t Camera::freeFrames() const {
+std::uint16_t Camera::freeFrames() const
+{
     std::set<std::uint32_t> shots;
     for (auto h : m_objects.handles())
-        if (!(h & kLiveViewHandleBit)) shots.insert(m_objects.find(h)->shot);
+        if (!(h & kLiveViewHandleBit))
+            shots.insert(m_objects.find(h)->shot);
     return shots.size() >= m_bufferFrames ? 0 : static_cast<std::uint16_t>(m_bufferFrames - shots.size());
 }
 
-void Camera::objectsChanged() {
+void Camera::objectsChanged()
+{
     const std::uint16_t free = freeFrames();
     m_props.setLocal(prop::ObjectCounter, std::uint64_t{free});
     m_props.noteChanged(prop::ObjectCounter, free);
@@ -183,16 +209,21 @@ void Camera::objectsChanged() {
 
 // Release status 0xD224: 0x0001 ready (the buffer has room), 0x0100 busy capturing (a bulb exposure, a
 // white-balance measurement or a RAW development runs), 0x0200 the shutter is held half way.
-void Camera::refreshReleaseStatus() {
+void Camera::refreshReleaseStatus()
+{
     std::uint64_t status = 0;
-    if (freeFrames() > 0) status |= 0x0001;
-    if (m_bulbOpen || m_measuringWb || m_converting) status |= 0x0100;
-    if (m_halfPressed) status |= 0x0200;
+    if (freeFrames() > 0)
+        status |= 0x0001;
+    if (m_bulbOpen || m_measuringWb || m_converting)
+        status |= 0x0100;
+    if (m_halfPressed)
+        status |= 0x0200;
     m_props.setLocal(prop::ReleaseStatus, status);
 }
 
 Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std::uint16_t makerFlag,
-                                         const PictureVariations& variations) const {
+                                         const PictureVariations& variations) const
+{
     PreparedShot prepared{shot, {}, variations.objectExtension};
     for (ImageFormat format : formatsOf(kind)) {
         ImageSpec spec;
@@ -208,11 +239,12 @@ Camera::PreparedShot Camera::prepareShot(std::uint32_t shot, ImageKind kind, std
     return prepared;
 }
 
-std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out) {
+std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out)
+{
     std::vector<std::uint32_t> handles;
     for (auto& [format, image] : prepared.images) {
-        const StoredObject& o =
-            m_objects.add(prepared.shot, format, std::move(image), m_originByte, prepared.objectExtension);
+        const StoredObject& o = m_objects.add(prepared.shot, format, std::move(image), m_originByte,
+                                              prepared.objectExtension);
         handles.push_back(o.handle);
         out.lines.push_back("object-added " + std::to_string(o.handle) + " " + o.name);
         out.events.push_back({ptp::ev::ObjectAdded, 0xFFFFFFFF, {o.handle}});
@@ -222,17 +254,20 @@ std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out)
     return handles;
 }
 
-std::vector<std::uint32_t> Camera::shootLocked(Outbox& out) {
+std::vector<std::uint32_t> Camera::shootLocked(Outbox& out)
+{
     return storeShot(prepareShot(++m_shot, m_options.kind, m_makerFlag, m_variations), out);
 }
 
-std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
+std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind)
+{
     std::uint32_t shot = 0;
     std::uint16_t flag = 0;
     PictureVariations variations;
     {
         std::lock_guard lock(m_mutex);
-        if (freeFrames() == 0) return {};
+        if (freeFrames() == 0)
+            return {};
         shot = ++m_shot;
         flag = m_makerFlag;
         variations = m_variations;
@@ -248,22 +283,26 @@ std::vector<std::uint32_t> Camera::shoot(std::optional<ImageKind> kind) {
     return handles;
 }
 
-bool Camera::setPropertyText(std::uint16_t code, const std::string& text, std::string* error, std::uint32_t index) {
+bool Camera::setPropertyText(std::uint16_t code, const std::string& text, std::string* error, std::uint32_t index)
+{
     std::lock_guard lock(m_mutex);
     return m_props.setLocalText(code, text, error, index);
 }
 
-bool Camera::setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error) {
+bool Camera::setPropertyValue(std::uint16_t code, const ptp::PropValue& value, std::string* error)
+{
     std::lock_guard lock(m_mutex);
     return m_props.setLocal(code, value, error);
 }
 
-std::optional<ptp::PropValue> Camera::property(std::uint16_t code, std::uint32_t index) const {
+std::optional<ptp::PropValue> Camera::property(std::uint16_t code, std::uint32_t index) const
+{
     std::lock_guard lock(m_mutex);
     return m_props.value(code, index);
 }
 
-void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count) {
+void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count)
+{
     std::lock_guard lock(m_mutex);
     if (count <= 0)
         m_failures.erase(operation);
@@ -271,17 +310,20 @@ void Camera::failNext(std::uint16_t operation, std::uint16_t response, int count
         m_failures[operation] = {response, count};
 }
 
-void Camera::stallNext(std::uint16_t operation, unsigned milliseconds) {
+void Camera::stallNext(std::uint16_t operation, unsigned milliseconds)
+{
     std::lock_guard lock(m_mutex);
     m_stalls[operation] = milliseconds;
 }
 
-void Camera::shortenNextData(std::uint64_t bytes) {
+void Camera::shortenNextData(std::uint64_t bytes)
+{
     std::lock_guard lock(m_mutex);
     m_shortData = bytes;
 }
 
-std::uint32_t Camera::liveView() {
+std::uint32_t Camera::liveView()
+{
     std::uint32_t frame = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -301,7 +343,8 @@ std::uint32_t Camera::liveView() {
         // Unread frames beyond the latest few are gone: the camera overwrites them.
         std::vector<std::uint32_t> live;
         for (auto h : m_objects.handles())
-            if (h & kLiveViewHandleBit) live.push_back(h);
+            if (h & kLiveViewHandleBit)
+                live.push_back(h);
         for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i) {
             m_objects.remove(live[i]);
             out.lines.push_back("object-deleted " + std::to_string(live[i]));
@@ -312,22 +355,26 @@ std::uint32_t Camera::liveView() {
     return handle;
 }
 
-void Camera::setAfOutcome(AfOutcome outcome) {
+void Camera::setAfOutcome(AfOutcome outcome)
+{
     std::lock_guard lock(m_mutex);
     m_afOutcome = outcome;
 }
 
-void Camera::setWhiteBalanceOutcome(std::uint16_t status) {
+void Camera::setWhiteBalanceOutcome(std::uint16_t status)
+{
     std::lock_guard lock(m_mutex);
     m_wbOutcome = status;
 }
 
-void Camera::setFirmwareUpdateFails(bool fails) {
+void Camera::setFirmwareUpdateFails(bool fails)
+{
     std::lock_guard lock(m_mutex);
     m_firmwareFails = fails;
 }
 
-void Camera::failPropertyRead(std::uint16_t code, std::uint16_t response, int count) {
+void Camera::failPropertyRead(std::uint16_t code, std::uint16_t response, int count)
+{
     std::lock_guard lock(m_mutex);
     if (count <= 0)
         m_readFailures.erase(code);
@@ -335,80 +382,96 @@ void Camera::failPropertyRead(std::uint16_t code, std::uint16_t response, int co
         m_readFailures[code] = {response, count};
 }
 
-bool Camera::setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values) {
+bool Camera::setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values)
+{
     std::lock_guard lock(m_mutex);
     return m_props.setEnumeration(code, values);
 }
 
-std::vector<std::uint32_t> Camera::releases() const {
+std::vector<std::uint32_t> Camera::releases() const
+{
     std::lock_guard lock(m_mutex);
     return m_releases;
 }
 
-void Camera::setBufferFrames(std::uint16_t frames) {
+void Camera::setBufferFrames(std::uint16_t frames)
+{
     locked([&](Outbox&) {
         m_bufferFrames = frames;
         objectsChanged();
     });
 }
 
-void Camera::setPowerOffHandler(std::function<void()> handler) {
+void Camera::setPowerOffHandler(std::function<void()> handler)
+{
     std::lock_guard lock(m_sinkMutex);
     m_powerOffHandler = std::move(handler);
 }
 
-void Camera::setMakerFlag(std::uint16_t value) {
+void Camera::setMakerFlag(std::uint16_t value)
+{
     std::lock_guard lock(m_mutex);
     m_makerFlag = value;
 }
 
-void Camera::setOriginByte(std::uint8_t value) {
+void Camera::setOriginByte(std::uint8_t value)
+{
     std::lock_guard lock(m_mutex);
     m_originByte = value;
 }
 
-void Camera::setPictureVariations(const PictureVariations& variations) {
+void Camera::setPictureVariations(const PictureVariations& variations)
+{
     std::lock_guard lock(m_mutex);
     m_variations = variations;
 }
 
-PictureVariations Camera::pictureVariations() const {
+PictureVariations Camera::pictureVariations() const
+{
     std::lock_guard lock(m_mutex);
     return m_variations;
 }
 
-void Camera::setWritingPictures(bool writing) {
+void Camera::setWritingPictures(bool writing)
+{
     std::lock_guard lock(m_mutex);
     const bool finished = m_writingPictures && !writing;
     m_writingPictures = writing;
-    if (finished && m_announceFinished) objectsChanged();
+    if (finished && m_announceFinished)
+        objectsChanged();
 }
 
-void Camera::setAnnounceFinishedPictures(bool announce) {
+void Camera::setAnnounceFinishedPictures(bool announce)
+{
     std::lock_guard lock(m_mutex);
     m_announceFinished = announce;
 }
 
-std::vector<std::uint32_t> Camera::objectHandles() const {
+std::vector<std::uint32_t> Camera::objectHandles() const
+{
     std::lock_guard lock(m_mutex);
     return m_objects.handles();
 }
 
-std::optional<StoredObject> Camera::object(std::uint32_t handle) const {
+std::optional<StoredObject> Camera::object(std::uint32_t handle) const
+{
     std::lock_guard lock(m_mutex);
     const StoredObject* o = m_objects.find(handle);
-    if (!o) return std::nullopt;
+    if (!o)
+        return std::nullopt;
     return *o;
 }
 
-bool Camera::sessionOpen() const {
+bool Camera::sessionOpen() const
+{
     std::lock_guard lock(m_mutex);
     return m_sessionOwner.has_value();
 }
 
-std::vector<std::uint8_t> Camera::settingsBlob() const {
+std::vector<std::uint8_t> Camera::settingsBlob() const
+{
     std::lock_guard lock(m_mutex);
     return m_props.settingsBlob();
 }
 
-} // namespace camsim
+}  // namespace camsim

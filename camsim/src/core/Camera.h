@@ -31,7 +31,7 @@ using ConnectionId = std::uint64_t;
 struct Reply {
     std::uint16_t code = 0;
     std::vector<std::uint32_t> params;
-    std::optional<DataOut> data;  // data phase to the host, sent before the response
+    std::optional<DataOut> data;          // data phase to the host, sent before the response
     std::function<void()> afterResponse;  // run by the link once the response has been sent
 };
 
@@ -180,7 +180,7 @@ private:
     };
     std::map<std::uint16_t, Injection> m_failures;
     std::optional<std::uint64_t> m_shortData;
-    std::map<std::uint16_t, unsigned> m_stalls;  // operation: milliseconds
+    std::map<std::uint16_t, unsigned> m_stalls;         // operation: milliseconds
     std::map<std::uint16_t, Injection> m_readFailures;  // by property code
     std::vector<std::uint32_t> m_releases;
 
@@ -229,4 +229,4 @@ private:
     Scheduler m_scheduler;  // last: its tasks use everything above, and it stops first
 };
 
-} // namespace camsim
+}  // namespace camsim

@@ -4,17 +4,22 @@
 
 namespace camsim {
 
-std::optional<std::uint16_t> Camera::injectedWriteFailure(const ptp::Transaction& op) {
-    if (op.code != ptp::op::SetDevicePropValue || op.params.empty()) return std::nullopt;
+std::optional<std::uint16_t> Camera::injectedWriteFailure(const ptp::Transaction& op)
+{
+    if (op.code != ptp::op::SetDevicePropValue || op.params.empty())
+        return std::nullopt;
     auto it = m_writeFailures.find(static_cast<std::uint16_t>(op.params[0]));
-    if (it == m_writeFailures.end()) return std::nullopt;
+    if (it == m_writeFailures.end())
+        return std::nullopt;
     const std::uint16_t response = it->second.response;
-    if (--it->second.remaining <= 0) m_writeFailures.erase(it);
+    if (--it->second.remaining <= 0)
+        m_writeFailures.erase(it);
     return response;
 }
 
 void Camera::noteHistory(const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
-                         const std::optional<Release>& pendingRelease, std::uint16_t response) {
+                         const std::optional<Release>& pendingRelease, std::uint16_t response)
+{
     if (op.code == ptp::op::SetDevicePropValue && !op.params.empty())
         m_history.noteWrite(m_props, static_cast<std::uint16_t>(op.params[0]), op.params.size() > 1 ? op.params[1] : 0,
                             hostData, response);
@@ -22,7 +27,8 @@ void Camera::noteHistory(const ptp::Transaction& op, std::span<const std::uint8_
         m_history.noteRelease(pendingRelease ? pendingRelease->code : 0, response);
 }
 
-void Camera::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count) {
+void Camera::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count)
+{
     std::lock_guard lock(m_mutex);
     if (count <= 0)
         m_writeFailures.erase(code);
@@ -30,14 +36,16 @@ void Camera::failPropertyWrite(std::uint16_t code, std::uint16_t response, int c
         m_writeFailures[code] = {response, count};
 }
 
-std::vector<HistoryEntry> Camera::history() const {
+std::vector<HistoryEntry> Camera::history() const
+{
     std::lock_guard lock(m_mutex);
     return m_history.entries();
 }
 
-void Camera::clearHistory() {
+void Camera::clearHistory()
+{
     std::lock_guard lock(m_mutex);
     m_history.clear();
 }
 
-} // namespace camsim
+}  // namespace camsim

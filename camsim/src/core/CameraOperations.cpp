@@ -22,24 +22,43 @@ using reply::fail;
 using reply::ok;
 using reply::withData;
 template <typename Dataset>
-std::vector<std::uint8_t> encoded(const Dataset& d) {
+std::vector<std::uint8_t> encoded(const Dataset& d)
+{
     ptp::ByteWriter w;
     d.encode(w);
     return w.take();
 }
 
-const std::vector<std::uint16_t> kOperations = {
-    ptp::op::GetDeviceInfo, ptp::op::OpenSession, ptp::op::CloseSession, ptp::op::GetStorageIDs,
-    ptp::op::GetStorageInfo, ptp::op::GetNumObjects, ptp::op::GetObjectHandles, ptp::op::GetObjectInfo,
-    ptp::op::GetObject, ptp::op::GetThumb, ptp::op::DeleteObject, ptp::op::SendObjectInfo, ptp::op::SendObject,
-    ptp::op::InitiateCapture, ptp::op::GetDevicePropDesc, ptp::op::GetDevicePropValue,
-    ptp::op::SetDevicePropValue, ptp::op::ResetDevicePropValue, ptp::op::GetPartialObject, vop::SendObjectInfo,
-    vop::SendObjectData, vop::LiveViewFrame, vop::EchoStore, vop::EchoFetch};
+const std::vector<std::uint16_t> kOperations = {ptp::op::GetDeviceInfo,
+                                                ptp::op::OpenSession,
+                                                ptp::op::CloseSession,
+                                                ptp::op::GetStorageIDs,
+                                                ptp::op::GetStorageInfo,
+                                                ptp::op::GetNumObjects,
+                                                ptp::op::GetObjectHandles,
+                                                ptp::op::GetObjectInfo,
+                                                ptp::op::GetObject,
+                                                ptp::op::GetThumb,
+                                                ptp::op::DeleteObject,
+                                                ptp::op::SendObjectInfo,
+                                                ptp::op::SendObject,
+                                                ptp::op::InitiateCapture,
+                                                ptp::op::GetDevicePropDesc,
+                                                ptp::op::GetDevicePropValue,
+                                                ptp::op::SetDevicePropValue,
+                                                ptp::op::ResetDevicePropValue,
+                                                ptp::op::GetPartialObject,
+                                                vop::SendObjectInfo,
+                                                vop::SendObjectData,
+                                                vop::LiveViewFrame,
+                                                vop::EchoStore,
+                                                vop::EchoFetch};
 
-} // namespace
+}  // namespace
 
 Reply Camera::dispatch(ConnectionId connection, const ptp::Transaction& op, std::span<const std::uint8_t> hostData,
-                       bool hostDataDropped, Outbox& out) {
+                       bool hostDataDropped, Outbox& out)
+{
     switch (op.code) {
     case ptp::op::GetDeviceInfo: return deviceInfo();
     case ptp::op::OpenSession: return openSession(connection, op, out);
@@ -58,18 +77,21 @@ Reply Camera::dispatch(ConnectionId connection, const ptp::Transaction& op, std:
     // A second parameter names one value of an indexed property.
     case ptp::op::GetDevicePropValue: return propValue(static_cast<std::uint16_t>(param(op, 0)), param(op, 1));
     case ptp::op::SetDevicePropValue:
-        if (hostDataDropped) return fail(rc::InvalidDevicePropFormat);
+        if (hostDataDropped)
+            return fail(rc::InvalidDevicePropFormat);
         return setPropValue(static_cast<std::uint16_t>(param(op, 0)), param(op, 1), hostData, out);
     case ptp::op::ResetDevicePropValue: return resetPropValue(static_cast<std::uint16_t>(param(op, 0)), out);
     case ptp::op::SendObjectInfo:
     case vop::SendObjectInfo:
-        if (hostDataDropped) return fail(rc::GeneralError);
+        if (hostDataDropped)
+            return fail(rc::GeneralError);
         return sendObjectInfo(op.code, hostData);
     case ptp::op::SendObject:
     case vop::SendObjectData: return sendObject(op.code, hostData, hostDataDropped);
     case vop::LiveViewFrame: return liveViewFrame();
     case vop::EchoStore:
-        if (hostDataDropped) return fail(rc::GeneralError);
+        if (hostDataDropped)
+            return fail(rc::GeneralError);
         m_echo.assign(hostData.begin(), hostData.end());
         return ok(op.params);
     case vop::EchoFetch: return withData(m_echo, op.params);
@@ -77,14 +99,16 @@ Reply Camera::dispatch(ConnectionId connection, const ptp::Transaction& op, std:
     }
 }
 
-Reply Camera::deviceInfo() const {
+Reply Camera::deviceInfo() const
+{
     ptp::DeviceInfo d;
     d.standardVersion = 100;
     d.vendorExtensionId = 0x00004B56;
     d.vendorExtensionVersion = 100;
     d.vendorExtensionDesc = "KORVALUX PTP Extensions";
     d.operationsSupported = kOperations;
-    if (!m_options.listsCapture) std::erase(d.operationsSupported, ptp::op::InitiateCapture);
+    if (!m_options.listsCapture)
+        std::erase(d.operationsSupported, ptp::op::InitiateCapture);
     d.eventsSupported = {ptp::ev::ObjectAdded, ptp::ev::ObjectRemoved, ptp::ev::CaptureComplete};
     d.devicePropertiesSupported = m_props.codes();
     d.captureFormats = {ptp::fmt::ExifJpeg};
@@ -96,9 +120,11 @@ Reply Camera::deviceInfo() const {
     return withData(encoded(d));
 }
 
-Reply Camera::openSession(ConnectionId connection, const ptp::Transaction& op, Outbox& out) {
+Reply Camera::openSession(ConnectionId connection, const ptp::Transaction& op, Outbox& out)
+{
     const std::uint32_t id = param(op, 0);
-    if (id == 0) return fail(rc::InvalidParameter);
+    if (id == 0)
+        return fail(rc::InvalidParameter);
     if (m_sessionOwner) {
         Reply busy = fail(rc::SessionAlreadyOpen);
         busy.params = {m_sessionId};
@@ -111,37 +137,46 @@ Reply Camera::openSession(ConnectionId connection, const ptp::Transaction& op, O
     return ok();
 }
 
-Reply Camera::closeSession(Outbox& out) {
+Reply Camera::closeSession(Outbox& out)
+{
     closeSessionLocked(out);
     return ok();
 }
 
-Reply Camera::storageInfo(std::uint32_t storage) const {
-    if (storage != kStorageId) return fail(rc::InvalidStorageID);
+Reply Camera::storageInfo(std::uint32_t storage) const
+{
+    if (storage != kStorageId)
+        return fail(rc::InvalidStorageID);
     ptp::StorageInfo s;
     s.storageType = 0x0004;     // removable RAM
     s.filesystemType = 0x0002;  // generic hierarchical
     s.accessCapability = 0x0000;
     s.maxCapacity = 32ull << 30;
     std::uint64_t used = 0;
-    for (auto h : m_objects.handles()) used += m_objects.find(h)->image->size();
+    for (auto h : m_objects.handles())
+        used += m_objects.find(h)->image->size();
     s.freeSpaceInBytes = s.maxCapacity > used ? s.maxCapacity - used : 0;
     s.freeSpaceInImages = freeFrames();
     s.storageDescription = "Tether buffer";
     return withData(encoded(s));
 }
 
-Reply Camera::objectHandlesReply(const ptp::Transaction& op, bool countOnly) const {
+Reply Camera::objectHandlesReply(const ptp::Transaction& op, bool countOnly) const
+{
     const std::uint32_t storage = param(op, 0), parent = param(op, 2);
-    if (storage != 0xFFFFFFFF && storage != kStorageId) return fail(rc::InvalidStorageID);
+    if (storage != 0xFFFFFFFF && storage != kStorageId)
+        return fail(rc::InvalidStorageID);
     std::vector<std::uint32_t> handles;
     // Every object lies in the root: asking for the contents of another association gives none.
-    if (parent == 0 || parent == 0xFFFFFFFF) handles = m_objects.handles(static_cast<std::uint16_t>(param(op, 1)));
-    if (countOnly) return ok({static_cast<std::uint32_t>(handles.size())});
+    if (parent == 0 || parent == 0xFFFFFFFF)
+        handles = m_objects.handles(static_cast<std::uint16_t>(param(op, 1)));
+    if (countOnly)
+        return ok({static_cast<std::uint32_t>(handles.size())});
     return withData(ptp::ByteWriter().u32Array(handles).take());
 }
 
-Reply Camera::objectInfo(std::uint32_t handle) const {
+Reply Camera::objectInfo(std::uint32_t handle) const
+{
     if (handle == kSettingsHandle) {
         ptp::ObjectInfo o;
         o.storageId = kStorageId;
@@ -150,13 +185,16 @@ Reply Camera::objectInfo(std::uint32_t handle) const {
         return withData(encoded(o));
     }
     const StoredObject* o = m_objects.find(handle);
-    if (!o) return fail(rc::InvalidObjectHandle);
+    if (!o)
+        return fail(rc::InvalidObjectHandle);
     ptp::ObjectInfo info = o->info();
-    if (m_writingPictures && !(handle & kLiveViewHandleBit)) info.objectCompressedSize = 0;
+    if (m_writingPictures && !(handle & kLiveViewHandleBit))
+        info.objectCompressedSize = 0;
     return withData(encoded(info));
 }
 
-Reply Camera::objectData(const ptp::Transaction& op) const {
+Reply Camera::objectData(const ptp::Transaction& op) const
+{
     const std::uint32_t handle = param(op, 0);
     std::shared_ptr<const GeneratedImage> image;
     std::vector<std::uint8_t> blob;
@@ -166,18 +204,21 @@ Reply Camera::objectData(const ptp::Transaction& op) const {
         size = blob.size();
     } else {
         const StoredObject* o = m_objects.find(handle);
-        if (!o) return fail(rc::InvalidObjectHandle);
+        if (!o)
+            return fail(rc::InvalidObjectHandle);
         image = o->image;
         size = image->size();
     }
     std::uint64_t offset = 0, length = size;
     if (op.code == ptp::op::GetPartialObject) {
         offset = param(op, 1);
-        if (offset > size) return fail(rc::InvalidParameter);
+        if (offset > size)
+            return fail(rc::InvalidParameter);
         length = std::min<std::uint64_t>(param(op, 2), size - offset);
     }
     std::vector<std::uint32_t> params;
-    if (op.code == ptp::op::GetPartialObject) params.push_back(static_cast<std::uint32_t>(length));
+    if (op.code == ptp::op::GetPartialObject)
+        params.push_back(static_cast<std::uint32_t>(length));
     if (!image) {
         std::vector<std::uint8_t> part(blob.begin() + static_cast<std::ptrdiff_t>(offset),
                                        blob.begin() + static_cast<std::ptrdiff_t>(offset + length));
@@ -188,19 +229,24 @@ Reply Camera::objectData(const ptp::Transaction& op) const {
     return r;
 }
 
-Reply Camera::thumb(std::uint32_t handle) const {
-    if (handle == kSettingsHandle) return fail(rc::NoThumbnailPresent);
+Reply Camera::thumb(std::uint32_t handle) const
+{
+    if (handle == kSettingsHandle)
+        return fail(rc::NoThumbnailPresent);
     const StoredObject* o = m_objects.find(handle);
-    if (!o) return fail(rc::InvalidObjectHandle);
+    if (!o)
+        return fail(rc::InvalidObjectHandle);
     return withData(o->image->thumbnail());
 }
 
-Reply Camera::deleteObject(std::uint32_t handle, Outbox& out) {
+Reply Camera::deleteObject(std::uint32_t handle, Outbox& out)
+{
     std::vector<std::uint32_t> gone;
     if (handle == 0xFFFFFFFF) {
         gone = m_objects.handles();
     } else {
-        if (handle == kSettingsHandle || !m_objects.find(handle)) return fail(rc::InvalidObjectHandle);
+        if (handle == kSettingsHandle || !m_objects.find(handle))
+            return fail(rc::InvalidObjectHandle);
         gone.push_back(handle);
     }
     for (auto h : gone) {
@@ -212,46 +258,64 @@ Reply Camera::deleteObject(std::uint32_t handle, Outbox& out) {
     return ok();
 }
 
-Reply Camera::propDesc(std::uint16_t code) {
-    if (auto failure = injectedReadFailure(code)) return fail(*failure);
+Reply Camera::propDesc(std::uint16_t code)
+{
+    if (auto failure = injectedReadFailure(code))
+        return fail(*failure);
     const ptp::DevicePropDesc* d = m_props.find(code);
-    if (!d) return fail(rc::DevicePropNotSupported);
+    if (!d)
+        return fail(rc::DevicePropNotSupported);
     return withData(encoded(*d));
 }
 
-Reply Camera::liveViewFrame() {
+Reply Camera::liveViewFrame()
+{
     const auto state = m_props.value(prop::LiveViewState);
-    if (!state || std::get<std::uint64_t>(*state) == 0) return fail(rc::AccessDenied);
+    if (!state || std::get<std::uint64_t>(*state) == 0)
+        return fail(rc::AccessDenied);
     // The same frame number always gives the same bytes: a small picture of the image generator's pattern.
     return withData(encodeJpeg(makePattern(++m_liveViewFrame, kLiveViewWidth, kLiveViewHeight), 75));
 }
 
-Reply Camera::propValue(std::uint16_t code, std::uint32_t index) {
-    if (code == prop::ChangedList && index == 0) return withData(m_props.drainChanged());
-    if (auto failure = injectedReadFailure(code)) return fail(*failure);
-    if (!m_props.hasIndex(code, index)) return fail(m_props.find(code) ? rc::InvalidParameter : rc::DevicePropNotSupported);
+Reply Camera::propValue(std::uint16_t code, std::uint32_t index)
+{
+    if (code == prop::ChangedList && index == 0)
+        return withData(m_props.drainChanged());
+    if (auto failure = injectedReadFailure(code))
+        return fail(*failure);
+    if (!m_props.hasIndex(code, index))
+        return fail(m_props.find(code) ? rc::InvalidParameter : rc::DevicePropNotSupported);
     auto v = m_props.encodedValue(code, index);
-    if (!v) return fail(rc::DevicePropNotSupported);
+    if (!v)
+        return fail(rc::DevicePropNotSupported);
     return withData(std::move(*v));
 }
 
-std::optional<std::uint16_t> Camera::injectedReadFailure(std::uint16_t code) {
+std::optional<std::uint16_t> Camera::injectedReadFailure(std::uint16_t code)
+{
     auto injected = m_readFailures.find(code);
-    if (injected == m_readFailures.end()) return std::nullopt;
+    if (injected == m_readFailures.end())
+        return std::nullopt;
     const std::uint16_t response = injected->second.response;
-    if (--injected->second.remaining <= 0) m_readFailures.erase(injected);
+    if (--injected->second.remaining <= 0)
+        m_readFailures.erase(injected);
     return response;
 }
 
-Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<const std::uint8_t> data, Outbox&) {
+Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<const std::uint8_t> data, Outbox&)
+{
     // Writes that start something are refused before the value changes when the camera cannot start it.
     if (code == prop::RawConvert) {
-        if (!m_rawHeld) return fail(rc::GeneralError);  // nothing uploaded to develop
-        if (m_converting) return fail(rc::DeviceBusy);
+        if (!m_rawHeld)
+            return fail(rc::GeneralError);  // nothing uploaded to develop
+        if (m_converting)
+            return fail(rc::DeviceBusy);
     }
     const std::uint16_t result = m_props.setFromHost(code, data, index);
-    if (result != rc::OK) return fail(result);
-    if (index != 0) return ok();
+    if (result != rc::OK)
+        return fail(result);
+    if (index != 0)
+        return ok();
     const std::uint32_t written = PropertyStore::isRaw(code) ? 0 : changedWord(*m_props.value(code));
     switch (code) {
     case prop::ReleaseMode:
@@ -270,31 +334,43 @@ Reply Camera::setPropValue(std::uint16_t code, std::uint32_t index, std::span<co
     return ok();
 }
 
-Reply Camera::resetPropValue(std::uint16_t code, Outbox&) {
+Reply Camera::resetPropValue(std::uint16_t code, Outbox&)
+{
     const ptp::DevicePropDesc* d = m_props.find(code);
-    if (!d) return fail(rc::DevicePropNotSupported);
-    if (!d->getSet) return fail(rc::AccessDenied);
+    if (!d)
+        return fail(rc::DevicePropNotSupported);
+    if (!d->getSet)
+        return fail(rc::AccessDenied);
     m_props.setLocal(code, d->factoryDefault);
     return ok();
 }
 
-Reply Camera::sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data) {
+Reply Camera::sendObjectInfo(std::uint16_t operation, std::span<const std::uint8_t> data)
+{
     auto info = ptp::ObjectInfo::decode(data);
-    if (!info) return fail(rc::InvalidParameter);
-    if (operation == vop::SendObjectInfo) return uploadInfo(*info);
-    if (info->objectFormat != kSettingsFormat) return fail(rc::StoreReadOnly);  // the tether buffer takes no files
+    if (!info)
+        return fail(rc::InvalidParameter);
+    if (operation == vop::SendObjectInfo)
+        return uploadInfo(*info);
+    if (info->objectFormat != kSettingsFormat)
+        return fail(rc::StoreReadOnly);  // the tether buffer takes no files
     m_pendingObject = PendingUpload{info->objectFormat, info->objectCompressedSize};
     return ok({kStorageId, 0, kSettingsHandle});
 }
 
-Reply Camera::sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped) {
-    if (operation == vop::SendObjectData) return uploadData(data, dropped);
-    if (!m_pendingObject) return fail(kNoValidObjectInfo);
+Reply Camera::sendObject(std::uint16_t operation, std::span<const std::uint8_t> data, bool dropped)
+{
+    if (operation == vop::SendObjectData)
+        return uploadData(data, dropped);
+    if (!m_pendingObject)
+        return fail(kNoValidObjectInfo);
     const PendingUpload upload = *m_pendingObject;
     m_pendingObject.reset();
-    if (dropped || data.size() != upload.size) return fail(rc::IncompleteTransfer);
-    if (data.empty()) return ok();
+    if (dropped || data.size() != upload.size)
+        return fail(rc::IncompleteTransfer);
+    if (data.empty())
+        return ok();
     return m_props.restoreSettings(data) ? ok() : fail(rc::GeneralError);
 }
 
-} // namespace camsim
+}  // namespace camsim

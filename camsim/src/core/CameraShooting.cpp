@@ -19,7 +19,8 @@ constexpr std::uint64_t kContinuousAf = 0x8002;
 constexpr std::uint16_t kAfIdle = 0, kAfRunning = 1;
 constexpr std::uint16_t kCaptureAlreadyTerminated = 0x2018;
 
-std::uint16_t afStatusOf(AfOutcome o) {
+std::uint16_t afStatusOf(AfOutcome o)
+{
     switch (o) {
     case AfOutcome::Failure: return 3;
     case AfOutcome::LensDidNotMove: return 4;
@@ -30,25 +31,29 @@ std::uint16_t afStatusOf(AfOutcome o) {
 
 bool isCustomWhiteBalance(std::uint64_t wb) { return wb >= 0x8008 && wb <= 0x800C; }
 
-} // namespace
+}  // namespace
 
-Reply Camera::initiateCapture(Outbox& out) {
+Reply Camera::initiateCapture(Outbox& out)
+{
     // A plain InitiateCapture, without a function written since the last one, takes a picture.
     const std::optional<Release> written = m_release;
     m_release.reset();
     m_releases.push_back(written ? written->code : 0);
-    const ReleaseAction action =
-        written ? decodeRelease(written->extended, written->code).value_or(ReleaseAction::Other) : ReleaseAction::None;
+    const ReleaseAction action = written
+                                     ? decodeRelease(written->extended, written->code).value_or(ReleaseAction::Other)
+                                     : ReleaseAction::None;
     Reply r = release(action, out);
     refreshReleaseStatus();
     return r;
 }
 
-Reply Camera::release(ReleaseAction action, Outbox& out) {
+Reply Camera::release(ReleaseAction action, Outbox& out)
+{
     switch (action) {
     case ReleaseAction::None:
     case ReleaseAction::FullPress:
-        if (freeFrames() == 0) return fail(rc::StoreFull);
+        if (freeFrames() == 0)
+            return fail(rc::StoreFull);
         m_halfPressed = false;
         shootLocked(out);
         return ok();
@@ -63,12 +68,14 @@ Reply Camera::release(ReleaseAction action, Outbox& out) {
         m_props.setLocal(prop::AfStatus, std::uint64_t{kAfIdle});
         return ok();
     case ReleaseAction::BulbStart:
-        if (freeFrames() == 0) return fail(rc::StoreFull);
+        if (freeFrames() == 0)
+            return fail(rc::StoreFull);
         m_halfPressed = false;
         m_bulbOpen = true;
         return ok();
     case ReleaseAction::BulbEnd:
-        if (!m_bulbOpen) return fail(kCaptureAlreadyTerminated);
+        if (!m_bulbOpen)
+            return fail(kCaptureAlreadyTerminated);
         m_bulbOpen = false;
         shootLocked(out);
         return ok();
@@ -76,7 +83,8 @@ Reply Camera::release(ReleaseAction action, Outbox& out) {
         // Measuring needs a custom white-balance slot to store the result in.
         if (!isCustomWhiteBalance(std::get<std::uint64_t>(*m_props.value(prop::WhiteBalance))))
             return fail(rc::GeneralError);
-        if (m_measuringWb) return fail(rc::DeviceBusy);
+        if (m_measuringWb)
+            return fail(rc::DeviceBusy);
         startWhiteBalance();
         return ok();
     case ReleaseAction::Other: return ok();
@@ -84,20 +92,24 @@ Reply Camera::release(ReleaseAction action, Outbox& out) {
     return ok();
 }
 
-void Camera::startAutofocus() {
+void Camera::startAutofocus()
+{
     const std::uint64_t run = ++m_afRun;
     m_props.setLocal(prop::AfStatus, std::uint64_t{kAfRunning});
     // Continuous AF keeps following the subject: it never reports a result while the shutter is held.
-    if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) == kContinuousAf) return;
+    if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) == kContinuousAf)
+        return;
     const std::uint16_t result = afStatusOf(m_afOutcome);
     m_scheduler.after(kAutofocusTime, [this, run, result] {
         locked([&](Outbox&) {
-            if (run == m_afRun) m_props.setLocal(prop::AfStatus, std::uint64_t{result});
+            if (run == m_afRun)
+                m_props.setLocal(prop::AfStatus, std::uint64_t{result});
         });
     });
 }
 
-void Camera::startWhiteBalance() {
+void Camera::startWhiteBalance()
+{
     m_measuringWb = true;
     m_scheduler.after(kWhiteBalanceTime, [this] {
         locked([&](Outbox&) {
@@ -108,4 +120,4 @@ void Camera::startWhiteBalance() {
     });
 }
 
-} // namespace camsim
+}  // namespace camsim

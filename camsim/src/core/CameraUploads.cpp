@@ -23,13 +23,15 @@ constexpr std::uint16_t kFirmwareDone = 100, kFirmwareFailed = 101;
 
 bool isFirmware(std::uint16_t format) { return format == upload::BodyFirmware || format == upload::LensFirmware; }
 
-std::uint32_t byteSwapped(std::uint32_t v) {
+std::uint32_t byteSwapped(std::uint32_t v)
+{
     return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
 }
 
-} // namespace
+}  // namespace
 
-Reply Camera::uploadInfo(const ptp::ObjectInfo& info) {
+Reply Camera::uploadInfo(const ptp::ObjectInfo& info)
+{
     // Firmware files announce their size most significant byte first, RAW files in the usual order.
     std::uint32_t size = 0;
     if (isFirmware(info.objectFormat))
@@ -38,18 +40,22 @@ Reply Camera::uploadInfo(const ptp::ObjectInfo& info) {
         size = info.objectCompressedSize;
     else
         return fail(kInvalidObjectFormat);
-    if (m_updating) return fail(rc::DeviceBusy);
+    if (m_updating)
+        return fail(rc::DeviceBusy);
     m_pendingUpload = PendingUpload{info.objectFormat, size};
     return ok({0, 0, 0});
 }
 
-Reply Camera::uploadData(std::span<const std::uint8_t> data, bool dropped) {
-    if (!m_pendingUpload) return fail(kNoValidObjectInfo);
+Reply Camera::uploadData(std::span<const std::uint8_t> data, bool dropped)
+{
+    if (!m_pendingUpload)
+        return fail(kNoValidObjectInfo);
     const PendingUpload pending = *m_pendingUpload;
     m_pendingUpload.reset();
     // A file larger than the camera keeps in memory was read through (dropped) and is taken on its word.
     const bool whole = dropped ? pending.size > kMaxHostData : data.size() == pending.size;
-    if (!whole) return fail(rc::IncompleteTransfer);
+    if (!whole)
+        return fail(rc::IncompleteTransfer);
     if (pending.format == upload::RawForConversion) {
         m_rawHeld = true;
         return ok();
@@ -60,9 +66,11 @@ Reply Camera::uploadData(std::span<const std::uint8_t> data, bool dropped) {
     return ok();
 }
 
-void Camera::firmwareStep(std::size_t step) {
+void Camera::firmwareStep(std::size_t step)
+{
     locked([&](Outbox&) {
-        if (!m_updating) return;
+        if (!m_updating)
+            return;
         std::uint16_t status = 0;
         if (m_firmwareFails && step == kFirmwareFailingStep)
             status = kFirmwareFailed;
@@ -79,7 +87,8 @@ void Camera::firmwareStep(std::size_t step) {
     });
 }
 
-Reply Camera::startRawConversion() {
+Reply Camera::startRawConversion()
+{
     m_converting = true;
     refreshReleaseStatus();
     m_scheduler.after(kDevelopTime, [this] {
@@ -92,13 +101,15 @@ Reply Camera::startRawConversion() {
     return ok();
 }
 
-void Camera::powerOff() {
+void Camera::powerOff()
+{
     std::function<void()> handler;
     {
         std::lock_guard lock(m_sinkMutex);
         handler = m_powerOffHandler;
     }
-    if (handler) handler();
+    if (handler)
+        handler();
     // Off and on again: the next connection finds a camera that has restarted.
     locked([&](Outbox&) {
         m_props.setLocal(prop::PowerOff, std::uint64_t{0});
@@ -107,4 +118,4 @@ void Camera::powerOff() {
     });
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -19,16 +19,15 @@ namespace {
 namespace dt = ptp::dt;
 using ptp::DevicePropDesc;
 
-DevicePropDesc lensZoomOperations() {
-    return array(prop::LensZoomOperations, dt::UInt16, false, {2, 1, 2, 2, 0, 1});
-}
+DevicePropDesc lensZoomOperations() { return array(prop::LensZoomOperations, dt::UInt16, false, {2, 1, 2, 2, 0, 1}); }
 
-} // namespace
+}  // namespace
 
-PropertyGroup capabilityProperties() {
+PropertyGroup capabilityProperties()
+{
     PropertyGroup group;
     group.properties.push_back(lensZoomOperations());
     return group;
 }
 
-} // namespace camsim
+}  // namespace camsim

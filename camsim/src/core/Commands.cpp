@@ -10,17 +10,21 @@
 namespace camsim {
 namespace {
 
-std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return std::nullopt;
+std::optional<std::uint64_t> parseNumber(const std::string& text, std::uint64_t max)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return std::nullopt;
     errno = 0;
     char* end = nullptr;
     unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-    if (errno == ERANGE || !end || *end != '\0' || v > max) return std::nullopt;
+    if (errno == ERANGE || !end || *end != '\0' || v > max)
+        return std::nullopt;
     return v;
 }
 
 // A period in seconds: finite and positive, or 0 where allowZero.
-std::optional<double> parseSeconds(const std::string& text, bool allowZero) {
+std::optional<double> parseSeconds(const std::string& text, bool allowZero)
+{
     char* end = nullptr;
     const double s = std::strtod(text.c_str(), &end);
     if (text.empty() || !end || *end != '\0' || !std::isfinite(s) || s < 0 || (s == 0 && !allowZero))
@@ -28,14 +32,17 @@ std::optional<double> parseSeconds(const std::string& text, bool allowZero) {
     return s;
 }
 
-std::string trim(const std::string& s) {
+std::string trim(const std::string& s)
+{
     const char* ws = " \t\r\n";
     auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
-bool code16(const std::string& text, const char* what, std::uint16_t* out, std::string* error) {
+bool code16(const std::string& text, const char* what, std::uint16_t* out, std::string* error)
+{
     auto v = parseNumber(text, 0xFFFF);
     if (!v) {
         *error = std::string("bad ") + what + ": " + text;
@@ -46,7 +53,8 @@ bool code16(const std::string& text, const char* what, std::uint16_t* out, std::
 }
 
 // The COUNT of an injection: 0 (clears it) to a million.
-bool parseCount(const std::string& text, Command* c, std::string* error) {
+bool parseCount(const std::string& text, Command* c, std::string* error)
+{
     auto n = parseNumber(text, 1000000);
     if (!n) {
         *error = "bad count: " + text;
@@ -57,9 +65,11 @@ bool parseCount(const std::string& text, Command* c, std::string* error) {
 }
 
 // PROP or PROP[INDEX].
-bool propertyRef(const std::string& text, Command* c, std::string* error) {
+bool propertyRef(const std::string& text, Command* c, std::string* error)
+{
     const auto open = text.find('[');
-    if (open == std::string::npos) return code16(text, "property", &c->property, error);
+    if (open == std::string::npos)
+        return code16(text, "property", &c->property, error);
     if (text.back() != ']') {
         *error = "bad property: " + text;
         return false;
@@ -73,9 +83,10 @@ bool propertyRef(const std::string& text, Command* c, std::string* error) {
     return code16(text.substr(0, open), "property", &c->property, error);
 }
 
-} // namespace
+}  // namespace
 
-ImageKind parseImageKind(const std::string& text, bool* ok) {
+ImageKind parseImageKind(const std::string& text, bool* ok)
+{
     static const std::pair<const char*, ImageKind> kinds[] = {{"jpeg", ImageKind::Jpeg},
                                                               {"raw", ImageKind::Raw},
                                                               {"heif", ImageKind::Heif},
@@ -83,10 +94,12 @@ ImageKind parseImageKind(const std::string& text, bool* ok) {
                                                               {"raw+heif", ImageKind::RawHeif}};
     for (auto& [name, kind] : kinds)
         if (text == name) {
-            if (ok) *ok = true;
+            if (ok)
+                *ok = true;
             return kind;
         }
-    if (ok) *ok = false;
+    if (ok)
+        *ok = false;
     return ImageKind::Jpeg;
 }
 
@@ -99,27 +112,35 @@ struct Words {
     const std::string& line;
 };
 
-bool parseShoot(const Words& w, Command& c, std::string* error) {
+bool parseShoot(const Words& w, Command& c, std::string* error)
+{
     c.kind = Command::Kind::Shoot;
-    if (w.args.empty()) return true;
+    if (w.args.empty())
+        return true;
     bool ok = false;
     c.imageKind = parseImageKind(w.args[0], &ok);
-    if (!ok) *error = "unknown kind: " + w.args[0];
+    if (!ok)
+        *error = "unknown kind: " + w.args[0];
     return ok;
 }
 
 template <Command::Kind kind>
-bool parsePlain(const Words&, Command& c, std::string*) {
+bool parsePlain(const Words&, Command& c, std::string*)
+{
     c.kind = kind;
     return true;
 }
 
-bool parseAfResult(const Words& w, Command& c, std::string* error) {
+bool parseAfResult(const Words& w, Command& c, std::string* error)
+{
     const std::string& v = w.args[0];
     c.kind = Command::Kind::AfResult;
-    if (v == "success") c.afOutcome = AfOutcome::Success;
-    else if (v == "failure") c.afOutcome = AfOutcome::Failure;
-    else if (v == "no-move") c.afOutcome = AfOutcome::LensDidNotMove;
+    if (v == "success")
+        c.afOutcome = AfOutcome::Success;
+    else if (v == "failure")
+        c.afOutcome = AfOutcome::Failure;
+    else if (v == "no-move")
+        c.afOutcome = AfOutcome::LensDidNotMove;
     else {
         *error = "bad af-result: " + v;
         return false;
@@ -127,7 +148,8 @@ bool parseAfResult(const Words& w, Command& c, std::string* error) {
     return true;
 }
 
-bool parseFirmwareResult(const Words& w, Command& c, std::string* error) {
+bool parseFirmwareResult(const Words& w, Command& c, std::string* error)
+{
     const std::string& v = w.args[0];
     if (v != "done" && v != "fail") {
         *error = "bad firmware-result: " + v;
@@ -139,18 +161,22 @@ bool parseFirmwareResult(const Words& w, Command& c, std::string* error) {
 }
 
 template <Command::Kind kind>
-bool parseNumberArgument(const Words& w, Command& c, std::string* error) {
+bool parseNumberArgument(const Words& w, Command& c, std::string* error)
+{
     c.kind = kind;
     return code16(w.args[0], kind == Command::Kind::WbResult ? "status" : "frame count", &c.number, error);
 }
 
-bool parseGet(const Words& w, Command& c, std::string* error) {
+bool parseGet(const Words& w, Command& c, std::string* error)
+{
     c.kind = Command::Kind::Get;
     return propertyRef(w.args[0], &c, error);
 }
 
-bool parseSet(const Words& w, Command& c, std::string* error) {
-    if (!propertyRef(w.args[0], &c, error)) return false;
+bool parseSet(const Words& w, Command& c, std::string* error)
+{
+    if (!propertyRef(w.args[0], &c, error))
+        return false;
     // The value is the rest of the line as written, so that texts may hold blanks (or be empty).
     std::size_t at = w.line.find_first_not_of(" \t", w.verb.size());  // the property token
     at = w.line.find_first_of(" \t", at);
@@ -160,20 +186,23 @@ bool parseSet(const Words& w, Command& c, std::string* error) {
     return true;
 }
 
-bool parseFail(const Words& w, Command& c, std::string* error) {
+bool parseFail(const Words& w, Command& c, std::string* error)
+{
     c.kind = Command::Kind::Fail;
     return code16(w.args[0], "operation", &c.operation, error) && code16(w.args[1], "response", &c.response, error) &&
            (w.args.size() < 3 || parseCount(w.args[2], &c, error));
 }
 
 template <Command::Kind kind>
-bool parsePropertyFault(const Words& w, Command& c, std::string* error) {
+bool parsePropertyFault(const Words& w, Command& c, std::string* error)
+{
     c.kind = kind;
     return code16(w.args[0], "property", &c.property, error) && code16(w.args[1], "response", &c.response, error) &&
            (w.args.size() < 3 || parseCount(w.args[2], &c, error));
 }
 
-bool parseHistory(const Words& w, Command& c, std::string* error) {
+bool parseHistory(const Words& w, Command& c, std::string* error)
+{
     if (!w.args.empty() && w.args[0] != "clear") {
         *error = "bad history: " + w.args[0];
         return false;
@@ -182,8 +211,10 @@ bool parseHistory(const Words& w, Command& c, std::string* error) {
     return true;
 }
 
-bool parseStall(const Words& w, Command& c, std::string* error) {
-    if (!code16(w.args[0], "operation", &c.operation, error)) return false;
+bool parseStall(const Words& w, Command& c, std::string* error)
+{
+    if (!code16(w.args[0], "operation", &c.operation, error))
+        return false;
     auto ms = parseNumber(w.args[1], 600000);
     if (!ms) {
         *error = "bad milliseconds: " + w.args[1];
@@ -195,7 +226,8 @@ bool parseStall(const Words& w, Command& c, std::string* error) {
 }
 
 template <Command::Kind kind>
-bool parseUsbFault(const Words& w, Command& c, std::string* error) {
+bool parseUsbFault(const Words& w, Command& c, std::string* error)
+{
     auto n = parseNumber(w.args[0], 0xFFFFFFFFFFFFull);
     auto ms = w.args.size() > 1 ? parseNumber(w.args[1], 600000) : std::optional<std::uint64_t>(0);
     if (!n || !ms) {
@@ -209,7 +241,8 @@ bool parseUsbFault(const Words& w, Command& c, std::string* error) {
 }
 
 template <Command::Kind kind>
-bool parseByteCount(const Words& w, Command& c, std::string* error) {
+bool parseByteCount(const Words& w, Command& c, std::string* error)
+{
     auto n = parseNumber(w.args[0], 0xFFFFFFFFFFFFull);
     if (!n) {
         *error = "bad byte count: " + w.args[0];
@@ -220,7 +253,8 @@ bool parseByteCount(const Words& w, Command& c, std::string* error) {
     return true;
 }
 
-bool parseShootEvery(const Words& w, Command& c, std::string* error) {
+bool parseShootEvery(const Words& w, Command& c, std::string* error)
+{
     auto s = parseSeconds(w.args[0], true);
     if (!s) {
         *error = "bad period: " + w.args[0];
@@ -264,24 +298,29 @@ constexpr Verb kVerbs[] = {
     {"shoot-every", 1, 1, parseShootEvery},
 };
 
-} // namespace
+}  // namespace
 
-std::optional<Command> parseCommand(const std::string& rawLine, std::string* error) {
+std::optional<Command> parseCommand(const std::string& rawLine, std::string* error)
+{
     const std::string line = trim(rawLine);
     std::istringstream in(line);
     std::string verb;
     in >> verb;
     std::vector<std::string> args;
-    for (std::string a; in >> a;) args.push_back(a);
+    for (std::string a; in >> a;)
+        args.push_back(a);
     Command c;
-    if (verb.empty()) return c;
+    if (verb.empty())
+        return c;
     for (const Verb& v : kVerbs) {
-        if (verb != v.name) continue;
+        if (verb != v.name)
+            continue;
         if (args.size() < v.min || args.size() > v.max) {
             *error = "wrong number of arguments for " + verb;
             return std::nullopt;
         }
-        if (!v.parse(Words{verb, args, line}, c, error)) return std::nullopt;
+        if (!v.parse(Words{verb, args, line}, c, error))
+            return std::nullopt;
         return c;
     }
     const PictureCommandParse picture = parsePictureCommand(verb, args, c, error);
@@ -289,11 +328,13 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
         *error = "unknown command: " + verb;
         return std::nullopt;
     }
-    if (picture == PictureCommandParse::Malformed) return std::nullopt;
+    if (picture == PictureCommandParse::Malformed)
+        return std::nullopt;
     return c;
 }
 
-std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error) {
+std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error)
+{
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -343,7 +384,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
     return o;
 }
 
-const char* usageText() {
+const char* usageText()
+{
     return "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]\n"
            "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n"
            "Prints \"ready\", then one line per event (object-added HANDLE NAME, object-deleted HANDLE,\n"
@@ -380,4 +422,4 @@ const char* usageText() {
            "  quit                    end (so does the end of input)\n";
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -5,20 +5,24 @@
 
 namespace camsim {
 
-ConnectionSet::~ConnectionSet() {
+ConnectionSet::~ConnectionSet()
+{
     shutdownAll();
     joinAll();
 }
 
-void ConnectionSet::reapLocked(std::list<Entry>& finished) {
+void ConnectionSet::reapLocked(std::list<Entry>& finished)
+{
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         auto next = std::next(it);
-        if (it->done) finished.splice(finished.end(), m_entries, it);
+        if (it->done)
+            finished.splice(finished.end(), m_entries, it);
         it = next;
     }
 }
 
-void ConnectionSet::start(int fd, std::function<void(int)> body) {
+void ConnectionSet::start(int fd, std::function<void(int)> body)
+{
     std::list<Entry> finished;
     {
         std::lock_guard lock(m_mutex);
@@ -33,22 +37,27 @@ void ConnectionSet::start(int fd, std::function<void(int)> body) {
             entry->done = true;
         });
     }
-    for (auto& e : finished) e.thread.join();
+    for (auto& e : finished)
+        e.thread.join();
 }
 
-void ConnectionSet::shutdownAll() {
+void ConnectionSet::shutdownAll()
+{
     std::lock_guard lock(m_mutex);
     for (auto& e : m_entries)
-        if (!e.done) ::shutdown(e.fd, SHUT_RDWR);
+        if (!e.done)
+            ::shutdown(e.fd, SHUT_RDWR);
 }
 
-void ConnectionSet::joinAll() {
+void ConnectionSet::joinAll()
+{
     std::list<Entry> all;
     {
         std::lock_guard lock(m_mutex);
         all.swap(m_entries);
     }
-    for (auto& e : all) e.thread.join();
+    for (auto& e : all)
+        e.thread.join();
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -27,4 +27,4 @@ private:
     std::list<Entry> m_entries;
 };
 
-} // namespace camsim
+}  // namespace camsim

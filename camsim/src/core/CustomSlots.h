@@ -31,4 +31,4 @@ private:
     std::array<Values, kCustomSlots> m_slots;
 };
 
-} // namespace camsim
+}  // namespace camsim

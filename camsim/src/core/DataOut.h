@@ -17,12 +17,14 @@ struct DataOut {
     std::uint64_t offset = 0;  // into image
     std::uint64_t length = 0;  // of the image range
 
-    static DataOut of(std::vector<std::uint8_t> b) {
+    static DataOut of(std::vector<std::uint8_t> b)
+    {
         DataOut d;
         d.bytes = std::move(b);
         return d;
     }
-    static DataOut range(std::shared_ptr<const GeneratedImage> img, std::uint64_t offset, std::uint64_t length) {
+    static DataOut range(std::shared_ptr<const GeneratedImage> img, std::uint64_t offset, std::uint64_t length)
+    {
         DataOut d;
         d.image = std::move(img);
         d.offset = offset;
@@ -31,7 +33,8 @@ struct DataOut {
     }
     std::uint64_t size() const { return image ? length : bytes.size(); }
     // Ends the data phase after at most n bytes.
-    void shorten(std::uint64_t n) {
+    void shorten(std::uint64_t n)
+    {
         if (image)
             length = std::min(length, n);
         else if (bytes.size() > n)
@@ -41,4 +44,4 @@ struct DataOut {
     bool read(std::uint64_t pos, std::span<std::uint8_t> out) const;
 };
 
-} // namespace camsim
+}  // namespace camsim

@@ -11,9 +11,11 @@ class DropControl {
 public:
     void arm(std::uint64_t bytes) { m_bytes.store(static_cast<std::int64_t>(bytes)); }
     // The armed limit for the data phase about to start, disarming it.
-    std::optional<std::uint64_t> take() {
+    std::optional<std::uint64_t> take()
+    {
         std::int64_t v = m_bytes.exchange(-1);
-        if (v < 0) return std::nullopt;
+        if (v < 0)
+            return std::nullopt;
         return static_cast<std::uint64_t>(v);
     }
 
@@ -21,4 +23,4 @@ private:
     std::atomic<std::int64_t> m_bytes{-1};
 };
 
-} // namespace camsim
+}  // namespace camsim

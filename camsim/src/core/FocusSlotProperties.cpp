@@ -18,11 +18,10 @@ namespace {
 
 constexpr std::uint32_t kHighestSlot = 4;
 
-ptp::DevicePropDesc afMode() {
-    return list(prop::AFMode, ptp::dt::UInt16, 0x8001, {2, 0x8001, 0x8002, 0x8003});
-}
+ptp::DevicePropDesc afMode() { return list(prop::AFMode, ptp::dt::UInt16, 0x8001, {2, 0x8001, 0x8002, 0x8003}); }
 
-ptp::DevicePropDesc focusArea() {
+ptp::DevicePropDesc focusArea()
+{
     ptp::DevicePropDesc d = array(prop::FocusArea, ptp::dt::Int32, true, {0, 0, 3});
     d.form = ptp::DevicePropDesc::Range;
     d.minimum = std::vector<std::int64_t>{-12, -8, 1};
@@ -31,17 +30,19 @@ ptp::DevicePropDesc focusArea() {
     return d;
 }
 
-bool isFocusArea(const ptp::PropValue& value) {
+bool isFocusArea(const ptp::PropValue& value)
+{
     const auto* area = std::get_if<std::vector<std::int64_t>>(&value);
     return area && area->size() == 3;
 }
 
-} // namespace
+}  // namespace
 
-PropertyGroup focusSlotProperties() {
+PropertyGroup focusSlotProperties()
+{
     return {{afMode(), focusArea()},
             {{prop::AFMode, kHighestSlot}, {prop::FocusArea, kHighestSlot}},
             {{prop::FocusArea, isFocusArea}}};
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -8,7 +8,8 @@
 namespace camsim {
 namespace {
 
-std::string hexBytes(std::span<const std::uint8_t> data) {
+std::string hexBytes(std::span<const std::uint8_t> data)
+{
     std::string text = "0x";
     char digits[3];
     for (std::uint8_t b : data) {
@@ -19,30 +20,36 @@ std::string hexBytes(std::span<const std::uint8_t> data) {
 }
 
 // The value as the get command prints one when it decodes whole as the property's type, else its bytes.
-std::string valueText(const PropertyStore& props, std::uint16_t code, std::span<const std::uint8_t> data) {
+std::string valueText(const PropertyStore& props, std::uint16_t code, std::span<const std::uint8_t> data)
+{
     if (const ptp::DevicePropDesc* d = props.find(code)) {
         ptp::ByteReader r(data);
-        if (auto v = ptp::readValue(r, d->dataType); v && r.remaining() == 0) return PropertyStore::formatValue(*v);
+        if (auto v = ptp::readValue(r, d->dataType); v && r.remaining() == 0)
+            return PropertyStore::formatValue(*v);
     }
     return hexBytes(data);
 }
 
-std::string hex(std::uint32_t value, int width) {
+std::string hex(std::uint32_t value, int width)
+{
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", width, value);
     return text;
 }
 
-} // namespace
+}  // namespace
 
-void History::add(HistoryEntry entry) {
+void History::add(HistoryEntry entry)
+{
     entry.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
     m_entries.push_back(std::move(entry));
-    if (m_entries.size() > kKept) m_entries.pop_front();
+    if (m_entries.size() > kKept)
+        m_entries.pop_front();
 }
 
 void History::noteWrite(const PropertyStore& props, std::uint16_t code, std::uint32_t index,
-                        std::span<const std::uint8_t> data, std::uint16_t response) {
+                        std::span<const std::uint8_t> data, std::uint16_t response)
+{
     HistoryEntry e;
     e.kind = HistoryEntry::Kind::Write;
     e.property = code;
@@ -52,7 +59,8 @@ void History::noteWrite(const PropertyStore& props, std::uint16_t code, std::uin
     add(std::move(e));
 }
 
-void History::noteRelease(std::uint32_t function, std::uint16_t response) {
+void History::noteRelease(std::uint32_t function, std::uint16_t response)
+{
     HistoryEntry e;
     e.kind = HistoryEntry::Kind::Release;
     e.function = function;
@@ -60,13 +68,16 @@ void History::noteRelease(std::uint32_t function, std::uint16_t response) {
     add(std::move(e));
 }
 
-std::string History::format(const std::vector<HistoryEntry>& entries) {
-    if (entries.empty()) return "none";
+std::string History::format(const std::vector<HistoryEntry>& entries)
+{
+    if (entries.empty())
+        return "none";
     std::string text;
     char time[32];
     for (const HistoryEntry& e : entries) {
         std::snprintf(time, sizeof time, "%.3f", e.milliseconds);
-        if (!text.empty()) text += "; ";
+        if (!text.empty())
+            text += "; ";
         text += time;
         if (e.kind == HistoryEntry::Kind::Write)
             text += " write " + hex(e.property, 4) + "[" + std::to_string(e.index) + "] " + e.value + " " +
@@ -77,4 +88,4 @@ std::string History::format(const std::vector<HistoryEntry>& entries) {
     return text;
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -36,4 +36,4 @@ private:
     std::deque<HistoryEntry> m_entries;
 };
 
-} // namespace camsim
+}  // namespace camsim

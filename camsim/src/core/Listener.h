@@ -20,4 +20,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace camsim
+}  // namespace camsim

@@ -8,9 +8,13 @@
 
 namespace camsim {
 
-std::uint16_t objectFormatCode(ImageFormat f) { return f == ImageFormat::Jpeg ? ptp::fmt::ExifJpeg : ptp::fmt::Undefined; }
+std::uint16_t objectFormatCode(ImageFormat f)
+{
+    return f == ImageFormat::Jpeg ? ptp::fmt::ExifJpeg : ptp::fmt::Undefined;
+}
 
-ptp::ObjectInfo StoredObject::info() const {
+ptp::ObjectInfo StoredObject::info() const
+{
     ptp::ObjectInfo o;
     o.storageId = kStorageId;
     o.objectFormat = objectFormatCode(format);
@@ -29,24 +33,29 @@ ptp::ObjectInfo StoredObject::info() const {
     return o;
 }
 
-std::uint32_t ObjectStore::nextHandle(std::uint32_t& counter, std::uint32_t topBit) {
+std::uint32_t ObjectStore::nextHandle(std::uint32_t& counter, std::uint32_t topBit)
+{
     // Counts within the 31 low bits, skipping 0 and handles still in use after a wrap.
     for (;;) {
         const std::uint32_t h = counter | topBit;
         counter = (counter + 1) & ~kLiveViewHandleBit;
-        if (counter == 0) counter = 1;
-        if (h != 0 && !m_objects.count(h)) return h;
+        if (counter == 0)
+            counter = 1;
+        if (h != 0 && !m_objects.count(h))
+            return h;
     }
 }
 
-const StoredObject& ObjectStore::insert(StoredObject o) {
+const StoredObject& ObjectStore::insert(StoredObject o)
+{
     const std::uint32_t handle = o.handle;
     return m_objects.emplace(handle, std::move(o)).first->second;
 }
 
 const StoredObject& ObjectStore::add(std::uint32_t shot, ImageFormat format,
                                      std::shared_ptr<const GeneratedImage> image, std::uint8_t originByte,
-                                     const std::string& extension) {
+                                     const std::string& extension)
+{
     StoredObject o;
     o.handle = nextHandle(m_next, 0);
     o.shot = shot;
@@ -58,7 +67,8 @@ const StoredObject& ObjectStore::add(std::uint32_t shot, ImageFormat format,
 }
 
 const StoredObject& ObjectStore::addLiveView(std::uint32_t frame, std::shared_ptr<const GeneratedImage> image,
-                                             std::uint8_t originByte) {
+                                             std::uint8_t originByte)
+{
     StoredObject o;
     o.handle = nextHandle(m_nextLive, kLiveViewHandleBit);
     o.shot = frame;
@@ -71,18 +81,21 @@ const StoredObject& ObjectStore::addLiveView(std::uint32_t frame, std::shared_pt
     return insert(std::move(o));
 }
 
-const StoredObject* ObjectStore::find(std::uint32_t handle) const {
+const StoredObject* ObjectStore::find(std::uint32_t handle) const
+{
     auto it = m_objects.find(handle);
     return it == m_objects.end() ? nullptr : &it->second;
 }
 
 bool ObjectStore::remove(std::uint32_t handle) { return m_objects.erase(handle) > 0; }
 
-std::vector<std::uint32_t> ObjectStore::handles(std::uint16_t formatFilter) const {
+std::vector<std::uint32_t> ObjectStore::handles(std::uint16_t formatFilter) const
+{
     std::vector<std::uint32_t> out;
     for (const auto& [h, o] : m_objects)
-        if (formatFilter == 0 || objectFormatCode(o.format) == formatFilter) out.push_back(h);
+        if (formatFilter == 0 || objectFormatCode(o.format) == formatFilter)
+            out.push_back(h);
     return out;
 }
 
-} // namespace camsim
+}  // namespace camsim

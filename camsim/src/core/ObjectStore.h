@@ -46,4 +46,4 @@ private:
 
 std::uint16_t objectFormatCode(ImageFormat f);
 
-} // namespace camsim
+}  // namespace camsim

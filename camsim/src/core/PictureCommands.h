@@ -14,4 +14,4 @@ enum class PictureCommandParse { NotOne, Parsed, Malformed };
 PictureCommandParse parsePictureCommand(const std::string& verb, const std::vector<std::string>& args, Command& c,
                                         std::string* error);
 
-} // namespace camsim
+}  // namespace camsim

@@ -10,11 +10,11 @@ namespace camsim {
 
 struct PictureVariations {
     bool makerNote = true;
-    std::string objectExtension;             // empty: the extension of the picture's kind
+    std::string objectExtension;              // empty: the extension of the picture's kind
     std::optional<std::uint64_t> imageBytes;  // none: --image-bytes
 };
 
 // The object name of a picture whose name takes another extension ("KRVL0001.JPG" with "RQX": "KRVL0001.RQX").
 std::string withExtension(const std::string& name, const std::string& extension);
 
-} // namespace camsim
+}  // namespace camsim

@@ -9,7 +9,8 @@ using ptp::DevicePropDesc;
 using ptp::PropValue;
 namespace dt = ptp::dt;
 
-DevicePropDesc plain(std::uint16_t code, std::uint16_t type, bool writable, PropValue def) {
+DevicePropDesc plain(std::uint16_t code, std::uint16_t type, bool writable, PropValue def)
+{
     DevicePropDesc d;
     d.propertyCode = code;
     d.dataType = type;
@@ -25,16 +26,19 @@ DevicePropDesc plain(std::uint16_t code, std::uint16_t type, bool writable, Prop
     return d;
 }
 
-DevicePropDesc plainInt(std::uint16_t code, std::uint16_t type, bool writable, std::int64_t def) {
+DevicePropDesc plainInt(std::uint16_t code, std::uint16_t type, bool writable, std::int64_t def)
+{
     return plain(code, type, writable, typedNumber(type, def));
 }
 
-DevicePropDesc text(std::uint16_t code, bool writable, const char* def) {
+DevicePropDesc text(std::uint16_t code, bool writable, const char* def)
+{
     return plain(code, dt::Str, writable, std::string(def));
 }
 
 DevicePropDesc range(std::uint16_t code, std::uint16_t type, std::int64_t def, std::int64_t min, std::int64_t max,
-                     std::int64_t step) {
+                     std::int64_t step)
+{
     DevicePropDesc d = plainInt(code, type, true, def);
     d.form = DevicePropDesc::Range;
     d.minimum = typedNumber(type, min);
@@ -43,27 +47,34 @@ DevicePropDesc range(std::uint16_t code, std::uint16_t type, std::int64_t def, s
     return d;
 }
 
-DevicePropDesc list(std::uint16_t code, std::uint16_t type, std::int64_t def, std::initializer_list<std::int64_t> values) {
+DevicePropDesc list(std::uint16_t code, std::uint16_t type, std::int64_t def,
+                    std::initializer_list<std::int64_t> values)
+{
     DevicePropDesc d = plainInt(code, type, true, def);
     d.form = DevicePropDesc::Enumeration;
-    for (auto v : values) d.enumeration.push_back(typedNumber(type, v));
+    for (auto v : values)
+        d.enumeration.push_back(typedNumber(type, v));
     return d;
 }
 
-DevicePropDesc strings(std::uint16_t code, std::string def, std::initializer_list<const char*> values) {
+DevicePropDesc strings(std::uint16_t code, std::string def, std::initializer_list<const char*> values)
+{
     DevicePropDesc d = plain(code, dt::Str, true, def);
     d.form = DevicePropDesc::Enumeration;
-    for (auto v : values) d.enumeration.emplace_back(std::string(v));
+    for (auto v : values)
+        d.enumeration.emplace_back(std::string(v));
     return d;
 }
 
-DevicePropDesc array(std::uint16_t code, std::uint16_t element, bool writable, std::vector<std::int64_t> def) {
+DevicePropDesc array(std::uint16_t code, std::uint16_t element, bool writable, std::vector<std::int64_t> def)
+{
     return plain(code, static_cast<std::uint16_t>(dt::Array | element), writable, PropValue{std::move(def)});
 }
 
-DevicePropDesc readOnly(DevicePropDesc d) {
+DevicePropDesc readOnly(DevicePropDesc d)
+{
     d.getSet = 0;
     return d;
 }
 
-} // namespace camsim
+}  // namespace camsim

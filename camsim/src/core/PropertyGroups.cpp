@@ -2,8 +2,10 @@
 
 namespace camsim {
 
-std::vector<PropertyGroup> propertyGroups() {
-    return {copyrightProperties(), statusProperties(), focusSlotProperties(), valuePairProperties(), recordProperties(), capabilityProperties(), clockProperties()};
+std::vector<PropertyGroup> propertyGroups()
+{
+    return {copyrightProperties(), statusProperties(),     focusSlotProperties(), valuePairProperties(),
+            recordProperties(),    capabilityProperties(), clockProperties()};
 }
 
-} // namespace camsim
+}  // namespace camsim

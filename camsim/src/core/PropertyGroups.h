@@ -17,15 +17,15 @@ struct PropertyGroup {
     std::vector<std::pair<std::uint16_t, std::function<bool(const ptp::PropValue&)>>> accepts = {};
 };
 
-PropertyGroup copyrightProperties();  // the copyright texts
-PropertyGroup statusProperties();  // battery and media cards
-PropertyGroup focusSlotProperties();  // AF mode and focus area per AF-setting slot
-PropertyGroup valuePairProperties();  // settings read and written as several values
-PropertyGroup recordProperties();  // settings carried as records and texts
+PropertyGroup copyrightProperties();   // the copyright texts
+PropertyGroup statusProperties();      // battery and media cards
+PropertyGroup focusSlotProperties();   // AF mode and focus area per AF-setting slot
+PropertyGroup valuePairProperties();   // settings read and written as several values
+PropertyGroup recordProperties();      // settings carried as records and texts
 PropertyGroup capabilityProperties();  // capability calls
-PropertyGroup clockProperties();  // the camera clock and the lens zoom operation
+PropertyGroup clockProperties();       // the camera clock and the lens zoom operation
 
 // Every group, in the order above.
 std::vector<PropertyGroup> propertyGroups();
 
-} // namespace camsim
+}  // namespace camsim

@@ -20,8 +20,8 @@ public:
     PropertyStore();
 
     const ptp::DevicePropDesc* find(std::uint16_t code) const;  // typed properties only
-    std::vector<std::uint16_t> codes() const;  // every property the device information lists
-    static bool isRaw(std::uint16_t code);     // carried as plain bytes, without a description
+    std::vector<std::uint16_t> codes() const;                   // every property the device information lists
+    static bool isRaw(std::uint16_t code);                      // carried as plain bytes, without a description
 
     // Index: the second parameter of GetDevicePropValue and SetDevicePropValue, which names one of the values of
     // an indexed property (PropertyTable's indexedProperties); 0 is the property's own value. An index the
@@ -94,4 +94,4 @@ private:
 // Low 32 bits of an integer value (two's complement for negative ones); 0 for strings.
 std::uint32_t changedWord(const ptp::PropValue& v);
 
-} // namespace camsim
+}  // namespace camsim

@@ -15,58 +15,64 @@ using ptp::DevicePropDesc;
 using ptp::PropValue;
 namespace dt = ptp::dt;
 
-const std::initializer_list<std::int64_t> kWhiteBalances = {2, 4, 6, 0x8001, 0x8002, 0x8007, 0x8008, 0x8009,
-                                                            0x800A, 0x800B, 0x800C};
+const std::initializer_list<std::int64_t> kWhiteBalances = {2,      4,      6,      0x8001, 0x8002, 0x8007,
+                                                            0x8008, 0x8009, 0x800A, 0x800B, 0x800C};
 
 // The current-setting properties that the custom slots mirror, in slot order.
-std::vector<DevicePropDesc> imageSettings() {
+std::vector<DevicePropDesc> imageSettings()
+{
     return {
-        list(0xD1A5, dt::UInt16, 1, {1, 2, 3}),                // image size: L, M, S
-        list(0xD018, dt::UInt16, 2, {1, 2, 3, 4}),             // quality: fine, normal, fine+RAW, normal+RAW
-        range(0xD007, dt::UInt16, 100, 100, 400, 100),         // dynamic range
-        list(0xD02E, dt::UInt16, 0, {0, 1, 2, 3}),             // wide dynamic range
-        range(0xD001, dt::UInt16, 1, 1, 12, 1),                // picture look
-        range(0xD104, dt::Int16, 0, -40, 40, 10),              // black image tone
-        range(0xD031, dt::Int16, 0, -90, 90, 10),              // monochrome colour red/green
-        list(0xD023, dt::UInt16, 1, {1, 2, 3, 4, 5}),          // grain
-        list(0xD029, dt::UInt16, 1, {1, 2, 3}),                // hue depth
-        list(0xD030, dt::UInt16, 1, {1, 2, 3}),                // hue depth blue
-        list(0xD189, dt::UInt16, 1, {1, 2, 3}),                // smooth skin
+        list(0xD1A5, dt::UInt16, 1, {1, 2, 3}),         // image size: L, M, S
+        list(0xD018, dt::UInt16, 2, {1, 2, 3, 4}),      // quality: fine, normal, fine+RAW, normal+RAW
+        range(0xD007, dt::UInt16, 100, 100, 400, 100),  // dynamic range
+        list(0xD02E, dt::UInt16, 0, {0, 1, 2, 3}),      // wide dynamic range
+        range(0xD001, dt::UInt16, 1, 1, 12, 1),         // picture look
+        range(0xD104, dt::Int16, 0, -40, 40, 10),       // black image tone
+        range(0xD031, dt::Int16, 0, -90, 90, 10),       // monochrome colour red/green
+        list(0xD023, dt::UInt16, 1, {1, 2, 3, 4, 5}),   // grain
+        list(0xD029, dt::UInt16, 1, {1, 2, 3}),         // hue depth
+        list(0xD030, dt::UInt16, 1, {1, 2, 3}),         // hue depth blue
+        list(0xD189, dt::UInt16, 1, {1, 2, 3}),         // smooth skin
         list(prop::WhiteBalance, dt::UInt16, 2, kWhiteBalances),
-        range(0xD00B, dt::Int16, 0, -9, 9, 1),                 // white-balance shift red
-        range(0xD00C, dt::Int16, 0, -9, 9, 1),                 // white-balance shift blue
-        range(0xD017, dt::UInt16, 5500, 2500, 10000, 10),      // colour temperature
-        range(0xD320, dt::Int16, 0, -20, 40, 5),               // highlight tone
-        range(0xD321, dt::Int16, 0, -20, 40, 5),               // shadow tone
-        range(0xD008, dt::Int16, 0, -40, 40, 10),              // colour
-        range(0x5015, dt::Int16, 0, -40, 40, 10),              // sharpness
-        range(0xD01C, dt::UInt16, 0, 0, 8, 1),                 // noise reduction
-        range(0xD032, dt::Int16, 0, -50, 50, 10),              // clarity
-        list(0xD34D, dt::UInt16, 1, {1, 2}),                   // lens optimiser
-        list(0xD00A, dt::UInt16, 1, {1, 2}),                   // colour space: sRGB, Adobe RGB
+        range(0xD00B, dt::Int16, 0, -9, 9, 1),             // white-balance shift red
+        range(0xD00C, dt::Int16, 0, -9, 9, 1),             // white-balance shift blue
+        range(0xD017, dt::UInt16, 5500, 2500, 10000, 10),  // colour temperature
+        range(0xD320, dt::Int16, 0, -20, 40, 5),           // highlight tone
+        range(0xD321, dt::Int16, 0, -20, 40, 5),           // shadow tone
+        range(0xD008, dt::Int16, 0, -40, 40, 10),          // colour
+        range(0x5015, dt::Int16, 0, -40, 40, 10),          // sharpness
+        range(0xD01C, dt::UInt16, 0, 0, 8, 1),             // noise reduction
+        range(0xD032, dt::Int16, 0, -50, 50, 10),          // clarity
+        list(0xD34D, dt::UInt16, 1, {1, 2}),               // lens optimiser
+        list(0xD00A, dt::UInt16, 1, {1, 2}),               // colour space: sRGB, Adobe RGB
     };
 }
 
-} // namespace
+}  // namespace
 
 bool isSignedType(std::uint16_t t) { return t == dt::Int8 || t == dt::Int16 || t == dt::Int32 || t == dt::Int64; }
 bool isIntegerType(std::uint16_t t) { return t >= dt::Int8 && t <= dt::UInt64; }
 
-PropValue typedNumber(std::uint16_t type, std::int64_t v) {
-    if (isSignedType(type)) return v;
+PropValue typedNumber(std::uint16_t type, std::int64_t v)
+{
+    if (isSignedType(type))
+        return v;
     return static_cast<std::uint64_t>(v);
 }
 
-const std::vector<std::pair<std::uint16_t, std::uint32_t>>& indexedProperties() {
+const std::vector<std::pair<std::uint16_t, std::uint32_t>>& indexedProperties()
+{
     static const std::vector<std::pair<std::uint16_t, std::uint32_t>> table = [] {
         std::vector<std::pair<std::uint16_t, std::uint32_t>> t = {{prop::PriorityValue, 2}, {prop::TestIndexed, 4}};
-        for (const PropertyGroup& group : propertyGroups()) t.insert(t.end(), group.indexed.begin(), group.indexed.end());
+        for (const PropertyGroup& group : propertyGroups())
+            t.insert(t.end(), group.indexed.begin(), group.indexed.end());
         return t;
     }();
     return table;
 }
 
-const std::array<std::pair<std::uint16_t, std::uint16_t>, 23>& slotSettings() {
+const std::array<std::pair<std::uint16_t, std::uint16_t>, 23>& slotSettings()
+{
     static const auto table = [] {
         std::array<std::pair<std::uint16_t, std::uint16_t>, 23> t{};
         auto current = imageSettings();
@@ -77,7 +83,8 @@ const std::array<std::pair<std::uint16_t, std::uint16_t>, 23>& slotSettings() {
     return table;
 }
 
-std::vector<DevicePropDesc> cameraProperties() {
+std::vector<DevicePropDesc> cameraProperties()
+{
     using namespace prop;
     std::vector<DevicePropDesc> p;
     auto add = [&](DevicePropDesc d) { p.push_back(std::move(d)); };
@@ -99,14 +106,15 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(plainInt(LensValue2, dt::UInt16, false, 2));
     add(range(ZoomPosition, dt::UInt16, 0, 0, 100, 1));
     add(range(LensZoomSelect, dt::UInt16, 0, 0, 100, 1));
-    add(text(LensFNumbers, false, "280,320,360,400,450,500,560,630,710,800,900,1000,1100,1300,1400,1600,1800,2000,2200"));
+    add(text(LensFNumbers, false,
+             "280,320,360,400,450,500,560,630,710,800,900,1000,1100,1300,1400,1600,1800,2000,2200"));
     add(text(LensFocalLengths, false, "18,27"));
     add(plainInt(Battery, dt::UInt32, false, 0x00000003));
     add(text(BatteryRatios, false, "100,0,0"));
     // Shooting. The release modes offered to the user; the host may write any function the camera knows.
     add(list(PriorityMode, dt::UInt16, 1, {1, 2}));
-    add(list(ReleaseMode, dt::UInt16, 0, {0, 1, 2, 4, 5, 6, 8, 12, 14, 0x40, 0x80, 0x104, 0x200, 0x300, 0x304,
-                                          0x500, 0x8000, 0xA000}));
+    add(list(ReleaseMode, dt::UInt16, 0,
+             {0, 1, 2, 4, 5, 6, 8, 12, 14, 0x40, 0x80, 0x104, 0x200, 0x300, 0x304, 0x500, 0x8000, 0xA000}));
     add(list(ReleaseModeEx, dt::UInt32, 0, {0, 1, 3, 0x10000, 0x20000, 0x30000, 0x80000, 0x1000000}));
     add(plainInt(AfStatus, dt::UInt16, false, 0));
     add(plainInt(CustomWbStatus, dt::UInt16, false, 0));
@@ -115,9 +123,9 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(readOnly(range(ReleaseStatus, dt::UInt16, 0x0001, 0, 0x0301, 1)));
     add(plainInt(RecordingStatus, dt::UInt16, false, 0));
     add(list(ExposureProgram, dt::UInt16, 2, {1, 2, 3, 4}));
-    add(list(ExposureTime, dt::UInt32, 8000,
-             {125, 250, 500, 1000, 2000, 4000, 8000, 16667, 33333, 66667, 125000, 250000, 500000, 1000000,
-              0xFFFFFFFF}));
+    add(list(
+        ExposureTime, dt::UInt32, 8000,
+        {125, 250, 500, 1000, 2000, 4000, 8000, 16667, 33333, 66667, 125000, 250000, 500000, 1000000, 0xFFFFFFFF}));
     add(list(ExposureBias, dt::Int16, 0,
              {-300, -267, -233, -200, -167, -133, -100, -67, -33, 0, 33, 67, 100, 133, 167, 200, 233, 267, 300}));
     add(range(Iso, dt::Int32, 200, 100, 12800, 1));
@@ -136,7 +144,7 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(DriveMode, dt::UInt16, 1, {1, 2, 3, 8}));
     add(plainInt(ShootingMode, dt::UInt16, true, 0));
     add(list(FocusMode, dt::UInt16, 0x8001, {1, 0x8001, 0x8002}));
-    add(list(MFAssistMode, dt::UInt16, 1, {1, 2, 3, 4}));  // standard, focus peaking, split image, digital
+    add(list(MFAssistMode, dt::UInt16, 1, {1, 2, 3, 4}));      // standard, focus peaking, split image, digital
     add(list(ThroughImageZoom, dt::UInt16, 1, {1, 2, 4, 8}));  // live-view magnification, 1 = none
     add(list(LiveViewState, dt::UInt16, 0, {0, 1, 2}));
     // RAW conversion in the camera.
@@ -155,30 +163,30 @@ std::vector<DevicePropDesc> cameraProperties() {
         add(std::move(current[i]));
     }
     // Further settings the application's session reads, writes and lists, each as a list of its codes.
-    add(list(0x5003, dt::UInt16, 7, {14, 7, 8, 9}));                 // image size (aspect of L)
-    add(list(0xD322, dt::UInt16, 2, {1, 2}));                        // long-exposure noise reduction
-    add(list(0xD351, dt::UInt16, 1, {1, 2, 3}));                     // image stabilisation mode
-    add(list(0xD346, dt::UInt16, 1, {1, 2}));                        // lens stabiliser switch
-    add(list(0xD020, dt::UInt16, 2, {1, 2}));                        // face detection
-    add(list(0xD024, dt::UInt16, 1, {1, 2, 3, 4}));                  // face and eye detection
-    add(list(0xD025, dt::UInt16, 2, {1, 2}));                        // number of focus points
-    add(list(0xD027, dt::UInt16, 1, {1, 2}));                        // AE area linked to the AF area
-    add(list(0xD34B, dt::UInt16, 1, {1, 2}));                        // pre-AF
-    add(list(0xD359, dt::UInt16, 3, {1, 2, 3}));                     // exposure preview in manual
-    add(list(0xD106, dt::UInt16, 1, {1, 2, 3}));                     // framing guideline
-    add(list(0xD136, dt::UInt16, 1, {1, 2}));                        // function lock
-    add(list(0xD35F, dt::UInt16, 1, {1, 2}));                        // focus scale unit
-    add(list(0xD228, dt::UInt16, 1, {1, 2, 3, 4}));                  // focus limiter mode
-    add(list(0xD022, dt::UInt16, 1, {1, 2, 3}));                     // RAW compression
-    add(list(0xD304, dt::UInt16, 1, {1, 2, 3}));                     // performance
-    add(list(0xD1BD, dt::UInt16, 2, {2, 3, 4}));                     // subject detection
-    add(list(0xD1B2, dt::UInt16, 7, {7, 18}));                       // image format
-    add(list(0xD1B3, dt::UInt16, 100, {100, 140, 200}));             // digital teleconverter
-    add(list(0xD1BF, dt::UInt16, 10, {10, 20, 30}));                 // lens zoom speed
-    add(range(0xD171, dt::UInt16, 500, 0, 1000, 1));                 // focus position
-    add(list(0xD352, dt::UInt16, 1, {1, 2, 3}));                     // date display format
-    add(list(0xD174, dt::UInt16, 1, {1, 2}));                        // live-view image size
-    add(text(0xD100, true, ""));                                     // user comment
+    add(list(0x5003, dt::UInt16, 7, {14, 7, 8, 9}));      // image size (aspect of L)
+    add(list(0xD322, dt::UInt16, 2, {1, 2}));             // long-exposure noise reduction
+    add(list(0xD351, dt::UInt16, 1, {1, 2, 3}));          // image stabilisation mode
+    add(list(0xD346, dt::UInt16, 1, {1, 2}));             // lens stabiliser switch
+    add(list(0xD020, dt::UInt16, 2, {1, 2}));             // face detection
+    add(list(0xD024, dt::UInt16, 1, {1, 2, 3, 4}));       // face and eye detection
+    add(list(0xD025, dt::UInt16, 2, {1, 2}));             // number of focus points
+    add(list(0xD027, dt::UInt16, 1, {1, 2}));             // AE area linked to the AF area
+    add(list(0xD34B, dt::UInt16, 1, {1, 2}));             // pre-AF
+    add(list(0xD359, dt::UInt16, 3, {1, 2, 3}));          // exposure preview in manual
+    add(list(0xD106, dt::UInt16, 1, {1, 2, 3}));          // framing guideline
+    add(list(0xD136, dt::UInt16, 1, {1, 2}));             // function lock
+    add(list(0xD35F, dt::UInt16, 1, {1, 2}));             // focus scale unit
+    add(list(0xD228, dt::UInt16, 1, {1, 2, 3, 4}));       // focus limiter mode
+    add(list(0xD022, dt::UInt16, 1, {1, 2, 3}));          // RAW compression
+    add(list(0xD304, dt::UInt16, 1, {1, 2, 3}));          // performance
+    add(list(0xD1BD, dt::UInt16, 2, {2, 3, 4}));          // subject detection
+    add(list(0xD1B2, dt::UInt16, 7, {7, 18}));            // image format
+    add(list(0xD1B3, dt::UInt16, 100, {100, 140, 200}));  // digital teleconverter
+    add(list(0xD1BF, dt::UInt16, 10, {10, 20, 30}));      // lens zoom speed
+    add(range(0xD171, dt::UInt16, 500, 0, 1000, 1));      // focus position
+    add(list(0xD352, dt::UInt16, 1, {1, 2, 3}));          // date display format
+    add(list(0xD174, dt::UInt16, 1, {1, 2}));             // live-view image size
+    add(text(0xD100, true, ""));                          // user comment
     add(plainInt(PriorityValue, dt::UInt16, true, 7));
     // One property of each remaining integer type and form.
     add(range(TestInt8, dt::Int8, -5, -100, 100, 5));
@@ -200,8 +208,9 @@ std::vector<DevicePropDesc> cameraProperties() {
     add(list(TestIndexed, dt::UInt16, 1, {1, 2, 3}));
     add(plain(TestArray, dt::Array | dt::Int32, true, std::vector<std::int64_t>{1, -2, 3}));
     for (PropertyGroup& group : propertyGroups())
-        for (DevicePropDesc& d : group.properties) add(std::move(d));
+        for (DevicePropDesc& d : group.properties)
+            add(std::move(d));
     return p;
 }
 
-} // namespace camsim
+}  // namespace camsim

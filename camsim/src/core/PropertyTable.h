@@ -25,4 +25,4 @@ const std::vector<std::pair<std::uint16_t, std::uint32_t>>& indexedProperties();
 // has the type and form of its current-setting property.
 const std::array<std::pair<std::uint16_t, std::uint16_t>, 23>& slotSettings();
 
-} // namespace camsim
+}  // namespace camsim

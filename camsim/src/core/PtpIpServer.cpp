@@ -21,33 +21,41 @@ constexpr std::size_t kChunk = 1 << 20;  // data packet payload size
 constexpr std::uint32_t kInitFailBusy = 2;
 
 // Reads one whole packet; nullopt when the connection ends or announces a packet beyond the bounds.
-std::optional<std::vector<std::uint8_t>> readPacket(int fd) {
+std::optional<std::vector<std::uint8_t>> readPacket(int fd)
+{
     std::vector<std::uint8_t> packet(ip::kHeaderSize);
-    if (!net::readFull(fd, packet.data(), packet.size())) return std::nullopt;
+    if (!net::readFull(fd, packet.data(), packet.size()))
+        return std::nullopt;
     auto h = ip::decodeHeader(packet);
-    if (!h) return std::nullopt;
+    if (!h)
+        return std::nullopt;
     const bool data = h->type == ip::PacketType::Data || h->type == ip::PacketType::EndData;
-    if (h->length > (data ? kMaxHostData + 12 : ip::kMaxControlPacket)) return std::nullopt;
-    if (!net::readAppend(fd, packet, h->length - ip::kHeaderSize)) return std::nullopt;
+    if (h->length > (data ? kMaxHostData + 12 : ip::kMaxControlPacket))
+        return std::nullopt;
+    if (!net::readAppend(fd, packet, h->length - ip::kHeaderSize))
+        return std::nullopt;
     return packet;
 }
 
-std::optional<ip::Packet> readDecoded(int fd) {
+std::optional<ip::Packet> readDecoded(int fd)
+{
     auto bytes = readPacket(fd);
-    if (!bytes) return std::nullopt;
+    if (!bytes)
+        return std::nullopt;
     return ip::decode(*bytes);
 }
 
 bool send(int fd, const ip::Packet& p) { return net::writeAll(fd, ip::encode(p)); }
 
-ip::Guid responderGuid() {
+ip::Guid responderGuid()
+{
     ip::Guid g{};
     const char id[] = "KORVALUX-CAMSIM";
     std::copy(id, id + 15, g.begin());
     return g;
 }
 
-} // namespace
+}  // namespace
 
 // A command/data connection and, once it has asked for it, its event connection.
 struct PtpIpServer::Pair {
@@ -59,13 +67,17 @@ struct PtpIpServer::Pair {
 };
 
 PtpIpServer::PtpIpServer(Camera& camera, DropControl& drop, std::string address, std::string friendlyName)
-    : m_camera(camera), m_drop(drop), m_address(std::move(address)), m_friendlyName(std::move(friendlyName)) {}
+    : m_camera(camera), m_drop(drop), m_address(std::move(address)), m_friendlyName(std::move(friendlyName))
+{
+}
 
 PtpIpServer::~PtpIpServer() { stop(); }
 
-bool PtpIpServer::start(std::string* error) {
+bool PtpIpServer::start(std::string* error)
+{
     int fd = net::listenTcp(m_address, ip::kPort, error);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     return m_listener.start(fd, [this](int c) {
         int one = 1;
         ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -73,7 +85,8 @@ bool PtpIpServer::start(std::string* error) {
     });
 }
 
-void PtpIpServer::stop() {
+void PtpIpServer::stop()
+{
     m_listener.stop();
     m_connections.shutdownAll();
     m_connections.joinAll();
@@ -81,9 +94,11 @@ void PtpIpServer::stop() {
     m_pairs.clear();
 }
 
-void PtpIpServer::serve(int fd) {
+void PtpIpServer::serve(int fd)
+{
     auto first = readDecoded(fd);
-    if (!first) return;
+    if (!first)
+        return;
     if (std::holds_alternative<ip::ProbeRequest>(*first)) {
         send(fd, ip::ProbeResponse{});
         return;
@@ -110,7 +125,8 @@ void PtpIpServer::serve(int fd) {
         m_camera.connectionClosed(pair->id);
         std::lock_guard lock(pair->mutex);
         pair->commandFd = -1;
-        if (pair->eventFd >= 0) ::shutdown(pair->eventFd, SHUT_RDWR);
+        if (pair->eventFd >= 0)
+            ::shutdown(pair->eventFd, SHUT_RDWR);
         return;
     }
     if (auto* req = std::get_if<ip::InitEventRequest>(&*first)) {
@@ -118,7 +134,8 @@ void PtpIpServer::serve(int fd) {
         {
             std::lock_guard lock(m_mutex);
             auto it = m_pairs.find(req->connectionNumber);
-            if (it != m_pairs.end()) pair = it->second;
+            if (it != m_pairs.end())
+                pair = it->second;
         }
         if (!pair) {
             send(fd, ip::InitFail{kInitFailBusy});
@@ -142,10 +159,12 @@ void PtpIpServer::serve(int fd) {
     // Anything else first is not PTP/IP: drop the connection.
 }
 
-void PtpIpServer::eventLoop(int fd, std::shared_ptr<Pair> pair) {
+void PtpIpServer::eventLoop(int fd, std::shared_ptr<Pair> pair)
+{
     m_camera.addEventListener(pair->id, [pair](const ptp::Transaction& ev) {
         std::lock_guard lock(pair->mutex);
-        if (pair->eventFd >= 0) send(pair->eventFd, ip::EventPacket{ev.code, ev.transactionId, ev.params});
+        if (pair->eventFd >= 0)
+            send(pair->eventFd, ip::EventPacket{ev.code, ev.transactionId, ev.params});
     });
     while (auto p = readDecoded(fd)) {
         if (std::holds_alternative<ip::ProbeRequest>(*p)) {
@@ -158,19 +177,23 @@ void PtpIpServer::eventLoop(int fd, std::shared_ptr<Pair> pair) {
     // Losing the event connection ends the pair.
     std::lock_guard lock(pair->mutex);
     pair->eventFd = -1;
-    if (pair->commandFd >= 0) ::shutdown(pair->commandFd, SHUT_RDWR);
+    if (pair->commandFd >= 0)
+        ::shutdown(pair->commandFd, SHUT_RDWR);
 }
 
-bool PtpIpServer::sendData(int fd, std::uint32_t tid, const DataOut& data) {
+bool PtpIpServer::sendData(int fd, std::uint32_t tid, const DataOut& data)
+{
     const std::uint64_t total = data.size();
     std::optional<std::uint64_t> limit = m_drop.take();
-    if (!send(fd, ip::StartData{tid, total})) return false;
+    if (!send(fd, ip::StartData{tid, total}))
+        return false;
     std::uint64_t sent = 0;
     do {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, total - sent));
         const bool last = sent + n == total;
         std::vector<std::uint8_t> chunk(n);
-        if (!data.read(sent, chunk)) return false;
+        if (!data.read(sent, chunk))
+            return false;
         std::vector<std::uint8_t> packet = last ? ip::encode(ip::EndData{tid, std::move(chunk)})
                                                 : ip::encode(ip::DataPacket{tid, std::move(chunk)});
         if (limit && sent + n >= *limit) {
@@ -180,7 +203,8 @@ bool PtpIpServer::sendData(int fd, std::uint32_t tid, const DataOut& data) {
             ::shutdown(fd, SHUT_RDWR);
             return false;
         }
-        if (!net::writeAll(fd, packet)) return false;
+        if (!net::writeAll(fd, packet))
+            return false;
         sent += n;
     } while (sent < total);
     if (limit) {  // a limit beyond the data still cuts before the response
@@ -190,14 +214,17 @@ bool PtpIpServer::sendData(int fd, std::uint32_t tid, const DataOut& data) {
     return true;
 }
 
-void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
+void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair)
+{
     while (auto p = readDecoded(fd)) {
         if (std::holds_alternative<ip::ProbeRequest>(*p)) {
-            if (!send(fd, ip::ProbeResponse{})) return;
+            if (!send(fd, ip::ProbeResponse{}))
+                return;
             continue;
         }
         auto* req = std::get_if<ip::OperationRequest>(&*p);
-        if (!req) continue;  // stray data or cancel packets outside a transaction
+        if (!req)
+            continue;  // stray data or cancel packets outside a transaction
         ptp::Transaction op{req->code, req->transactionId, req->params};
 
         std::vector<std::uint8_t> hostData;
@@ -205,15 +232,18 @@ void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
         if (req->dataPhase == 2) {
             auto start = readDecoded(fd);
             auto* sd = start ? std::get_if<ip::StartData>(&*start) : nullptr;
-            if (!sd) return;
+            if (!sd)
+                return;
             std::optional<std::uint64_t> limit = m_drop.take();
             std::uint64_t received = 0;
             for (;;) {
                 auto d = readDecoded(fd);
-                if (!d) return;
+                if (!d)
+                    return;
                 const std::vector<std::uint8_t>* bytes = nullptr;
                 bool end = false;
-                if (auto* dp = std::get_if<ip::DataPacket>(&*d)) bytes = &dp->bytes;
+                if (auto* dp = std::get_if<ip::DataPacket>(&*d))
+                    bytes = &dp->bytes;
                 else if (auto* ep = std::get_if<ip::EndData>(&*d)) {
                     bytes = &ep->bytes;
                     end = true;
@@ -234,7 +264,8 @@ void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
                     dropped = true;
                     hostData.clear();
                 }
-                if (end) break;
+                if (end)
+                    break;
             }
             if (limit) {
                 ::shutdown(fd, SHUT_RDWR);
@@ -242,14 +273,18 @@ void PtpIpServer::commandLoop(int fd, std::shared_ptr<Pair> pair) {
             }
         }
         if (cancelled) {
-            if (!send(fd, ip::OperationResponse{ptp::rc::TransactionCancelled, op.transactionId, {}})) return;
+            if (!send(fd, ip::OperationResponse{ptp::rc::TransactionCancelled, op.transactionId, {}}))
+                return;
             continue;
         }
         Reply reply = m_camera.execute(pair->id, op, hostData, dropped);
-        if (reply.data && !sendData(fd, op.transactionId, *reply.data)) return;
-        if (!send(fd, ip::OperationResponse{reply.code, op.transactionId, reply.params})) return;
-        if (reply.afterResponse) reply.afterResponse();
+        if (reply.data && !sendData(fd, op.transactionId, *reply.data))
+            return;
+        if (!send(fd, ip::OperationResponse{reply.code, op.transactionId, reply.params}))
+            return;
+        if (reply.afterResponse)
+            reply.afterResponse();
     }
 }
 
-} // namespace camsim
+}  // namespace camsim

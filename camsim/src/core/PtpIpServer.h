@@ -42,4 +42,4 @@ private:
     std::uint32_t m_lastNumber = 0;
 };
 
-} // namespace camsim
+}  // namespace camsim

@@ -39,7 +39,8 @@ constexpr std::size_t kFrameGuideHalfSize = 112, kCropAreaFrameSize = 64, kFocus
 constexpr std::size_t kFileNamePrefixLength = 4, kFolderSuffixLength = 5;
 
 // A record of size bytes, its little-endian 64-bit words given from the start (the rest zero).
-std::vector<std::int64_t> recordBytes(std::size_t size, std::initializer_list<std::int64_t> words) {
+std::vector<std::int64_t> recordBytes(std::size_t size, std::initializer_list<std::int64_t> words)
+{
     std::vector<std::int64_t> bytes(size, 0);
     std::size_t at = 0;
     for (std::int64_t word : words) {
@@ -50,48 +51,57 @@ std::vector<std::int64_t> recordBytes(std::size_t size, std::initializer_list<st
     return bytes;
 }
 
-DevicePropDesc record(std::uint16_t code, bool writable, std::vector<std::int64_t> bytes) {
+DevicePropDesc record(std::uint16_t code, bool writable, std::vector<std::int64_t> bytes)
+{
     return array(code, dt::UInt8, writable, std::move(bytes));
 }
 
-std::function<bool(const PropValue&)> recordOfSize(std::size_t size) {
+std::function<bool(const PropValue&)> recordOfSize(std::size_t size)
+{
     return [size](const PropValue& v) {
         auto* bytes = std::get_if<std::vector<std::int64_t>>(&v);
         return bytes && bytes->size() == size;
     };
 }
 
-bool dcfCharacters(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
+bool dcfCharacters(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
-bool validPrefix(const PropValue& v) {
+bool validPrefix(const PropValue& v)
+{
     auto* text = std::get_if<std::string>(&v);
     return text && text->size() == kFileNamePrefixLength && dcfCharacters(*text);
 }
 
-bool validFolderName(const PropValue& v) {
+bool validFolderName(const PropValue& v)
+{
     auto* text = std::get_if<std::string>(&v);
-    if (!text || text->size() != 3 + kFolderSuffixLength) return false;
+    if (!text || text->size() != 3 + kFolderSuffixLength)
+        return false;
     const std::string number = text->substr(0, 3);
-    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-           number >= "100" && dcfCharacters(text->substr(3));
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) && number >= "100" &&
+           dcfCharacters(text->substr(3));
 }
 
 // A custom white balance: 32 bytes whose third word, the measuring area's size code, is 1 to 6.
-bool validCustomWhiteBalance(const PropValue& v) {
-    if (!recordOfSize(kCustomWhiteBalanceSize)(v)) return false;
+bool validCustomWhiteBalance(const PropValue& v)
+{
+    if (!recordOfSize(kCustomWhiteBalanceSize)(v))
+        return false;
     const auto& bytes = std::get<std::vector<std::int64_t>>(v);
     std::uint64_t size = 0;
-    for (std::size_t i = 0; i < 8; ++i) size |= static_cast<std::uint64_t>(bytes[16 + i]) << (8 * i);
+    for (std::size_t i = 0; i < 8; ++i)
+        size |= static_cast<std::uint64_t>(bytes[16 + i]) << (8 * i);
     return size >= 1 && size <= 6;
 }
 
-} // namespace
+}  // namespace
 
-PropertyGroup recordProperties() {
+PropertyGroup recordProperties()
+{
     using namespace prop;
     PropertyGroup g;
     g.properties = {
@@ -112,4 +122,4 @@ PropertyGroup recordProperties() {
     return g;
 }
 
-} // namespace camsim
+}  // namespace camsim

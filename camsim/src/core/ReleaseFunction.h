@@ -22,4 +22,4 @@ enum class ReleaseAction {
 // nullopt for a code the camera does not know (the write is refused).
 std::optional<ReleaseAction> decodeRelease(bool extended, std::uint32_t code);
 
-} // namespace camsim
+}  // namespace camsim

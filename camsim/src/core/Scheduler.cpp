@@ -4,15 +4,19 @@ namespace camsim {
 
 Scheduler::~Scheduler() { stop(); }
 
-void Scheduler::after(std::chrono::milliseconds delay, std::function<void()> task) {
+void Scheduler::after(std::chrono::milliseconds delay, std::function<void()> task)
+{
     std::lock_guard lock(m_mutex);
-    if (m_stopped) return;
+    if (m_stopped)
+        return;
     m_tasks.emplace(Clock::now() + delay, std::move(task));
-    if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
     m_wake.notify_all();
 }
 
-void Scheduler::stop() {
+void Scheduler::stop()
+{
     std::thread thread;
     {
         std::lock_guard lock(m_mutex);
@@ -21,10 +25,12 @@ void Scheduler::stop() {
         thread = std::move(m_thread);
     }
     m_wake.notify_all();
-    if (thread.joinable()) thread.join();
+    if (thread.joinable())
+        thread.join();
 }
 
-void Scheduler::run() {
+void Scheduler::run()
+{
     std::unique_lock lock(m_mutex);
     while (!m_stopped) {
         if (m_tasks.empty()) {
@@ -45,4 +51,4 @@ void Scheduler::run() {
     }
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -31,4 +31,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace camsim
+}  // namespace camsim

@@ -39,8 +39,10 @@ struct Simulator::Impl {
     std::thread timer;
 
     // Under timerMutex: the periodic shooting runs while started and a period is set.
-    void startTimerLocked() {
-        if (!timerStarted || timer.joinable() || shootEvery <= 0) return;
+    void startTimerLocked()
+    {
+        if (!timerStarted || timer.joinable() || shootEvery <= 0)
+            return;
         timerStop = false;
         timer = std::thread([this] {
             std::unique_lock lock(timerMutex);
@@ -51,7 +53,8 @@ struct Simulator::Impl {
                 }
                 const std::uint64_t period = timerPeriod;
                 const auto wait = std::chrono::duration<double>(shootEvery);
-                if (timerWake.wait_for(lock, wait, [&] { return timerStop || timerPeriod != period; })) continue;
+                if (timerWake.wait_for(lock, wait, [&] { return timerStop || timerPeriod != period; }))
+                    continue;
                 lock.unlock();
                 camera.shoot(std::nullopt);
                 lock.lock();
@@ -59,26 +62,34 @@ struct Simulator::Impl {
         });
     }
 
-    bool listen(std::string* why) {
+    bool listen(std::string* why)
+    {
         std::lock_guard lock(mutex);
-        if (plugged) return true;
-        if (ptpip && !ptpip->start(why)) return false;
+        if (plugged)
+            return true;
+        if (ptpip && !ptpip->start(why))
+            return false;
         if (usb && !usb->start(why)) {
-            if (ptpip) ptpip->stop();
+            if (ptpip)
+                ptpip->stop();
             return false;
         }
         plugged = true;
         return true;
     }
-    void close() {
+    void close()
+    {
         std::lock_guard lock(mutex);
-        if (ptpip) ptpip->stop();
-        if (usb) usb->stop();
+        if (ptpip)
+            ptpip->stop();
+        if (usb)
+            usb->stop();
         plugged = false;
     }
 };
 
-Simulator::Simulator(Options options) : m_impl(std::make_unique<Impl>(std::move(options))) {
+Simulator::Simulator(Options options) : m_impl(std::make_unique<Impl>(std::move(options)))
+{
     // A power-off from the host turns the camera off as unplugging it would; "plug" turns it on again.
     m_impl->camera.setPowerOffHandler([impl = m_impl.get()] { impl->close(); });
     const Options& o = m_impl->options;
@@ -87,17 +98,19 @@ Simulator::Simulator(Options options) : m_impl(std::make_unique<Impl>(std::move(
     if (o.usbSocket) {
         ptp::vusb::Identity id{o.usbVendorId.value_or(usbVendorId()), o.usbProductId.value_or(usbProductId(o.model)),
                                "KORVALUX", o.model, o.serial};
-        m_impl->usb = std::make_unique<UsbLinkServer>(m_impl->camera, m_impl->drop, m_impl->usbFaults,
-                                                      *o.usbSocket, id);
+        m_impl->usb = std::make_unique<UsbLinkServer>(m_impl->camera, m_impl->drop, m_impl->usbFaults, *o.usbSocket,
+                                                      id);
     }
 }
 
-Simulator::~Simulator() {
+Simulator::~Simulator()
+{
     m_impl->camera.shutdown();  // no timed camera work (a power-off among it) runs into the teardown
     stop();
 }
 
-bool Simulator::start() {
+bool Simulator::start()
+{
     std::string why;
     if (!m_impl->listen(&why)) {
         std::lock_guard lock(m_impl->mutex);
@@ -106,13 +119,15 @@ bool Simulator::start() {
     }
     std::lock_guard lock(m_impl->timerMutex);
     // The command line's period holds until a command changes it.
-    if (m_impl->timerPeriod == 0) m_impl->shootEvery = m_impl->options.shootEverySeconds;
+    if (m_impl->timerPeriod == 0)
+        m_impl->shootEvery = m_impl->options.shootEverySeconds;
     m_impl->timerStarted = true;
     m_impl->startTimerLocked();
     return true;
 }
 
-void Simulator::stop() {
+void Simulator::stop()
+{
     std::thread timer;
     {
         std::lock_guard lock(m_impl->timerMutex);
@@ -121,21 +136,28 @@ void Simulator::stop() {
         timer = std::move(m_impl->timer);
     }
     m_impl->timerWake.notify_all();
-    if (timer.joinable()) timer.join();
+    if (timer.joinable())
+        timer.join();
     m_impl->close();
 }
 
-std::string Simulator::error() const {
+std::string Simulator::error() const
+{
     std::lock_guard lock(m_impl->mutex);
     return m_impl->error;
 }
 
-void Simulator::setEventSink(std::function<void(const std::string&)> sink) { m_impl->camera.setEventSink(std::move(sink)); }
+void Simulator::setEventSink(std::function<void(const std::string&)> sink)
+{
+    m_impl->camera.setEventSink(std::move(sink));
+}
 
-std::string Simulator::command(const std::string& line) {
+std::string Simulator::command(const std::string& line)
+{
     std::string why;
     auto c = parseCommand(line, &why);
-    if (!c) return "error: " + why;
+    if (!c)
+        return "error: " + why;
     switch (c->kind) {
     case Command::Kind::None: return "";
     case Command::Kind::Shoot: return shoot(c->imageKind).empty() ? "error: buffer full" : "ok";
@@ -146,14 +168,17 @@ std::string Simulator::command(const std::string& line) {
     case Command::Kind::BufferFrames: setBufferFrames(c->number); return "ok";
     case Command::Kind::Unplug: unplug(); return "ok";
     case Command::Kind::Plug:
-        if (!m_impl->listen(&why)) return "error: " + why;
+        if (!m_impl->listen(&why))
+            return "error: " + why;
         return "ok";
     case Command::Kind::Set:
-        if (!m_impl->camera.setPropertyText(c->property, c->value, &why, c->index)) return "error: " + why;
+        if (!m_impl->camera.setPropertyText(c->property, c->value, &why, c->index))
+            return "error: " + why;
         return "ok";
     case Command::Kind::Get: {
         auto v = m_impl->camera.property(c->property, c->index);
-        if (!v) return "error: unknown property";
+        if (!v)
+            return "error: unknown property";
         return PropertyStore::formatValue(*v);
     }
     case Command::Kind::Fail: failNext(c->operation, c->response, c->count); return "ok";
@@ -167,9 +192,12 @@ std::string Simulator::command(const std::string& line) {
     case Command::Kind::ObjectExtension:
     case Command::Kind::ImageBytes: {
         PictureVariations v = m_impl->camera.pictureVariations();
-        if (c->kind == Command::Kind::MakerNote) v.makerNote = c->enabled;
-        else if (c->kind == Command::Kind::ObjectExtension) v.objectExtension = c->value;
-        else v.imageBytes = c->bytes;
+        if (c->kind == Command::Kind::MakerNote)
+            v.makerNote = c->enabled;
+        else if (c->kind == Command::Kind::ObjectExtension)
+            v.objectExtension = c->value;
+        else
+            v.imageBytes = c->bytes;
         m_impl->camera.setPictureVariations(v);
         return "ok";
     }
@@ -190,7 +218,8 @@ void Simulator::setWhiteBalanceOutcome(std::uint16_t status) { m_impl->camera.se
 void Simulator::setFirmwareUpdateFails(bool fails) { m_impl->camera.setFirmwareUpdateFails(fails); }
 void Simulator::setBufferFrames(std::uint16_t frames) { m_impl->camera.setBufferFrames(frames); }
 void Simulator::unplug() { m_impl->close(); }
-void Simulator::plug() {
+void Simulator::plug()
+{
     std::string why;
     if (!m_impl->listen(&why)) {
         std::lock_guard lock(m_impl->mutex);
@@ -198,52 +227,69 @@ void Simulator::plug() {
     }
 }
 
-bool Simulator::setProperty(std::uint16_t code, std::int64_t value) {
+bool Simulator::setProperty(std::uint16_t code, std::int64_t value)
+{
     std::string why;
     return m_impl->camera.setPropertyText(code, std::to_string(value), &why);
 }
-bool Simulator::setStringProperty(std::uint16_t code, const std::string& value) {
+bool Simulator::setStringProperty(std::uint16_t code, const std::string& value)
+{
     std::string why;
     return m_impl->camera.setPropertyValue(code, value, &why);
 }
-std::optional<std::int64_t> Simulator::property(std::uint16_t code) const {
+std::optional<std::int64_t> Simulator::property(std::uint16_t code) const
+{
     auto v = m_impl->camera.property(code);
-    if (!v) return std::nullopt;
-    if (auto* s = std::get_if<std::int64_t>(&*v)) return *s;
-    if (auto* u = std::get_if<std::uint64_t>(&*v)) return static_cast<std::int64_t>(*u);
+    if (!v)
+        return std::nullopt;
+    if (auto* s = std::get_if<std::int64_t>(&*v))
+        return *s;
+    if (auto* u = std::get_if<std::uint64_t>(&*v))
+        return static_cast<std::int64_t>(*u);
     return std::nullopt;
 }
-bool Simulator::setPropertyText(std::uint16_t code, const std::string& text, std::uint32_t index) {
+bool Simulator::setPropertyText(std::uint16_t code, const std::string& text, std::uint32_t index)
+{
     std::string why;
     return m_impl->camera.setPropertyText(code, text, &why, index);
 }
-std::optional<std::string> Simulator::propertyText(std::uint16_t code, std::uint32_t index) const {
+std::optional<std::string> Simulator::propertyText(std::uint16_t code, std::uint32_t index) const
+{
     auto v = m_impl->camera.property(code, index);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     return PropertyStore::formatValue(*v);
 }
-std::optional<std::string> Simulator::stringProperty(std::uint16_t code) const {
+std::optional<std::string> Simulator::stringProperty(std::uint16_t code) const
+{
     auto v = m_impl->camera.property(code);
-    if (!v) return std::nullopt;
-    if (auto* s = std::get_if<std::string>(&*v)) return *s;
+    if (!v)
+        return std::nullopt;
+    if (auto* s = std::get_if<std::string>(&*v))
+        return *s;
     return std::nullopt;
 }
-void Simulator::failNext(std::uint16_t operation, std::uint16_t response, int count) {
+void Simulator::failNext(std::uint16_t operation, std::uint16_t response, int count)
+{
     m_impl->camera.failNext(operation, response, count);
 }
 void Simulator::dropAfter(std::uint64_t bytes) { m_impl->drop.arm(bytes); }
 void Simulator::shortenNextData(std::uint64_t bytes) { m_impl->camera.shortenNextData(bytes); }
-void Simulator::stallNext(std::uint16_t operation, unsigned milliseconds) {
+void Simulator::stallNext(std::uint16_t operation, unsigned milliseconds)
+{
     m_impl->camera.stallNext(operation, milliseconds);
 }
-void Simulator::stallUsbData(std::uint64_t afterBytes) {
+void Simulator::stallUsbData(std::uint64_t afterBytes)
+{
     m_impl->usbFaults.arm({ptp::vusb::Fault::Stall, afterBytes, 0});
 }
-void Simulator::pauseUsbData(std::uint64_t afterBytes, unsigned milliseconds) {
+void Simulator::pauseUsbData(std::uint64_t afterBytes, unsigned milliseconds)
+{
     m_impl->usbFaults.arm({ptp::vusb::Fault::Pause, afterBytes, milliseconds});
 }
 bool Simulator::usbFaultArmed() const { return m_impl->usbFaults.armed(); }
-void Simulator::shootEvery(double seconds) {
+void Simulator::shootEvery(double seconds)
+{
     {
         std::lock_guard lock(m_impl->timerMutex);
         m_impl->shootEvery = seconds;
@@ -254,28 +300,34 @@ void Simulator::shootEvery(double seconds) {
 }
 void Simulator::setMakerFlag(std::uint16_t value) { m_impl->camera.setMakerFlag(value); }
 void Simulator::setObjectOrigin(std::uint8_t highByte) { m_impl->camera.setOriginByte(highByte); }
-void Simulator::setMakerNote(bool present) {
+void Simulator::setMakerNote(bool present)
+{
     PictureVariations v = m_impl->camera.pictureVariations();
     v.makerNote = present;
     m_impl->camera.setPictureVariations(v);
 }
-void Simulator::setObjectExtension(const std::string& extension) {
+void Simulator::setObjectExtension(const std::string& extension)
+{
     PictureVariations v = m_impl->camera.pictureVariations();
     v.objectExtension = extension;
     m_impl->camera.setPictureVariations(v);
 }
-void Simulator::setImageBytes(std::uint64_t bytes) {
+void Simulator::setImageBytes(std::uint64_t bytes)
+{
     PictureVariations v = m_impl->camera.pictureVariations();
     v.imageBytes = bytes;
     m_impl->camera.setPictureVariations(v);
 }
-void Simulator::failPropertyRead(std::uint16_t code, std::uint16_t response, int count) {
+void Simulator::failPropertyRead(std::uint16_t code, std::uint16_t response, int count)
+{
     m_impl->camera.failPropertyRead(code, response, count);
 }
-bool Simulator::setPropertyValues(std::uint16_t code, const std::vector<std::int64_t>& values) {
+bool Simulator::setPropertyValues(std::uint16_t code, const std::vector<std::int64_t>& values)
+{
     return m_impl->camera.setEnumeration(code, values);
 }
-void Simulator::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count) {
+void Simulator::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count)
+{
     m_impl->camera.failPropertyWrite(code, response, count);
 }
 std::vector<HistoryEntry> Simulator::history() const { return m_impl->camera.history(); }
@@ -285,32 +337,43 @@ void Simulator::setWritingPictures(bool writing) { m_impl->camera.setWritingPict
 void Simulator::setAnnounceFinishedPictures(bool announce) { m_impl->camera.setAnnounceFinishedPictures(announce); }
 
 std::vector<std::uint32_t> Simulator::objectHandles() const { return m_impl->camera.objectHandles(); }
-std::optional<std::vector<std::uint8_t>> Simulator::objectData(std::uint32_t handle) const {
-    if (handle == kSettingsHandle) return m_impl->camera.settingsBlob();
+std::optional<std::vector<std::uint8_t>> Simulator::objectData(std::uint32_t handle) const
+{
+    if (handle == kSettingsHandle)
+        return m_impl->camera.settingsBlob();
     auto o = m_impl->camera.object(handle);
-    if (!o) return std::nullopt;
+    if (!o)
+        return std::nullopt;
     return o->image->bytes();
 }
-std::optional<std::uint64_t> Simulator::objectSize(std::uint32_t handle) const {
-    if (handle == kSettingsHandle) return m_impl->camera.settingsBlob().size();
+std::optional<std::uint64_t> Simulator::objectSize(std::uint32_t handle) const
+{
+    if (handle == kSettingsHandle)
+        return m_impl->camera.settingsBlob().size();
     auto o = m_impl->camera.object(handle);
-    if (!o) return std::nullopt;
+    if (!o)
+        return std::nullopt;
     return o->image->size();
 }
-std::optional<std::vector<std::uint8_t>> Simulator::thumbData(std::uint32_t handle) const {
+std::optional<std::vector<std::uint8_t>> Simulator::thumbData(std::uint32_t handle) const
+{
     auto o = m_impl->camera.object(handle);
-    if (!o) return std::nullopt;
+    if (!o)
+        return std::nullopt;
     return o->image->thumbnail();
 }
-std::optional<std::string> Simulator::objectName(std::uint32_t handle) const {
+std::optional<std::string> Simulator::objectName(std::uint32_t handle) const
+{
     auto o = m_impl->camera.object(handle);
-    if (!o) return std::nullopt;
+    if (!o)
+        return std::nullopt;
     return o->name;
 }
 bool Simulator::sessionOpen() const { return m_impl->camera.sessionOpen(); }
-bool Simulator::plugged() const {
+bool Simulator::plugged() const
+{
     std::lock_guard lock(m_impl->mutex);
     return m_impl->plugged;
 }
 
-} // namespace camsim
+}  // namespace camsim

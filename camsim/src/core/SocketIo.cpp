@@ -14,53 +14,64 @@
 
 namespace camsim::net {
 
-bool readFull(int fd, void* buffer, std::size_t n) {
+bool readFull(int fd, void* buffer, std::size_t n)
+{
     auto* p = static_cast<std::uint8_t*>(buffer);
     while (n > 0) {
         ssize_t got = ::recv(fd, p, n, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
         p += got;
         n -= static_cast<std::size_t>(got);
     }
     return true;
 }
 
-bool writeFull(int fd, const void* data, std::size_t n) {
+bool writeFull(int fd, const void* data, std::size_t n)
+{
     const auto* p = static_cast<const std::uint8_t*>(data);
     while (n > 0) {
         ssize_t put = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
         p += put;
         n -= static_cast<std::size_t>(put);
     }
     return true;
 }
 
-bool readAppend(int fd, std::vector<std::uint8_t>& out, std::uint64_t n) {
+bool readAppend(int fd, std::vector<std::uint8_t>& out, std::uint64_t n)
+{
     constexpr std::uint64_t kStep = 1 << 20;
     while (n > 0) {
         const std::size_t part = static_cast<std::size_t>(std::min(n, kStep));
         const std::size_t at = out.size();
         out.resize(at + part);
-        if (!readFull(fd, out.data() + at, part)) return false;
+        if (!readFull(fd, out.data() + at, part))
+            return false;
         n -= part;
     }
     return true;
 }
 
-bool discard(int fd, std::uint64_t n) {
+bool discard(int fd, std::uint64_t n)
+{
     std::vector<std::uint8_t> sink(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1 << 20)));
     while (n > 0) {
         std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n, sink.size()));
-        if (!readFull(fd, sink.data(), part)) return false;
+        if (!readFull(fd, sink.data(), part))
+            return false;
         n -= part;
     }
     return true;
 }
 
-int listenTcp(const std::string& ipv4, std::uint16_t port, std::string* error) {
+int listenTcp(const std::string& ipv4, std::uint16_t port, std::string* error)
+{
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -88,7 +99,8 @@ int listenTcp(const std::string& ipv4, std::uint16_t port, std::string* error) {
     return fd;
 }
 
-int listenUnix(const std::string& path, std::string* error) {
+int listenUnix(const std::string& path, std::string* error)
+{
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof addr.sun_path) {
@@ -97,7 +109,7 @@ int listenUnix(const std::string& path, std::string* error) {
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     // Replace only a stale socket of ours, never another kind of file.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) {
             *error = "path exists and is not our socket: " + path;
@@ -118,4 +130,4 @@ int listenUnix(const std::string& path, std::string* error) {
     return fd;
 }
 
-} // namespace camsim::net
+}  // namespace camsim::net

@@ -25,4 +25,4 @@ int listenTcp(const std::string& ipv4, std::uint16_t port, std::string* error);
 // A listening Unix-domain stream socket at path (a stale socket file there is replaced); -1 with a reason.
 int listenUnix(const std::string& path, std::string* error);
 
-} // namespace camsim::net
+}  // namespace camsim::net

@@ -19,18 +19,18 @@ namespace {
 
 constexpr std::uint32_t kCardSlots = 3;
 
-ptp::DevicePropDesc mediaCapacity() {
+ptp::DevicePropDesc mediaCapacity()
+{
     return array(prop::MediaCapacity, ptp::dt::UInt32, false, {1480, 5400, 30210, 61024});
 }
 
-ptp::DevicePropDesc mediaStatus() {
-    return readOnly(list(prop::MediaStatus, ptp::dt::UInt16, 1, {0, 1, 2, 3, 4, 9}));
-}
+ptp::DevicePropDesc mediaStatus() { return readOnly(list(prop::MediaStatus, ptp::dt::UInt16, 1, {0, 1, 2, 3, 4, 9})); }
 
-} // namespace
+}  // namespace
 
-PropertyGroup statusProperties() {
+PropertyGroup statusProperties()
+{
     return {{mediaCapacity(), mediaStatus()}, {{prop::MediaCapacity, kCardSlots}, {prop::MediaStatus, kCardSlots}}, {}};
 }
 
-} // namespace camsim
+}  // namespace camsim

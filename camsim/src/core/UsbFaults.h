@@ -13,19 +13,22 @@ namespace camsim {
 
 class UsbFaults {
 public:
-    void arm(const ptp::vusb::FaultRecord& record) {
+    void arm(const ptp::vusb::FaultRecord& record)
+    {
         std::lock_guard lock(m_mutex);
         m_armed = record;
     }
     // The armed fault for a data phase of that many bytes about to start on a stand-in's connection, disarming it.
-    std::optional<ptp::vusb::FaultRecord> take(std::uint64_t dataBytes) {
+    std::optional<ptp::vusb::FaultRecord> take(std::uint64_t dataBytes)
+    {
         std::lock_guard lock(m_mutex);
         if (!m_armed || m_armed->afterBytes >= dataBytes)
             return std::nullopt;
         return std::exchange(m_armed, std::nullopt);
     }
 
-    bool armed() const {
+    bool armed() const
+    {
         std::lock_guard lock(m_mutex);
         return m_armed.has_value();
     }
@@ -35,4 +38,4 @@ private:
     std::optional<ptp::vusb::FaultRecord> m_armed;
 };
 
-} // namespace camsim
+}  // namespace camsim

@@ -1,7 +1,7 @@
 #include "UsbLinkServer.h"
 
-#include <unistd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,62 +29,80 @@ struct LinkWriter {
     bool busy = false;
     std::deque<std::vector<std::uint8_t>> pendingEvents;
 
-    void event(const ptp::Transaction& ev) {
+    void event(const ptp::Transaction& ev)
+    {
         auto bytes = ptp::encodeParamsContainer(ptp::ContainerType::Event, ev);
         std::lock_guard lock(mutex);
-        if (busy) pendingEvents.push_back(std::move(bytes));
-        else net::writeAll(fd, bytes);
+        if (busy)
+            pendingEvents.push_back(std::move(bytes));
+        else
+            net::writeAll(fd, bytes);
     }
-    void begin() {
+    void begin()
+    {
         std::lock_guard lock(mutex);
         busy = true;
     }
-    void end() {
+    void end()
+    {
         std::lock_guard lock(mutex);
         busy = false;
-        for (auto& e : pendingEvents) net::writeAll(fd, e);
+        for (auto& e : pendingEvents)
+            net::writeAll(fd, e);
         pendingEvents.clear();
     }
 };
 
-} // namespace
+}  // namespace
 
-std::uint16_t usbVendorId() {
+std::uint16_t usbVendorId()
+{
     if (const char* v = std::getenv("KTLPTP_VENDOR_ID")) {
         char* end = nullptr;
         unsigned long n = std::strtoul(v, &end, 0);
-        if (end && *end == '\0' && end != v && n <= 0xFFFF) return static_cast<std::uint16_t>(n);
+        if (end && *end == '\0' && end != v && n <= 0xFFFF)
+            return static_cast<std::uint16_t>(n);
     }
     return kKorvaluxVendorId;
 }
 
 UsbLinkServer::UsbLinkServer(Camera& camera, DropControl& drop, UsbFaults& faults, std::string path,
                              ptp::vusb::Identity identity)
-    : m_camera(camera), m_drop(drop), m_faults(faults), m_path(std::move(path)), m_identity(std::move(identity)) {}
+    : m_camera(camera), m_drop(drop), m_faults(faults), m_path(std::move(path)), m_identity(std::move(identity))
+{
+}
 
 UsbLinkServer::~UsbLinkServer() { stop(); }
 
-bool UsbLinkServer::start(std::string* error) {
+bool UsbLinkServer::start(std::string* error)
+{
     int fd = net::listenUnix(m_path, error);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     return m_listener.start(fd, [this](int c) { m_connections.start(c, [this](int conn) { serve(conn); }); });
 }
 
-void UsbLinkServer::stop() {
+void UsbLinkServer::stop()
+{
     const bool wasRunning = m_listener.running();
     m_listener.stop();
     m_connections.shutdownAll();
     m_connections.joinAll();
-    if (wasRunning) ::unlink(m_path.c_str());
+    if (wasRunning)
+        ::unlink(m_path.c_str());
 }
 
-void UsbLinkServer::serve(int fd) {
+void UsbLinkServer::serve(int fd)
+{
     std::uint8_t hello[ptp::vusb::kHelloSize];
-    if (!net::readFull(fd, hello, sizeof hello)) return;
+    if (!net::readFull(fd, hello, sizeof hello))
+        return;
     const std::optional<std::uint32_t> version = ptp::vusb::decodeHello(hello);
-    if (!version) return;
+    if (!version)
+        return;
     const bool usbDevice = *version == ptp::vusb::kDeviceVersion;
-    if (!net::writeAll(fd, ptp::vusb::encodeIdentity(m_identity))) return;
+    if (!net::writeAll(fd, ptp::vusb::encodeIdentity(m_identity)))
+        return;
 
     const ConnectionId id = m_camera.newConnectionId();
     auto writer = std::make_shared<LinkWriter>();
@@ -93,28 +111,35 @@ void UsbLinkServer::serve(int fd) {
 
     for (;;) {
         std::uint8_t head[ptp::kContainerHeaderSize];
-        if (!net::readFull(fd, head, sizeof head)) break;
+        if (!net::readFull(fd, head, sizeof head))
+            break;
         auto h = ptp::ContainerHeader::decode(head);
         if (h && h->type == ptp::ContainerType::Data) {
             // A data phase for an operation that takes none: it was answered already; skip the data.
-            if (!net::discard(fd, h->length - ptp::kContainerHeaderSize)) break;
+            if (!net::discard(fd, h->length - ptp::kContainerHeaderSize))
+                break;
             continue;
         }
-        if (!h || h->type != ptp::ContainerType::Command || h->length > kMaxCommand) break;
+        if (!h || h->type != ptp::ContainerType::Command || h->length > kMaxCommand)
+            break;
         std::vector<std::uint8_t> command(head, head + sizeof head);
         command.resize(h->length);
-        if (!net::readFull(fd, command.data() + sizeof head, h->length - sizeof head)) break;
+        if (!net::readFull(fd, command.data() + sizeof head, h->length - sizeof head))
+            break;
         auto op = ptp::decodeParamsContainer(command, ptp::ContainerType::Command);
-        if (!op) break;
+        if (!op)
+            break;
         writer->begin();
 
         std::vector<std::uint8_t> hostData;
         bool dropped = false;
         if (Camera::hostSendsData(op->code)) {
             std::uint8_t dh[ptp::kContainerHeaderSize];
-            if (!net::readFull(fd, dh, sizeof dh)) break;
+            if (!net::readFull(fd, dh, sizeof dh))
+                break;
             auto d = ptp::ContainerHeader::decode(dh);
-            if (!d || d->type != ptp::ContainerType::Data || d->transactionId != op->transactionId) break;
+            if (!d || d->type != ptp::ContainerType::Data || d->transactionId != op->transactionId)
+                break;
             const std::uint64_t size = d->length - ptp::kContainerHeaderSize;
             if (std::optional<std::uint64_t> limit = m_drop.take()) {
                 net::discard(fd, std::min(*limit, size));
@@ -122,9 +147,11 @@ void UsbLinkServer::serve(int fd) {
             }
             if (size > kMaxHostData) {
                 dropped = true;
-                if (!net::discard(fd, size)) break;
+                if (!net::discard(fd, size))
+                    break;
             } else {
-                if (!net::readAppend(fd, hostData, size)) break;
+                if (!net::readAppend(fd, hostData, size))
+                    break;
             }
         }
 
@@ -133,7 +160,8 @@ void UsbLinkServer::serve(int fd) {
             const DataOut& data = *reply.data;
             const std::uint64_t total = data.size();
             ptp::ContainerHeader dh;
-            dh.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(total + ptp::kContainerHeaderSize, 0xFFFFFFFF));
+            dh.length = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(total + ptp::kContainerHeaderSize, 0xFFFFFFFF));
             dh.type = ptp::ContainerType::Data;
             dh.code = op->code;
             dh.transactionId = op->transactionId;
@@ -158,15 +186,17 @@ void UsbLinkServer::serve(int fd) {
                 ok = ok && net::writeAll(fd, buf);
                 sent += n;
             }
-            if (!ok || limit) break;  // a drop limit beyond the data still cuts before the response
+            if (!ok || limit)
+                break;  // a drop limit beyond the data still cuts before the response
         }
         if (!net::writeAll(fd, ptp::encodeParamsContainer(ptp::ContainerType::Response,
                                                           {reply.code, op->transactionId, reply.params})))
             break;
         writer->end();
-        if (reply.afterResponse) reply.afterResponse();
+        if (reply.afterResponse)
+            reply.afterResponse();
     }
     m_camera.connectionClosed(id);
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -18,8 +18,7 @@ class UsbFaults;
 
 class UsbLinkServer {
 public:
-    UsbLinkServer(Camera& camera, DropControl& drop, UsbFaults& faults, std::string path,
-                  ptp::vusb::Identity identity);
+    UsbLinkServer(Camera& camera, DropControl& drop, UsbFaults& faults, std::string path, ptp::vusb::Identity identity);
     ~UsbLinkServer();
     bool start(std::string* error);
     void stop();  // closes every connection and removes the socket
@@ -28,7 +27,6 @@ public:
     void serve(int fd);
 
 private:
-
     Camera& m_camera;
     DropControl& m_drop;
     UsbFaults& m_faults;
@@ -41,4 +39,4 @@ private:
 // The vendor identifier the link announces: $KTLPTP_VENDOR_ID (decimal or 0x hex) or 0xF1C0.
 std::uint16_t usbVendorId();
 
-} // namespace camsim
+}  // namespace camsim

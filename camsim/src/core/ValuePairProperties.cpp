@@ -38,9 +38,10 @@ namespace dt = ptp::dt;
 constexpr std::uint32_t kWhiteBalanceModes = 11;
 constexpr std::uint32_t kCardSlots = 3;
 
-} // namespace
+}  // namespace
 
-PropertyGroup valuePairProperties() {
+PropertyGroup valuePairProperties()
+{
     PropertyGroup group;
     group.properties = {
         list(prop::CropMode, dt::UInt16, 0, {0, 1, 2, 0x8001}),
@@ -61,4 +62,4 @@ PropertyGroup valuePairProperties() {
     return group;
 }
 
-} // namespace camsim
+}  // namespace camsim

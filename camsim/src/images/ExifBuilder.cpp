@@ -5,7 +5,8 @@
 
 namespace camsim {
 
-std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec) {
+std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec)
+{
     IfdBuilder ifd;
     ifd.shortValue(kMakerTagFlag, spec.makerFlag)
         .longValue(kMakerTagShotCounter, spec.shot)
@@ -17,7 +18,8 @@ std::vector<std::uint8_t> buildMakerNote(const ImageSpec& spec) {
     return out;
 }
 
-std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::uint8_t> thumbnail) {
+std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::uint8_t> thumbnail)
+{
     constexpr std::uint16_t kExifIfdPointer = 0x8769, kJpegOffset = 0x0201, kJpegLength = 0x0202;
     const std::string date = imageDateTime(spec.shot);
 
@@ -32,13 +34,10 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
         .longValue(kExifIfdPointer, 0);
 
     IfdBuilder exif;
-    exif.undefined(0x9000, {'0', '2', '3', '2'})
-        .ascii(0x9003, date)
-        .ascii(0x9004, date);
-    if (spec.makerNote) exif.undefined(0x927C, buildMakerNote(spec));
-    exif.shortValue(0xA001, 1)
-        .longValue(0xA002, spec.width)
-        .longValue(0xA003, spec.height);
+    exif.undefined(0x9000, {'0', '2', '3', '2'}).ascii(0x9003, date).ascii(0x9004, date);
+    if (spec.makerNote)
+        exif.undefined(0x927C, buildMakerNote(spec));
+    exif.shortValue(0xA001, 1).longValue(0xA002, spec.width).longValue(0xA003, spec.height);
 
     IfdBuilder ifd1;
     ifd1.shortValue(0x0103, 6)
@@ -61,4 +60,4 @@ std::vector<std::uint8_t> buildExif(const ImageSpec& spec, std::span<const std::
     return out;
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -9,16 +9,22 @@ namespace {
 constexpr std::uint16_t kJpegItem = 1, kExifItem = 2;
 
 // Appends with resize and memcpy: vector::insert of short ranges trips false overflow warnings in g++ 12.
-void append(std::vector<std::uint8_t>& out, const void* data, std::size_t n) {
-    if (n == 0) return;
+void append(std::vector<std::uint8_t>& out, const void* data, std::size_t n)
+{
+    if (n == 0)
+        return;
     const std::size_t old = out.size();
     out.resize(old + n);
     std::memcpy(out.data() + old, data, n);
 }
-void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> more) { append(out, more.data(), more.size()); }
+void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> more)
+{
+    append(out, more.data(), more.size());
+}
 void putType(std::vector<std::uint8_t>& out, const char* fourcc) { append(out, fourcc, 4); }
 
-std::vector<std::uint8_t> box(const char* type, const std::vector<std::uint8_t>& payload) {
+std::vector<std::uint8_t> box(const char* type, const std::vector<std::uint8_t>& payload)
+{
     std::vector<std::uint8_t> out;
     putBe32(out, static_cast<std::uint32_t>(8 + payload.size()));
     putType(out, type);
@@ -26,13 +32,15 @@ std::vector<std::uint8_t> box(const char* type, const std::vector<std::uint8_t>&
     return out;
 }
 
-std::vector<std::uint8_t> fullBox(const char* type, std::uint8_t version, const std::vector<std::uint8_t>& payload) {
+std::vector<std::uint8_t> fullBox(const char* type, std::uint8_t version, const std::vector<std::uint8_t>& payload)
+{
     std::vector<std::uint8_t> p = {version, 0, 0, 0};
     append(p, payload);
     return box(type, p);
 }
 
-std::vector<std::uint8_t> infe(std::uint16_t id, const char* type) {
+std::vector<std::uint8_t> infe(std::uint16_t id, const char* type)
+{
     std::vector<std::uint8_t> p;
     putBe16(p, id);
     putBe16(p, 0);  // protection index
@@ -42,7 +50,8 @@ std::vector<std::uint8_t> infe(std::uint16_t id, const char* type) {
 }
 
 // iloc version 0 with 4-byte offsets and lengths and no base offset; one extent per item.
-std::vector<std::uint8_t> iloc(std::uint32_t exifAt, std::uint32_t exifLen, std::uint32_t jpegAt, std::uint32_t jpegLen) {
+std::vector<std::uint8_t> iloc(std::uint32_t exifAt, std::uint32_t exifLen, std::uint32_t jpegAt, std::uint32_t jpegLen)
+{
     std::vector<std::uint8_t> p;
     putBe16(p, 0x4400);
     putBe16(p, 2);
@@ -62,7 +71,8 @@ std::vector<std::uint8_t> iloc(std::uint32_t exifAt, std::uint32_t exifLen, std:
 }
 
 std::vector<std::uint8_t> meta(const ImageSpec& spec, std::uint32_t exifAt, std::uint32_t exifLen, std::uint32_t jpegAt,
-                               std::uint32_t jpegLen) {
+                               std::uint32_t jpegLen)
+{
     std::vector<std::uint8_t> hdlr(4, 0);
     putType(hdlr, "pict");
     hdlr.resize(hdlr.size() + 13, 0);  // reserved words and an empty name
@@ -97,10 +107,11 @@ std::vector<std::uint8_t> meta(const ImageSpec& spec, std::uint32_t exifAt, std:
     return fullBox("meta", 0, p);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> buildHeif(const ImageSpec& spec, std::span<const std::uint8_t> exif,
-                                    std::span<const std::uint8_t> jpeg, std::uint64_t extraMdat) {
+                                    std::span<const std::uint8_t> jpeg, std::uint64_t extraMdat)
+{
     std::vector<std::uint8_t> ftyp;
     putType(ftyp, "heic");
     putBe32(ftyp, 0);
@@ -127,4 +138,4 @@ std::vector<std::uint8_t> buildHeif(const ImageSpec& spec, std::span<const std::
     return out;
 }
 
-} // namespace camsim
+}  // namespace camsim

@@ -17,4 +17,4 @@ std::vector<std::uint8_t> buildRaw(const ImageSpec& spec, const RgbImage& pictur
 std::vector<std::uint8_t> buildHeif(const ImageSpec& spec, std::span<const std::uint8_t> exif,
                                     std::span<const std::uint8_t> jpeg, std::uint64_t extraMdat);
 
-} // namespace camsim
+}  // namespace camsim

@@ -9,20 +9,20 @@
 namespace camsim {
 namespace {
 
-constexpr std::array<std::uint8_t, 64> kZigzag = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr std::array<std::uint8_t, 64> kZigzag = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                                  35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                                  58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 constexpr std::array<std::uint8_t, 64> kLumaQuant = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
-    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55, 64,
-    81, 104, 113, 92, 49, 64, 78,  87,  103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
 
-constexpr std::array<std::uint8_t, 64> kChromaQuant = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
-    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+constexpr std::array<std::uint8_t, 64> kChromaQuant = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                                       24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                                       99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                                       99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
 struct HuffSpec {
     std::array<std::uint8_t, 16> bits;
@@ -60,7 +60,8 @@ struct HuffCode {
 };
 
 // Canonical codes from the bit counts (Annex C of the standard).
-std::array<HuffCode, 256> buildCodes(const HuffSpec& spec) {
+std::array<HuffCode, 256> buildCodes(const HuffSpec& spec)
+{
     std::array<HuffCode, 256> codes{};
     std::uint16_t code = 0;
     std::size_t k = 0;
@@ -74,7 +75,8 @@ std::array<HuffCode, 256> buildCodes(const HuffSpec& spec) {
     return codes;
 }
 
-std::array<std::uint8_t, 64> scaledQuant(const std::array<std::uint8_t, 64>& base, int quality) {
+std::array<std::uint8_t, 64> scaledQuant(const std::array<std::uint8_t, 64>& base, int quality)
+{
     quality = std::clamp(quality, 1, 100);
     int scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
     std::array<std::uint8_t, 64> out{};
@@ -86,20 +88,26 @@ std::array<std::uint8_t, 64> scaledQuant(const std::array<std::uint8_t, 64>& bas
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
-    void put(std::uint32_t bits, int count) {
+    void put(std::uint32_t bits, int count)
+    {
         for (int i = count - 1; i >= 0; --i) {
             m_acc = static_cast<std::uint8_t>((m_acc << 1) | ((bits >> i) & 1));
-            if (++m_n == 8) flushByte();
+            if (++m_n == 8)
+                flushByte();
         }
     }
-    void finish() {
-        while (m_n != 0) put(1, 1);  // pad the last byte with ones
+    void finish()
+    {
+        while (m_n != 0)
+            put(1, 1);  // pad the last byte with ones
     }
 
 private:
-    void flushByte() {
+    void flushByte()
+    {
         m_out.push_back(m_acc);
-        if (m_acc == 0xFF) m_out.push_back(0x00);  // byte stuffing inside entropy-coded data
+        if (m_acc == 0xFF)
+            m_out.push_back(0x00);  // byte stuffing inside entropy-coded data
         m_acc = 0;
         m_n = 0;
     }
@@ -108,7 +116,8 @@ private:
     int m_n = 0;
 };
 
-int magnitudeCategory(int v) {
+int magnitudeCategory(int v)
+{
     v = std::abs(v);
     int n = 0;
     while (v) {
@@ -118,9 +127,7 @@ int magnitudeCategory(int v) {
     return n;
 }
 
-std::uint32_t magnitudeBits(int v, int cat) {
-    return static_cast<std::uint32_t>(v >= 0 ? v : v + (1 << cat) - 1);
-}
+std::uint32_t magnitudeBits(int v, int cat) { return static_cast<std::uint32_t>(v >= 0 ? v : v + (1 << cat) - 1); }
 
 struct Component {
     const std::array<std::uint8_t, 64>* quant;
@@ -129,7 +136,8 @@ struct Component {
     int previousDc = 0;
 };
 
-void encodeBlock(const float (&block)[64], Component& c, BitWriter& bw) {
+void encodeBlock(const float (&block)[64], Component& c, BitWriter& bw)
+{
     static const auto cosTable = [] {
         std::array<float, 64> t{};
         for (int x = 0; x < 8; ++x)
@@ -142,7 +150,8 @@ void encodeBlock(const float (&block)[64], Component& c, BitWriter& bw) {
         for (int u = 0; u < 8; ++u) {
             float sum = 0;
             for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) sum += block[y * 8 + x] * cosTable[x * 8 + u] * cosTable[y * 8 + v];
+                for (int x = 0; x < 8; ++x)
+                    sum += block[y * 8 + x] * cosTable[x * 8 + u] * cosTable[y * 8 + v];
             float cu = u == 0 ? static_cast<float>(M_SQRT1_2) : 1.0f;
             float cv = v == 0 ? static_cast<float>(M_SQRT1_2) : 1.0f;
             float coeff = 0.25f * cu * cv * sum;
@@ -156,7 +165,8 @@ void encodeBlock(const float (&block)[64], Component& c, BitWriter& bw) {
     c.previousDc = dc;
     int cat = magnitudeCategory(diff);
     bw.put((*c.dc)[cat].code, (*c.dc)[cat].length);
-    if (cat) bw.put(magnitudeBits(diff, cat), cat);
+    if (cat)
+        bw.put(magnitudeBits(diff, cat), cat);
     int run = 0;
     for (int k = 1; k < 64; ++k) {
         int v = quantised[kZigzag[k]];
@@ -174,29 +184,34 @@ void encodeBlock(const float (&block)[64], Component& c, BitWriter& bw) {
         bw.put(magnitudeBits(v, ac), ac);
         run = 0;
     }
-    if (run) bw.put((*c.ac)[0x00].code, (*c.ac)[0x00].length);
+    if (run)
+        bw.put((*c.ac)[0x00].code, (*c.ac)[0x00].length);
 }
 
-void putU16(std::vector<std::uint8_t>& out, unsigned v) {
+void putU16(std::vector<std::uint8_t>& out, unsigned v)
+{
     out.push_back(static_cast<std::uint8_t>(v >> 8));
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
-void putMarker(std::vector<std::uint8_t>& out, std::uint8_t marker, std::size_t payloadLength) {
+void putMarker(std::vector<std::uint8_t>& out, std::uint8_t marker, std::size_t payloadLength)
+{
     out.push_back(0xFF);
     out.push_back(marker);
     putU16(out, static_cast<unsigned>(payloadLength + 2));
 }
 
-void putHuffTable(std::vector<std::uint8_t>& out, std::uint8_t classAndId, const HuffSpec& spec) {
+void putHuffTable(std::vector<std::uint8_t>& out, std::uint8_t classAndId, const HuffSpec& spec)
+{
     out.push_back(classAndId);
     out.insert(out.end(), spec.bits.begin(), spec.bits.end());
     out.insert(out.end(), spec.values.begin(), spec.values.end());
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1) {
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::span<const std::uint8_t> app1)
+{
     std::vector<std::uint8_t> out;
     out.reserve(image.width * image.height / 2 + app1.size() + 1024);
     out.push_back(0xFF);
@@ -209,9 +224,11 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::sp
     const auto qChroma = scaledQuant(kChromaQuant, quality);
     putMarker(out, 0xDB, 2 * 65);
     out.push_back(0x00);
-    for (std::size_t k = 0; k < 64; ++k) out.push_back(qLuma[kZigzag[k]]);
+    for (std::size_t k = 0; k < 64; ++k)
+        out.push_back(qLuma[kZigzag[k]]);
     out.push_back(0x01);
-    for (std::size_t k = 0; k < 64; ++k) out.push_back(qChroma[kZigzag[k]]);
+    for (std::size_t k = 0; k < 64; ++k)
+        out.push_back(qChroma[kZigzag[k]]);
 
     putMarker(out, 0xC0, 6 + 3 * 3);
     out.push_back(8);
@@ -260,7 +277,8 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::sp
                     blocks[2][y * 8 + x] = 0.5f * r - 0.418688f * g - 0.081312f * b;
                 }
             }
-            for (int c = 0; c < 3; ++c) encodeBlock(blocks[c], comps[c], bw);
+            for (int c = 0; c < 3; ++c)
+                encodeBlock(blocks[c], comps[c], bw);
         }
     }
     bw.finish();
@@ -269,4 +287,4 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, int quality, std::sp
     return out;
 }
 
-} // namespace camsim
+}  // namespace camsim

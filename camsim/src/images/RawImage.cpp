@@ -7,12 +7,14 @@ namespace camsim {
 namespace {
 constexpr std::size_t kHeaderSize = 128;
 
-void putText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text, std::size_t room) {
+void putText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text, std::size_t room)
+{
     std::copy_n(text.begin(), std::min(text.size(), room - 1), out.begin() + static_cast<std::ptrdiff_t>(at));
 }
-} // namespace
+}  // namespace
 
-std::vector<std::uint8_t> buildRaw(const ImageSpec& spec, const RgbImage& picture, std::span<const std::uint8_t> jpeg) {
+std::vector<std::uint8_t> buildRaw(const ImageSpec& spec, const RgbImage& picture, std::span<const std::uint8_t> jpeg)
+{
     std::vector<std::uint8_t> out(kHeaderSize, 0);
     const char magic[] = "KVRAWRQX";
     std::copy(magic, magic + 8, out.begin());
@@ -23,7 +25,8 @@ std::vector<std::uint8_t> buildRaw(const ImageSpec& spec, const RgbImage& pictur
     setBe32(out, kRawJpegOffsetField, static_cast<std::uint32_t>(kHeaderSize));
     setBe32(out, kRawJpegLengthField, static_cast<std::uint32_t>(jpeg.size()));
     out.insert(out.end(), jpeg.begin(), jpeg.end());
-    while (out.size() % 16) out.push_back(0);
+    while (out.size() % 16)
+        out.push_back(0);
 
     const std::size_t sensorAt = out.size();
     const std::size_t samples = static_cast<std::size_t>(picture.width) * picture.height;
@@ -45,4 +48,4 @@ std::vector<std::uint8_t> buildRaw(const ImageSpec& spec, const RgbImage& pictur
     return out;
 }
 
-} // namespace camsim
+}  // namespace camsim

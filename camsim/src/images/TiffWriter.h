@@ -40,4 +40,4 @@ void putBe16(std::vector<std::uint8_t>& out, std::uint16_t v);
 void putBe32(std::vector<std::uint8_t>& out, std::uint32_t v);
 void setBe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v);
 
-} // namespace camsim
+}  // namespace camsim

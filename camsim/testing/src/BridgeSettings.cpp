@@ -13,7 +13,7 @@ std::string bridgeSettingsFolder(const std::string& home)
 bool writeBridgeSettings(const std::string& home, const std::string& savePath, const host::plist::Dictionary& keys)
 {
     host::plist::Dictionary settings = {
-        {"TransferJPEG", true}, {"TransferRAW", true}, {"CardJPEG", true}, {"CardRAW", true},
+        {"TransferJPEG", true},           {"TransferRAW", true},         {"CardJPEG", true}, {"CardRAW", true},
         {"ConnectType", std::int64_t(1)}, {"StorageSavePath", savePath},
     };
     for (const auto& [key, value] : keys)
@@ -24,4 +24,4 @@ bool writeBridgeSettings(const std::string& home, const std::string& savePath, c
     return host::plist::writeXmlFile(folder + "/settings.plist", host::plist::Value(settings));
 }
 
-} // namespace camsim::testing
+}  // namespace camsim::testing

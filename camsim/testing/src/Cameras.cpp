@@ -8,14 +8,9 @@
 
 namespace camsim::testing {
 
-Cameras::Cameras(std::string socketFolder) : m_folder(std::move(socketFolder))
-{
-}
+Cameras::Cameras(std::string socketFolder) : m_folder(std::move(socketFolder)) {}
 
-Cameras::~Cameras()
-{
-    clear();
-}
+Cameras::~Cameras() { clear(); }
 
 void Cameras::list(const char* variable, const std::vector<std::string>& entries, char separator)
 {
@@ -84,4 +79,4 @@ void Cameras::clear()
     m_failed = false;
 }
 
-} // namespace camsim::testing
+}  // namespace camsim::testing

@@ -13,4 +13,4 @@ std::string bridgeSettingsFolder(const std::string& home);
 // kept on the card, a USB connection, pictures saved into savePath). False when it cannot be written.
 bool writeBridgeSettings(const std::string& home, const std::string& savePath, const host::plist::Dictionary& keys);
 
-} // namespace camsim::testing
+}  // namespace camsim::testing

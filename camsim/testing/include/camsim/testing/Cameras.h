@@ -48,4 +48,4 @@ private:
     bool m_failed = false;
 };
 
-} // namespace camsim::testing
+}  // namespace camsim::testing
