@@ -48,4 +48,4 @@ std::optional<std::set<std::string>> exportedSymbols(const std::string& path)
     return names;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

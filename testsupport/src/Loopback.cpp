@@ -21,4 +21,4 @@ std::string uniqueLoopbackAddress()
     return text;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -47,4 +47,4 @@ void isolateBridgeHostEnvironment(const std::string& home, std::vector<std::uniq
     env.push_back(std::make_unique<ScopedEnv>("USB_STANDIN_DEVICES", std::nullopt));  // the libusb stand-in's cameras
 }
 
-} // namespace testsupport
+}  // namespace testsupport

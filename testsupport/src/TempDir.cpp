@@ -37,4 +37,4 @@ void writeFile(const std::string& path, const std::string& content)
     out << content;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -18,7 +18,8 @@
 namespace testsupport {
 namespace {
 
-template <typename Visit> void forEachThreadName(Visit visit)
+template <typename Visit>
+void forEachThreadName(Visit visit)
 {
     if (DIR* d = opendir("/proc/self/task")) {
         while (dirent* e = readdir(d))
@@ -40,7 +41,7 @@ void startSanitizerThread()
 #endif
 }
 
-} // namespace
+}  // namespace
 
 std::string threadNames()
 {
@@ -62,4 +63,4 @@ int threadCount(std::initializer_list<const char*> ignored)
     return n;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -31,4 +31,4 @@ inline void returnsWithin(std::chrono::milliseconds bound, const std::string& wh
     returned.get();
 }
 
-} // namespace testsupport
+}  // namespace testsupport

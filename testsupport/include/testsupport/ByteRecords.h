@@ -25,4 +25,4 @@ inline std::string arrayText(const std::vector<std::uint8_t>& bytes)
     return text;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

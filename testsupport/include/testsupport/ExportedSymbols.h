@@ -9,4 +9,4 @@ namespace testsupport {
 // without a shell). nullopt when nm cannot be run or fails.
 std::optional<std::set<std::string>> exportedSymbols(const std::string& path);
 
-} // namespace testsupport
+}  // namespace testsupport

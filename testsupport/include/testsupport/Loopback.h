@@ -7,4 +7,4 @@ namespace testsupport {
 // tests never share a listening address. Never 127.0.0.1.
 std::string uniqueLoopbackAddress();
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -37,4 +37,4 @@ private:
 // settings hold until `env` is cleared.
 void isolateBridgeHostEnvironment(const std::string& home, std::vector<std::unique_ptr<ScopedEnv>>& env);
 
-} // namespace testsupport
+}  // namespace testsupport

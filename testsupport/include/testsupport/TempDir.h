@@ -23,4 +23,4 @@ std::string readFile(const std::string& path);
 // Writes a whole file, replacing it.
 void writeFile(const std::string& path, const std::string& content);
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -12,4 +12,4 @@ std::string threadNames();
 // two counts.
 int threadCount(std::initializer_list<const char*> ignored = {});
 
-} // namespace testsupport
+}  // namespace testsupport
