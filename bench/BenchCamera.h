@@ -39,4 +39,4 @@ private:
     camsim::testing::Cameras m_cameras;  // goes first: the camera stops before the environment is put back
 };
 
-} // namespace bench
+}  // namespace bench

@@ -38,14 +38,14 @@
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
 #include "sdk/RSDKAPI.h"
-#include "tether/CImageCaptureTetherService.h"
 #include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "tether/CImageCaptureTetherService.h"
 
 namespace {
 
-using Clock = std::chrono::system_clock;  // the service's debug log stamps wall-clock time
+using Clock = std::chrono::system_clock;         // the service's debug log stamps wall-clock time
 constexpr std::uint64_t kFileBytes = 10u << 20;  // each file of a pair
 constexpr int kShots = 40;
 constexpr int kMaxDelayMs = 50;
@@ -157,7 +157,7 @@ bool sdkRoad(const Link& link, const std::string& destination, const std::vector
         Shot s;
         Clock::time_point mark = start;
         for (int file = 0; ok && file < 2; ++file) {
-            RSDK_ImageInformation info {};
+            RSDK_ImageInformation info{};
             while (ok && (RSDK_ReadImageInfo(h, &info) != 0 || info.lDataSize <= 0))
                 ok = Clock::now() < deadline;
             const auto listed = Clock::now();
@@ -167,7 +167,8 @@ bool sdkRoad(const Link& link, const std::string& destination, const std::vector
             const auto read = Clock::now();
             s.transfers += ms(read - listed);
             const std::string path = destination + "/" + std::string(info.strFileName, strnlen(info.strFileName, 32));
-            ok = ok && WriteReceivedFile(path, buffer.data(), std::size_t(info.lDataSize), false) == WriteOutcome::Saved;
+            ok = ok &&
+                 WriteReceivedFile(path, buffer.data(), std::size_t(info.lDataSize), false) == WriteOutcome::Saved;
             mark = Clock::now();
             s.writes += ms(mark - read);
             written.push_back(path);
@@ -190,7 +191,7 @@ std::vector<Clock::time_point> logTimes(const std::string& log, const std::strin
     std::ifstream in(log);
     std::string line;
     while (std::getline(in, line)) {
-        std::tm t {};
+        std::tm t{};
         int milliseconds = 0;
         if (line.find(text) == std::string::npos ||
             std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d.%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
@@ -279,10 +280,12 @@ bool applicationRoad(const Link& link, const testsupport::TempDir& home, const s
         std::snprintf(raw, sizeof raw, "KRVL%04d.RQX", shot);
         std::snprintf(jpeg, sizeof jpeg, "KRVL%04d.JPG", shot);
         sim.shoot();
-        ok = wait([&] {
-            std::lock_guard<std::mutex> hold(lock);
-            return landed.count(raw) && landed.count(jpeg);
-        }, 20);
+        ok = wait(
+            [&] {
+                std::lock_guard<std::mutex> hold(lock);
+                return landed.count(raw) && landed.count(jpeg);
+            },
+            20);
         names.push_back({raw, jpeg});
         removeAll({destination + "/" + raw, destination + "/" + jpeg});
     }
@@ -300,9 +303,8 @@ bool applicationRoad(const Link& link, const testsupport::TempDir& home, const s
         std::lock_guard<std::mutex> hold(added.lock);
         const auto first = std::min(added.byName[n.raw], added.byName[n.jpeg]);
         const auto last = std::max(landed[n.raw], landed[n.jpeg]);
-        const auto poll = std::find_if(found.begin(), found.end(), [&](Clock::time_point t) {
-            return t + std::chrono::milliseconds(1) > first;
-        });
+        const auto poll = std::find_if(found.begin(), found.end(),
+                                       [&](Clock::time_point t) { return t + std::chrono::milliseconds(1) > first; });
         Shot s;
         s.total = ms(last - first);
         s.wait = poll == found.end() ? 0 : std::max(0.0, ms(*poll - first));
@@ -323,7 +325,7 @@ bool applicationRoad(const Link& link, const testsupport::TempDir& home, const s
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {
@@ -351,7 +353,8 @@ int main()
             config("XDG_CONFIG_HOME", home.path() + "/config"), tmp("TMPDIR", home.path()),
             kind("KTLPTPIP_KIND", "ethernet");
         const Link link{usb, usb ? home.file("camera.sock") : testsupport::uniqueLoopbackAddress()};
-        testsupport::ScopedEnv virtualLink("KTLPTP_VIRTUAL", usb ? std::optional<std::string>(link.endpoint) : std::nullopt);
+        testsupport::ScopedEnv virtualLink("KTLPTP_VIRTUAL",
+                                           usb ? std::optional<std::string>(link.endpoint) : std::nullopt);
         testsupport::ScopedEnv hosts("KTLPTPIP_HOSTS", usb ? std::nullopt : std::optional<std::string>(link.endpoint));
         const std::string destination = home.file("Tethered");
         mkdir(destination.c_str(), 0755);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "../BenchCamera.h"
-#include "core/RavelInfo.h"
 #include "camsim/Simulator.h"
 #include "camsim/testing/BridgeSettings.h"
+#include "core/RavelInfo.h"
 #include "host/Bundle.h"
 #include "host/PropertyList.h"
 #include "ravel/RavelAPI.h"
@@ -133,7 +133,7 @@ bool run(bool usb, const Bridge& api, Result& result)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

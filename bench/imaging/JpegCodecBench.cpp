@@ -105,7 +105,8 @@ Bytes libjpegEncode(const Image_YCC* ycc, const Image_RGB* rgb, int quality)
             for (int r = 0; r < 16; ++r) {
                 rows[0][r] = ycc->y() + std::size_t(std::min(y + r, ycc->height() - 1)) * ycc->width();
                 if (r < 8) {
-                    const std::size_t cr = std::size_t(std::min(y / 2 + r, ycc->chromaHeight() - 1)) * ycc->chromaWidth();
+                    const std::size_t cr = std::size_t(std::min(y / 2 + r, ycc->chromaHeight() - 1)) *
+                                           ycc->chromaWidth();
                     rows[1][r] = ycc->cb() + cr;
                     rows[2][r] = ycc->cr() + cr;
                 }
@@ -294,7 +295,7 @@ bool report(const char* self, int width, int height, int runs)
     return met;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -328,6 +329,7 @@ int main(int argc, char** argv)
     for (const auto& [width, height] : sizes)
         met = report(argv[0], width, height, runsFor(width, height)) && met;
     std::printf("\n(ratios are libjpeg-turbo's time divided by ours: 1.00x or more means ours is at least as fast)\n"
-                "goals %s\n", met ? "met" : "missed");
+                "goals %s\n",
+                met ? "met" : "missed");
     return 0;
 }

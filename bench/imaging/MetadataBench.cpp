@@ -72,7 +72,7 @@ double readsPerSecond(Bytes& image, double seconds, F read)
     return double(count) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

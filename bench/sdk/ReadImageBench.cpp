@@ -32,12 +32,14 @@ struct Result {
     bool ok = false;
 };
 
-bool fail(const char* what) {
+bool fail(const char* what)
+{
     std::fprintf(stderr, "%s failed\n", what);
     return false;
 }
 
-bool run(bool usb, host::Bundle* bundle, Result& result) {
+bool run(bool usb, host::Bundle* bundle, Result& result)
+{
     testsupport::TempDir dir;
     const bench::BenchCamera camera(usb, dir, kImageBytes);
     if (!camera.sim)
@@ -77,7 +79,7 @@ bool run(bool usb, host::Bundle* bundle, Result& result) {
     // refusing the deletion (the call returns right after the transfer and the picture stays queued), then as
     // the caller sees it, deletion and its confirmation included.
     for (int round = 0; ok && round < kRounds; ++round) {
-        RSDK_ImageInformation info {};
+        RSDK_ImageInformation info{};
         if (sim.shoot().empty() || RSDK_ReadImageInfo(h, &info) != 0 || info.lDataSize <= 0) {
             ok = fail("shoot and list");
             break;
@@ -105,9 +107,10 @@ bool run(bool usb, host::Bundle* bundle, Result& result) {
     return ok;
 }
 
-} // namespace
+}  // namespace
 
-int main() {
+int main()
+{
     host::Bundle* bundle = host::Bundle::open(std::string(SDK_BENCH_RESOURCES_DIR) + "/QVLMAPI.bundle");
     if (bundle == nullptr)
         return fail("open QVLMAPI.bundle"), 1;
@@ -121,8 +124,8 @@ int main() {
         const double mb = static_cast<double>(kImageBytes) / (1 << 20);
         std::printf("%-8s KTL_PTP_GetObject %.3f s (%.0f MB/s)  RSDK_ReadImage transfer %.3f s, with deletion %.3f s\n",
                     usb ? "usb" : "ptpip", r.transport, mb / r.transport, r.sdkRead, r.sdkWhole);
-        std::printf("%-8s ratio SDK/transport: transfer %.3f (goal < 1.05), with deletion %.3f\n", usb ? "usb" : "ptpip",
-                    r.sdkRead / r.transport, r.sdkWhole / r.transport);
+        std::printf("%-8s ratio SDK/transport: transfer %.3f (goal < 1.05), with deletion %.3f\n",
+                    usb ? "usb" : "ptpip", r.sdkRead / r.transport, r.sdkWhole / r.transport);
     }
     bundle->release();
     return status;

@@ -36,7 +36,8 @@ constexpr std::size_t kSendChunk = 1 << 20;  // the simulator's data packet payl
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 template <class T>
-T bind(void* module, const char* name) {
+T bind(void* module, const char* name)
+{
     void* p = dlsym(module, name);
     if (!p) {
         std::fprintf(stderr, "missing %s\n", name);
@@ -47,13 +48,15 @@ T bind(void* module, const char* name) {
 
 enum class Link { VirtualUsb, LibUsb, PtpIp };
 
-const char* serialOf(Link link) {
+const char* serialOf(Link link)
+{
     return link == Link::VirtualUsb ? "VIRTUAL" : link == Link::LibUsb ? "LIBUSB" : "PTPIP";
 }
 
 // Best times of kRounds reads of a new object through the module's exports over each link, the links' rounds
 // taken in turn so that they meet the same load of the machine (all links of one module); empty on failure.
-std::vector<double> moduleTimes(const std::vector<Link>& links, std::vector<std::uint8_t>& expected) {
+std::vector<double> moduleTimes(const std::vector<Link>& links, std::vector<std::uint8_t>& expected)
+{
     const bool usb = links.front() != Link::PtpIp;
     testsupport::TempDir dir;
     std::vector<std::unique_ptr<camsim::Simulator>> sims;
@@ -64,14 +67,17 @@ std::vector<double> moduleTimes(const std::vector<Link>& links, std::vector<std:
         camsim::Options o;
         o.imageBytes = kObjectBytes;
         o.serial = serialOf(link);
-        std::string endpoint = usb ? dir.file(std::string(serialOf(link)) + ".sock") : testsupport::uniqueLoopbackAddress();
+        std::string endpoint = usb ? dir.file(std::string(serialOf(link)) + ".sock")
+                                   : testsupport::uniqueLoopbackAddress();
         (usb ? o.usbSocket : o.ptpipAddress) = endpoint;
         sims.push_back(std::make_unique<camsim::Simulator>(o));
         if (!sims.back()->start()) {
             std::fprintf(stderr, "simulator: %s\n", sims.back()->error().c_str());
             return {};
         }
-        setenv(link == Link::VirtualUsb ? "KTLPTP_VIRTUAL" : link == Link::LibUsb ? "USB_STANDIN_DEVICES" : "KTLPTPIP_HOSTS",
+        setenv(link == Link::VirtualUsb ? "KTLPTP_VIRTUAL"
+               : link == Link::LibUsb   ? "USB_STANDIN_DEVICES"
+                                        : "KTLPTPIP_HOSTS",
                endpoint.c_str(), 1);
     }
     std::string path = std::string(KTL_BENCH_RESOURCES_DIR) + (usb ? "/KTLPTP.dylib" : "/KTLPTPIP.dylib");
@@ -139,7 +145,8 @@ std::vector<double> moduleTimes(const std::vector<Link>& links, std::vector<std:
 }
 
 // Writes all of n bytes; false when the peer went away.
-bool sendAll(int fd, const std::uint8_t* data, std::size_t n) {
+bool sendAll(int fd, const std::uint8_t* data, std::size_t n)
+{
     for (std::size_t done = 0; done < n;) {
         ssize_t r = ::send(fd, data + done, n - done, MSG_NOSIGNAL);
         if (r <= 0)
@@ -151,7 +158,8 @@ bool sendAll(int fd, const std::uint8_t* data, std::size_t n) {
 
 // Writes the whole image, each piece made into one reused buffer the way the simulator makes the pieces it
 // sends: the plain sender then pays what the simulator pays for the bytes and nothing of a protocol.
-bool sendImage(int fd, const camsim::GeneratedImage& image, std::vector<std::uint8_t>& piece) {
+bool sendImage(int fd, const camsim::GeneratedImage& image, std::vector<std::uint8_t>& piece)
+{
     const std::uint64_t total = image.size();
     for (std::uint64_t done = 0; done < total;) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(total - done, piece.size()));
@@ -164,7 +172,8 @@ bool sendImage(int fd, const camsim::GeneratedImage& image, std::vector<std::uin
 }
 
 // Reads exactly n bytes straight into data, at most chunk bytes a call; false when the peer went away.
-bool recvAll(int fd, std::uint8_t* data, std::size_t n, std::size_t chunk) {
+bool recvAll(int fd, std::uint8_t* data, std::size_t n, std::size_t chunk)
+{
     for (std::size_t got = 0; got < n;) {
         ssize_t r = ::recv(fd, data + got, std::min(n - got, chunk), 0);
         if (r <= 0)
@@ -180,7 +189,8 @@ bool recvAll(int fd, std::uint8_t* data, std::size_t n, std::size_t chunk) {
 // cache, as the simulator's does) into the receiver's preallocated buffer, read in large pieces of each of the
 // sizes in kReadSizes (which size is fastest depends on the machine). Best time of all rounds; 0 on failure or
 // when other bytes arrived.
-double plainTime(bool unixSocket, const std::vector<std::uint8_t>& bytes) {
+double plainTime(bool unixSocket, const std::vector<std::uint8_t>& bytes)
+{
     // The simulator's picture, made again: the same bytes from the same source.
     camsim::ImageSpec spec;
     spec.padTo = kObjectBytes;
@@ -241,9 +251,10 @@ double plainTime(bool unixSocket, const std::vector<std::uint8_t>& bytes) {
     return best > 0 && into == bytes ? best : 0;
 }
 
-} // namespace
+}  // namespace
 
-int main() {
+int main()
+{
     int status = 0;
     for (bool usb : {true, false}) {
         std::vector<std::uint8_t> bytes;
