@@ -24,7 +24,7 @@ void requireSafeName(const char* name, std::size_t size)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(folder, 0, sizeof folder);
     std::memset(date, 0, sizeof date);
     unsigned char flag = 0;
-    const ImageMetadataResult result =
-        readImageMetadata(image.data(), image.size(), format, false, original, folder, &flag, date);
+    const ImageMetadataResult result = readImageMetadata(image.data(), image.size(), format, false, original, folder,
+                                                         &flag, date);
     requireSafeName(original, sizeof original);
     requireSafeName(folder, sizeof folder);
     if (!std::memchr(date, '\0', sizeof date) || flag > 1 || (result.result != 0 && result.result != -6))

@@ -5,8 +5,10 @@
 #include "ptp/ByteWriter.h"
 #include "ptp/Codes.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
     static camsim::Options options;
     camsim::Camera camera(options);
     const camsim::ConnectionId c = camera.newConnectionId();
@@ -28,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint16_t code = codes[(selector >> 2) % (sizeof codes / sizeof codes[0])];
         camera.execute(c, {ptp::op::SetDevicePropValue, ++tid, {code}}, payload);
         camera.execute(c, {ptp::op::GetDevicePropValue, ++tid, {code}}, {});
-        if (code == 0xD208 || code == 0xD039) camera.execute(c, {ptp::op::InitiateCapture, ++tid, {0, 0}}, {});
+        if (code == 0xD208 || code == 0xD039)
+            camera.execute(c, {ptp::op::InitiateCapture, ++tid, {0, 0}}, {});
         camera.execute(c, {ptp::op::GetDevicePropValue, ++tid, {0xD235}}, {});
         break;
     }

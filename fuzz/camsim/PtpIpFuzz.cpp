@@ -4,7 +4,8 @@
 #include "PtpIpServer.h"
 #include "StreamDriver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     camsim::Options options;
     camsim::Camera camera(options);
     camsim::DropControl drop;

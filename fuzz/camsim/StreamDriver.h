@@ -9,14 +9,17 @@
 #include <thread>
 
 template <typename Serve>
-void driveConnection(const std::uint8_t* data, std::size_t size, Serve serve) {
+void driveConnection(const std::uint8_t* data, std::size_t size, Serve serve)
+{
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return;
     std::thread feeder([fd = fds[0], data, size] {
         std::size_t done = 0;
         while (done < size) {
             ssize_t n = send(fd, data + done, size - done, MSG_NOSIGNAL);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += static_cast<std::size_t>(n);
         }
         shutdown(fd, SHUT_WR);

@@ -5,7 +5,8 @@
 #include "UsbFaults.h"
 #include "UsbLinkServer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     camsim::Options options;
     camsim::Camera camera(options);
     camsim::DropControl drop;

@@ -18,7 +18,7 @@ void copyAll(Copyist& copyist, Reader& reader)
     copyist.close();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

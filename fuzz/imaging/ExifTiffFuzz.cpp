@@ -27,7 +27,7 @@ void readEvery(const TIFF_Subfile* dir)
             t->get(out, *dir);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -73,7 +73,7 @@ Bytes decode(const std::uint8_t* data, std::size_t size)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

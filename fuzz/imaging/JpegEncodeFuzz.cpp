@@ -34,7 +34,8 @@ Bytes encode(const std::uint8_t* data, std::size_t size)
     Image_YCC image(h, v);
     if (image.create(width, height))
         return out;
-    const std::size_t planes = std::size_t(width) * height + 2 * std::size_t(image.chromaWidth()) * image.chromaHeight();
+    const std::size_t planes = std::size_t(width) * height +
+                               2 * std::size_t(image.chromaWidth()) * image.chromaHeight();
     for (std::size_t i = 0; i < planes; ++i)
         image.y()[i] = size ? data[i % size] : 128;
     // A quantisation table from the input when it has 64 more bytes: small entries reach the large categories,
@@ -117,7 +118,7 @@ Bytes encode(const std::uint8_t* data, std::size_t size)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

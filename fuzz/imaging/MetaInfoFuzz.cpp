@@ -33,7 +33,7 @@ void query(std::uint8_t* data, std::uint32_t size)
     info.Close();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

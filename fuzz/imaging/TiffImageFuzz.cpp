@@ -43,7 +43,7 @@ void readDirectory(TIFF_Subfile& dir)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

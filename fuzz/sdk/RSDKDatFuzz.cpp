@@ -6,7 +6,8 @@
 
 #include "Framework/Command/CCommandOpenClose.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::string text;
     if (!CCommandOpenClose::FileDecode(data, size, text))
         return 0;

@@ -9,7 +9,8 @@
 #include "camera/Common/Command/CCameraCommandRAWSettings.h"
 #include "sdk/RSDKSettingsAPI.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     if (size == 0)
         return 0;
     const std::uint8_t kind = data[0] % 3;

@@ -12,13 +12,15 @@ namespace {
 class ReplayChannel : public ktl::MessageChannel {
 public:
     ReplayChannel(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    int read(void* dst, std::size_t n, const ktl::Deadline&, std::size_t& got) override {
+    int read(void* dst, std::size_t n, const ktl::Deadline&, std::size_t& got) override
+    {
         got = n < m_size - m_pos ? n : m_size - m_pos;
         std::memcpy(dst, m_data + m_pos, got);
         m_pos += got;
         return got == n ? KTL_ERR_NONE : KTL_ERR_DEVICE_LOST;
     }
-    int write(std::span<const std::uint8_t>, std::span<const std::uint8_t>, const ktl::Deadline&) override {
+    int write(std::span<const std::uint8_t>, std::span<const std::uint8_t>, const ktl::Deadline&) override
+    {
         return KTL_ERR_NONE;
     }
     void shutdown() override {}
@@ -28,9 +30,10 @@ private:
     std::size_t m_size;
     std::size_t m_pos = 0;
 };
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     ktl::Session session(std::make_unique<ktl::ContainerLink>(std::make_unique<ReplayChannel>(data, size)));
     std::uint8_t buffer[64 + 16];
     std::memset(buffer, 0xA5, sizeof buffer);

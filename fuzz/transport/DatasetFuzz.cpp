@@ -6,7 +6,8 @@
 #include "ptp/ByteReader.h"
 #include "ptp/Datasets.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::span<const std::uint8_t> bytes(data, size);
 #if FUZZ_DATASET == 1
     ptp::DeviceInfo::decode(bytes);

@@ -4,7 +4,8 @@
 
 #include "ptp/PtpIpPacket.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::span<const std::uint8_t> bytes(data, size);
     ptp::ip::decodeHeader(bytes);
     if (auto packet = ptp::ip::decode(bytes)) {

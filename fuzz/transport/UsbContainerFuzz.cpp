@@ -4,7 +4,8 @@
 
 #include "ptp/Container.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::span<const std::uint8_t> bytes(data, size);
     ptp::ContainerHeader::decode(bytes);
     for (auto type : {ptp::ContainerType::Command, ptp::ContainerType::Response, ptp::ContainerType::Event})

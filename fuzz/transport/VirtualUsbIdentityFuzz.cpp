@@ -4,7 +4,8 @@
 
 #include "ptp/VirtualUsbLink.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     std::span<const std::uint8_t> bytes(data, size);
     ptp::vusb::decodeHello(bytes);
     ptp::vusb::decodeIdentity(bytes);
