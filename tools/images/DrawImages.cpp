@@ -121,7 +121,7 @@ void buttonStates(const QString& prefix, bool cross)
         });
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -81,8 +81,14 @@ struct ShownCamera : StatusMenuCamera {
     void ReadCameraCondition() override {}
     long GetDeviceProps(DevicePropValueMap& values) override
     {
-        const std::pair<const char*, long> shown[] = {{"ShutterSpeed", static_cast<long>(CCapsShutterSpeed::Shared().Rows()[CCapsShutterSpeed::kRowCount / 2].code)}, {"Aperture", 560}, {"Sensitivity", 800},
-                                                      {"ExposureBias", -40}, {"WBMode", 4}, {"WBColorTemp", 5500}};
+        const std::pair<const char*, long> shown[] = {
+            {"ShutterSpeed",
+             static_cast<long>(CCapsShutterSpeed::Shared().Rows()[CCapsShutterSpeed::kRowCount / 2].code)},
+            {"Aperture", 560},
+            {"Sensitivity", 800},
+            {"ExposureBias", -40},
+            {"WBMode", 4},
+            {"WBColorTemp", 5500}};
         for (auto [name, value] : shown) {
             values[name].SetLong(value);
             values[name].m_lResult = 0;
@@ -153,7 +159,7 @@ _RAVEL_PROPERTY sampleSettings()
     return r;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -177,7 +183,8 @@ int main(int argc, char** argv)
         SetupWindowController preferences(*bundle, &settings, &settings, nullptr);
         preferences.showWindow();
         auto* tabs = preferences.outlet<QTabWidget>("tabFileType");
-        const char* names[] = {"connection", "file-type", "sequential", "histogram", "live-view", "linked-apps", "shortcuts"};
+        const char* names[] = {"connection", "file-type",   "sequential", "histogram",
+                               "live-view",  "linked-apps", "shortcuts"};
         for (int i = 0; tabs && i < tabs->count(); ++i) {
             tabs->setCurrentIndex(i);
             shoot(preferences.window(), std::string("preferences-") + names[i]);
@@ -187,9 +194,10 @@ int main(int argc, char** argv)
             tabs->setCurrentIndex(5);
             for (const char* label : {"lblLinkSoftwareVersionWarningMessage", "lblLinkSoftwareSetWarningMessage"})
                 if (auto* warning = preferences.outlet<QLabel>(label)) {
-                    warning->setText(std::strstr(label, "Version") ? preferences.localized("SETUP_LINKAPPS_VNT_VersionWarningMessage")
-                                                           .replace(QLatin1String("%@"), QStringLiteral("Converter.app"))
-                                                     : preferences.localized("SETUP_LINKAPPS_VNT_SetWarningMessage"));
+                    warning->setText(std::strstr(label, "Version")
+                                         ? preferences.localized("SETUP_LINKAPPS_VNT_VersionWarningMessage")
+                                               .replace(QLatin1String("%@"), QStringLiteral("Converter.app"))
+                                         : preferences.localized("SETUP_LINKAPPS_VNT_SetWarningMessage"));
                     warning->show();
                 }
             shoot(preferences.window(), "preferences-linked-apps-warnings");
@@ -223,7 +231,8 @@ int main(int argc, char** argv)
             std::FILE* info = std::fopen((apps + "/Viewer.app/Contents/Info.plist").c_str(), "w");
             if (info) {
                 std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>"
-                           "CFBundleExecutable</key><string>Viewer</string></dict></plist>\n", info);
+                           "CFBundleExecutable</key><string>Viewer</string></dict></plist>\n",
+                           info);
                 std::fclose(info);
             }
             for (const std::string& program : {apps + "/Viewer.app/Contents/MacOS/Viewer", apps + "/raw-viewer"}) {
@@ -252,10 +261,11 @@ int main(int argc, char** argv)
         balloon.showWindow();
         balloon.showNotify(true);
         shoot(balloon.window(), "balloon");
-        balloon.setTexts(balloon.localized("BalloonRecoveredTitle"),
-                         balloon.localized("BalloonRecoveredMsg")
-                             .replace(QLatin1String("%@"),
-                                      QStringLiteral("/home/user/.local/share/com.korvalux/KORVALUX Ombrix/Recovered")));
+        balloon.setTexts(
+            balloon.localized("BalloonRecoveredTitle"),
+            balloon.localized("BalloonRecoveredMsg")
+                .replace(QLatin1String("%@"),
+                         QStringLiteral("/home/user/.local/share/com.korvalux/KORVALUX Ombrix/Recovered")));
         balloon.showNotify(true);
         shoot(balloon.window(), "balloon-recovered");
     }

@@ -16,7 +16,8 @@ constexpr Row kRows[] = {
 #include "sdk/PropApiCnvRows.inc"
 };
 
-TEST(PropApiCnvRows, HoldsTheWholeTableInOrder) {
+TEST(PropApiCnvRows, HoldsTheWholeTableInOrder)
+{
     ASSERT_EQ(std::size(kRows), 635u);
     struct Expected {
         std::size_t index;
@@ -36,10 +37,11 @@ TEST(PropApiCnvRows, HoldsTheWholeTableInOrder) {
     }
 }
 
-TEST(PropApiCnvRows, ListsEveryApiCodeOnce) {
+TEST(PropApiCnvRows, ListsEveryApiCodeOnce)
+{
     std::set<std::uint16_t> codes;
     for (const auto& row : kRows)
         EXPECT_TRUE(codes.insert(row.api).second) << std::hex << row.api;
 }
 
-} // namespace
+}  // namespace

@@ -40,7 +40,7 @@ std::vector<std::string_view> splitBlanks(std::string_view line)
     throw TableError("line " + std::to_string(lineNumber) + ": " + what);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ModelModule> parseModelModuleTable(std::string_view text)
 {
@@ -80,4 +80,4 @@ std::vector<ModelModule> parseModelModuleTable(std::string_view text)
     return rows;
 }
 
-} // namespace rsdkdat
+}  // namespace rsdkdat

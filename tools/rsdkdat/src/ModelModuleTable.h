@@ -28,4 +28,4 @@ bool isPlainName(std::string_view name);
 // Throws TableError for a line without exactly two names, a name that is not plain, or a key given twice.
 std::vector<ModelModule> parseModelModuleTable(std::string_view text);
 
-} // namespace rsdkdat
+}  // namespace rsdkdat

@@ -20,7 +20,7 @@ void appendWord(std::vector<std::uint8_t>& out, std::uint64_t word, std::size_t 
         out.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> encodeRSDKDat(const std::string& text, std::uint64_t random, std::uint64_t time)
 {
@@ -42,4 +42,4 @@ std::vector<std::uint8_t> encodeRSDKDat(const std::string& text, std::uint64_t r
     return out;
 }
 
-} // namespace rsdkdat
+}  // namespace rsdkdat

@@ -14,4 +14,4 @@ std::string modelModuleText(const std::vector<ModelModule>& rows);
 // The whole file for a text: header (magic, random value, time value) and the scrambled body.
 std::vector<std::uint8_t> encodeRSDKDat(const std::string& text, std::uint64_t random, std::uint64_t time);
 
-} // namespace rsdkdat
+}  // namespace rsdkdat

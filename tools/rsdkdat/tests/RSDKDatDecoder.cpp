@@ -25,7 +25,7 @@ std::uint64_t unpermute(std::uint64_t stored, unsigned p)
     return plain;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> decodeText(const std::vector<std::uint8_t>& file)
 {
@@ -59,4 +59,4 @@ std::vector<std::pair<std::string, std::string>> pairsOf(const std::string& text
     return pairs;
 }
 
-} // namespace rsdkdat_test
+}  // namespace rsdkdat_test

@@ -14,4 +14,4 @@ std::optional<std::string> decodeText(const std::vector<std::uint8_t>& file);
 // The key/module pairs of a decoded text "N,key,module,...".
 std::vector<std::pair<std::string, std::string>> pairsOf(const std::string& text);
 
-} // namespace rsdkdat_test
+}  // namespace rsdkdat_test

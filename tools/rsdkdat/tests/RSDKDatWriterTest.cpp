@@ -39,7 +39,8 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-TEST(RSDKDatWriter, ToolOutputDecodesToItsTable) {
+TEST(RSDKDatWriter, ToolOutputDecodesToItsTable)
+{
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("table.txt"), "# models\nQ-M1  QM1\r\n\n\tTetherQ\tTether_Q\nX-1 KV0000");
     ASSERT_EQ(runWriter(dir.file("table.txt"), dir.file("RSDK.DAT")), 0);
@@ -48,7 +49,8 @@ TEST(RSDKDatWriter, ToolOutputDecodesToItsTable) {
     EXPECT_EQ(*text, "3,Q-M1,QM1,TetherQ,Tether_Q,X-1,KV0000");
 }
 
-TEST(RSDKDatWriter, BuiltFileHoldsTheModelTable) {
+TEST(RSDKDatWriter, BuiltFileHoldsTheModelTable)
+{
     const auto rows = rsdkdat::parseModelModuleTable(testsupport::readFile(RSDKDAT_TABLE_PATH));
     ASSERT_FALSE(rows.empty());
     const auto text = rsdkdat_test::decodeText(bytesOf(testsupport::readFile(RSDKDAT_FILE_PATH)));
@@ -62,13 +64,14 @@ TEST(RSDKDatWriter, BuiltFileHoldsTheModelTable) {
         EXPECT_NE(text->find(std::string(",") + key + ","), std::string::npos) << key;
 }
 
-TEST(RSDKDatWriter, ToolRefusesTablesThatAreNotPlainNames) {
+TEST(RSDKDatWriter, ToolRefusesTablesThatAreNotPlainNames)
+{
     const char* tables[] = {
-        "Q-M1 ../../tmp/x\n",  // a path
-        "Q-M1\n",              // no module
-        "Q,M1 QM1\n",          // the field separator of the text form
-        "Q-M1 QM1\nQ-M1 QM2\n", // a key twice
-        "Q-M1 Q\xC3\xA9\n",    // not ASCII
+        "Q-M1 ../../tmp/x\n",    // a path
+        "Q-M1\n",                // no module
+        "Q,M1 QM1\n",            // the field separator of the text form
+        "Q-M1 QM1\nQ-M1 QM2\n",  // a key twice
+        "Q-M1 Q\xC3\xA9\n",      // not ASCII
     };
     for (const char* table : tables) {
         SCOPED_TRACE(table);
@@ -81,7 +84,8 @@ TEST(RSDKDatWriter, ToolRefusesTablesThatAreNotPlainNames) {
     EXPECT_NE(runWriter("/nonexistent/table.txt", "/nonexistent/RSDK.DAT"), 0);
 }
 
-TEST(RSDKDatWriter, AKeyMayHoldTheBlanksOfAModelName) {
+TEST(RSDKDatWriter, AKeyMayHoldTheBlanksOfAModelName)
+{
     const auto rows = rsdkdat::parseModelModuleTable("VLM 90\tVLM90\nQ 70 C  Q70C\n");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].key, "VLM 90");
@@ -91,13 +95,15 @@ TEST(RSDKDatWriter, AKeyMayHoldTheBlanksOfAModelName) {
         << "the same key however the blanks are written";
 }
 
-TEST(RSDKDatWriter, NameLengthLimit) {
+TEST(RSDKDatWriter, NameLengthLimit)
+{
     const std::string longest(rsdkdat::kMaxNameLength, 'a');
     EXPECT_NO_THROW(rsdkdat::parseModelModuleTable("k " + longest));
     EXPECT_THROW(rsdkdat::parseModelModuleTable("k " + longest + "a"), rsdkdat::TableError);
 }
 
-TEST(RSDKDatWriter, EveryTextLengthRoundTrips) {
+TEST(RSDKDatWriter, EveryTextLengthRoundTrips)
+{
     // Lengths around the word size cover whole words only, a partial last word and all four permutations.
     for (std::size_t length = 0; length <= 41; ++length) {
         std::string text;
@@ -109,7 +115,8 @@ TEST(RSDKDatWriter, EveryTextLengthRoundTrips) {
     }
 }
 
-TEST(RSDKDatWriter, BodyIsScrambledWithTheFileRandomValue) {
+TEST(RSDKDatWriter, BodyIsScrambledWithTheFileRandomValue)
+{
     const std::string text = "2,Q-M1,QM1,TetherQ,TetherQ";
     const auto a = rsdkdat::encodeRSDKDat(text, 1, 0);
     const auto b = rsdkdat::encodeRSDKDat(text, 2, 0);
@@ -120,4 +127,4 @@ TEST(RSDKDatWriter, BodyIsScrambledWithTheFileRandomValue) {
     EXPECT_FALSE(rsdkdat_test::decodeText(damaged).has_value());
 }
 
-} // namespace
+}  // namespace
