@@ -8,15 +8,9 @@
 
 namespace {
 
-std::string ok()
-{
-    return "ok";
-}
+std::string ok() { return "ok"; }
 
-std::string error(const std::string& why)
-{
-    return "error: " + why;
-}
+std::string error(const std::string& why) { return "error: " + why; }
 
 // A control id in decimal.
 bool controlId(const std::string& text, std::uint32_t* id)
@@ -104,7 +98,7 @@ std::string quit(PanelHostTool& tool, const std::vector<std::string>&)
     return ok();
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<HostCommand>& HostCommands()
 {

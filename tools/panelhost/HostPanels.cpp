@@ -12,7 +12,7 @@ PanelRef make()
     return PanelRef::Adopt(new Panel());
 }
 
-} // namespace
+}  // namespace
 
 // One row per panel: its name in the commands, how it is made, the container it goes into (0: none) and the panel
 // events it takes from that container. A container comes before the panels it holds.

@@ -6,10 +6,7 @@
 
 #include <cerrno>
 
-LineReader::~LineReader()
-{
-    Stop();
-}
+LineReader::~LineReader() { Stop(); }
 
 bool LineReader::Start(Handler handler)
 {

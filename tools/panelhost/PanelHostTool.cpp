@@ -7,10 +7,7 @@
 #include "tether/CImageCaptureTetherService.h"
 #include "ui/StatusMenuController.h"
 
-PanelHostTool::PanelHostTool(TetherTask& delegate, Printer print)
-    : m_delegate(delegate), m_print(std::move(print))
-{
-}
+PanelHostTool::PanelHostTool(TetherTask& delegate, Printer print) : m_delegate(delegate), m_print(std::move(print)) {}
 
 PanelHostTool::~PanelHostTool() = default;
 

@@ -26,7 +26,7 @@ void printLine(const std::string& line)
     std::fflush(stdout);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -55,7 +55,7 @@ std::optional<SettingsFiles> settingsFiles(const std::vector<ControlSettingField
 
 bool exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -95,10 +95,7 @@ Root openRoot(const SettingsFiles& files)
     return root;
 }
 
-std::string entryKey(std::uint32_t id)
-{
-    return std::to_string(static_cast<int>(id));
-}
+std::string entryKey(std::uint32_t id) { return std::to_string(static_cast<int>(id)); }
 
 template <typename T>
 T readMember(const ControlSettingField& f)
@@ -203,7 +200,7 @@ void applyEntry(const std::vector<ControlSettingField>& fields, const plist::Val
     }
 }
 
-} // namespace
+}  // namespace
 
 void ControlSettingArchive::Begin(std::uint32_t controlId)
 {

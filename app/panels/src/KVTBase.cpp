@@ -4,19 +4,13 @@ namespace {
 
 constexpr const char* kShowCtrlName = "m_bShowCtrl";
 
-} // namespace
+}  // namespace
 
-KVTBase::KVTBase(std::uint32_t controlId)
-    : m_nCtrlID(controlId)
-{
-}
+KVTBase::KVTBase(std::uint32_t controlId) : m_nCtrlID(controlId) {}
 
 KVTBase::~KVTBase() = default;
 
-long KVTBase::AddRef()
-{
-    return m_nRefCount.fetch_add(1) + 1;
-}
+long KVTBase::AddRef() { return m_nRefCount.fetch_add(1) + 1; }
 
 bool KVTBase::Release()
 {
@@ -47,19 +41,11 @@ bool KVTBase::CheckAvailable(long, const RSDK_DeviceInformation*)
     return true;
 }
 
-void KVTBase::SetShowCtrl(bool show)
-{
-    m_bShowCtrl = show ? 1 : 0;
-}
+void KVTBase::SetShowCtrl(bool show) { m_bShowCtrl = show ? 1 : 0; }
 
-bool KVTBase::GetShowCtrl() const
-{
-    return m_bShowCtrl != 0;
-}
+bool KVTBase::GetShowCtrl() const { return m_bShowCtrl != 0; }
 
-void KVTBase::CollectMonitorProperties(PropKeyList&)
-{
-}
+void KVTBase::CollectMonitorProperties(PropKeyList&) {}
 
 void KVTBase::SaveSettings()
 {
@@ -75,18 +61,11 @@ void KVTBase::LoadSettings()
     m_Archive.LoadSettings();
 }
 
-bool KVTBase::IsDisabled() const
-{
-    return m_bDisabled != 0;
-}
+bool KVTBase::IsDisabled() const { return m_bDisabled != 0; }
 
-void KVTBase::RegisterSettings()
-{
-    AddSetting(kSettingBool, kShowCtrlName, &m_bShowCtrl, sizeof m_bShowCtrl, 0);
-}
+void KVTBase::RegisterSettings() { AddSetting(kSettingBool, kShowCtrlName, &m_bShowCtrl, sizeof m_bShowCtrl, 0); }
 
-void KVTBase::AddSetting(std::uint32_t type, const char* name, void* field, std::uint32_t size,
-                         std::uint32_t cacheOnly)
+void KVTBase::AddSetting(std::uint32_t type, const char* name, void* field, std::uint32_t size, std::uint32_t cacheOnly)
 {
     m_Archive.AddSettingField(type, name, field, size, cacheOnly);
 }

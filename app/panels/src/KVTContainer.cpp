@@ -5,10 +5,7 @@
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
 
-KVTContainer::KVTContainer(std::uint32_t controlId)
-    : KVTBase(controlId)
-{
-}
+KVTContainer::KVTContainer(std::uint32_t controlId) : KVTBase(controlId) {}
 
 KVTContainer::~KVTContainer() = default;
 
@@ -46,9 +43,7 @@ void KVTContainer::Disable()
         entry.child->Disable();
 }
 
-void KVTContainer::Refresh()
-{
-}
+void KVTContainer::Refresh() {}
 
 void KVTContainer::CollectMonitorProperties(PropKeyList& watched)
 {
@@ -96,9 +91,6 @@ KVTBase* KVTContainer::FindChild(std::uint32_t controlId) const
     return it == m_Children.end() ? nullptr : it->child.get();
 }
 
-KVTContainerCameraOperation::KVTContainerCameraOperation()
-    : KVTContainer(PANEL_ID_CONTAINER_CAMERA_OPERATION)
-{
-}
+KVTContainerCameraOperation::KVTContainerCameraOperation() : KVTContainer(PANEL_ID_CONTAINER_CAMERA_OPERATION) {}
 
 KVTContainerCameraOperation::~KVTContainerCameraOperation() = default;

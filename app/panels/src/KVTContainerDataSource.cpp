@@ -37,13 +37,9 @@ void KVTContainerDataSource::OnNotify(std::uint64_t code, std::uint64_t param)
         RouteToChild(*entry.child, entry.eventMask, code, param);
 }
 
-void KVTContainerDataSource::Enable()
-{
-}
+void KVTContainerDataSource::Enable() {}
 
-void KVTContainerDataSource::Disable()
-{
-}
+void KVTContainerDataSource::Disable() {}
 
 void KVTContainerDataSource::CollectMonitorProperties(PropKeyList& watched)
 {
@@ -68,8 +64,7 @@ void KVTContainerDataSource::UpdateActiveChildren()
         try {
             available = child->CheckAvailable(mode, &device);
         } catch (...) {
-            debugmsg("KVTContainerDataSource::UpdateActiveChildren: the check of panel %u failed",
-                     child->GetCtrlID());
+            debugmsg("KVTContainerDataSource::UpdateActiveChildren: the check of panel %u failed", child->GetCtrlID());
             continue;
         }
         const bool listed = std::any_of(m_ActiveChildren.begin(), m_ActiveChildren.end(),
@@ -111,15 +106,9 @@ const KVTContainer::ChildEntry* KVTContainerDataSource::FindChildEntry(const KVT
     return it == m_Children.end() ? nullptr : &*it;
 }
 
-void KVTContainerDataSource::Lock()
-{
-    m_csActive.EnterCriticalSection();
-}
+void KVTContainerDataSource::Lock() { m_csActive.EnterCriticalSection(); }
 
-void KVTContainerDataSource::Unlock()
-{
-    m_csActive.LeaveCriticalSection();
-}
+void KVTContainerDataSource::Unlock() { m_csActive.LeaveCriticalSection(); }
 
 KVTContainerDetailSettings::KVTContainerDetailSettings() = default;
 

@@ -5,30 +5,17 @@
 #include "platform/SectionGuard.h"
 #include "session/CKVCamera.h"
 
-KVTController::KVTController(std::uint32_t controlId)
-    : KVTBase(controlId), m_pCamera(CKVCamera::GetInstance())
-{
-}
+KVTController::KVTController(std::uint32_t controlId) : KVTBase(controlId), m_pCamera(CKVCamera::GetInstance()) {}
 
 KVTController::~KVTController() = default;
 
-void KVTController::OnNotify(std::uint64_t, std::uint64_t)
-{
-}
+void KVTController::OnNotify(std::uint64_t, std::uint64_t) {}
 
-void KVTController::Enable()
-{
-    m_bDisabled = 0;
-}
+void KVTController::Enable() { m_bDisabled = 0; }
 
-void KVTController::Disable()
-{
-    m_bDisabled = 1;
-}
+void KVTController::Disable() { m_bDisabled = 1; }
 
-void KVTController::Refresh()
-{
-}
+void KVTController::Refresh() {}
 
 DevicePropValue* KVTController::FindPropValue(const std::string& name)
 {
@@ -124,10 +111,7 @@ long KVTController::SetPropByIndex(const std::string& name, std::uint64_t index,
     return SetPropValue(name, value, timeoutMs);
 }
 
-bool KVTController::IsCameraConnected()
-{
-    return m_pCamera && m_pCamera->IsCameraConnect();
-}
+bool KVTController::IsCameraConnected() { return m_pCamera && m_pCamera->IsCameraConnect(); }
 
 template <typename Store>
 void KVTController::UpdateCachedValue(const char* name, long result, Store store)

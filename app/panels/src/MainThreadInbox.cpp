@@ -52,7 +52,7 @@ void runItem(const MainThreadInbox::Item& item, void* owner)
     }
 }
 
-} // namespace
+}  // namespace
 
 MainThreadInbox::MainThreadInbox(void* owner)
     : m_token([owner] {
@@ -80,10 +80,7 @@ MainThreadInbox::~MainThreadInbox()
     // What still waits is destroyed outside the lock: it may give back references whose owners take locks.
 }
 
-void MainThreadInbox::Post(Item item, std::uint64_t coalesceKey)
-{
-    Queue(m_token, std::move(item), coalesceKey);
-}
+void MainThreadInbox::Post(Item item, std::uint64_t coalesceKey) { Queue(m_token, std::move(item), coalesceKey); }
 
 bool MainThreadInbox::Deliver(std::uint64_t token, Item item, std::uint64_t coalesceKey)
 {

@@ -2,19 +2,16 @@
 
 #include <exception>
 
+#include "notify/NotifyCodes.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
 #include "platform/DebugLog.h"
 #include "session/CKVCamera.h"
 #include "session/CameraDataRef.h"
-#include "notify/NotifyCodes.h"
 
 namespace {
 
-void* tokenContext(std::uint64_t token)
-{
-    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(token));
-}
+void* tokenContext(std::uint64_t token) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(token)); }
 
 // Runs one panel operation; what it throws is logged and goes no further, so that neither the other panels nor
 // the thread that raised the code see it.
@@ -32,22 +29,16 @@ void guarded(const char* what, const KVTBase& panel, Operation operation)
     }
 }
 
-} // namespace
+}  // namespace
 
 PanelHost::PanelHost(CKVCamera* camera, std::vector<std::string> statusMenuProperties)
     : m_pCamera(camera), m_statusMenuProperties(std::move(statusMenuProperties))
 {
 }
 
-PanelHost::~PanelHost()
-{
-    Finish();
-}
+PanelHost::~PanelHost() { Finish(); }
 
-void PanelHost::SetReportSink(ReportSink sink)
-{
-    m_reportSink = std::move(sink);
-}
+void PanelHost::SetReportSink(ReportSink sink) { m_reportSink = std::move(sink); }
 
 PanelHost::Slot* PanelHost::FindSlot(std::uint32_t controlId) const
 {

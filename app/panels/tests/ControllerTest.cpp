@@ -150,11 +150,16 @@ TEST_F(Controller, ActiveChildrenFollowThePriorityModeAndAFailingCheckLeavesOnly
     alsoPc->neededPriorityMode = 2;
     PanelHost& host = Host({
         Entry("source", [] { return new KVTContainerDataSource(); }),
-        Entry("pc", [pcOnly] { return pcOnly; }, PANEL_ID_CONTAINER_DATA_SOURCE),
-        Entry("camera", [cameraOnly] { return cameraOnly; }, PANEL_ID_CONTAINER_DATA_SOURCE),
-        Entry("failing", [failing] { return failing; }, PANEL_ID_CONTAINER_DATA_SOURCE),
-        Entry("always", [always] { return always; }, PANEL_ID_CONTAINER_DATA_SOURCE),
-        Entry("also pc", [alsoPc] { return alsoPc; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+        Entry(
+            "pc", [pcOnly] { return pcOnly; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+        Entry(
+            "camera", [cameraOnly] { return cameraOnly; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+        Entry(
+            "failing", [failing] { return failing; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+        Entry(
+            "always", [always] { return always; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+        Entry(
+            "also pc", [alsoPc] { return alsoPc; }, PANEL_ID_CONTAINER_DATA_SOURCE),
     });
     auto* source = static_cast<KVTContainerDataSource*>(host.FindPanel(PANEL_ID_CONTAINER_DATA_SOURCE));
     auto active = [source] {
@@ -199,5 +204,5 @@ TEST_F(Controller, ActiveChildrenFollowThePriorityModeAndAFailingCheckLeavesOnly
     EXPECT_TRUE(pcOnly->IsDisabled());
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

@@ -155,5 +155,5 @@ TEST(PanelBase, WithoutACameraSessionNothingReachesACamera)
     panel->LoadSettings();  // no session: nothing read, nothing written
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

@@ -82,4 +82,4 @@ inline PanelEntry Entry(std::string name, std::function<KVTBase*()> make, std::u
     return PanelEntry{std::move(name), [make] { return PanelRef::Adopt(make()); }, parent, mask};
 }
 
-} // namespace panelstest
+}  // namespace panelstest

@@ -85,9 +85,10 @@ TEST_F(HostTest, CodesFromTheSessionsThreadsReachThePanelsOnTheMainThreadInOrder
         if (!onMain)
             offMain.push_back(code);
     }
-    for (long code : std::vector<long>{NOTIFY_DISCONNECTED, NOTIFY_CONNECTED, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_LIVEVIEW_FRAME,
-                      NOTIFY_IMAGE_CAPTURED})
-        EXPECT_NE(std::find(offMain.begin(), offMain.end(), code), offMain.end()) << code << " came from another thread";
+    for (long code : std::vector<long>{NOTIFY_DISCONNECTED, NOTIFY_CONNECTED, NOTIFY_CAMERA_SETTINGS_CHANGED,
+                                       NOTIFY_LIVEVIEW_FRAME, NOTIFY_IMAGE_CAPTURED})
+        EXPECT_NE(std::find(offMain.begin(), offMain.end(), code), offMain.end())
+            << code << " came from another thread";
     // The panel saw what was raised, in the same order, on the main thread; only repeated frames may be missing.
     std::vector<long> seen;
     for (const PanelLog::Event& e : m_log.events()) {
@@ -114,7 +115,8 @@ TEST_F(HostTest, ACodeRaisedOnTheMainThreadReachesThePanelsAtOnceAndFramesWaitin
     auto* panel = new RecordingPanel(300, &m_log);
     PanelHost& host = Host({
         Entry("operation", [] { return new KVTContainerCameraOperation(); }),
-        Entry("recording", [panel] { return panel; }, PANEL_ID_CONTAINER_CAMERA_OPERATION),
+        Entry(
+            "recording", [panel] { return panel; }, PANEL_ID_CONTAINER_CAMERA_OPERATION),
     });
     (void)host;
     Session().SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
@@ -161,7 +163,8 @@ TEST_F(HostTest, TheWatchedListIsTheStatusMenusPropertiesFollowedByThoseOfTheSho
     PanelHost& host = Host(
         {
             Entry("operation", [] { return new KVTContainerCameraOperation(); }),
-            Entry("shown", [shown] { return shown; }, PANEL_ID_CONTAINER_CAMERA_OPERATION),
+            Entry(
+                "shown", [shown] { return shown; }, PANEL_ID_CONTAINER_CAMERA_OPERATION),
             Entry("hidden", [hidden] { return hidden; }),
         },
         {"ShutterSpeed", "Aperture"});
@@ -182,7 +185,8 @@ TEST_F(HostTest, FinishSavesAndReleasesEveryPanelLastFirstAndDropsWhatIsStillOnI
     StartWithoutCamera();
     PanelHost& host = Host({
         Entry("operation", [] { return new KVTContainerCameraOperation(); }),
-        Entry("child", [this] { return new RecordingPanel(300, &m_log); }, PANEL_ID_CONTAINER_CAMERA_OPERATION),
+        Entry(
+            "child", [this] { return new RecordingPanel(300, &m_log); }, PANEL_ID_CONTAINER_CAMERA_OPERATION),
         Entry("first", [this] { return new RecordingPanel(301, &m_log); }),
         Entry("second", [this] { return new RecordingPanel(302, &m_log); }),
     });
@@ -218,7 +222,8 @@ TEST_F(HostTest, AConnectionStormWhileTheMainThreadDrivesThePanelsStaysOnTheMain
     PanelHost& host = Host({
         Entry("recording", [panel] { return panel; }),
         Entry("source", [] { return new KVTContainerDataSource(); }),
-        Entry("child", [child] { return child; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+        Entry(
+            "child", [child] { return child; }, PANEL_ID_CONTAINER_DATA_SOURCE),
     });
     auto* source = static_cast<KVTContainerDataSource*>(host.FindPanel(PANEL_ID_CONTAINER_DATA_SOURCE));
     std::atomic<bool> stop{false};
@@ -256,5 +261,5 @@ TEST_F(HostTest, AConnectionStormWhileTheMainThreadDrivesThePanelsStaysOnTheMain
         EXPECT_TRUE(e.onMain) << e.id << " " << e.what << " " << e.code;
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

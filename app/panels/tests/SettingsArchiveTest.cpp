@@ -139,8 +139,10 @@ TEST_F(SettingsArchive, StoredValuesNeverReachBeyondTheirMembers)
     // Written by another build: a text longer than its member, raw bytes of another length, numbers as booleans
     // and booleans as numbers.
     plist::Dictionary entry = {
-        {"text", plist::Value("far too long for eight")}, {"bytes", plist::Value(plist::Data{1, 2, 3})},
-        {"flag", plist::Value(std::int64_t{7})},         {"number", plist::Value(true)},
+        {"text", plist::Value("far too long for eight")},
+        {"bytes", plist::Value(plist::Data{1, 2, 3})},
+        {"flag", plist::Value(std::int64_t{7})},
+        {"number", plist::Value(true)},
         {"cached_bytes", plist::Value(plist::Data{9, 9, 9, 9, 9, 9, 9, 9, 9, 9})},
     };
     std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
@@ -218,5 +220,5 @@ TEST_F(SettingsWithoutSession, NothingIsReadOrWritten)
         EXPECT_EQ(name.find("AppSettings"), std::string::npos) << name;
 }
 
-} // namespace
-} // namespace panelstest
+}  // namespace
+}  // namespace panelstest

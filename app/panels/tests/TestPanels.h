@@ -78,10 +78,7 @@ private:
 // passed on to the callback. A failed write refreshes the caches and tells the host with 101.
 class RecordingPanel : public KVTController {
 public:
-    RecordingPanel(std::uint32_t id, PanelLog* log)
-        : KVTController(id), m_log(log)
-    {
-    }
+    RecordingPanel(std::uint32_t id, PanelLog* log) : KVTController(id), m_log(log) {}
 
     void OnNotify(std::uint64_t code, std::uint64_t param) override
     {
@@ -179,8 +176,8 @@ public:
     using KVTBase::ReportToCallback;
     using KVTController::RefillCaches;
 
-    std::uint64_t throwOn = 0;           // OnNotify of this code throws a C string
-    std::uint64_t throwOutOfRange = 0;   // OnNotify of this code throws out_of_range
+    std::uint64_t throwOn = 0;          // OnNotify of this code throws a C string
+    std::uint64_t throwOutOfRange = 0;  // OnNotify of this code throws out_of_range
     bool throwOnCheck = false;
     long neededPriorityMode = 0;         // 0: available in every mode
     std::vector<std::string> displayed;  // watched while shown
@@ -218,4 +215,4 @@ struct ReportLog {
     std::vector<long> codes;
 };
 
-} // namespace panelstest
+}  // namespace panelstest

@@ -57,7 +57,8 @@ public:
                 m_buffer.erase(0, end + 1);
                 return text;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
             pollfd fd{m_out, POLLIN, 0};
             if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
                 return std::nullopt;
@@ -126,9 +127,12 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     EXPECT_EQ(tool.ask("show 515"), "on");
     EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on");
     const std::pair<const char*, const char*> refused[] = {
-        {"show 999 on", "error: no panel 999"}, {"show 515 maybe", "error: show ID on or off"},
-        {"show x", "error: bad panel id: x"},   {"show", "error: wrong number of arguments for show"},
-        {"reports", "error: wrong number of arguments for reports"}, {"jump", "error: unknown command: jump"},
+        {"show 999 on", "error: no panel 999"},
+        {"show 515 maybe", "error: show ID on or off"},
+        {"show x", "error: bad panel id: x"},
+        {"show", "error: wrong number of arguments for show"},
+        {"reports", "error: wrong number of arguments for reports"},
+        {"jump", "error: unknown command: jump"},
     };
     for (const auto& [command, reply] : refused)
         EXPECT_EQ(tool.ask(command), reply) << command;
@@ -170,4 +174,4 @@ TEST_F(PanelHostTool, SigtermAndTheEndOfInputTakeTheSameOrderlyWayOut)
     EXPECT_FALSE(SavedShown("514"));
 }
 
-} // namespace
+}  // namespace

@@ -25,9 +25,9 @@ enum ControlSettingType : std::uint32_t {
 
 struct ControlSettingField {
     std::uint32_t type = 0;
-    const char* name = nullptr;  // a string constant of the panel's code
-    void* field = nullptr;       // the member inside the panel object
-    std::uint32_t size = 0;      // the member's size in bytes
+    const char* name = nullptr;   // a string constant of the panel's code
+    void* field = nullptr;        // the member inside the panel object
+    std::uint32_t size = 0;       // the member's size in bytes
     std::uint32_t cacheOnly = 0;  // 1: kept only in the process-wide cache
 };
 

@@ -27,8 +27,8 @@ class CKVCamera;
 struct PanelEntry {
     std::string name;  // how the host's user names it
     std::function<PanelRef()> make;
-    std::uint32_t parentId = 0;    // 0: a top panel; else the control id of a container made before it
-    std::uint64_t eventMask = 0;   // the panel events and framework codes it takes from its container
+    std::uint32_t parentId = 0;   // 0: a top panel; else the control id of a container made before it
+    std::uint64_t eventMask = 0;  // the panel events and framework codes it takes from its container
 };
 
 class PANELS_API PanelHost {

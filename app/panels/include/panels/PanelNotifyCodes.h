@@ -26,12 +26,6 @@ enum PanelNotifyCode : std::uint64_t {
 };
 
 // A code of the camera session's range: no bit above the low 8 of its low 32 bits.
-constexpr bool IsSessionNotifyCode(std::uint64_t code)
-{
-    return (static_cast<std::uint32_t>(code) & 0xFFFFFF00u) == 0;
-}
+constexpr bool IsSessionNotifyCode(std::uint64_t code) { return (static_cast<std::uint32_t>(code) & 0xFFFFFF00u) == 0; }
 
-constexpr bool IsFrameworkNotifyCode(std::uint64_t code)
-{
-    return (code & PANEL_NOTIFY_FRAMEWORK_BIT) != 0;
-}
+constexpr bool IsFrameworkNotifyCode(std::uint64_t code) { return (code & PANEL_NOTIFY_FRAMEWORK_BIT) != 0; }
