@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "ptp/Codes.h"
@@ -316,16 +317,20 @@ std::vector<ptp::Transaction> Initiator::events()
 
 bool Initiator::closedByPeer()
 {
-    pollfd p{m_fd, POLLIN, 0};
-    if (poll(&p, 1, kTimeoutSeconds * 1000) != 1)
-        return false;
-    char c;
+    // Whatever the camera still sends before it closes (an event, say) is read past until the end of the stream.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeoutSeconds);
     for (;;) {
-        ssize_t n = recv(m_fd, &c, 1, 0);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd p{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
+            return false;
+        char chunk[512];
+        const ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
         if (n == 0)
             return true;
-        if (n < 0)
-            return errno != EAGAIN && errno != EWOULDBLOCK;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return true;
     }
 }
 
