@@ -1,43 +1,42 @@
 #pragma once
 // The camera of the read-image benchmarks: a simulator taking RAW pictures of a given size, on the virtual USB
 // link (a socket in the given folder) or PTP/IP on a loopback address of its own, with the transport modules'
-// environment pointed at it.
+// environment pointed at it while the camera lives: no other camera listed, wired Ethernet as the network kind.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "camsim/Simulator.h"
-#include "testsupport/Loopback.h"
+#include "camsim/testing/Cameras.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 namespace bench {
 
-struct BenchCamera {
-    std::string endpoint;  // the socket, or the loopback address
-    std::unique_ptr<camsim::Simulator> sim;
-};
-
-// Null sim when the simulator did not start.
-inline BenchCamera startRawCamera(bool usb, const testsupport::TempDir& dir, std::uint64_t imageBytes)
-{
-    BenchCamera camera;
-    camsim::Options options;
-    options.kind = camsim::ImageKind::Raw;
-    options.imageBytes = imageBytes;
-    camera.endpoint = usb ? dir.file("bench.sock") : testsupport::uniqueLoopbackAddress();
-    (usb ? options.usbSocket : options.ptpipAddress) = camera.endpoint;
-    camera.sim = std::make_unique<camsim::Simulator>(options);
-    if (!camera.sim->start()) {
-        std::fprintf(stderr, "simulator: %s\n", camera.sim->error().c_str());
-        camera.sim.reset();
-        return camera;
+class BenchCamera {
+public:
+    // sim is null when the simulator did not start.
+    BenchCamera(bool usb, const testsupport::TempDir& dir, std::uint64_t imageBytes) : m_cameras(dir.path())
+    {
+        for (const char* name : {"KTLPTP_VIRTUAL", "KTLPTPIP_HOSTS"})
+            m_env.push_back(std::make_unique<testsupport::ScopedEnv>(name, ""));
+        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "ethernet"));
+        camsim::Options options;
+        options.kind = camsim::ImageKind::Raw;
+        options.imageBytes = imageBytes;
+        camsim::Simulator& camera = usb ? m_cameras.usb(options) : m_cameras.network(options, &endpoint, false);
+        if (usb)
+            endpoint = m_cameras.lastSocket();
+        if (!m_cameras.failed())
+            sim = &camera;
     }
-    setenv("KTLPTP_VIRTUAL", usb ? camera.endpoint.c_str() : "", 1);
-    setenv("KTLPTPIP_HOSTS", "", 1);
-    setenv("KTLPTPIP_KIND", "ethernet", 1);
-    return camera;
-}
+    std::string endpoint;  // the socket, or the loopback address
+    camsim::Simulator* sim = nullptr;
+
+private:
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
+    camsim::testing::Cameras m_cameras;  // goes first: the camera stops before the environment is put back
+};
 
 }  // namespace bench

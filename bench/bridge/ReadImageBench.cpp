@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "../BenchCamera.h"
-#include "api/RavelInfo.h"
 #include "camsim/Simulator.h"
+#include "camsim/testing/BridgeSettings.h"
+#include "core/RavelInfo.h"
 #include "host/Bundle.h"
 #include "host/PropertyList.h"
 #include "ravel/RavelAPI.h"
@@ -56,21 +57,15 @@ bool run(bool usb, const Bridge& api, Result& result)
     testsupport::ScopedEnv homeFolder("HOME", home.path());
     testsupport::ScopedEnv dataFolder("XDG_DATA_HOME", home.path() + "/data");
     testsupport::ScopedEnv tempFolder("TMPDIR", home.path());
-    const bench::BenchCamera simulated = bench::startRawCamera(usb, home, kImageBytes);
+    const bench::BenchCamera simulated(usb, home, kImageBytes);
     if (!simulated.sim)
         return fail("simulator start");
     camsim::Simulator& sim = *simulated.sim;
     const std::string& endpoint = simulated.endpoint;
-    const std::string folder = home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS";
-    std::filesystem::create_directories(folder);
-    host::plist::Dictionary settings = {{"TransferJPEG", true},
-                                        {"TransferRAW", true},
-                                        {"CardJPEG", true},
-                                        {"CardRAW", true},
-                                        {"ConnectType", std::int64_t(usb ? 1 : 0x20)},
-                                        {"WiFiDetectionMethod", std::int64_t(usb ? 0 : 1)},
-                                        {"CameraIPAddress", usb ? std::string() : endpoint}};
-    host::plist::writeXmlFile(folder + "/settings.plist", host::plist::Value(settings));
+    camsim::testing::writeBridgeSettings(home.path(), home.path() + "/Pictures",
+                                         {{"ConnectType", std::int64_t(usb ? 1 : 0x20)},
+                                          {"WiFiDetectionMethod", std::int64_t(usb ? 0 : 1)},
+                                          {"CameraIPAddress", usb ? std::string() : endpoint}});
 
     _RAVEL_INFO* info = nullptr;
     if (api.Init(&info, nullptr, nullptr) != RAVEL_OK)

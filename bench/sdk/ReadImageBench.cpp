@@ -41,7 +41,7 @@ bool fail(const char* what)
 bool run(bool usb, host::Bundle* bundle, Result& result)
 {
     testsupport::TempDir dir;
-    const bench::BenchCamera camera = bench::startRawCamera(usb, dir, kImageBytes);
+    const bench::BenchCamera camera(usb, dir, kImageBytes);
     if (!camera.sim)
         return fail("simulator start");
     camsim::Simulator& sim = *camera.sim;

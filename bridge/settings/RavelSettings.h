@@ -26,6 +26,8 @@ std::string DefaultPath(bool conditions);
 void MakeDafaultPathForMac(char* out, bool conditions);
 // As MakeDafaultPathForMac, creating the folder (with its parents) when missing.
 void GetDefaultPath(char* out, bool conditions);
+// Creates the settings folder (with its parents) when missing, before its files are read or written.
+void EnsureSettingsFolder();
 // The documents-side folder: Documents/KORVALUX, then "CONDITIONS" when asked, else "Ombrix" for the main program.
 std::string UserDocumentsPath(bool conditions);
 void GetUserDocumentsPath(char* out, bool conditions);

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "api/BridgeGlobals.h"
-#include "api/RavelInfo.h"
-#include "api/TextFields.h"
+#include "core/BridgeGlobals.h"
+#include "core/RavelInfo.h"
 #include "host/PropertyList.h"
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
+#include "platform/TextFields.h"
 #include "settings/RavelSettings.h"
 #include "settings/SettingsPaths.h"
 
@@ -130,7 +130,7 @@ plist::Dictionary dictionaryFrom(_RAVEL_PROPERTY* record)
             break;
         case FieldKind::Text:
             dictionary[field.key] = plist::Value(
-                fieldText(reinterpret_cast<const char*>(fieldAt(record, field.offset)), field.size));
+                platform::fieldText(reinterpret_cast<const char*>(fieldAt(record, field.offset)), field.size));
             break;
         }
     }
@@ -155,14 +155,15 @@ void fillFromDictionary(_RAVEL_PROPERTY* record, const plist::Dictionary& dictio
         case FieldKind::Int64: storeField<std::int64_t>(record, field.offset, numberOf(value).value_or(0)); break;
         case FieldKind::Text: {
             const std::string* text = value ? value->string() : nullptr;
-            copyTextField(reinterpret_cast<char*>(fieldAt(record, field.offset)), field.size, text ? *text : "");
+            platform::copyTextField(reinterpret_cast<char*>(fieldAt(record, field.offset)), field.size,
+                                    text ? *text : "");
             break;
         }
         }
     }
     // The save folder is never left empty.
     if (record->ptchStorageSavePath[0] == '\0')
-        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
+        platform::copyTextField(record->ptchStorageSavePath, UserPicturesPath());
     for (const IntervalField& field : kIntervalFields) {
         std::int64_t interval = -1;
         if (const plist::Value* value = find(field.key)) {
@@ -195,7 +196,7 @@ _RAVEL_PROPERTY* newFileRecord(_RAVEL_PROPERTY* record)
     record->lvImageAreaBackColor = 0;
     record->processId = 0;
     if (g_dwRavelOptions & OPTION_MAIN_PROGRAM)
-        copyTextField(record->ptchStorageSavePath, UserPicturesPath());
+        platform::copyTextField(record->ptchStorageSavePath, UserPicturesPath());
     record->bDisplayFramerate = false;
     record->connectType = RAVEL_CONNECT_USB;
     record->wifiDetectionMethod = 0;
@@ -274,8 +275,7 @@ int ReadProperty(_RAVEL_PROPERTY* record)
     SectionLock lock(g_CriticalSection);
     newFileRecord(record);
 
-    char folder[RAVEL_PATH_TEXT];
-    GetDefaultPath(folder, true);
+    EnsureSettingsFolder();
     const std::string settingsFile = SettingsFilePath();
     const std::string fallbackFile = FallbackSettingsFilePath();
     std::string source = settingsFile;
@@ -295,8 +295,7 @@ int WriteProperty(_RAVEL_PROPERTY* record)
     if (!record)
         return 0;
     SectionLock lock(g_CriticalSection);
-    char folder[RAVEL_PATH_TEXT];
-    GetDefaultPath(folder, true);
+    EnsureSettingsFolder();
     plist::writeXmlFile(SettingsFilePath(), plist::Value(dictionaryFrom(record)));
     return 0;
 }
@@ -306,8 +305,7 @@ void ReadUseSerialTag(_RAVEL_INFO* info)
     if (!info)
         return;
     info->boUseSerialTag = false;
-    char folder[RAVEL_PATH_TEXT];
-    GetDefaultPath(folder, true);
+    EnsureSettingsFolder();
     const std::string settingsFile = SettingsFilePath();
     const std::string source = fileExists(settingsFile) ? settingsFile : FallbackSettingsFilePath();
     // A new file never sets the key, so any record of a new file will do here.

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "api/BridgeGlobals.h"
-#include "api/TextFields.h"
+#include "core/BridgeGlobals.h"
 #include "host/Folders.h"
+#include "platform/TextFields.h"
 #include "settings/RavelSettings.h"
 
 extern "C" {
@@ -45,14 +45,19 @@ std::string DefaultPath(bool conditions)
     return path;
 }
 
-void MakeDafaultPathForMac(char* out, bool conditions) { copyTextField(out, RAVEL_PATH_TEXT, DefaultPath(conditions)); }
+void MakeDafaultPathForMac(char* out, bool conditions)
+{
+    platform::copyTextField(out, RAVEL_PATH_TEXT, DefaultPath(conditions));
+}
 
 void GetDefaultPath(char* out, bool conditions)
 {
     const std::string path = DefaultPath(conditions);
     createFolder(path);
-    copyTextField(out, RAVEL_PATH_TEXT, path);
+    platform::copyTextField(out, RAVEL_PATH_TEXT, path);
 }
+
+void EnsureSettingsFolder() { createFolder(DefaultPath(true)); }
 
 std::string UserDocumentsPath(bool conditions)
 {
@@ -66,7 +71,7 @@ std::string UserDocumentsPath(bool conditions)
 
 void GetUserDocumentsPath(char* out, bool conditions)
 {
-    copyTextField(out, RAVEL_PATH_TEXT, UserDocumentsPath(conditions));
+    platform::copyTextField(out, RAVEL_PATH_TEXT, UserDocumentsPath(conditions));
 }
 
 std::string UserPicturesPath()
@@ -76,7 +81,7 @@ std::string UserPicturesPath()
     return path;
 }
 
-void GetUserPicturesPath(char* out) { copyTextField(out, RAVEL_PATH_TEXT, UserPicturesPath()); }
+void GetUserPicturesPath(char* out) { platform::copyTextField(out, RAVEL_PATH_TEXT, UserPicturesPath()); }
 
 void CopySettingsFiles()
 {

@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "BridgeHostFixture.h"
-#include "api/RavelInfo.h"
+#include "core/CKorvSDK.h"
+#include "core/RavelInfo.h"
 #include "ravel/IRavel.h"
 #include "ravel/IRavel_Property.h"
 #include "ravel/IRavel_RSDKAPI.h"
-#include "sdk/CKorvSDK.h"
 
 namespace bridgetest {
 

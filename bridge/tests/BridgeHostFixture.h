@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "camsim/Simulator.h"
+#include "camsim/testing/BridgeSettings.h"
+#include "camsim/testing/Cameras.h"
 #include "host/Bundle.h"
 #include "host/PropertyList.h"
 #include "host/RunLoop.h"
@@ -132,25 +134,13 @@ protected:
     }
 
     // The settings folder of the menu-bar application under the temporary HOME.
-    std::string settingsFolder() const { return m_home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }
+    std::string settingsFolder() const { return camsim::testing::bridgeSettingsFolder(m_home.path()); }
     std::string settingsFile() const { return settingsFolder() + "/settings.plist"; }
 
     // Writes a settings file before Init: the keys given over the defaults of a new file.
     void writeSettings(const host::plist::Dictionary& keys)
     {
-        host::plist::Dictionary settings = {
-            {"TransferJPEG", true},
-            {"TransferRAW", true},
-            {"CardJPEG", true},
-            {"CardRAW", true},
-            {"ConnectType", std::int64_t(1)},
-            {"StorageSavePath", m_home.path() + "/Pictures/KORVALUX"},
-        };
-        for (const auto& [key, value] : keys)
-            settings[key] = value;
-        std::error_code error;
-        std::filesystem::create_directories(settingsFolder(), error);
-        ASSERT_TRUE(host::plist::writeXmlFile(settingsFile(), host::plist::Value(settings)));
+        ASSERT_TRUE(camsim::testing::writeBridgeSettings(m_home.path(), m_home.path() + "/Pictures/KORVALUX", keys));
     }
 
     camsim::Simulator& UsbCamera(const std::string& model, camsim::ImageKind kind = camsim::ImageKind::Jpeg,
@@ -161,13 +151,7 @@ protected:
         options.serial = "USB-" + model;
         options.kind = kind;
         options.imageBytes = imageBytes;
-        options.usbSocket = m_home.file("usb" + std::to_string(m_usbSockets.size()) + ".sock");
-        m_usbSockets.push_back(*options.usbSocket);
-        std::string list;
-        for (const auto& s : m_usbSockets)
-            list += (list.empty() ? "" : ":") + s;
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", list));
-        return Start(options);
+        return m_cameras.usb(options);
     }
 
     camsim::Simulator& NetworkCamera(const std::string& model, std::string* address, bool listed)
@@ -175,18 +159,7 @@ protected:
         camsim::Options options;
         options.model = model;
         options.serial = "NET-" + model;
-        options.ptpipAddress = testsupport::uniqueLoopbackAddress();
-        *address = *options.ptpipAddress;
-        if (listed)
-            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", *address));
-        return Start(options);
-    }
-
-    camsim::Simulator& Start(const camsim::Options& options)
-    {
-        m_cameras.push_back(std::make_unique<camsim::Simulator>(options));
-        EXPECT_TRUE(m_cameras.back()->start()) << m_cameras.back()->error();
-        return *m_cameras.back();
+        return m_cameras.network(options, address, listed);
     }
 
     int InitBridge() { return m_api.Init(&m_info, &EventLog::callback, &m_events); }
@@ -203,8 +176,7 @@ protected:
     BridgeExports m_api;
     _RAVEL_INFO* m_info = nullptr;
     EventLog m_events;
-    std::vector<std::unique_ptr<camsim::Simulator>> m_cameras;
-    std::vector<std::string> m_usbSockets;
+    camsim::testing::Cameras m_cameras{m_home.path()};
 };
 
 }  // namespace bridgetest

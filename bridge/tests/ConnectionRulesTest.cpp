@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ScriptedSdkFixture.h"
-#include "api/SessionThread.h"
+#include "session/SessionThread.h"
 
 using ConnectionRulesTest = ScriptedSdkFixture;
 

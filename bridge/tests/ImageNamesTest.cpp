@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ImageFixtures.h"
-#include "api/ImageMetadata.h"
-#include "api/ImageNames.h"
-#include "api/TextFields.h"
+#include "core/ImageMetadata.h"
+#include "core/ImageNames.h"
+#include "platform/TextFields.h"
 
 namespace {
 
@@ -68,9 +68,9 @@ TEST(ImageNamesTest, PathHelpers)
     EXPECT_EQ(applied(GetFolderName, "\\DCIM\\100ABCDE\\ABCD0001.HIF"), "100ABCDE");
     EXPECT_EQ(applied(GetFolderName, "100ABCDE\\A.JPG"), "100ABCDE");
     EXPECT_EQ(applied(GetFolderName, "/DCIM/100/A.JPG"), "");
-    EXPECT_EQ(generatedFileName(123456789, RAVEL_IMAGE_JPEG), "23456789.JPG");
-    EXPECT_EQ(generatedFileName(7, RAVEL_IMAGE_RAW), "00000007.RQX");
-    EXPECT_EQ(generatedFileName(7, RAVEL_IMAGE_HEIF), "00000007.heic");
+    EXPECT_EQ(generatedFileName(123456789, IMAGE_FORMAT_JPEG), "23456789.JPG");
+    EXPECT_EQ(generatedFileName(7, IMAGE_FORMAT_RAW), "00000007.RQX");
+    EXPECT_EQ(generatedFileName(7, IMAGE_FORMAT_HEIF), "00000007.heic");
 }
 
 TEST(ImageNamesTest, CameraSuppliedNamesBecomeOneSafePathComponent)
@@ -97,7 +97,7 @@ TEST(ImageNamesTest, CameraSuppliedNamesBecomeOneSafePathComponent)
 TEST(ImageNamesTest, CameraNameFieldIsCutToItsSize)
 {
     char name[256];
-    copyTextField(name, std::string(255, 'K') + " " + std::string(255, 'M'));
+    platform::copyTextField(name, std::string(255, 'K') + " " + std::string(255, 'M'));
     EXPECT_EQ(std::strlen(name), 255u);
 }
 
@@ -116,9 +116,9 @@ TEST(ImageNamesTest, EachKindGivesTheCamerasNamesFlagAndDate)
         std::string original;
     };
     const Case cases[] = {
-        {"JPEG", jpeg, RAVEL_IMAGE_JPEG, "ABCD0001.HIF"},
-        {"RAW", fixtures::buildRaw(jpeg), RAVEL_IMAGE_RAW, "ABCD0001.HIF"},
-        {"HEIF", heifWith(spec), RAVEL_IMAGE_HEIF, "ABCD0001.heic"},
+        {"JPEG", jpeg, IMAGE_FORMAT_JPEG, "ABCD0001.HIF"},
+        {"RAW", fixtures::buildRaw(jpeg), IMAGE_FORMAT_RAW, "ABCD0001.HIF"},
+        {"HEIF", heifWith(spec), IMAGE_FORMAT_HEIF, "ABCD0001.heic"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,25 +136,25 @@ TEST(ImageNamesTest, EachKindGivesTheCamerasNamesFlagAndDate)
 TEST(ImageNamesTest, HostileAndIncompleteMetadata)
 {
     // Paths that try to leave the destination folder give plain names.
-    Outputs out = read(jpegWithPath("\\DCIM\\..\\..\\.ssh"), RAVEL_IMAGE_JPEG);
+    Outputs out = read(jpegWithPath("\\DCIM\\..\\..\\.ssh"), IMAGE_FORMAT_JPEG);
     EXPECT_EQ(out.original, "ssh");
     EXPECT_EQ(out.folder, "");
-    out = read(jpegWithPath("/home/user/.bashrc"), RAVEL_IMAGE_JPEG);
+    out = read(jpegWithPath("/home/user/.bashrc"), IMAGE_FORMAT_JPEG);
     EXPECT_EQ(out.original, "_home_user_.bashrc");
 
     // A long HEIF base name is cut so that ".heic" still fits.
     fixtures::ExifSpec spec;
     // (The camera's path holds at most 259 characters.)
     spec.mediaPath = "\\" + std::string(250, 'h') + ".HIF";
-    out = read(heifWith(spec), RAVEL_IMAGE_HEIF);
+    out = read(heifWith(spec), IMAGE_FORMAT_HEIF);
     EXPECT_EQ(out.original, std::string(250, 'h') + ".heic");
     spec.mediaPath = "\\" + std::string(258, 'h');
-    out = read(heifWith(spec), RAVEL_IMAGE_HEIF);
+    out = read(heifWith(spec), IMAGE_FORMAT_HEIF);
     EXPECT_EQ(out.original.size(), 260u);
     EXPECT_EQ(out.original.substr(255), ".heic");
 
     // With the serial tag the camera's names stay as the caller left them.
-    out = read(jpegWithPath("\\DCIM\\100ABCDE\\A.JPG"), RAVEL_IMAGE_JPEG, true);
+    out = read(jpegWithPath("\\DCIM\\100ABCDE\\A.JPG"), IMAGE_FORMAT_JPEG, true);
     EXPECT_EQ(out.original, "untouched");
     EXPECT_EQ(out.folder, "untouched");
     EXPECT_TRUE(out.result.namesValid);
@@ -162,14 +162,14 @@ TEST(ImageNamesTest, HostileAndIncompleteMetadata)
     // No maker note: no shot counter, so -6 after the date was written.
     spec = {};
     spec.withMakerNote = false;
-    out = read(fixtures::buildExifJpeg(spec), RAVEL_IMAGE_JPEG);
+    out = read(fixtures::buildExifJpeg(spec), IMAGE_FORMAT_JPEG);
     EXPECT_EQ(out.result.result, -6);
     EXPECT_FALSE(out.result.namesValid);
     EXPECT_EQ(out.date, spec.dateTimeOriginal);
     EXPECT_EQ(out.flag, 0);
 
     // No Exif at all: 0, nothing written.
-    out = read(fixtures::buildJpeg({}), RAVEL_IMAGE_JPEG);
+    out = read(fixtures::buildJpeg({}), IMAGE_FORMAT_JPEG);
     EXPECT_EQ(out.result.result, 0);
     EXPECT_FALSE(out.result.namesValid);
     EXPECT_EQ(out.date, "untouched");
@@ -178,12 +178,12 @@ TEST(ImageNamesTest, HostileAndIncompleteMetadata)
     // A RAW whose embedded JPEG lies beyond the bytes received.
     fixtures::Bytes raw = fixtures::buildRaw(fixtures::buildExifJpeg({}));
     raw.resize(raw.size() - 10);
-    EXPECT_EQ(read(raw, RAVEL_IMAGE_RAW).result.result, -6);
-    EXPECT_EQ(read(fixtures::Bytes(60, 0), RAVEL_IMAGE_RAW).result.result, -6);
+    EXPECT_EQ(read(raw, IMAGE_FORMAT_RAW).result.result, -6);
+    EXPECT_EQ(read(fixtures::Bytes(60, 0), IMAGE_FORMAT_RAW).result.result, -6);
     // A HEIF cut before its Exif item has no names.
     fixtures::Bytes heif = heifWith({});
     heif.resize(heif.size() / 2);
-    out = read(heif, RAVEL_IMAGE_HEIF);
+    out = read(heif, IMAGE_FORMAT_HEIF);
     EXPECT_FALSE(out.result.namesValid);
     EXPECT_EQ(out.original, "untouched");
 }

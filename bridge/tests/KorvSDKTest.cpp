@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/CKorvSDK.h"
 #include "fakesdk/FakeSdkState.h"
 #include "platform/CCapsShutterSpeed.h"
 #include "platform/ModulePath.h"
 #include "platform/Modules.h"
-#include "sdk/CKorvSDK.h"
 #include "testsupport/TempDir.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 #include "ravel/IRavel_Property.h"
+#include "sdk/RSDKApiCodes.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ using bridgetest::SetPropRecorder;
 constexpr std::uint16_t kPriority = 0xD207, kMFAssist = 0xD026, kReleaseModes = 0xD208, kThroughImageZoom = 0xD01B;
 constexpr std::uint16_t kLiveViewState = camsim::prop::LiveViewState;
 constexpr std::uint16_t kPriorityValue = camsim::prop::PriorityValue;
-constexpr long kPriorityValueSet = 0x4219;
 
 // Whether the bytes are the simulator's live-view frame of that number (it carries its number in a comment).
 bool IsFrame(const std::vector<std::uint8_t>& bytes, long size, std::uint32_t number)
@@ -74,7 +74,7 @@ TEST_F(MainInterfaceTest, ComputerPriorityAdjustsTheIndexedValueAndCameraPriorit
         EXPECT_EQ(priorityValue(2), "7");
         EXPECT_EQ(priorityValue(0), "7");
     }
-    EXPECT_EQ(m_sets->codes(), (std::vector<long>(4, kPriorityValueSet)))
+    EXPECT_EQ(m_sets->codes(), (std::vector<long>(4, RSDK_API_PRIORITY_VALUE_SET)))
         << "two adjusting writes for each value, besides the mode's own sets";
 
     // A value other than 6 or 7 is left alone, and without adjust nothing but the mode changes.

@@ -4,10 +4,10 @@
 
 #include "ImageFixtures.h"
 #include "ScriptedSdkFixture.h"
+#include "objects/Obj_Ravel.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
 #include "ravel/RavelAPI.h"
-#include "sdk/Obj_Ravel.h"
 #include "testsupport/ScopedEnv.h"
 
 class ReadImageRulesTest : public ScriptedSdkFixture {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "BridgeCameraFixture.h"
+#include "core/CKorvSDK.h"
 #include "ptp/Codes.h"
-#include "sdk/CKorvSDK.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "api/RavelInfo.h"
+#include "core/CKorvSDK.h"
+#include "core/RavelInfo.h"
 #include "fakesdk/FakeSdkState.h"
 #include "platform/ModulePath.h"
 #include "platform/Modules.h"
-#include "sdk/CKorvSDK.h"
 
 class ScriptedSdkFixture : public ::testing::Test {
 protected:

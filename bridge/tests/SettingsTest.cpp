@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "api/RavelInfo.h"
+#include "core/RavelInfo.h"
 #include "platform/ModulePath.h"
 #include "settings/RavelSettings.h"
 #include "settings/SettingsPaths.h"

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "api/SingleInstanceLock.h"
+#include "core/SingleInstanceLock.h"
 #include "testsupport/TempDir.h"
 
 namespace {

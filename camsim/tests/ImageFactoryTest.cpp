@@ -1,4 +1,5 @@
 #include "camsim/ImageFactory.h"
+#include "camsim/LiveViewScene.h"
 
 #include <gtest/gtest.h>
 
@@ -323,8 +324,8 @@ TEST(ImageFactory, PaddingKeepsEachFormatWellFormed)
 }
 
 #ifdef CAMSIM_HAVE_LIBJPEG
-// Decodes with the system's JPEG library and compares with the pattern the encoder was given.
-double meanError(const Bytes& jpeg, const RgbImage& expected)
+// The pixels the system's JPEG library decodes.
+RgbImage libjpegPixels(const Bytes& jpeg)
 {
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr jerr{};
@@ -334,20 +335,29 @@ double meanError(const Bytes& jpeg, const RgbImage& expected)
     EXPECT_EQ(jpeg_read_header(&cinfo, TRUE), JPEG_HEADER_OK);
     cinfo.out_color_space = JCS_RGB;
     jpeg_start_decompress(&cinfo);
-    EXPECT_EQ(cinfo.output_width, expected.width);
-    EXPECT_EQ(cinfo.output_height, expected.height);
-    Bytes row(cinfo.output_width * 3);
-    double err = 0;
+    RgbImage out{cinfo.output_width, cinfo.output_height, {}};
+    out.rgb.resize(std::size_t(out.width) * out.height * 3);
     while (cinfo.output_scanline < cinfo.output_height) {
-        unsigned y = cinfo.output_scanline;
-        JSAMPROW r = row.data();
+        JSAMPROW r = &out.rgb[std::size_t(cinfo.output_scanline) * out.width * 3];
         jpeg_read_scanlines(&cinfo, &r, 1);
-        for (std::size_t i = 0; i < row.size(); ++i)
-            err += std::abs(int(row[i]) - int(expected.rgb[y * row.size() + i]));
     }
     EXPECT_EQ(jerr.num_warnings, 0);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+// Decodes with the system's JPEG library and compares with the pattern the encoder was given.
+double meanError(const Bytes& jpeg, const RgbImage& expected)
+{
+    const RgbImage decoded = libjpegPixels(jpeg);
+    EXPECT_EQ(decoded.width, expected.width);
+    EXPECT_EQ(decoded.height, expected.height);
+    if (decoded.rgb.size() != expected.rgb.size())
+        return 255;
+    double err = 0;
+    for (std::size_t i = 0; i < decoded.rgb.size(); ++i)
+        err += std::abs(int(decoded.rgb[i]) - int(expected.rgb[i]));
     return err / double(expected.rgb.size());
 }
 
@@ -360,6 +370,49 @@ TEST(ImageFactory, StandardDecoderReproducesThePicture)
     GeneratedImage img = makeImage(spec);
     EXPECT_LT(meanError(img.bytes(), makePattern(77, 203, 61)), 4.0);
     EXPECT_LT(meanError(img.thumbnail(), makePattern(77, 160, 120)), 6.0);
+}
+
+TEST(LiveViewScene, FramesCarryPureWhiteAndBlackSquaresWhateverTheExposureZoomAndFocus)
+{
+    struct Case {
+        LiveViewFrameGeometry geometry;
+        int exposureBias;
+        std::uint32_t zoom;
+        std::int64_t focusPosition;
+    };
+    const Case cases[] = {
+        {{1024, 768, 172, 172, 44, 44}, 0, 1, kSubjectFocusPosition},
+        {{640, 480, 0, 0, 28, 28}, -300, 1, kSubjectFocusPosition},
+        {{640, 480, 0, 0, 0, 0}, 300, 4, kSubjectFocusPosition + 400},
+        {{320, 240, 54, 54, 14, 14}, 100, 8, 0},
+    };
+    for (const Case& c : cases) {
+        LiveViewScene scene;
+        scene.geometry = c.geometry;
+        scene.exposureBias = c.exposureBias;
+        scene.zoom = c.zoom;
+        scene.focusPosition = c.focusPosition;
+        scene.whiteBalance = 6;
+        const SolidPatches patches = liveViewSolidPatches(c.geometry);
+        ASSERT_GE(patches.side, 8u) << c.geometry.width;
+        // Inside the picture and its frame line, on whole blocks.
+        EXPECT_GE(patches.whiteX, c.geometry.left + kFrameLine);
+        EXPECT_LE(patches.blackX + patches.side, c.geometry.width - c.geometry.right - kFrameLine);
+        EXPECT_LE(patches.y + patches.side, c.geometry.height - c.geometry.bottom - kFrameLine);
+        EXPECT_EQ((patches.whiteX | patches.y | patches.side) % 8, 0u);
+        const RgbImage frame = libjpegPixels(renderLiveViewFrame(scene));
+        unsigned impure = 0;
+        for (unsigned y = patches.y; y < patches.y + patches.side; ++y) {
+            for (unsigned x = 0; x < patches.side; ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    impure += frame.rgb[(std::size_t(y) * frame.width + patches.whiteX + x) * 3 + k] != 255;
+                    impure += frame.rgb[(std::size_t(y) * frame.width + patches.blackX + x) * 3 + k] != 0;
+                }
+            }
+        }
+        EXPECT_EQ(impure, 0u) << c.geometry.width << "x" << c.geometry.height << " bias " << c.exposureBias;
+    }
+    EXPECT_EQ(liveViewSolidPatches({32, 24, 0, 0, 0, 0}).side, 0u) << "no room in a tiny picture";
 }
 #endif
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/ImageMetadata.h"
+#include "core/ImageMetadata.h"
 
 namespace {
 

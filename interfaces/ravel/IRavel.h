@@ -6,14 +6,13 @@
 
 #include "ravel/CameraCondition.h"
 #include "ravel/IRavel_OBJ.h"
+#include "ravel/RavelTypes.h"
 #include "sdk/RSDKTypes.h"
 
 // The host's shoot mode (slot 11); the release slots test it for the value 2.
 enum ShootMode : std::int32_t {};
 // Why live view is started or stopped: 0 with seamless live view only changes the flags, 3 is a stop for a shot.
 enum RunningFunction : std::int32_t {};
-// The kind of an image file, numbered as the ReadImage export's format.
-enum ImageFormat : std::int32_t { IMAGE_FORMAT_JPEG = 0, IMAGE_FORMAT_RAW = 1, IMAGE_FORMAT_HEIF = 2 };
 
 class IRavel : public IRavel_OBJ {
 public:

@@ -1,6 +1,8 @@
 #pragma once
 // What crosses between the bridge and its host besides the records: the bridge's results, the notification
 // callback with every event the bridge sends, the interface kinds of CreateIF and the option word's bits.
+#include <cstdint>
+
 #include "sdk/RSDKTypes.h"
 
 // The session state behind the host's handle; the host holds it only as an opaque pointer.
@@ -18,6 +20,9 @@ enum : int {
     RAVEL_ERR_SKIPPED = -14,   // ReadImage deleted the image on the camera without transfer
     RAVEL_ERR_BUSY = -100,     // SDK error number 0x1006 (camera busy); Exit when the session thread did not end
 };
+
+// The kind of an image file, numbered as the ReadImage export's format.
+enum ImageFormat : std::int32_t { IMAGE_FORMAT_JPEG = 0, IMAGE_FORMAT_RAW = 1, IMAGE_FORMAT_HEIF = 2 };
 
 // The host's callback: the current camera handle, the event and the context given to Init. Called synchronously
 // on the thread that runs bridge code; the result is not used.

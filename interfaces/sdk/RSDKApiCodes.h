@@ -5,6 +5,9 @@
 // the number of following arguments and the arguments as 64-bit words, pointers included.
 //
 // Names: the property, then _SET, _GET or _CAP for its write, read and capability call.
+//
+// The camera also lists, among the codes it supports (RSDK_GetDeviceInfoEx), codes of the SDK's own exports; the
+// few the application looks for are named at the end.
 
 enum RSDKApiCode : long {
     // Image settings.
@@ -178,4 +181,11 @@ enum RSDKApiCode : long {
     RSDK_API_PERFORMANCE_SETTINGS_SET = 0x4262,
     RSDK_API_PERFORMANCE_SETTINGS_GET = 0x4263,
     RSDK_API_PERFORMANCE_SETTINGS_CAP = 0x4266,
+
+    // Codes of exports of their own, which the camera lists when it supports them.
+    RSDK_API_RELEASE_EX = 0x1116,           // RSDK_ReleaseEx
+    RSDK_API_BACKUP_SETTINGS_SET = 0x1375,  // RSDK_SetBackupSettings
+    RSDK_API_DRIVE_MODE_SET = 0x1377,       // RSDK_SetDriveMode
+    RSDK_API_MODE_CAP = 0x137A,             // RSDK_CapMode
+    RSDK_API_LIVEVIEW_SEAMLESS = 0x332D,    // live view that goes on while the camera shoots
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "camsim/Simulator.h"
+#include "camsim/testing/Cameras.h"
 #include "host/Bundle.h"
 #include "sdk/RSDKTypes.h"
 #include "testsupport/ScopedEnv.h"
@@ -39,7 +40,7 @@ public:
         if (m_initialised) {
             EXPECT_EQ(sdk.exit(), 0);
         }
-        m_camera.reset();
+        m_cameras.clear();
         if (m_bundle != nullptr) {
             m_bundle->unload();
             m_bundle->release();
@@ -75,10 +76,8 @@ private:
 
         camsim::Options options;
         options.model = model;
-        options.usbSocket = m_dir.file("usb.sock");
-        m_camera = std::make_unique<camsim::Simulator>(options);
-        ASSERT_TRUE(m_camera->start()) << m_camera->error();
-        m_usb.emplace("KTLPTP_VIRTUAL", *options.usbSocket);
+        m_camera = &m_cameras.usb(options);
+        ASSERT_FALSE(m_cameras.failed());
         m_hosts.emplace("KTLPTPIP_HOSTS", std::nullopt);
         m_vendor.emplace("KTLPTP_VENDOR_ID", std::nullopt);
 
@@ -101,8 +100,9 @@ private:
 
     testsupport::TempDir m_dir;
     host::Bundle* m_bundle = nullptr;
-    std::unique_ptr<camsim::Simulator> m_camera;
-    std::optional<testsupport::ScopedEnv> m_usb, m_hosts, m_vendor;
+    camsim::testing::Cameras m_cameras{m_dir.path()};
+    camsim::Simulator* m_camera = nullptr;
+    std::optional<testsupport::ScopedEnv> m_hosts, m_vendor;
     bool m_initialised = false;
     char m_module[256] = {};
 };

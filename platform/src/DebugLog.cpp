@@ -11,6 +11,7 @@
 #include <string>
 
 #include "OwnedFolder.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -46,12 +47,12 @@ void logMessage(const char* format, va_list arguments)
     if (path.empty())
         return;
     platform::FolderAndName parts = platform::splitFolderAndName(path);
-    int folder = platform::openOwnFolder(parts.folder);
-    if (folder < 0)
+    platform::UniqueFd folder = platform::openOwnFolder(parts.folder);
+    if (!folder)
         return;
-    int fd = platform::openOwnFileForAppend(folder, parts.name);
-    close(folder);
-    if (fd < 0)
+    const platform::UniqueFd fd = platform::openOwnFileForAppend(folder.get(), parts.name);
+    folder.reset();
+    if (!fd)
         return;
 
     timeval now{};
@@ -63,8 +64,7 @@ void logMessage(const char* format, va_list arguments)
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
     // One write per line, so that lines of several threads and processes stay whole.
     std::string line = std::string(prefix) + message + "\n";
-    writeAll(fd, line);
-    close(fd);
+    writeAll(fd.get(), line);
 }
 
 }  // namespace
@@ -81,12 +81,9 @@ void InitLogFile(const char* path)
         return;
     // The old log goes, but only from a folder of this user: a name in someone else's folder is not ours to remove.
     platform::FolderAndName parts = platform::splitFolderAndName(path);
-    int folder = platform::openOwnFolder(parts.folder);
-    if (folder < 0)
-        return;
-    if (!parts.name.empty())
-        unlinkat(folder, parts.name.c_str(), 0);
-    close(folder);
+    const platform::UniqueFd folder = platform::openOwnFolder(parts.folder);
+    if (folder && !parts.name.empty())
+        unlinkat(folder.get(), parts.name.c_str(), 0);
 }
 
 void debugmsg(const char* format, ...)

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/TextCopy.h"
+#include "platform/TextFields.h"
 
 std::string g_modulePath;
 
@@ -14,12 +14,12 @@ const char* GetModulePath() { return g_modulePath.c_str(); }
 
 size_t GetModuleFileName(HMODULE module, char* buffer, size_t size)
 {
-    return platform::copyTerminated(g_modulePath.data(), g_modulePath.size(), buffer, size);
+    return platform::copyTextField(buffer, size, g_modulePath);
 }
 
 size_t GetTempPath(size_t size, char* buffer)
 {
     const char* folder = std::getenv("TMPDIR");
-    return platform::copyTerminated(folder ? folder : "/tmp", buffer, size);
+    return platform::copyTextField(buffer, size, folder ? folder : "/tmp");
 }
 }

@@ -6,35 +6,28 @@
 
 namespace platform {
 
-int openOwnFolder(const std::string& folder)
+UniqueFd openOwnFolder(const std::string& folder)
 {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     // A folder that others may write to lets them put a name of their choosing in the file's place.
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        close(fd);
-        return -1;
-    }
+    if (fd && (fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+               (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))
+        fd.reset();
     return fd;
 }
 
-int openOwnFileForAppend(int folderFd, const std::string& name)
+UniqueFd openOwnFileForAppend(int folderFd, const std::string& name)
 {
     if (name.empty())
-        return -1;
+        return UniqueFd();
     // Without O_NONBLOCK a FIFO in the file's place would hold the open (and every writer) until a reader came;
     // it is refused by the check below all the same.
-    int fd = openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
+    UniqueFd fd(
+        openat(folderFd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        close(fd);
-        return -1;
-    }
+    if (fd && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()))
+        fd.reset();
     return fd;
 }
 

@@ -4,14 +4,15 @@
 #include <string>
 
 #include "FolderAndName.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
-// A descriptor of the folder, or -1 when it is missing, a link, no folder, owned by another user or writable by
+// A descriptor of the folder, or none when it is missing, a link, no folder, owned by another user or writable by
 // group or others.
-int openOwnFolder(const std::string& folder);
-// Opens (creating, mode 0600) name in the folder for appending; -1 when it is a link, no regular file or owned by
-// another user; it never blocks (a FIFO in its place is refused at once).
-int openOwnFileForAppend(int folderFd, const std::string& name);
+UniqueFd openOwnFolder(const std::string& folder);
+// Opens (creating, mode 0600) name in the folder for appending; none when it is a link, no regular file or owned
+// by another user; it never blocks (a FIFO in its place is refused at once).
+UniqueFd openOwnFileForAppend(int folderFd, const std::string& name);
 
 }  // namespace platform

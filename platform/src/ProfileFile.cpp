@@ -13,7 +13,8 @@
 
 #include "FolderAndName.h"
 #include "host/Process.h"
-#include "platform/TextCopy.h"
+#include "platform/TextFields.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -100,15 +101,16 @@ bool replaceFile(const std::string& path, const std::vector<std::string>& lines,
 {
     std::string folder = platform::splitFolderAndName(path).folder;
     std::string temporary = folder + (folder.back() == '/' ? "" : "/") + "PRIVPROFXXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    platform::UniqueFd written(mkostemp(temporary.data(), O_CLOEXEC));
+    if (!written)
         return false;
-    FILE* stream = fdopen(fd, "w");
+    FILE* stream = fdopen(written.get(), "w");
     if (!stream) {
-        ::close(fd);
+        written.reset();
         unlink(temporary.c_str());
         return false;
     }
+    const int fd = written.release();  // the stream owns it now
     bool ok = fchmod(fd, mode) == 0;
     for (const std::string& line : lines) {
         if (!ok)
@@ -132,7 +134,7 @@ BOOL read_line(FILE* stream, char* buffer, size_t size)
     std::string line;
     if (!stream || !readProfileLine(stream, line))
         return FALSE;
-    platform::copyTerminated(line.data(), line.size(), buffer, size);
+    platform::copyTextField(buffer, size, line);
     return TRUE;
 }
 
@@ -145,8 +147,8 @@ size_t GetPrivateProfileString(const char* section, const char* key, const char*
     std::optional<std::string> value = findValue(stream, section, key);
     std::fclose(stream);
     if (value)
-        return platform::copyTerminated(value->data(), value->size(), buffer, size);
-    return platform::copyTerminated(defaultValue, buffer, size);
+        return platform::copyTextField(buffer, size, *value);
+    return platform::copyTextField(buffer, size, defaultValue ? defaultValue : "");
 }
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path)

@@ -10,6 +10,7 @@
 
 #include "SdkTestSupport.h"
 #include "camsim/Simulator.h"
+#include "camsim/testing/Cameras.h"
 #include "host/Bundle.h"
 #include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
@@ -40,13 +41,7 @@ protected:
         options.listsCapture = listsCapture;
         options.model = model;
         options.serial = serial;
-        options.usbSocket = m_dir.file("usb" + std::to_string(m_usbSockets.size()) + ".sock");
-        m_usbSockets.push_back(*options.usbSocket);
-        std::string list;
-        for (const auto& s : m_usbSockets)
-            list += (list.empty() ? "" : ":") + s;
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", list));
-        return Start(options);
+        return m_cameras.usb(options);
     }
 
     // A camera on PTP/IP at a loopback address of this process; listed in KTLPTPIP_HOSTS when listed is true.
@@ -54,25 +49,11 @@ protected:
         camsim::Options options;
         options.model = model;
         options.serial = "NET-" + model;
-        options.ptpipAddress = testsupport::uniqueLoopbackAddress();
-        *address = *options.ptpipAddress;
-        if (listed) {
-            m_hosts += (m_hosts.empty() ? "" : ",") + *address;
-            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", m_hosts));
-        }
-        return Start(options);
-    }
-
-    camsim::Simulator& Start(const camsim::Options& options) {
-        m_cameras.push_back(std::make_unique<camsim::Simulator>(options));
-        EXPECT_TRUE(m_cameras.back()->start()) << m_cameras.back()->error();
-        return *m_cameras.back();
+        return m_cameras.network(options, address, listed);
     }
 
     testsupport::TempDir m_dir;
     host::Bundle* m_sdkBundle = nullptr;
     std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
-    std::vector<std::unique_ptr<camsim::Simulator>> m_cameras;
-    std::vector<std::string> m_usbSockets;
-    std::string m_hosts;
+    camsim::testing::Cameras m_cameras{m_dir.path()};
 };

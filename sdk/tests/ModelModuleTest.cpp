@@ -52,17 +52,12 @@ protected:
     camsim::Simulator& Camera(const std::string& model, long mode = 5) {
         camsim::Options options;
         options.model = model;
-        options.serial = Serial("MM" + std::to_string(m_own.size()));
-        options.usbSocket = m_dir.file("own" + std::to_string(m_own.size()) + ".sock");
+        options.serial = Serial("MM" + std::to_string(m_ownCameras));
+        options.usbSocket = m_dir.file("own" + std::to_string(m_ownCameras++) + ".sock");
         m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
-        m_own.push_back(std::make_unique<camsim::Simulator>(options));
-        EXPECT_TRUE(m_own.back()->start());
-        m_own.back()->setProperty(camsim::prop::CameraMode, mode);
-        return *m_own.back();
-    }
-    void TearDown() override {
-        SessionFixture::TearDown();
-        m_own.clear();
+        camsim::Simulator& camera = m_cameras.start(options);
+        camera.setProperty(camsim::prop::CameraMode, mode);
+        return camera;
     }
     static std::string ModuleOf(RSDK_HANDLE h) {
         CHandleData* data = CHandleData::GetHandleData(h);
@@ -70,7 +65,7 @@ protected:
                                                                         : data->m_pModelDependentSDK->GetModuleName();
     }
 
-    std::vector<std::unique_ptr<camsim::Simulator>> m_own;
+    int m_ownCameras = 0;
 };
 
 } // namespace
@@ -189,7 +184,7 @@ TEST_F(ModelModuleTest, TheModuleOfACameraIsChosenByTheDataFileTheAliasesAndTheF
         EXPECT_EQ(ModuleOf(h), c.expected);
         EXPECT_EQ(RSDK_Close(h), 0);
         EXPECT_EQ(RSDK_Exit(), 0);
-        m_own.clear();
+        m_cameras.clear();
     }
 }
 

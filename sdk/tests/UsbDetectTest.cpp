@@ -176,11 +176,9 @@ protected:
         camsim::Options o;
         o.model = model;
         o.serial = Serial(model);
-        o.usbSocket = m_dir.file("usb" + std::to_string(m_usbSockets.size()) + ".sock");
         o.usbVendorId = vendor;
         o.usbProductId = product;
-        m_usbSockets.push_back(*o.usbSocket);
-        Start(o);
+        m_cameras.usb(o, camsim::testing::Cameras::Bus::LibusbStandin);
     }
 };
 
@@ -204,12 +202,8 @@ TEST_F(UsbDetect, TheUdevRuleGrantsTheSeatExactlyTheCamerasTheSdkDetects) {
         {"Q-X9", {camsim::kKorvaluxVendorId, 0x7777}},    // a product no table lists
         {"Q-M4", {0x1234, camsim::usbProductId("Q-M4")}}, // another maker's device
     };
-    std::string listed;
-    for (const Camera& c : cameras) {
+    for (const Camera& c : cameras)
         Plug(c.model, c.usb.vendor, c.usb.product);
-        listed += (listed.empty() ? "" : ":") + m_usbSockets.back();
-    }
-    m_env.push_back(std::make_unique<testsupport::ScopedEnv>("USB_STANDIN_DEVICES", listed));
     StartSdk();
     long count = 0;
     ASSERT_EQ(RSDK_Detect(RSDK_INTERFACE_USB, nullptr, nullptr, &count), 0);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "AidCommands.h"
+#include "SettingsCommands.h"
 #include "ControllerCommands.h"
 #include "LiveViewCommands.h"
 #include "PanelHostTool.h"
@@ -120,14 +122,15 @@ const std::vector<HostCommand>& HostCommands()
             {"geometry", "", 0, 0, &GeometryCommand},
             {"frame-stats", "", 0, 0, &FrameStatsCommand},
             {"frame", "save FILE", 2, 2, &FrameCommand},
-            {"help", "", 0, 0, &help},
-            {"quit", "", 0, 0, &quit},
         };
         // The panels' own commands.
+        rows.insert(rows.end(), AidCommandRows().begin(), AidCommandRows().end());
         const std::vector<HostCommand>& camera = ControllerHostCommands();
         rows.insert(rows.end(), camera.begin(), camera.end());
         const std::vector<HostCommand>& settings = SettingsHostCommands();
         rows.insert(rows.end(), settings.begin(), settings.end());
+        rows.push_back({"help", "", 0, 0, &help});
+        rows.push_back({"quit", "", 0, 0, &quit});
         return rows;
     }();
     return commands;

@@ -1,15 +1,14 @@
 #include "LiveViewCommands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "CommandArguments.h"
+#include "NewFile.h"
 #include "PanelHostTool.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/KVTCtrlLiveview.h"
@@ -17,22 +16,6 @@
 #include "session/CKVCamera.h"
 
 namespace {
-
-std::string error(const std::string& why) { return "error: " + why; }
-
-// A whole decimal number within [low, high].
-bool number(const std::string& text, long low, long high, long* out)
-{
-    if (text.empty() || text.size() > 12)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high)
-        return false;
-    *out = value;
-    return true;
-}
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* pattern, ...)
@@ -54,11 +37,11 @@ std::string LiveViewCommand(PanelHostTool& tool, const std::vector<std::string>&
 {
     KVTCtrlLiveViewSwitchAndZoom* panel = tool.SwitchPanel();
     if (!panel)
-        return error("no live-view panel");
+        return CommandError("no live-view panel");
     if (args[0] != "on" && args[0] != "off")
-        return error("liveview on or off");
+        return CommandError("liveview on or off");
     const long r = args[0] == "on" ? panel->StartLiveView() : panel->StopLiveView();
-    return r == 0 ? "ok" : error("live view " + args[0] + " failed: " + std::to_string(r));
+    return r == 0 ? "ok" : CommandError("live view " + args[0] + " failed: " + std::to_string(r));
 }
 
 std::string ZoomCommand(PanelHostTool& tool, const std::vector<std::string>& args)
@@ -66,9 +49,9 @@ std::string ZoomCommand(PanelHostTool& tool, const std::vector<std::string>& arg
     KVTCtrlLiveViewSwitchAndZoom* panel = tool.SwitchPanel();
     long zoom = 0;
     if (!panel)
-        return error("no live-view panel");
-    if (!number(args[0], 100, kLargestZoom, &zoom))
-        return error("zoom PERCENT from 100");
+        return CommandError("no live-view panel");
+    if (!WholeNumber(args[0], 100, kLargestZoom, &zoom))
+        return CommandError("zoom PERCENT from 100");
     panel->SetZoom(static_cast<int>(zoom));
     return std::to_string(panel->GetZoom());
 }
@@ -78,11 +61,11 @@ std::string ZoomPositionCommand(PanelHostTool& tool, const std::vector<std::stri
     KVTCtrlLiveview* hub = tool.Hub();
     long x = 0, y = 0;
     if (!hub)
-        return error("no live-view panel");
-    if (!number(args[0], INT_MIN, INT_MAX, &x) || !number(args[1], INT_MIN, INT_MAX, &y))
-        return error("zoom-pos X Y");
+        return CommandError("no live-view panel");
+    if (!WholeNumber(args[0], INT_MIN, INT_MAX, &x) || !WholeNumber(args[1], INT_MIN, INT_MAX, &y))
+        return CommandError("zoom-pos X Y");
     if (hub->MoveZoomPosition(x, y, true, true) != 0)
-        return error("the camera refused the position");
+        return CommandError("the camera refused the position");
     return std::to_string(hub->GetZoomPosX()) + " " + std::to_string(hub->GetZoomPosY());
 }
 
@@ -91,7 +74,7 @@ std::string RotateCommand(PanelHostTool& tool, const std::vector<std::string>&)
     KVTCtrlLiveViewSwitchAndZoom* panel = tool.SwitchPanel();
     KVTCtrlLiveview* hub = tool.Hub();
     if (!panel || !hub)
-        return error("no live-view panel");
+        return CommandError("no live-view panel");
     panel->Rotate();
     return std::to_string(hub->GetDisplayRotation());
 }
@@ -101,9 +84,9 @@ std::string ViewSizeCommand(PanelHostTool& tool, const std::vector<std::string>&
     KVTCtrlLiveview* hub = tool.Hub();
     long width = 0, height = 0;
     if (!hub)
-        return error("no live-view panel");
-    if (!number(args[0], 1, kLargestView, &width) || !number(args[1], 1, kLargestView, &height))
-        return error("view-size W H, each from 1");
+        return CommandError("no live-view panel");
+    if (!WholeNumber(args[0], 1, kLargestView, &width) || !WholeNumber(args[1], 1, kLargestView, &height))
+        return CommandError("view-size W H, each from 1");
     hub->SetDisplaySize(static_cast<double>(width), static_cast<double>(height));
     if (KVTCtrlLiveviewNav* nav = tool.Navigator())
         nav->SetViewSize(static_cast<double>(width), static_cast<double>(height));
@@ -115,14 +98,14 @@ std::string GeometryCommand(PanelHostTool& tool, const std::vector<std::string>&
     KVTCtrlLiveview* hub = tool.Hub();
     CKVCamera* session = tool.Session();
     if (!hub || !session)
-        return error("no live-view panel");
+        return CommandError("no live-view panel");
     double viewWidth = 0, viewHeight = 0;
     hub->GetDisplaySize(&viewWidth, &viewHeight);
     if (viewWidth <= 0 || viewHeight <= 0)
-        return error("no view size");
+        return CommandError("no view size");
     float x = 0, y = 0, w = 0, h = 0;
     if (!hub->GetImageDisplayRect(&x, &y, &w, &h, static_cast<float>(viewWidth), static_cast<float>(viewHeight)))
-        return error("the picture's geometry is unknown");
+        return CommandError("the picture's geometry is unknown");
     DevicePropValueMap props;
     props["LiveViewImageSize"].SetEmptyAlloc();
     session->GetDeviceProps(props, true);
@@ -150,34 +133,17 @@ std::string FrameCommand(PanelHostTool& tool, const std::vector<std::string>& ar
 {
     KVTCtrlLiveview* hub = tool.Hub();
     if (!hub)
-        return error("no live-view panel");
+        return CommandError("no live-view panel");
     if (args.size() != 2 || args[0] != "save")
-        return error("frame save FILE");
-    // A new file only: an existing one, or a link in its place, is left alone.
-    const int fd = ::open(args[1].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return error(std::string("cannot create ") + args[1] + ": " + std::strerror(errno));
+        return CommandError("frame save FILE");
     hub->EnterFrameLock();
     const std::uint8_t* bytes = hub->GetLiveViewImage();
-    const long size = hub->GetLiveViewImageSize();
-    long written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, static_cast<std::size_t>(size - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += n;
-    }
+    const std::vector<std::uint8_t> frame(bytes, bytes + (bytes ? hub->GetLiveViewImageSize() : 0));
     hub->LeaveFrameLock();
-    const bool closed = ::close(fd) == 0;
-    if (size == 0) {
-        ::unlink(args[1].c_str());
-        return error("no frame");
-    }
-    if (written != size || !closed) {
-        ::unlink(args[1].c_str());
-        return error("cannot write " + args[1]);
-    }
-    return std::to_string(size);
+    if (frame.empty())
+        return CommandError("no frame");
+    std::string why;
+    if (!WriteNewFile(args[1], frame.data(), frame.size(), &why))
+        return CommandError(why);
+    return std::to_string(frame.size());
 }

@@ -3,6 +3,7 @@
 #include "FrameNumber.h"
 #include "HostCommands.h"
 #include "HostPanels.h"
+#include "LiveViewAids.h"
 #include "TetherTask.h"
 #include "host/Dispatch.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
@@ -28,18 +29,27 @@ bool PanelHostTool::Start()
     if (!session || !session->m_bInitialized)
         return false;
     m_host = std::make_unique<PanelHost>(session, StatusMenuWatchedProperties());
+    m_aids = std::make_unique<LiveViewAids>(*m_host, [this](std::uint32_t id, long code) { Report(id, code); });
     m_host->SetReportSink([this](std::uint32_t id, long code) {
         if (id == PANEL_ID_LIVEVIEW && code == NOTIFY_LIVEVIEW_FRAME)
             CountPassedFrame();
-        if (m_reports)
-            m_print("report " + std::to_string(id) + " " + std::to_string(code));
+        m_aids->OnReport(id, code);
+        Report(id, code);
     });
     m_host->SetDeliverySink([this](long code) {
         KVTCtrlLiveview* hub = Hub();
         if (code == NOTIFY_LIVEVIEW_FRAME && hub && hub->GetLiveViewImageSize() > 0)
             ++m_frames.fetched;
     });
-    return m_host->Start(HostPanelEntries());
+    const bool started = m_host->Start(HostPanelEntries());
+    m_aids->Attach();
+    return started;
+}
+
+void PanelHostTool::Report(std::uint32_t controlId, long code)
+{
+    if (m_reports)
+        m_print("report " + std::to_string(controlId) + " " + std::to_string(code));
 }
 
 KVTCtrlLiveview* PanelHostTool::Hub() const
@@ -88,6 +98,7 @@ void PanelHostTool::Exit()
     if (m_exiting)
         return;
     m_exiting = true;
+    m_aids.reset();
     m_host.reset();
     // As the menu's exit: the service's shutdown waits for its threads, which must not hold the main thread.
     host::dispatch::async(host::dispatch::globalQueue(), [this] { m_delegate.execShutdown(); });

@@ -9,6 +9,7 @@
 
 #include "panels/PanelHost.h"
 
+class LiveViewAids;
 class TetherTask;
 class KVTCtrlLiveview;
 class KVTCtrlLiveviewNav;
@@ -48,13 +49,17 @@ public:
     KVTCtrlLiveviewNav* Navigator() const;
     KVTCtrlLiveViewSwitchAndZoom* SwitchPanel() const;
     const FrameStats& Frames() const { return m_frames; }
+    // The live-view aids' host side; only while the panels exist.
+    LiveViewAids& Aids() { return *m_aids; }
 
 private:
     void CountPassedFrame();
+    void Report(std::uint32_t controlId, long code);
 
     TetherTask& m_delegate;
     Printer m_print;
     std::unique_ptr<PanelHost> m_host;
+    std::unique_ptr<LiveViewAids> m_aids;  // goes before the panels
     bool m_reports = false;
     bool m_exiting = false;
     FrameStats m_frames;

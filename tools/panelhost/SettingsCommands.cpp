@@ -1,14 +1,11 @@
 #include "SettingsCommands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 
+#include "CommandArguments.h"
+#include "NewFile.h"
 #include "PanelHostTool.h"
 #include "panels/KVTCtrlBattery.h"
 #include "panels/KVTCtrlImageInfomation.h"
@@ -23,18 +20,11 @@ namespace {
 
 std::string ok() { return "ok"; }
 
-std::string error(const std::string& why) { return "error: " + why; }
+std::string error(const std::string& why) { return CommandError(why); }
 
-// A whole number from lowest to highest.
 bool number(const std::string& text, long lowest, long highest, long* value)
 {
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || errno == ERANGE || !end || *end != '\0' || v < lowest || v > highest)
-        return false;
-    *value = v;
-    return true;
+    return WholeNumber(text, lowest, highest, value);
 }
 
 // Runs a command on the panel of that id and class; an error without one.
@@ -86,26 +76,6 @@ std::string clock(PanelHostTool& tool, const std::vector<std::string>&)
     });
 }
 
-// Writes the whole blob to a new file; an existing file is never replaced.
-bool writeNewFile(const std::string& path, const std::uint8_t* bytes, long size)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return false;
-    long written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, static_cast<std::size_t>(size - written));
-        if (n <= 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            written += n;
-    }
-    const bool whole = written == size && ::close(fd) == 0;
-    if (!whole)
-        ::unlink(path.c_str());
-    return whole;
-}
-
 // The camera's settings into FOLDER under the panel's file name; the reply is the file's path.
 std::string backup(PanelHostTool& tool, const std::vector<std::string>& args)
 {
@@ -116,7 +86,10 @@ std::string backup(PanelHostTool& tool, const std::vector<std::string>& args)
             return error("the camera gave no settings");
         std::string path = args[0];
         AppendPath(path, s.GetBackupFileName());
-        return writeNewFile(path, blob.get(), size) ? path : error("cannot write " + path);
+        std::string why;
+        if (!WriteNewFile(path, blob.get(), static_cast<std::size_t>(size), &why))
+            return error("cannot write " + path + ": " + why);
+        return path;
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include "files/FolderListing.h"
 #include "platform/PathUtils.h"
+#include "platform/UniqueFd.h"
 
 std::atomic<int> g_nShotCounter{100};
 
@@ -40,12 +41,12 @@ enum class SeqRead { Missing, Unreadable, Read };
 SeqRead readSequenceNumber(const std::string& path, long& number)
 {
     number = 1;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    platform::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
         return errno == ENOENT ? SeqRead::Missing : SeqRead::Unreadable;
     char text[kSeqReadLimit + 1] = {};
-    const ssize_t got = read(fd, text, kSeqReadLimit);
-    close(fd);
+    const ssize_t got = read(fd.get(), text, kSeqReadLimit);
+    fd.reset();
     if (got < 0)
         return SeqRead::Unreadable;
     const char* word = text;
@@ -61,12 +62,12 @@ SeqRead readSequenceNumber(const std::string& path, long& number)
 
 bool writeSequenceNumber(const std::string& path, int number)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
+    platform::UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd)
         return false;
     const std::string text = std::to_string(number);
-    const bool wrote = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && wrote;
+    const bool wrote = write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return fd.close() && wrote;
 }
 
 int nextSequenceNumber(int number) { return number >= kLastSequenceNumber ? 1 : number + 1; }
@@ -96,9 +97,9 @@ std::string MakeImageKey(unsigned formatCode, const std::string& cameraFileName,
 {
     const int counter = second ? g_nShotCounter.load() : ++g_nShotCounter;
     if (cameraFileName.empty()) {
-        const char* extension = formatCode == RECEIVED_FORMAT_HEIF  ? "heic"
-                                : formatCode == RECEIVED_FORMAT_RAW ? "RQX"
-                                                                    : "JPG";
+        const char* extension = formatCode == IMAGE_FORMAT_HEIF  ? "heic"
+                                : formatCode == IMAGE_FORMAT_RAW ? "RQX"
+                                                                 : "JPG";
         char key[32];
         std::snprintf(key, sizeof key, "SHOT%04d.%s", counter, extension);
         return key;

@@ -13,6 +13,8 @@
 #include "host/Log.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
+#include "platform/UniqueFd.h"
+#include "ravel/RavelTypes.h"
 
 namespace {
 
@@ -26,11 +28,8 @@ constexpr int kRecoveryNames = 10000;
 // Whether name is a real folder inside the open folder dirFd, never a link to one.
 bool isOwnSubfolder(int dirFd, const std::string& name)
 {
-    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
+    const platform::UniqueFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return bool(fd);
 }
 
 // The folder the file goes into: with folder synchronisation the camera's folder inside the destination, created
@@ -45,15 +44,13 @@ std::string destinationFor(const std::string& folder, const SaveSettings& settin
         debugmsg("SaveImage camera folder name refused [%s]", folderName.c_str());
         return folder;
     }
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
+    platform::UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
         return folder;
-    if (mkdirat(dirFd, safe->c_str(), 0755) != 0 && errno != EEXIST) {
-        close(dirFd);
+    if (mkdirat(dir.get(), safe->c_str(), 0755) != 0 && errno != EEXIST)
         return folder;
-    }
-    const bool own = isOwnSubfolder(dirFd, *safe);
-    close(dirFd);
+    const bool own = isOwnSubfolder(dir.get(), *safe);
+    dir.reset();
     if (!own) {
         debugmsg("SaveImage camera folder is not a folder of its own [%s]", safe->c_str());
         return folder;
@@ -117,9 +114,9 @@ ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& p
         MakeUniqueFileName(m_record, destination, key, cameraBaseName, picture.captureDate);
 
     savedPath = destination;
-    const std::string temporary = TemporaryPathFor(savedPath, picture.format == 2);
+    const std::string temporary = TemporaryPathFor(savedPath, picture.format == IMAGE_FORMAT_HEIF);
     debugmsg("file write = [%s] size=[%llu]", temporary.c_str(), static_cast<unsigned long long>(picture.size));
-    switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == 2)) {
+    switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == IMAGE_FORMAT_HEIF)) {
     case WriteOutcome::Saved: return TryResult::Saved;
     case WriteOutcome::OpenFailed: return TryResult::NamingFailed;
     case WriteOutcome::NameTaken: return TryResult::NameTaken;
@@ -182,7 +179,8 @@ int ReceivedFileSaver::keepForRecovery(const ReceivedPicture& picture, const std
     for (int n = 0; n < kRecoveryNames; ++n) {
         std::string path = folder;
         AppendPath(path, numberedName(name, n));
-        const WriteOutcome outcome = WriteReceivedFile(path, picture.data, picture.size, picture.format == 2);
+        const WriteOutcome outcome = WriteReceivedFile(path, picture.data, picture.size,
+                                                       picture.format == IMAGE_FORMAT_HEIF);
         if (outcome == WriteOutcome::NameTaken)
             continue;
         if (outcome != WriteOutcome::Saved)
@@ -202,13 +200,10 @@ int ReceivedFileSaver::keepForRecovery(const ReceivedPicture& picture, const std
 bool ReceivedFileSaver::LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format,
                                                    const std::string& savedPath)
 {
-    const char* kind = format == 2 ? "HEIF" : format == 1 ? "RAW" : "JPEG";
-    const std::string& appPath = format == 2   ? settings.heifAppPath
-                                 : format == 1 ? settings.rawAppPath
-                                               : settings.jpegAppPath;
-    const std::string options = format == 2   ? std::string()
-                                : format == 1 ? settings.rawAppOption
-                                              : settings.jpegAppOption;
+    const bool heif = format == IMAGE_FORMAT_HEIF, raw = format == IMAGE_FORMAT_RAW;
+    const char* kind = heif ? "HEIF" : raw ? "RAW" : "JPEG";
+    const std::string& appPath = heif ? settings.heifAppPath : raw ? settings.rawAppPath : settings.jpegAppPath;
+    const std::string options = heif ? std::string() : raw ? settings.rawAppOption : settings.jpegAppOption;
     if (appPath.empty())
         return false;
     if (options.empty())

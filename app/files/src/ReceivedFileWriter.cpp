@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/UniqueFd.h"
+
 std::string TemporaryPathFor(const std::string& finalPath, bool heif)
 {
     const std::size_t slash = finalPath.rfind('/');
@@ -53,10 +55,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 
 bool PublishByPlaceholder(const std::string& from, const std::string& to)
 {
-    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (!platform::UniqueFd(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)))
         return false;
-    close(fd);
     if (rename(from.c_str(), to.c_str()) == 0)
         return true;
     const int error = errno;
@@ -86,11 +86,11 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size)
 WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif)
 {
     const std::string temporary = TemporaryPathFor(finalPath, heif);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    platform::UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd)
         return errno == EEXIST ? WriteOutcome::NameTaken : WriteOutcome::OpenFailed;
-    bool written = writeAll(fd, static_cast<const unsigned char*>(data), size);
-    written = close(fd) == 0 && written;
+    bool written = writeAll(fd.get(), static_cast<const unsigned char*>(data), size);
+    written = fd.close() && written;
     if (!written) {
         unlink(temporary.c_str());
         return WriteOutcome::WriteFailed;

@@ -7,19 +7,18 @@
 
 #include "files/ReceivedFileWriter.h"
 #include "platform/PathUtils.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
 // Removes the temporaries directly in the open folder dirFd (named path); with descend also in its subfolders.
 void removeIn(int dirFd, const std::string& path, bool descend, std::vector<std::string>& removed)
 {
-    const int listFd = dup(dirFd);
-    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0)
-            close(listFd);
+    platform::UniqueFd listFd(dup(dirFd));
+    DIR* dir = listFd ? fdopendir(listFd.get()) : nullptr;
+    if (!dir)
         return;
-    }
+    listFd.release();  // the listing owns it now
     std::vector<std::string> subfolders;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
@@ -43,13 +42,12 @@ void removeIn(int dirFd, const std::string& path, bool descend, std::vector<std:
     }
     closedir(dir);
     for (const std::string& name : subfolders) {
-        const int subFd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (subFd < 0)
+        const platform::UniqueFd subFd(openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!subFd)
             continue;
         std::string sub = path;
         AppendPath(sub, name);
-        removeIn(subFd, sub, false, removed);
-        close(subFd);
+        removeIn(subFd.get(), sub, false, removed);
     }
 }
 
@@ -60,10 +58,8 @@ std::vector<std::string> RemoveStaleTemporaries(const std::string& folder)
     std::vector<std::string> removed;
     if (folder.empty())
         return removed;
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return removed;
-    removeIn(fd, folder, true, removed);
-    close(fd);
+    const platform::UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        removeIn(fd.get(), folder, true, removed);
     return removed;
 }

@@ -107,20 +107,16 @@ TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeeps
         camsim::Options options;
         options.model = "Q-M3";
         options.imageBytes = 30'000'000;
-        if (overNetwork) {
-            options.serial = "NET-Q-M3";
-            options.ptpipAddress = testsupport::uniqueLoopbackAddress();
-            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", *options.ptpipAddress));
+        options.serial = overNetwork ? "NET-Q-M3" : "USB-Q-M3";
+        std::string address;
+        camsim::Simulator& camera = Recorded(overNetwork ? m_cameras.network(options, &address)
+                                                         : m_cameras.usb(options));
+        if (overNetwork)
             WriteSettings({{"ConnectType", std::int64_t(0x20)},
                            {"WiFiDetectionMethod", std::int64_t(1)},
-                           {"CameraIPAddress", *options.ptpipAddress}});
-        } else {
-            options.serial = "USB-Q-M3";
-            options.usbSocket = m_home.file("usb.sock");
-            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
+                           {"CameraIPAddress", address}});
+        else
             WriteSettings();
-        }
-        camsim::Simulator& camera = Start(options);
 
         AppProcess app(appExecutable(), logFile(overNetwork ? "ptpip" : "usb"));
         ASSERT_TRUE(app.started());

@@ -3,6 +3,7 @@
 
 #include "ProfileTestSupport.h"
 #include "models/CKVCameraDependent.h"
+#include "sdk/RSDKApiCodes.h"
 
 namespace {
 
@@ -140,14 +141,35 @@ TEST(CapabilityTable, APICodesSetTheirBitsOnly)
     TableProfile profile;
     profile.SetCapabilityFromAPICodes({});
     EXPECT_EQ(BitsOf(profile), "");
-    profile.SetCapabilityFromAPICodes({0x2289, 0x2289, 0x9999});
+    profile.SetCapabilityFromAPICodes({RSDK_API_FOCUS_AREA_CUSTOM_GET, RSDK_API_FOCUS_AREA_CUSTOM_GET, 0x9999});
     EXPECT_EQ(BitsOf(profile), "74");
 
     TableProfile every;
     every.SetWord(0, std::uint64_t{1} << 26);  // a bit no API code stands for stays set
-    every.SetCapabilityFromAPICodes({0x1375, 0x4074, 0x2156, 0x2154, 0x2158, 0x2162, 0x2353, 0x226A,
-                                     0x2168, 0x216A, 0x216C, 0x2150, 0x4262, 0x137A, 0x1377, 0x1116,
-                                     0x332D, 0x2246, 0x227A, 0x219E, 0x2270, 0x3334, 0x3335, 0x2289});
+    every.SetCapabilityFromAPICodes({RSDK_API_BACKUP_SETTINGS_SET,
+                                     RSDK_API_FOLDERNAME_SUFFIX_SET,
+                                     RSDK_API_WIDE_DYNAMIC_RANGE_SET,
+                                     RSDK_API_SHADOWING_SET,
+                                     RSDK_API_BLACK_IMAGE_TONE_SET,
+                                     RSDK_API_SMOOTH_SKIN_EFFECT_SET,
+                                     RSDK_API_CUSTOM_WB_MODE_SET,
+                                     RSDK_API_FOCUS_LIMITER_POS_SET,
+                                     RSDK_API_BLUE_EFFECT_SET,
+                                     RSDK_API_COLOR_MONOCHROME_SET,
+                                     RSDK_API_CLARITY_MODE_SET,
+                                     RSDK_API_RAW_COMPRESSION_SET,
+                                     RSDK_API_PERFORMANCE_SETTINGS_SET,
+                                     RSDK_API_MODE_CAP,
+                                     RSDK_API_DRIVE_MODE_SET,
+                                     RSDK_API_RELEASE_EX,
+                                     RSDK_API_LIVEVIEW_SEAMLESS,
+                                     RSDK_API_SUBJECT_DETECTION_SETTING_SET,
+                                     RSDK_API_LENS_ZOOM_SPEED_SET,
+                                     RSDK_API_IMAGE_FORMAT_SET,
+                                     RSDK_API_DIGITAL_TELECONVERTER_SET,
+                                     RSDK_API_LIVEVIEW_START_LOCAL,
+                                     RSDK_API_LIVEVIEW_FRAME_GET,
+                                     RSDK_API_FOCUS_AREA_CUSTOM_GET});
     EXPECT_EQ(BitsOf(every), "1 3-6 13-17 19 22-23 26 29-31 64-65 67 69-71 73-74");
 }
 

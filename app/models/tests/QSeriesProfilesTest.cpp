@@ -4,6 +4,7 @@
 
 #include "ProfileTestSupport.h"
 #include "models/QSeriesProfiles.h"
+#include "sdk/RSDKApiCodes.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ TEST(QSeriesProfiles, CameraFeaturesOfTheModelsThatReadTheAPICodeList)
     EXPECT_EQ(BitsOf(qv2), BitList("0, 1, 3, 4, 5, 7 to 11, 14 to 25, 27 to 30, 64 to 68, 70"));
 
     CKVCameraDependentQV2R listed;
-    listed.SetCapabilityFromAPICodes({0x1375, 0x332D});
+    listed.SetCapabilityFromAPICodes({RSDK_API_BACKUP_SETTINGS_SET, RSDK_API_LIVEVIEW_SEAMLESS});
     EXPECT_EQ(BitsOf(listed), BitList("0, 1, 7 to 11, 18, 20, 21, 24, 25, 27, 28, 64, 66, 68"));
 
     // Models with fixed features: ApplyDefaultFeatures changes nothing.

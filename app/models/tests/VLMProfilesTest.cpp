@@ -3,6 +3,7 @@
 
 #include "ProfileTestSupport.h"
 #include "models/VLMProfiles.h"
+#include "sdk/RSDKApiCodes.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ TEST(VLMProfiles, TheVLM90IIAddsItsDefaultFeaturesOnce)
     EXPECT_EQ(BitsOf(zlt6), defaults);
 
     CKVCameraDependentZLT6 listed;
-    listed.SetCapabilityFromAPICodes({0x2289, 0x1375});
+    listed.SetCapabilityFromAPICodes({RSDK_API_FOCUS_AREA_CUSTOM_GET, RSDK_API_BACKUP_SETTINGS_SET});
     EXPECT_EQ(BitsOf(listed), BitList("0, 1, 2, 8, 10, 11, 18, 20, 21, 24, 25, 27, 28, 66, 68, 74, 75"));
 
     for (const ResultingState& state : kResultingStates)

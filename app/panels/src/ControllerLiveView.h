@@ -1,9 +1,6 @@
 #pragma once
 // What the camera-operation controller asks of the live-view hub. Without a hub in the process each answers as a
 // host without live view would: live view off, zoom 100, nothing done.
-//
-// The hub's own code arrives in the panels library separately from the controller's; until it does, the panels
-// build with ControllerLiveViewAbsent.cpp in place of ControllerLiveViewHub.cpp (app/panels/CMakeLists.txt).
 #include <cstdint>
 
 class KVTBase;

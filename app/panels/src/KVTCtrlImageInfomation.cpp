@@ -5,7 +5,7 @@
 
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
-#include "platform/TextCopy.h"
+#include "platform/TextFields.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -118,8 +118,8 @@ void KVTCtrlImageInfomation::SetCopyrightText(int which, const std::string& text
         return;
     }
     CopyrightRecord record{};
-    platform::copyToField(text, record.text[which]);
-    platform::copyToField(platform::fieldText(current.text[1 - which]), record.text[1 - which]);
+    platform::copyTextField(record.text[which], text);
+    platform::copyTextField(record.text[1 - which], platform::fieldText(current.text[1 - which]));
     DevicePropValueMap props;
     props["Copyright"].SetEmptyAlloc();
     props["Copyright"].SetCopyright(&record);

@@ -12,7 +12,7 @@
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
 #include "platform/SectionGuard.h"
-#include "platform/TextCopy.h"
+#include "platform/TextFields.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -232,7 +232,7 @@ long KVTCtrlSetUp::GetFoldernameSuffix(char* text, std::size_t size, std::int64_
         return -1;
     // The camera's text field need not be terminated: at most its 5 characters are taken.
     const std::string suffix = platform::fieldText(record->text, kFoldernameSuffixLength);
-    platform::copyTerminated(suffix.data(), suffix.size(), text, size);
+    platform::copyTextField(text, size, suffix);
     if (number)
         *number = record->number;
     return 0;
@@ -244,7 +244,7 @@ long KVTCtrlSetUp::SetFoldernameSuffix(const char* text, std::int64_t number)
         return -1;
     FolderNameRecord record{};
     record.number = number;
-    platform::copyToField(std::string(text ? text : ""), record.text);
+    platform::copyTextField(record.text, std::string(text ? text : ""));
     DevicePropValueMap props;
     props["FoldernameSuffix"].SetFolderName(&record);
     m_pCamera->SetDeviceProp(props, true, 5000, true);
@@ -262,7 +262,7 @@ long KVTCtrlSetUp::ReadPrefix(const char* name, char* out, std::size_t size)
     const char* text = value.m_lResult == 0 && value.Kind() == kPropKindString ? value.GetString() : nullptr;
     if (!text)
         return -1;
-    platform::copyTerminated(text, out, size);
+    platform::copyTextField(out, size, text);
     return 0;
 }
 

@@ -6,7 +6,7 @@
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
-#include "platform/TextCopy.h"
+#include "platform/TextFields.h"
 #include "session/CKVCamera.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <exception>
 
+#include "notify/NotifyCodes.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
 #include "platform/DebugLog.h"
 #include "session/CKVCamera.h"
 #include "session/CameraDataRef.h"
-#include "session/NotifyListener.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the settings panels ask of the live-view hub beyond what the camera-operation controller asks
-// (ControllerLiveView.h, which they use too). Without a hub in the process each answers as a host without live
-// view would: nothing done, a start that fails.
+// (ControllerLiveView.h, which they use too). Without a hub made in the process each answers as a host without
+// live view would: nothing done, a start that fails.
 #include <cstdint>
 
 namespace settingshub {

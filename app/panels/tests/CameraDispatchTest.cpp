@@ -118,11 +118,15 @@ TEST_F(CameraDispatch, ASetterWritesBetweenTheBusyCodesAndAValueTheCameraDoesNot
         EXPECT_LT(writes[0], free->historyAt);
         EXPECT_EQ(history[writes[0]].response, ptp::rc::OK);
 
+        // The camera's own change event for the write above may still be on its way; the controller hears of it
+        // only when the host next hands on codes, so what the refused value does is counted before that.
         ClearRecords();
         (controller.*s.set)(0x7FFF0001);
-        EXPECT_TRUE(Writes(s.code).empty());
         EXPECT_EQ(ReportCount(NOTIFY_CAMERA_SETTINGS_CHANGED), 1u);
-        EXPECT_TRUE(RaisedCodes().empty()) << "nothing is busy for a value that is not written";
+        EXPECT_TRUE(Writes(s.code).empty());
+        for (const Raised& r : RaisedCodes())
+            EXPECT_TRUE(r.code != NOTIFY_CONTROLS_DISABLE && r.code != NOTIFY_CONTROLS_ENABLE)
+                << "nothing is busy for a value that is not written";
     }
 }
 

@@ -41,6 +41,8 @@ struct LockCase {
     std::uint64_t bit;
 };
 
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.model << " lock 0x" << std::hex << c.lockCode; }
+
 class LockToggle : public CameraFocus, public testing::WithParamInterface<LockCase> {};
 
 TEST_P(LockToggle, SetsAndClearsTheCamerasBitBetweenTheBusyCodesAndReportsTheToggle)
@@ -93,6 +95,11 @@ struct FocusNowCase {
     std::int64_t focusMode;
     std::uint32_t firstStage;
 };
+
+void PrintTo(const FocusNowCase& c, std::ostream* os)
+{
+    *os << c.model << " first stage 0x" << std::hex << c.firstStage;
+}
 
 class FocusNow : public CameraFocus, public testing::WithParamInterface<FocusNowCase> {};
 

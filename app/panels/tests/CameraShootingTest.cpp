@@ -72,6 +72,11 @@ struct BulbCase {
     std::vector<std::uint32_t> opening;
 };
 
+void PrintTo(const BulbCase& c, std::ostream* os)
+{
+    *os << c.model << " opened by 0x" << std::hex << c.opening.front();
+}
+
 class BulbExposure : public CameraShooting, public testing::WithParamInterface<BulbCase> {};
 
 TEST_P(BulbExposure, HeldTwoSecondsGivesOnePictureOfAboutTwoSecondsWithTheBitSetOnlyWhileOpen)
@@ -144,6 +149,11 @@ struct FailedOpening {
     const char* model;
     std::vector<std::uint32_t> releases;
 };
+
+void PrintTo(const FailedOpening& c, std::ostream* os)
+{
+    *os << c.model << " opened by 0x" << std::hex << c.releases.front();
+}
 
 class FailedBulbOpening : public CameraShooting, public testing::WithParamInterface<FailedOpening> {};
 

@@ -7,6 +7,7 @@
 #include "PropCallArgs.h"
 #include "SectionGuard.h"
 #include "platform/DebugLog.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -103,7 +104,7 @@ long CKVCamera::BackupAFSettingsAll()
     EnterConditionLockWithAbort();
     const bool afLocked = IsAFLockedNow();
     long n = 0;
-    long last = sdk->RVL_GetProp(0x2258, 1, PropArg(&n));
+    long last = sdk->RVL_GetProp(RSDK_API_NUMBER_FOCUS_POINT_GET, 1, PropArg(&n));
     if (last == 0)
         m_afNumberFocusPoint = n;
     const bool slots = IsAFSettingsPerFocusMode();
@@ -111,14 +112,15 @@ long CKVCamera::BackupAFSettingsAll()
     if (slots) {
         for (long index : kSlots) {
             long mode = 0;
-            if (sdk->RVL_GetProp(0x2204, 2, index, PropArg(&mode)) == 0) {
+            if (sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, index, PropArg(&mode)) == 0) {
                 m_afModeBySlot[index] = mode;
-                if (mode == kWideTracking && !afLocked && sdk->RVL_SetProp(0x2203, 2, index, kSingle) == -1)
+                if (mode == kWideTracking && !afLocked &&
+                    sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kSingle) == -1)
                     debugmsg("BackupAFSettingsAll Error.");
             }
             if (!(mode == kWideTracking && afLocked)) {
                 FocusAreaRecord area{};
-                last = sdk->RVL_GetProp(0x2206, 2, index, PropArg(&area));
+                last = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, index, PropArg(&area));
                 if (last == 0 && mode == kZone && n == large) {
                     area.value[0] /= 2;
                     area.value[1] /= 2;
@@ -126,18 +128,18 @@ long CKVCamera::BackupAFSettingsAll()
                 m_afAreaBySlot[index] = area;
             }
             if (mode == kWideTracking)
-                last = sdk->RVL_SetProp(0x2203, 2, index, kWideTracking);
+                last = sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kWideTracking);
         }
     }
     const bool qm1 = IsQM1();
     long mode = 0;
-    const long r1 = qm1 && !slots ? sdk->RVL_GetProp(0x2204, 1, PropArg(&mode))
-                                  : sdk->RVL_GetProp(0x2204, 2, GetAFModeIndex(), PropArg(&mode));
+    const long r1 = qm1 && !slots ? sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 1, PropArg(&mode))
+                                  : sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, GetAFModeIndex(), PropArg(&mode));
     if (r1 == 0)
         m_afMode = mode;
     FocusAreaRecord area{};
     const long areaIndex = (IsQM2() || IsQAr2()) && !slots ? 1 : GetAFModeIndex();
-    const long r2 = sdk->RVL_GetProp(0x2206, 2, areaIndex, PropArg(&area));
+    const long r2 = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, areaIndex, PropArg(&area));
     if (r2 == 0)
         m_afFocusArea = area;
     LeaveConditionLockWithAbort();
@@ -154,21 +156,20 @@ long CKVCamera::CopyAFSettingsToAllModes()
         StopLiveView(0, 0);
     long mode = kSingle;
     FocusAreaRecord area{};
-    long r = sdk->RVL_GetProp(0x2204, 2, 0L, PropArg(&mode)) != 0 ||
-                     sdk->RVL_GetProp(0x2206, 2, 0L, PropArg(&area)) != 0
-                 ? -1
-                 : 0;
+    const bool read = sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, 0L, PropArg(&mode)) == 0 &&
+                      sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, 0L, PropArg(&area)) == 0;
+    long r = read ? 0 : -1;
     long focusMode = 0;
-    sdk->RVL_GetProp(0x2202, 1, PropArg(&focusMode));
+    sdk->RVL_GetProp(RSDK_API_FOCUS_MODE_GET, 1, PropArg(&focusMode));
     if (focusMode != kManualFocus) {
         for (long index : kAFSettingIndex) {
-            if (sdk->RVL_SetProp(0x2203, 2, index, mode) != 0)
+            if (sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, mode) != 0)
                 r = -1;
         }
     }
     if (!IsAFAELock(true)) {
         for (long index : kAFSettingIndex) {
-            if (sdk->RVL_SetProp(0x2205, 2, index, PropArg(&area)) != 0)
+            if (sdk->RVL_SetProp(RSDK_API_FOCUS_AREA_SET, 2, index, PropArg(&area)) != 0)
                 r = -1;
         }
     }
@@ -421,7 +422,7 @@ void CKVCamera::UpdateAFModeCache()
         return;
     for (long slot : kSlots) {
         long mode = 0;
-        if (sdk->RVL_GetProp(0x2204, 2, slot, PropArg(&mode)) == 0)
+        if (sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, slot, PropArg(&mode)) == 0)
             m_afModeBySlot[slot] = mode;
     }
 }

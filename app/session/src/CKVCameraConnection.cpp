@@ -9,14 +9,13 @@
 #include "SectionGuard.h"
 #include "models/CreateCameraDependent.h"
 #include "platform/DebugLog.h"
+#include "platform/TextFields.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
 // Firmware texts are at most 256 bytes; the slack keeps a terminator behind a full one.
 constexpr std::size_t kFirmwareTextSize = 260;
-
-std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 }  // namespace
 
@@ -29,8 +28,8 @@ void CKVCamera::InitCameraDependent()
     if (m_pRavelRSDKAPI)
         m_pRavelRSDKAPI->RVL_GetFirmwareVersion(firmware);
     firmware[kFirmwareTextSize - 1] = '\0';
-    const std::string model = fieldText(device.strModelName, sizeof device.strModelName);
-    const std::string version = fieldText(firmware, sizeof firmware);
+    const std::string model = platform::fieldText(device.strModelName);
+    const std::string version = platform::fieldText(firmware);
     {
         // A connection reported again without a disconnection (the computer slept) keeps the profile while it is
         // the same camera; a camera changed or updated meanwhile gets its own.

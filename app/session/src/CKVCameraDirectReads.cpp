@@ -10,6 +10,7 @@
 #include "SectionGuard.h"
 #include "models/CKVCameraDependent.h"
 #include "props/PropValueKeyLookups.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 #include "session/CameraConditionBlock.h"
 
@@ -111,12 +112,14 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
         }
         break;
     }
-    case Direct::SubjectDetectionSetting: ReadLong(out, SubjectDetectionKeyTable, getProp1(0x2247)); break;
-    case Direct::LensZoomSpeed: ReadLong(out, LensZoomSpeedKeyTable, getProp1(0x227b)); break;
-    case Direct::FocusMode: ReadLong(out, nullptr, getProp1(0x2202)); break;
+    case Direct::SubjectDetectionSetting:
+        ReadLong(out, SubjectDetectionKeyTable, getProp1(RSDK_API_SUBJECT_DETECTION_SETTING_GET));
+        break;
+    case Direct::LensZoomSpeed: ReadLong(out, LensZoomSpeedKeyTable, getProp1(RSDK_API_LENS_ZOOM_SPEED_GET)); break;
+    case Direct::FocusMode: ReadLong(out, nullptr, getProp1(RSDK_API_FOCUS_MODE_GET)); break;
     case Direct::FocusPos:
         if (!IsQM1())
-            ReadLong(out, nullptr, getProp1(0x2208));
+            ReadLong(out, nullptr, getProp1(RSDK_API_FOCUS_POS_GET));
         break;
     case Direct::LensZoomPos: ReadLong(out, nullptr, [sdk](long* v) { return sdk->RVL_GetLensZoomPos(v); }); break;
     case Direct::ReleaseStatus: {
@@ -145,8 +148,9 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
     case Direct::CommandDialStatus: {
         CommandDialStatusRecord record;
         std::memset(&record, 0xFF, sizeof record);
-        const long result = sdk->RVL_GetProp(0x216e, 4, PropArg(&record.value[0]), PropArg(&record.value[1]),
-                                             PropArg(&record.value[2]), PropArg(&record.value[3]));
+        const long result = sdk->RVL_GetProp(RSDK_API_COMMAND_DIAL_STATUS_GET, 4, PropArg(&record.value[0]),
+                                             PropArg(&record.value[1]), PropArg(&record.value[2]),
+                                             PropArg(&record.value[3]));
         out.AssignCommandDialStatus(record);
         out.m_lResult = result;
         break;
@@ -154,7 +158,7 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
     case Direct::CustomWBMode: {
         CustomWBModeRecord record;
         std::memset(&record, 0xFF, sizeof record);
-        const long result = sdk->RVL_GetProp(0x2354, 2, row->mode, PropArg(&record));
+        const long result = sdk->RVL_GetProp(RSDK_API_CUSTOM_WB_MODE_GET, 2, row->mode, PropArg(&record));
         out.AssignCustomWBMode(record);
         out.m_lResult = result;
         break;
@@ -162,8 +166,9 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
     case Direct::FocusLimiter: {
         FocusLimiterRecord record;
         std::memset(&record, 0xFF, sizeof record);
-        const long first = sdk->RVL_GetProp(0x226b, 1, PropArg(record.first));
-        const long second = sdk->RVL_GetProp(0x226c, 2, PropArg(&record.lowerPosition), PropArg(record.second));
+        const long first = sdk->RVL_GetProp(RSDK_API_FOCUS_LIMITER_GET, 1, PropArg(record.first));
+        const long second = sdk->RVL_GetProp(RSDK_API_FOCUS_LIMITER_POSITIONS_GET, 2, PropArg(&record.lowerPosition),
+                                             PropArg(record.second));
         out.AssignFocusLimiter(record);
         out.m_lResult = first == 0 && second == 0 ? 0 : -1;
         break;
@@ -175,7 +180,7 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
             long index = GetAFModeIndex();
             if (!out.m_vecParams.empty())
                 index = out.m_vecParams.front();
-            result = sdk->RVL_GetProp(0x2204, 2, index, PropArg(&v));
+            result = sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, index, PropArg(&v));
         } else {
             long index = 1;
             {
@@ -186,8 +191,8 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
             }
             if (!out.m_vecParams.empty())
                 index = out.m_vecParams.front();
-            result = IsQM2() || IsQAr2() ? sdk->RVL_GetProp(0x2204, 2, index, PropArg(&v))
-                                         : sdk->RVL_GetProp(0x2204, 1, PropArg(&v));
+            result = IsQM2() || IsQAr2() ? sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, index, PropArg(&v))
+                                         : sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 1, PropArg(&v));
         }
         out.AssignLong(v);
         out.m_lResult = result;
@@ -200,10 +205,11 @@ void CKVCamera::GetDeviceProp(const char* name, DevicePropValue* value, bool upd
         const bool perFocusMode = IsAFSettingsPerFocusMode();
         if (perFocusMode) {
             for (long index : {0L, 1L, 2L, 4L})
-                scratch->focusAreaResult[index] = sdk->RVL_GetProp(0x2206, 2, index,
+                scratch->focusAreaResult[index] = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, index,
                                                                    PropArg(&scratch->focusArea[index]));
         } else {
-            scratch->focusAreaResult[1] = sdk->RVL_GetProp(0x2206, 2, 1L, PropArg(&scratch->focusArea[1]));
+            scratch->focusAreaResult[1] = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, 1L,
+                                                           PropArg(&scratch->focusArea[1]));
         }
         long index = GetAFModeIndex();
         if (!out.m_vecParams.empty())
@@ -225,7 +231,7 @@ long CKVCamera::GetThroughImageZoom(long* out)
 {
     if (!m_pRavelRSDKAPI || !out)
         return -1;
-    return m_pRavelRSDKAPI->RVL_GetProp(0x3328, 1, PropArg(out));
+    return m_pRavelRSDKAPI->RVL_GetProp(RSDK_API_THROUGH_IMAGE_ZOOM_GET, 1, PropArg(out));
 }
 
 void CKVCamera::GetCachedDriveMode(long* out)

@@ -8,6 +8,7 @@
 #include "SectionGuard.h"
 #include "models/CKVCameraDependent.h"
 #include "props/PropValueKeyLookups.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -238,26 +239,28 @@ int CKVCamera::GetValueKeyIndex(long apiCode, long code)
     const PropValueKey* table = nullptr;
     std::unique_ptr<PropValueKey[]> built;
     switch (apiCode) {
-    case 0x2136: table = FaceDetectionKeyTable; break;
-    case 0x2202: table = IsTempPCPriorityModeSupport() ? FocusModeKeyTable3 : FocusModeKeyTable2; break;
-    case 0x2204:
+    case RSDK_API_FACE_DETECTION_SETTING_GET: table = FaceDetectionKeyTable; break;
+    case RSDK_API_FOCUS_MODE_GET:
+        table = IsTempPCPriorityModeSupport() ? FocusModeKeyTable3 : FocusModeKeyTable2;
+        break;
+    case RSDK_API_AF_MODE_GET:
         if (IsQM1())
             table = GetFirmwareVersionNumber() <= 3.11 ? AFModeKeyTable2 : AFModeKeyTable3;
         else
             table = AFModeKeyTable4;
         break;
-    case 0x2222: table = PreAFModeKeyTable; break;
-    case 0x2256: table = FaceEyeDetectionKeyTable; break;
-    case 0x2258:
+    case RSDK_API_PRE_AF_MODE_GET: table = PreAFModeKeyTable; break;
+    case RSDK_API_FACE_EYE_DETECTION_SETTING_GET: table = FaceEyeDetectionKeyTable; break;
+    case RSDK_API_NUMBER_FOCUS_POINT_GET:
         built.reset(BuildNumberFocusPointKeyTable());
         table = built.get();
         break;
-    case 0x4004:
+    case RSDK_API_DATE_TIME_DISP_FORMAT_GET:
         built.reset(BuildDateTimeIndexTable());
         table = built.get();
         break;
-    case 0x4206: table = DispMModeKeyTable; break;
-    case 0x4210: table = FrameGuideModeKeyTable; break;
+    case RSDK_API_DISP_M_MODE_GET: table = DispMModeKeyTable; break;
+    case RSDK_API_FRAME_GUIDE_MODE_GET: table = FrameGuideModeKeyTable; break;
     default: return -1;
     }
     if (!table || !table->key)
@@ -275,11 +278,11 @@ void CKVCamera::UpdateFocusPosDesc()
     const bool seamless = IsLiveviewSeamlessSupport();
     const bool running = m_pRavel && m_pRavel->IsAppStartLiveView();
     if (running && !seamless && sdk)
-        sdk->RVL_SetProp(0x3302, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0);
     long zoom = 1;
     if (!IsQM1() && sdk) {
         long read = 1;
-        if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0)
+        if (sdk->RVL_GetProp(RSDK_API_THROUGH_IMAGE_ZOOM_GET, 1, PropArg(&read)) == 0)
             zoom = read;
         if (zoom != 1 && !seamless)
             SetThroughImageZoom(1, 5000, 0, false);
@@ -295,5 +298,5 @@ void CKVCamera::UpdateFocusPosDesc()
     if (zoom != 1 && !seamless && !IsQM1())
         SetThroughImageZoom(zoom, 5000, 0, false);
     if (running && !seamless && sdk)
-        sdk->RVL_SetProp(0x3301, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_START, 0);
 }

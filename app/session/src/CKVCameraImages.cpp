@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/DebugLog.h"
+#include "platform/UniqueFd.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -47,20 +48,20 @@ void dumpPreview(const std::uint8_t* bytes, std::uint64_t size)
     if (lstat(kPreviewDumpFolder, &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != getuid() ||
         (folder.st_mode & (S_IWGRP | S_IWOTH)))
         return;
-    const int fd = open(kPreviewDumpFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const platform::UniqueFd fd(open(kPreviewDumpFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
         return;
     struct stat file;
-    if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == getuid() && ftruncate(fd, 0) == 0) {
+    if (fstat(fd.get(), &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == getuid() &&
+        ftruncate(fd.get(), 0) == 0) {
         std::uint64_t done = 0;
         while (done < size) {
-            const ssize_t n = write(fd, bytes + done, size - done);
+            const ssize_t n = write(fd.get(), bytes + done, size - done);
             if (n <= 0)
                 break;
             done += static_cast<std::uint64_t>(n);
         }
     }
-    close(fd);
 }
 
 }  // namespace
@@ -101,7 +102,7 @@ void CCameraData::SetData(std::uint8_t* bytes, std::uint64_t byteCount, std::uin
     data = held;
     size = byteCount;
     format = formatCode;
-    isRaw = formatCode == 1 ? 1 : 0;
+    isRaw = formatCode == IMAGE_FORMAT_RAW ? 1 : 0;
     kind = sourceKind;
 }
 

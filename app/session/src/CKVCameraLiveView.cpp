@@ -5,7 +5,9 @@
 #include "BusyRetry.h"
 #include "SectionGuard.h"
 #include "platform/DebugLog.h"
+#include "platform/TextFields.h"
 #include "props/PropValueKeyLookups.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -26,7 +28,7 @@ long CKVCamera::SetThroughImageZoom(long zoom, long timeoutMs, int fn, bool noRe
     if (!sdk || !m_pRavel)
         return -1;
     const auto start = std::chrono::steady_clock::now();
-    auto call = [&] { return sdk->RVL_SetProp(0x3327, 1, zoom); };
+    auto call = [&] { return sdk->RVL_SetProp(RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1, zoom); };
     if (call() != 0) {
         const bool analysing = noRetry && IsErrorAnalyseAddictionSupport();
         if (RetryWhileBusy(sdk, m_pRavel, call, timeoutMs, kZoomBusyPauseMs, start,
@@ -128,19 +130,19 @@ long CKVCamera::SetLiveViewImageSize(long size, bool* restartOk)
     long r = 0;
     bool stopFailed = false;
     if (m_pRavel->IsAppStartLiveView()) {
-        r = sdk->RVL_SetProp(0x3302, 0);
+        r = sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0);
         if (r != 0) {
             debugmsg("SetLiveViewImageSize - StopLiveView Failed.");
             stopFailed = true;
         }
     }
     if (!stopFailed) {
-        r = sdk->RVL_SetProp(0x3325, 1, size);
+        r = sdk->RVL_SetProp(RSDK_API_LIVEVIEW_IMAGE_SIZE_SET, 1, size);
         if (r != 0)
             debugmsg("SetLiveViewImageSize - SetLiveViewImageSize Failed.");
     }
     bool ok = true;
-    if (m_pRavel->IsAppStartLiveView() && sdk->RVL_SetProp(0x3301, 0) != 0) {
+    if (m_pRavel->IsAppStartLiveView() && sdk->RVL_SetProp(RSDK_API_LIVEVIEW_START, 0) != 0) {
         ok = false;
         debugmsg("SetLiveViewImageSize - StartLiveView Failed.");
     }
@@ -164,24 +166,24 @@ long CKVCamera::SetCameraDateTime(const struct tm* time)
     const bool seamless = IsLiveviewSeamlessSupport();
     const bool running = m_pRavel->IsAppStartLiveView() && !seamless;
     if (running)
-        sdk->RVL_SetProp(0x3302, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0);
     const bool qm1 = IsQM1();
     long zoom = 1;
     if (!qm1 && !seamless) {
         long read = 1;
-        if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0 && read != 1) {
+        if (sdk->RVL_GetProp(RSDK_API_THROUGH_IMAGE_ZOOM_GET, 1, PropArg(&read)) == 0 && read != 1) {
             zoom = read;
             SetThroughImageZoom(1, 10000, 0, false);
         }
     }
-    const long r = sdk->RVL_SetProp(0x4001, 6, static_cast<long>(time->tm_year) + 1900,
+    const long r = sdk->RVL_SetProp(RSDK_API_DATE_TIME_SET, 6, static_cast<long>(time->tm_year) + 1900,
                                     static_cast<long>(time->tm_mon) + 1, static_cast<long>(time->tm_mday),
                                     static_cast<long>(time->tm_hour), static_cast<long>(time->tm_min),
                                     static_cast<long>(time->tm_sec));
     if (zoom != 1)
         SetThroughImageZoom(zoom, 10000, 0, false);
     if (running)
-        sdk->RVL_SetProp(0x3301, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_START, 0);
     return r;
 }
 
@@ -193,7 +195,7 @@ bool CKVCamera::SetLensZoomOperation(long op, long arg1, long arg2, bool retryWh
     NotificationCallback(handle, NOTIFY_LENS_ZOOM_BEGIN, this);
     bool ok = false;
     if (sdk && m_pRavel) {
-        auto call = [&] { return sdk->RVL_SetProp(0x2273, 3, op, arg1, arg2); };
+        auto call = [&] { return sdk->RVL_SetProp(RSDK_API_LENS_ZOOM_OPERATION, 3, op, arg1, arg2); };
         if (call() == 0) {
             ok = true;
         } else {
@@ -223,19 +225,19 @@ std::string CKVCamera::GetLensVersion()
     char text[264] = {};
     if (!sdk || sdk->RVL_GetLensVersion(text) != 0)
         return std::string();
-    return std::string(text, strnlen(text, sizeof text));
+    return platform::fieldText(text);
 }
 
 long CKVCamera::GetPropCode4076(long a, long b, long c, long d)
 {
     IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
-    return sdk ? sdk->RVL_GetProp(0x4076, 4, a, b, c, d) : -1;
+    return sdk ? sdk->RVL_GetProp(RSDK_API_PROP_4076_GET, 4, a, b, c, d) : -1;
 }
 
 long CKVCamera::ReadCropAreaFrameInfo(CropAreaFrameInfoRecord* out)
 {
     IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
-    return sdk && out ? sdk->RVL_GetProp(0x2269, 1, PropArg(out)) : -1;
+    return sdk && out ? sdk->RVL_GetProp(RSDK_API_CROP_AREA_FRAME_INFO_GET, 1, PropArg(out)) : -1;
 }
 
 bool CKVCamera::ReadReleaseStatus(long* out)

@@ -10,6 +10,7 @@
 
 #include "SectionGuard.h"
 #include "models/CKVCameraDependent.h"
+#include "platform/TextFields.h"
 #include "platform/Threads.h"
 #include "session/CKVCamera.h"
 
@@ -110,7 +111,7 @@ std::string CKVCamera::DeviceModelText()
     std::memset(&device, 0, sizeof device);
     if (GetDeviceInfo(&device) != 0)
         return std::string();
-    return std::string(device.strModelName, strnlen(device.strModelName, sizeof device.strModelName));
+    return platform::fieldText(device.strModelName);
 }
 
 bool CKVCamera::IsQM1() { return IsModel("Q-M1"); }

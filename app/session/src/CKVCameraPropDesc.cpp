@@ -15,6 +15,7 @@
 #include "models/CKVCameraDependent.h"
 #include "platform/Threads.h"
 #include "props/PropValueKeyLookups.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -157,40 +158,41 @@ const DescRow kDescRows[] = {
     {"LensZoomPos", Source::LensZoomPos},
     {"FocusPos", Source::FocusPos},
     {"FocusMode", Source::FocusMode},
-    {"AFMode", Source::AFMode, 0x2234, AFModeKeyTable3},
+    {"AFMode", Source::AFMode, RSDK_API_AF_MODE_CAP, AFModeKeyTable3},
     {"WBTune", Source::WBTune},
     {"CapLensZoomOperation", Source::CapLensZoomOperation},
     {"ColorMonochrome", Source::ColorMonochrome},
-    {"SubjectDetectionSetting", Source::CapPropOnly, 0x2245, SubjectDetectionKeyTable},
-    {"FaceEyeDetectionSetting", Source::CapPropOnly, 0x223D, FaceEyeDetectionKeyTable, true},
-    {"FaceDetectionSetting", Source::CapPropOnly, 0x2187, FaceDetectionKeyTable, true},
-    {"NumberFocusPoint", Source::CapPropOnly, 0x223E, FocusPointKeyTable},
-    {"DigitalTeleconverter", Source::CapPropOnly, 0x226F, DigitalTeleconverterKeyTable},
-    {"ImageFormat", Source::CapPropOnly, 0x219D, ImageFormatKeyTable},
-    {"DispMMode", Source::CapPropOnly, 0x4233, DispMModeKeyTable},
-    {"LensZoomSpeed", Source::CapPropOnly, 0x2279, LensZoomSpeedKeyTable},
-    {"PerformanceSettings", Source::Performance, 0x4266},
-    {"ImageSize", Source::ImageSize, 0x2180, ImageSizeKeyTable},
-    {"Sharpness", Source::CapPropOrProfile, 0x2181, SharpnessKeyTable},
-    {"Color", Source::CapPropOrProfile, 0x2182, ColorKeyTable},
-    {"LookMode", Source::CapPropOrProfile, 0x2183, LookModeKeyTable},
-    {"ColorSpace", Source::CapPropOrProfile, 0x2184, ColorSpaceKeyTable},
-    {"ImageQuality", Source::CapPropOrProfile, 0x2185, ImageQualityKeyTable},
-    {"NoiseReducation", Source::CapPropOrProfile, 0x2186, NoiseReductionKeyTable},
-    {"LongExposureNR", Source::CapPropOrProfile, 0x218A, LongExposureNRKeyTable},
-    {"HighLightTone", Source::CapPropOrProfile, 0x2188, HighLightToneKeyTable},
-    {"ShadowTone", Source::CapPropOrProfile, 0x2189, ShadowToneKeyTable},
-    {"RAWCompression", Source::CapPropOrProfile, 0x218F, RAWCompressionKeyTable},
-    {"GrainEffect", Source::CapPropOrProfile, 0x2190, GrainEffectKeyTable},
-    {"Shadowing", Source::CapPropOrProfile, 0x2191, ShadowingKeyTable},
-    {"WideDynamicRange", Source::CapPropOrProfile, 0x2192, WideDynamicRangeKeyTable},
-    {"SmoothSkinEffect", Source::CapPropOrProfile, 0x2194, SmoothSkinEffectKeyTable},
-    {"BlueEffect", Source::CapPropOrProfile, 0x2195, BlueEffectKeyTable},
-    {"ClarityMode", Source::CapPropOrProfile, 0x2197, ClarityKeyTable},
-    {"ISMode", Source::CapPropOrProfile, 0x223B, ISModeKeyTable},
-    {"SportsFinderMode", Source::CapPropOrProfile, 0x2242, SportsFinderModeKeyTable},
-    {"CropMode", Source::CapPropOrProfile, 0x2242, CropModeKeyTable},
-    {"FocusLimiterMode", Source::CapPropOrProfile, 0x2244, FocusLimiterModeKeyTable},
+    {"SubjectDetectionSetting", Source::CapPropOnly, RSDK_API_SUBJECT_DETECTION_SETTING_CAP, SubjectDetectionKeyTable},
+    {"FaceEyeDetectionSetting", Source::CapPropOnly, RSDK_API_FACE_EYE_DETECTION_SETTING_CAP, FaceEyeDetectionKeyTable,
+     true},
+    {"FaceDetectionSetting", Source::CapPropOnly, RSDK_API_FACE_DETECTION_SETTING_CAP, FaceDetectionKeyTable, true},
+    {"NumberFocusPoint", Source::CapPropOnly, RSDK_API_NUMBER_FOCUS_POINT_CAP, FocusPointKeyTable},
+    {"DigitalTeleconverter", Source::CapPropOnly, RSDK_API_DIGITAL_TELECONVERTER_CAP, DigitalTeleconverterKeyTable},
+    {"ImageFormat", Source::CapPropOnly, RSDK_API_IMAGE_FORMAT_CAP, ImageFormatKeyTable},
+    {"DispMMode", Source::CapPropOnly, RSDK_API_DISP_M_MODE_CAP, DispMModeKeyTable},
+    {"LensZoomSpeed", Source::CapPropOnly, RSDK_API_LENS_ZOOM_SPEED_CAP, LensZoomSpeedKeyTable},
+    {"PerformanceSettings", Source::Performance, RSDK_API_PERFORMANCE_SETTINGS_CAP},
+    {"ImageSize", Source::ImageSize, RSDK_API_IMAGE_SIZE_CAP, ImageSizeKeyTable},
+    {"Sharpness", Source::CapPropOrProfile, RSDK_API_SHARPNESS_CAP, SharpnessKeyTable},
+    {"Color", Source::CapPropOrProfile, RSDK_API_COLOR_CAP, ColorKeyTable},
+    {"LookMode", Source::CapPropOrProfile, RSDK_API_LOOK_MODE_CAP, LookModeKeyTable},
+    {"ColorSpace", Source::CapPropOrProfile, RSDK_API_COLOR_SPACE_CAP, ColorSpaceKeyTable},
+    {"ImageQuality", Source::CapPropOrProfile, RSDK_API_IMAGE_QUALITY_CAP, ImageQualityKeyTable},
+    {"NoiseReducation", Source::CapPropOrProfile, RSDK_API_NOISE_REDUCATION_CAP, NoiseReductionKeyTable},
+    {"LongExposureNR", Source::CapPropOrProfile, RSDK_API_LONG_EXPOSURE_NR_CAP, LongExposureNRKeyTable},
+    {"HighLightTone", Source::CapPropOrProfile, RSDK_API_HIGH_LIGHT_TONE_CAP, HighLightToneKeyTable},
+    {"ShadowTone", Source::CapPropOrProfile, RSDK_API_SHADOW_TONE_CAP, ShadowToneKeyTable},
+    {"RAWCompression", Source::CapPropOrProfile, RSDK_API_RAW_COMPRESSION_CAP, RAWCompressionKeyTable},
+    {"GrainEffect", Source::CapPropOrProfile, RSDK_API_GRAIN_EFFECT_CAP, GrainEffectKeyTable},
+    {"Shadowing", Source::CapPropOrProfile, RSDK_API_SHADOWING_CAP, ShadowingKeyTable},
+    {"WideDynamicRange", Source::CapPropOrProfile, RSDK_API_WIDE_DYNAMIC_RANGE_CAP, WideDynamicRangeKeyTable},
+    {"SmoothSkinEffect", Source::CapPropOrProfile, RSDK_API_SMOOTH_SKIN_EFFECT_CAP, SmoothSkinEffectKeyTable},
+    {"BlueEffect", Source::CapPropOrProfile, RSDK_API_BLUE_EFFECT_CAP, BlueEffectKeyTable},
+    {"ClarityMode", Source::CapPropOrProfile, RSDK_API_CLARITY_MODE_CAP, ClarityKeyTable},
+    {"ISMode", Source::CapPropOrProfile, RSDK_API_IS_MODE_CAP, ISModeKeyTable},
+    {"SportsFinderMode", Source::CapPropOrProfile, RSDK_API_CROP_MODE_CAP, SportsFinderModeKeyTable},
+    {"CropMode", Source::CapPropOrProfile, RSDK_API_CROP_MODE_CAP, CropModeKeyTable},
+    {"FocusLimiterMode", Source::CapPropOrProfile, RSDK_API_FOCUS_LIMITER_MODE_CAP, FocusLimiterModeKeyTable},
     {"BlackImageTone", Source::ProfileOnly, 0, BlackImageToneKeyTable},
     {"FocusSizeSingle", Source::ProfileHundredths},
     {"FocusSizeZone", Source::ProfileHundredths},
@@ -322,33 +324,34 @@ std::unique_ptr<DevicePropDesc> CKVCamera::BuildPropDesc(const char* name, std::
         if (IsQM1())
             break;
         long focusMode = -1;
-        const bool readMode = sdk->RVL_GetProp(0x2202, 1, PropArg(&focusMode)) == 0;
+        const bool readMode = sdk->RVL_GetProp(RSDK_API_FOCUS_MODE_GET, 1, PropArg(&focusMode)) == 0;
         if (readMode && focusMode != 1)
-            sdk->RVL_SetProp(0x2201, 1, 1L);
+            sdk->RVL_SetProp(RSDK_API_FOCUS_MODE_SET, 1, 1L);
         auto range = std::make_unique<DevicePropDesc>();
         range->m_nForm = kPropDescFormRange;
         range->m_range[0] = 64;
         range->m_range[1] = 65536;
         long size = 64;
-        if (sdk->RVL_CapProp(0x2259, 2, PropArg(&size), PropArg(range->m_range)) == 0 &&
+        if (sdk->RVL_CapProp(RSDK_API_FOCUS_POS_CAP, 2, PropArg(&size), PropArg(range->m_range)) == 0 &&
             std::any_of(range->m_range + 2, range->m_range + 7, [](std::int64_t v) { return v != 0; }))
             desc = std::move(range);
         if (readMode && focusMode != 1)
-            sdk->RVL_SetProp(0x2201, 1, focusMode);
+            sdk->RVL_SetProp(RSDK_API_FOCUS_MODE_SET, 1, focusMode);
         break;
     }
     case Source::FocusMode:
         if (IsTempPCPriorityModeSupport()) {
             if (extended) {
                 long count = 0;
-                if (sdk->RVL_CapProp(0x2209, 2, PropArg(&count), 0L) != 0)
+                if (sdk->RVL_CapProp(RSDK_API_FOCUS_MODE_CAP, 2, PropArg(&count), 0L) != 0)
                     break;
                 desc = std::make_unique<DevicePropDesc>();
                 desc->m_nForm = kPropDescFormList;
                 if (count > 0) {
                     desc->m_vecValues.assign(static_cast<std::size_t>(count), 0);
                     long capacity = count;
-                    if (sdk->RVL_CapProp(0x2209, 2, PropArg(&capacity), PropArg(desc->m_vecValues.data())) != 0) {
+                    if (sdk->RVL_CapProp(RSDK_API_FOCUS_MODE_CAP, 2, PropArg(&capacity),
+                                         PropArg(desc->m_vecValues.data())) != 0) {
                         desc.reset();
                         break;
                     }
@@ -367,8 +370,9 @@ std::unique_ptr<DevicePropDesc> CKVCamera::BuildPropDesc(const char* name, std::
         if (!extended)
             break;
         const long index = GetAFModeIndex();
-        desc = TwoCall(
-            [sdk, index](long* n, long* l) { return sdk->RVL_CapProp(0x2234, 3, index, PropArg(n), PropArg(l)); });
+        desc = TwoCall([sdk, index](long* n, long* l) {
+            return sdk->RVL_CapProp(RSDK_API_AF_MODE_CAP, 3, index, PropArg(n), PropArg(l));
+        });
         if (desc)
             NameFromTable(row->table, *desc);
         break;
@@ -384,7 +388,7 @@ std::unique_ptr<DevicePropDesc> CKVCamera::BuildPropDesc(const char* name, std::
             break;
         auto range = std::make_unique<DevicePropDesc>();
         range->m_nForm = kPropDescFormRange;
-        if (sdk->RVL_CapProp(0x2324, 5, static_cast<long>(condition.lWBMode), PropArg(&range->m_range[0]),
+        if (sdk->RVL_CapProp(RSDK_API_WB_TUNE_CAP, 5, static_cast<long>(condition.lWBMode), PropArg(&range->m_range[0]),
                              PropArg(&range->m_range[1]), PropArg(&range->m_range[2]),
                              PropArg(&range->m_range[3])) == 0)
             desc = std::move(range);
@@ -394,7 +398,8 @@ std::unique_ptr<DevicePropDesc> CKVCamera::BuildPropDesc(const char* name, std::
         if (extended) {
             desc = TwoCall([sdk](long* n, long* l) {
                 long unused = 0;
-                return sdk->RVL_CapProp(0x2272, 4, PropArg(n), PropArg(l), PropArg(&unused), 0L);
+                return sdk->RVL_CapProp(RSDK_API_LENS_ZOOM_OPERATION_CAP, 4, PropArg(n), PropArg(l), PropArg(&unused),
+                                        0L);
             });
         }
         break;
@@ -402,15 +407,16 @@ std::unique_ptr<DevicePropDesc> CKVCamera::BuildPropDesc(const char* name, std::
         if (!extended)
             break;
         long count1 = 0, count2 = 0;
-        if (sdk->RVL_CapProp(0x2196, 4, PropArg(&count1), 0L, PropArg(&count2), 0L) != 0 || count1 < 1 || count2 < 1)
+        if (sdk->RVL_CapProp(RSDK_API_COLOR_MONOCHROME_CAP, 4, PropArg(&count1), 0L, PropArg(&count2), 0L) != 0 ||
+            count1 < 1 || count2 < 1)
             break;
         desc = std::make_unique<DevicePropDesc>();
         desc->m_nForm = kPropDescFormList;
         desc->m_pLists2 = std::make_unique<DevicePropDescLists2>();
         desc->m_pLists2->list1.assign(static_cast<std::size_t>(count1), 0);
         desc->m_pLists2->list2.assign(static_cast<std::size_t>(count2), 0);
-        if (sdk->RVL_CapProp(0x2196, 4, PropArg(&count1), PropArg(desc->m_pLists2->list1.data()), PropArg(&count2),
-                             PropArg(desc->m_pLists2->list2.data())) != 0)
+        if (sdk->RVL_CapProp(RSDK_API_COLOR_MONOCHROME_CAP, 4, PropArg(&count1), PropArg(desc->m_pLists2->list1.data()),
+                             PropArg(&count2), PropArg(desc->m_pLists2->list2.data())) != 0)
             desc.reset();
         break;
     }
@@ -543,7 +549,8 @@ bool CKVCamera::GetFocusSizeCapability(DevicePropDesc* record)
     IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
     if (!record || !sdk)
         return false;
-    return sdk->RVL_CapProp(0x2235, 3, 0L, PropArg(&record->m_range[0]), PropArg(&record->m_range[4])) == 0;
+    return sdk->RVL_CapProp(RSDK_API_FOCUS_SIZE_CAP, 3, 0L, PropArg(&record->m_range[0]),
+                            PropArg(&record->m_range[4])) == 0;
 }
 
 void CKVCamera::GetDevicePropDescsFromCache(DevicePropDescMap& descs)
@@ -634,12 +641,12 @@ void CKVCamera::FetchDevicePropDescs(DevicePropDescMap& descs, bool force, bool 
     const bool seamless = IsLiveviewSeamlessSupport();
     const bool running = m_pRavel && m_pRavel->IsAppStartLiveView();
     if (running && (!seamless || force) && sdk)
-        sdk->RVL_SetProp(0x3302, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0);
     long zoom = 1;
     const bool zoomNeeded = !IsQM1() && (!seamless || force);
     if (zoomNeeded && sdk) {
         long read = 1;
-        if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0 && read != 1) {
+        if (sdk->RVL_GetProp(RSDK_API_THROUGH_IMAGE_ZOOM_GET, 1, PropArg(&read)) == 0 && read != 1) {
             zoom = read;
             SetThroughImageZoom(1, kRefreshZoomBudgetMs, 0, noRetry);
         }
@@ -653,7 +660,7 @@ void CKVCamera::FetchDevicePropDescs(DevicePropDescMap& descs, bool force, bool 
     if (zoom != 1)
         SetThroughImageZoom(zoom, kRefreshZoomBudgetMs, 0, noRetry);
     if (running && sdk && (!seamless || force))
-        sdk->RVL_SetProp(0x3301, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_START, 0);
 }
 
 void CKVCamera::GetDevicePropDescs(DevicePropDescMap& descs, bool fromCache, bool force, bool noRetry)

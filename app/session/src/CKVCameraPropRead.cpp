@@ -11,6 +11,7 @@
 #include "SectionGuard.h"
 #include "models/CKVCameraDependent.h"
 #include "props/PropValueKeyLookups.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 #include "session/CameraConditionBlock.h"
 
@@ -118,41 +119,41 @@ struct PlainRead {
 #define PAIR(name, code, field)                                                                                        \
     PlainRead { name, code, offsetof(Block, field) }
 const PlainRead kPlainReads[] = {
-    PAIR("ImageQuality", 0x2130, imageQuality),
-    PAIR("ImageSize", 0x2102, imageSize),
-    PAIR("FocusMode", 0x2202, focusMode),
-    PAIR("LiveViewImageSize", 0x3326, liveViewImageSize),
-    PAIR("LookMode", 0x2122, lookMode),
-    PAIR("WideDynamicRange", 0x2157, wideDynamicRange),
-    PAIR("GrainEffect", 0x2153, grainEffect),
-    PAIR("Shadowing", 0x2155, shadowing),
-    PAIR("SmoothSkinEffect", 0x2163, smoothSkinEffect),
-    PAIR("HighLightTone", 0x2142, highLightTone),
-    PAIR("ShadowTone", 0x2144, shadowTone),
-    PAIR("Color", 0x2106, color),
-    PAIR("Sharpness", 0x2104, sharpness),
-    PAIR("NoiseReducation", 0x2132, noiseReducation),
-    PAIR("LongExposureNR", 0x2146, longExposureNR),
-    PAIR("ColorSpace", 0x2128, colorSpace),
-    PAIR("LensISSwitch", 0x2226, lensISSwitch),
-    PAIR("ISMode", 0x2228, isMode),
-    PAIR("NumberFocusPoint", 0x2258, numberFocusPoint),
-    PAIR("FaceEyeDetectionSetting", 0x2256, faceEyeDetectionSetting),
-    PAIR("FaceDetectionSetting", 0x2136, faceDetectionSetting),
-    PAIR("DispMMode", 0x4206, dispMMode),
-    PAIR("FrameGuideMode", 0x4210, frameGuideMode),
-    PAIR("FunctionLock", 0x4040, functionLock),
-    PAIR("InterlockAEAFArea", 0x2266, interlockAEAFArea),
-    PAIR("PreAFMode", 0x2222, preAFMode),
-    PAIR("FocusLimiterMode", 0x226e, focusLimiterMode),
-    PAIR("FocusScaleUnit", 0x4216, focusScaleUnit),
-    PAIR("ClarityMode", 0x216d, clarityMode),
-    PAIR("BlueEffect", 0x2169, blueEffect),
-    PAIR("RAWCompression", 0x2151, rawCompression),
-    PAIR("PerformanceSettings", 0x4263, performanceSettings),
-    PAIR("SubjectDetectionSetting", 0x2247, subjectDetectionSetting),
-    PAIR("ImageFormat", 0x219f, imageFormat),
-    PAIR("DigitalTeleconverter", 0x2271, digitalTeleconverter),
+    PAIR("ImageQuality", RSDK_API_IMAGE_QUALITY_GET, imageQuality),
+    PAIR("ImageSize", RSDK_API_IMAGE_SIZE_GET, imageSize),
+    PAIR("FocusMode", RSDK_API_FOCUS_MODE_GET, focusMode),
+    PAIR("LiveViewImageSize", RSDK_API_LIVEVIEW_IMAGE_SIZE_GET, liveViewImageSize),
+    PAIR("LookMode", RSDK_API_LOOK_MODE_GET, lookMode),
+    PAIR("WideDynamicRange", RSDK_API_WIDE_DYNAMIC_RANGE_GET, wideDynamicRange),
+    PAIR("GrainEffect", RSDK_API_GRAIN_EFFECT_GET, grainEffect),
+    PAIR("Shadowing", RSDK_API_SHADOWING_GET, shadowing),
+    PAIR("SmoothSkinEffect", RSDK_API_SMOOTH_SKIN_EFFECT_GET, smoothSkinEffect),
+    PAIR("HighLightTone", RSDK_API_HIGH_LIGHT_TONE_GET, highLightTone),
+    PAIR("ShadowTone", RSDK_API_SHADOW_TONE_GET, shadowTone),
+    PAIR("Color", RSDK_API_COLOR_GET, color),
+    PAIR("Sharpness", RSDK_API_SHARPNESS_GET, sharpness),
+    PAIR("NoiseReducation", RSDK_API_NOISE_REDUCATION_GET, noiseReducation),
+    PAIR("LongExposureNR", RSDK_API_LONG_EXPOSURE_NR_GET, longExposureNR),
+    PAIR("ColorSpace", RSDK_API_COLOR_SPACE_GET, colorSpace),
+    PAIR("LensISSwitch", RSDK_API_LENS_IS_SWITCH_GET, lensISSwitch),
+    PAIR("ISMode", RSDK_API_IS_MODE_GET, isMode),
+    PAIR("NumberFocusPoint", RSDK_API_NUMBER_FOCUS_POINT_GET, numberFocusPoint),
+    PAIR("FaceEyeDetectionSetting", RSDK_API_FACE_EYE_DETECTION_SETTING_GET, faceEyeDetectionSetting),
+    PAIR("FaceDetectionSetting", RSDK_API_FACE_DETECTION_SETTING_GET, faceDetectionSetting),
+    PAIR("DispMMode", RSDK_API_DISP_M_MODE_GET, dispMMode),
+    PAIR("FrameGuideMode", RSDK_API_FRAME_GUIDE_MODE_GET, frameGuideMode),
+    PAIR("FunctionLock", RSDK_API_FUNCTION_LOCK_GET, functionLock),
+    PAIR("InterlockAEAFArea", RSDK_API_INTERLOCK_AE_AF_AREA_GET, interlockAEAFArea),
+    PAIR("PreAFMode", RSDK_API_PRE_AF_MODE_GET, preAFMode),
+    PAIR("FocusLimiterMode", RSDK_API_FOCUS_LIMITER_MODE_GET, focusLimiterMode),
+    PAIR("FocusScaleUnit", RSDK_API_FOCUS_SCALE_UNIT_GET, focusScaleUnit),
+    PAIR("ClarityMode", RSDK_API_CLARITY_MODE_GET, clarityMode),
+    PAIR("BlueEffect", RSDK_API_BLUE_EFFECT_GET, blueEffect),
+    PAIR("RAWCompression", RSDK_API_RAW_COMPRESSION_GET, rawCompression),
+    PAIR("PerformanceSettings", RSDK_API_PERFORMANCE_SETTINGS_GET, performanceSettings),
+    PAIR("SubjectDetectionSetting", RSDK_API_SUBJECT_DETECTION_SETTING_GET, subjectDetectionSetting),
+    PAIR("ImageFormat", RSDK_API_IMAGE_FORMAT_GET, imageFormat),
+    PAIR("DigitalTeleconverter", RSDK_API_DIGITAL_TELECONVERTER_GET, digitalTeleconverter),
 };
 #undef PAIR
 
@@ -304,13 +305,13 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
     case Special::Battery: {
         std::int64_t* v = b.battery;  // Battery, Battery2, BatteryGrip, BatteryGrip2, then the four ratios
         if (IsQM1()) {
-            b.batteryResult = sdk->RVL_GetProp(0x4055, 2, PropArg(&v[0]), PropArg(&v[2]));
+            b.batteryResult = sdk->RVL_GetProp(RSDK_API_BATTERY_GET, 2, PropArg(&v[0]), PropArg(&v[2]));
         } else if (GetBatteryReportType() == 2) {
-            b.batteryResult = sdk->RVL_GetProp(0x4055, 8, PropArg(&v[0]), PropArg(&v[2]), PropArg(&v[3]),
+            b.batteryResult = sdk->RVL_GetProp(RSDK_API_BATTERY_GET, 8, PropArg(&v[0]), PropArg(&v[2]), PropArg(&v[3]),
                                                PropArg(&v[4]), PropArg(&v[6]), PropArg(&v[7]), PropArg(&v[1]),
                                                PropArg(&v[5]));
         } else {
-            b.batteryResult = sdk->RVL_GetProp(0x4055, 6, PropArg(&v[0]), PropArg(&v[2]), PropArg(&v[3]),
+            b.batteryResult = sdk->RVL_GetProp(RSDK_API_BATTERY_GET, 6, PropArg(&v[0]), PropArg(&v[2]), PropArg(&v[3]),
                                                PropArg(&v[4]), PropArg(&v[6]), PropArg(&v[7]));
         }
         break;
@@ -318,9 +319,10 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
     case Special::FocusArea:
         if (IsAFSettingsPerFocusMode()) {
             for (long index : kAFSettingIndexes)
-                b.focusAreaResult[index] = sdk->RVL_GetProp(0x2206, 2, index, PropArg(&b.focusArea[index]));
+                b.focusAreaResult[index] = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, index,
+                                                            PropArg(&b.focusArea[index]));
         } else {
-            b.focusAreaResult[1] = sdk->RVL_GetProp(0x2206, 2, 1L, PropArg(&b.focusArea[1]));
+            b.focusAreaResult[1] = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, 1L, PropArg(&b.focusArea[1]));
         }
         break;
     case Special::DynamicRange: ReadPair(b.dynamicRange, [sdk](long* v) { return sdk->RVL_GetDynamicRange(v); }); break;
@@ -335,28 +337,29 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
     case Special::AFMode:
         if (IsAFSettingsPerFocusMode()) {
             for (long index : kAFSettingIndexes)
-                b.afModeResult[index] = sdk->RVL_GetProp(0x2204, 2, index, PropArg(&b.afMode[index]));
+                b.afModeResult[index] = sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, index, PropArg(&b.afMode[index]));
         } else {
             const long index = GetAFModeIndex();
             if (index >= 0 && index <= 4) {
                 b.afModeResult[index] = IsQM2() || IsQAr2()
-                                            ? sdk->RVL_GetProp(0x2204, 2, index, PropArg(&b.afMode[index]))
-                                            : sdk->RVL_GetProp(0x2204, 1, PropArg(&b.afMode[index]));
+                                            ? sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, index,
+                                                               PropArg(&b.afMode[index]))
+                                            : sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 1, PropArg(&b.afMode[index]));
             }
         }
         break;
     case Special::MediaCapacity: {
         std::int64_t(&slot)[3][4] = b.mediaCapacity.slot;
         if (IsQM1()) {
-            b.mediaCapacityResult = sdk->RVL_GetProp(0x4068, 4, PropArg(&slot[0][0]), PropArg(&slot[0][1]),
-                                                     PropArg(&slot[0][2]), PropArg(&slot[0][3]));
+            b.mediaCapacityResult = sdk->RVL_GetProp(RSDK_API_MEDIA_CAPACITY_GET, 4, PropArg(&slot[0][0]),
+                                                     PropArg(&slot[0][1]), PropArg(&slot[0][2]), PropArg(&slot[0][3]));
             break;
         }
         const int slots = IsMediaSlot3Support() ? 3 : 2;
         bool any = false;
         for (int s = 0; s < slots; ++s) {
-            any |= sdk->RVL_GetProp(0x4068, 5, static_cast<long>(s + 1), PropArg(&slot[s][0]), PropArg(&slot[s][1]),
-                                    PropArg(&slot[s][2]), PropArg(&slot[s][3])) == 0;
+            any |= sdk->RVL_GetProp(RSDK_API_MEDIA_CAPACITY_GET, 5, static_cast<long>(s + 1), PropArg(&slot[s][0]),
+                                    PropArg(&slot[s][1]), PropArg(&slot[s][2]), PropArg(&slot[s][3])) == 0;
         }
         // The capacities are valid when any slot could be read; none read is a failure, not a row of stale values.
         b.mediaCapacityResult = any ? 0 : -1;
@@ -365,99 +368,106 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
     case Special::MediaStatus: {
         std::int64_t* slot = b.mediaStatus.slot;
         if (IsQM1()) {
-            b.mediaStatusResult = sdk->RVL_GetProp(0x4070, 1, PropArg(&slot[0]));
+            b.mediaStatusResult = sdk->RVL_GetProp(RSDK_API_MEDIA_STATUS_GET, 1, PropArg(&slot[0]));
             break;
         }
         const int slots = IsMediaSlot3Support() ? 3 : 2;
         for (int s = 0; s < slots; ++s)
-            b.mediaStatusResult = sdk->RVL_GetProp(0x4070, 2, static_cast<long>(s + 1), PropArg(&slot[s]));
+            b.mediaStatusResult = sdk->RVL_GetProp(RSDK_API_MEDIA_STATUS_GET, 2, static_cast<long>(s + 1),
+                                                   PropArg(&slot[s]));
         break;
     }
     case Special::WBTune:
-        b.wbTuneResult = sdk->RVL_GetProp(0x2305, 3, static_cast<long>(b.condition.lWBMode),
+        b.wbTuneResult = sdk->RVL_GetProp(RSDK_API_WB_TUNE_GET, 3, static_cast<long>(b.condition.lWBMode),
                                           PropArg(&b.wbTune.value[0]), PropArg(&b.wbTune.value[1]));
         break;
     case Special::BlackImageTone:
         if (IsMonochromeToneExclusive() && IsColorMonochromeSupport())
             b.blackImageTone = {-1, -1};
         else
-            ReadPair(b.blackImageTone, getProp1(0x2159));
+            ReadPair(b.blackImageTone, getProp1(RSDK_API_BLACK_IMAGE_TONE_GET));
         break;
     case Special::ColorMonochrome:
         if (IsMonochromeToneExclusive() && !IsColorMonochromeSupport()) {
             b.colorMonochrome[0] = b.colorMonochrome[1] = b.colorMonochromeResult = -1;
         } else {
-            b.colorMonochromeResult = sdk->RVL_GetProp(0x216b, 2, PropArg(&b.colorMonochrome[0]),
+            b.colorMonochromeResult = sdk->RVL_GetProp(RSDK_API_COLOR_MONOCHROME_GET, 2, PropArg(&b.colorMonochrome[0]),
                                                        PropArg(&b.colorMonochrome[1]));
         }
         break;
     case Special::CropPair:
-        b.sportsFinderModeResult = sdk->RVL_GetProp(0x2268, 2, PropArg(&b.sportsFinderMode[0]),
+        b.sportsFinderModeResult = sdk->RVL_GetProp(RSDK_API_CROP_MODE_GET, 2, PropArg(&b.sportsFinderMode[0]),
                                                     PropArg(&b.sportsFinderMode[1]));
         break;
     case Special::DateTimeDispFormat:
         if (IsQM1())
-            ReadPair(b.dateTimeDispFormat, getProp1(0x4004));
+            ReadPair(b.dateTimeDispFormat, getProp1(RSDK_API_DATE_TIME_DISP_FORMAT_GET));
         else
             b.dateTimeDispFormat = {-1, -1};
         break;
     case Special::FrameGuideGridInfo:
-        sdk->RVL_GetProp(0x4212, 2, 1L, PropArg(b.frameGuideGridInfo.half[0]));
-        b.frameGuideGridInfoResult = sdk->RVL_GetProp(0x4212, 2, 2L, PropArg(b.frameGuideGridInfo.half[1]));
+        sdk->RVL_GetProp(RSDK_API_FRAME_GUIDE_GRID_INFO_GET, 2, 1L, PropArg(b.frameGuideGridInfo.half[0]));
+        b.frameGuideGridInfoResult = sdk->RVL_GetProp(RSDK_API_FRAME_GUIDE_GRID_INFO_GET, 2, 2L,
+                                                      PropArg(b.frameGuideGridInfo.half[1]));
         break;
     case Special::FunctionCategoryLock:
-        b.functionCategoryLockResult = sdk->RVL_GetProp(0x4042, 2, PropArg(&b.functionCategoryLock[0]),
+        b.functionCategoryLockResult = sdk->RVL_GetProp(RSDK_API_FUNCTION_CATEGORY_LOCK_GET, 2,
+                                                        PropArg(&b.functionCategoryLock[0]),
                                                         PropArg(&b.functionCategoryLock[1]));
         break;
     case Special::FocusPos:
         if (!IsQM1())
-            ReadPair(b.focusPos, getProp1(0x2208));
+            ReadPair(b.focusPos, getProp1(RSDK_API_FOCUS_POS_GET));
         break;
     case Special::Copyright:
-        b.copyrightResult = sdk->RVL_GetProp(0x4046, 2, PropArg(b.copyright.text[0]), PropArg(b.copyright.text[1]));
+        b.copyrightResult = sdk->RVL_GetProp(RSDK_API_COPYRIGHT_GET, 2, PropArg(b.copyright.text[0]),
+                                             PropArg(b.copyright.text[1]));
         b.copyright.text[0][255] = b.copyright.text[1][255] = '\0';
         break;
     case Special::UserComment:
-        b.userCommentResult = sdk->RVL_GetProp(0x4044, 1, PropArg(b.userComment));
+        b.userCommentResult = sdk->RVL_GetProp(RSDK_API_USER_COMMENT_GET, 1, PropArg(b.userComment));
         b.userComment[255] = '\0';
         break;
     case Special::FoldernameSuffix:
-        b.foldernameSuffixResult = sdk->RVL_GetProp(0x4075, 3, 1L, PropArg(&b.foldernameSuffix[8]),
-                                                    PropArg(&b.foldernameSuffix[0]));
+        b.foldernameSuffixResult = sdk->RVL_GetProp(RSDK_API_FOLDERNAME_SUFFIX_GET, 3, 1L,
+                                                    PropArg(&b.foldernameSuffix[8]), PropArg(&b.foldernameSuffix[0]));
         break;
     case Special::SRGBPrefix:
-        b.sRGBFilenamePrefixResult = sdk->RVL_GetProp(0x4048, 2, 1L, PropArg(b.sRGBFilenamePrefix));
+        b.sRGBFilenamePrefixResult = sdk->RVL_GetProp(RSDK_API_FILE_NAME_PREFIX_GET, 2, 1L,
+                                                      PropArg(b.sRGBFilenamePrefix));
         break;
     case Special::AdobeRGBPrefix:
-        b.adobeRGBFilenamePrefixResult = sdk->RVL_GetProp(0x4048, 2, 2L, PropArg(b.adobeRGBFilenamePrefix));
+        b.adobeRGBFilenamePrefixResult = sdk->RVL_GetProp(RSDK_API_FILE_NAME_PREFIX_GET, 2, 2L,
+                                                          PropArg(b.adobeRGBFilenamePrefix));
         break;
     case Special::CropAreaFrameInfo:
         if (IsSportsFinderModeSupport()) {
-            b.cropAreaFrameInfoResult = sdk->RVL_GetProp(0x2269, 1, PropArg(&b.cropAreaFrameInfo));
+            b.cropAreaFrameInfoResult = sdk->RVL_GetProp(RSDK_API_CROP_AREA_FRAME_INFO_GET, 1,
+                                                         PropArg(&b.cropAreaFrameInfo));
         } else {
             std::memset(&b.cropAreaFrameInfo, 0xFF, sizeof b.cropAreaFrameInfo);
             b.cropAreaFrameInfoResult = -1;
         }
         break;
     case Special::FocusLimiter:
-        b.focusLimiterResult1 = sdk->RVL_GetProp(0x226b, 1, PropArg(b.focusLimiterFirst));
-        b.focusLimiterResult2 = sdk->RVL_GetProp(0x226c, 2, PropArg(&b.focusLimiterLower),
+        b.focusLimiterResult1 = sdk->RVL_GetProp(RSDK_API_FOCUS_LIMITER_GET, 1, PropArg(b.focusLimiterFirst));
+        b.focusLimiterResult2 = sdk->RVL_GetProp(RSDK_API_FOCUS_LIMITER_POSITIONS_GET, 2, PropArg(&b.focusLimiterLower),
                                                  PropArg(b.focusLimiterSecond));
         break;
     case Special::CommandDialStatus:
-        b.commandDialStatusResult = sdk->RVL_GetProp(0x216e, 4, PropArg(&b.commandDialStatus[0]),
-                                                     PropArg(&b.commandDialStatus[1]), PropArg(&b.commandDialStatus[2]),
-                                                     PropArg(&b.commandDialStatus[3]));
+        b.commandDialStatusResult = sdk->RVL_GetProp(
+            RSDK_API_COMMAND_DIAL_STATUS_GET, 4, PropArg(&b.commandDialStatus[0]), PropArg(&b.commandDialStatus[1]),
+            PropArg(&b.commandDialStatus[2]), PropArg(&b.commandDialStatus[3]));
         break;
     case Special::ThroughImageZoom:
         if (IsLiveviewSeamlessSupport())
-            ReadPair(b.throughImageZoom, getProp1(0x3328));
+            ReadPair(b.throughImageZoom, getProp1(RSDK_API_THROUGH_IMAGE_ZOOM_GET));
         else
             b.throughImageZoom = {-1, -1};
         break;
     case Special::MFAssistMode:
         if (IsLiveviewSeamlessSupport() && m_pRavel && m_pRavel->IsAppStartLiveView())
-            ReadPair(b.mfAssistMode, getProp1(0x2262));
+            ReadPair(b.mfAssistMode, getProp1(RSDK_API_MF_ASSIST_MODE_GET));
         else
             b.mfAssistMode = {-1, -1};
         break;
@@ -475,12 +485,13 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
         break;
     case Special::LensZoomSpeed:
         if (IsLensZoomSpeedSupport())
-            ReadPair(b.lensZoomSpeed, getProp1(0x227b));
+            ReadPair(b.lensZoomSpeed, getProp1(RSDK_API_LENS_ZOOM_SPEED_GET));
         break;
     case Special::FocusAreaCustom:
         if (IsFocusAreaCustomSupport()) {
             for (int k = 0; k < 3; ++k)
-                b.focusAreaCustomResult[k] = sdk->RVL_GetProp(0x2289, 2, PropArg(&b.focusAreaCustom[k][0]),
+                b.focusAreaCustomResult[k] = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_CUSTOM_GET, 2,
+                                                              PropArg(&b.focusAreaCustom[k][0]),
                                                               PropArg(&b.focusAreaCustom[k][1]));
         }
         break;

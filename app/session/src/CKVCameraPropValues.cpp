@@ -11,6 +11,7 @@
 #include "PropRowIndex.h"
 #include "SectionGuard.h"
 #include "models/CKVCameraDependent.h"
+#include "platform/TextFields.h"
 #include "props/PropValueKeyLookups.h"
 #include "session/CKVCamera.h"
 #include "session/CameraConditionBlock.h"
@@ -248,7 +249,7 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
     case Rule::Text: {
         // A text that fills its field has no terminator in the block: it ends with the field.
         const char* text = static_cast<const char*>(BytesAt(block, row->value));
-        value.AssignString(std::string(text, strnlen(text, row->size)).c_str());
+        value.AssignString(platform::fieldText(text, row->size).c_str());
         break;
     }
     case Rule::Aperture: {

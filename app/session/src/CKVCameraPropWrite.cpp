@@ -14,6 +14,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Threads.h"
 #include "props/PropValueKeyLookups.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 #include "session/CameraConditionBlock.h"
 
@@ -82,45 +83,46 @@ const WriteRow kWriteRows[] = {
     {"ForceMode", Write::ForceMode},
     {"LensZoomPos", Write::LensZoomPos, 0, AT(lensZoomPos.value)},
     {"FocusPos", Write::FocusPos, 0, AT(focusPos.value)},
-    {"ImageSize", Write::Code, 0x2101, AT(imageSize.value)},
-    {"Sharpness", Write::Code, 0x2103, AT(sharpness.value)},
-    {"Color", Write::Code, 0x2105, AT(color.value)},
-    {"LookMode", Write::Code, 0x2121, AT(lookMode.value)},
-    {"ColorSpace", Write::Code, 0x2127, AT(colorSpace.value)},
-    {"ImageQuality", Write::Code, 0x2129, AT(imageQuality.value)},
-    {"NoiseReducation", Write::Code, 0x2131, AT(noiseReducation.value)},
-    {"FaceDetectionSetting", Write::Code, 0x2135, AT(faceDetectionSetting.value)},
-    {"HighLightTone", Write::Code, 0x2141, AT(highLightTone.value)},
-    {"ShadowTone", Write::Code, 0x2143, AT(shadowTone.value)},
-    {"LongExposureNR", Write::Code, 0x2145, AT(longExposureNR.value)},
-    {"RAWCompression", Write::Code, 0x2150, AT(rawCompression.value)},
-    {"GrainEffect", Write::Code, 0x2152, AT(grainEffect.value)},
-    {"Shadowing", Write::Code, 0x2154, AT(shadowing.value)},
-    {"WideDynamicRange", Write::Code, 0x2156, AT(wideDynamicRange.value)},
-    {"BlackImageTone", Write::Code, 0x2158, AT(blackImageTone.value)},
-    {"SmoothSkinEffect", Write::Code, 0x2162, AT(smoothSkinEffect.value)},
-    {"BlueEffect", Write::Code, 0x2168, AT(blueEffect.value)},
-    {"ClarityMode", Write::Code, 0x216c, AT(clarityMode.value)},
-    {"ImageFormat", Write::Code, 0x219e, AT(imageFormat.value), true},
-    {"FocusMode", Write::Code, 0x2201, AT(focusMode.value)},
-    {"PreAFMode", Write::Code, 0x2221, AT(preAFMode.value)},
-    {"ISMode", Write::Code, 0x2227, AT(isMode.value)},
-    {"SubjectDetectionSetting", Write::Code, 0x2246, AT(subjectDetectionSetting.value)},
-    {"FaceEyeDetectionSetting", Write::Code, 0x2255, AT(faceEyeDetectionSetting.value)},
-    {"NumberFocusPoint", Write::Code, 0x2257, AT(numberFocusPoint.value)},
-    {"InterlockAEAFArea", Write::Code, 0x2265, AT(interlockAEAFArea.value)},
-    {"CropMode", Write::Code, 0x2267, AT(sportsFinderMode[0])},
-    {"SportsFinderMode", Write::Code, 0x2267, AT(sportsFinderMode[0])},
-    {"FocusLimiterMode", Write::Code, 0x226d, AT(focusLimiterMode.value)},
-    {"DigitalTeleconverter", Write::Code, 0x2270, AT(digitalTeleconverter.value), true},
-    {"LensZoomSpeed", Write::Code, 0x227a, AT(lensZoomSpeed.value)},
-    {"DispMMode", Write::Code, 0x4205, AT(dispMMode.value)},
-    {"FrameGuideMode", Write::Code, 0x4209, AT(frameGuideMode.value)},
-    {"PerformanceSettings", Write::Code, 0x4262, AT(performanceSettings.value)},
-    {"DateTimeDispFormat", Write::Code, 0x4003, AT(dateTimeDispFormat.value)},
-    {"ResetSetting", Write::Code, 0x4020},
-    {"LiveViewMode", Write::Code, 0x332f, SIZE_MAX, true},
-    {"LiveViewImageRatio", Write::Code, 0x3332, SIZE_MAX, true},
+    {"ImageSize", Write::Code, RSDK_API_IMAGE_SIZE_SET, AT(imageSize.value)},
+    {"Sharpness", Write::Code, RSDK_API_SHARPNESS_SET, AT(sharpness.value)},
+    {"Color", Write::Code, RSDK_API_COLOR_SET, AT(color.value)},
+    {"LookMode", Write::Code, RSDK_API_LOOK_MODE_SET, AT(lookMode.value)},
+    {"ColorSpace", Write::Code, RSDK_API_COLOR_SPACE_SET, AT(colorSpace.value)},
+    {"ImageQuality", Write::Code, RSDK_API_IMAGE_QUALITY_SET, AT(imageQuality.value)},
+    {"NoiseReducation", Write::Code, RSDK_API_NOISE_REDUCATION_SET, AT(noiseReducation.value)},
+    {"FaceDetectionSetting", Write::Code, RSDK_API_FACE_DETECTION_SETTING_SET, AT(faceDetectionSetting.value)},
+    {"HighLightTone", Write::Code, RSDK_API_HIGH_LIGHT_TONE_SET, AT(highLightTone.value)},
+    {"ShadowTone", Write::Code, RSDK_API_SHADOW_TONE_SET, AT(shadowTone.value)},
+    {"LongExposureNR", Write::Code, RSDK_API_LONG_EXPOSURE_NR_SET, AT(longExposureNR.value)},
+    {"RAWCompression", Write::Code, RSDK_API_RAW_COMPRESSION_SET, AT(rawCompression.value)},
+    {"GrainEffect", Write::Code, RSDK_API_GRAIN_EFFECT_SET, AT(grainEffect.value)},
+    {"Shadowing", Write::Code, RSDK_API_SHADOWING_SET, AT(shadowing.value)},
+    {"WideDynamicRange", Write::Code, RSDK_API_WIDE_DYNAMIC_RANGE_SET, AT(wideDynamicRange.value)},
+    {"BlackImageTone", Write::Code, RSDK_API_BLACK_IMAGE_TONE_SET, AT(blackImageTone.value)},
+    {"SmoothSkinEffect", Write::Code, RSDK_API_SMOOTH_SKIN_EFFECT_SET, AT(smoothSkinEffect.value)},
+    {"BlueEffect", Write::Code, RSDK_API_BLUE_EFFECT_SET, AT(blueEffect.value)},
+    {"ClarityMode", Write::Code, RSDK_API_CLARITY_MODE_SET, AT(clarityMode.value)},
+    {"ImageFormat", Write::Code, RSDK_API_IMAGE_FORMAT_SET, AT(imageFormat.value), true},
+    {"FocusMode", Write::Code, RSDK_API_FOCUS_MODE_SET, AT(focusMode.value)},
+    {"PreAFMode", Write::Code, RSDK_API_PRE_AF_MODE_SET, AT(preAFMode.value)},
+    {"ISMode", Write::Code, RSDK_API_IS_MODE_SET, AT(isMode.value)},
+    {"SubjectDetectionSetting", Write::Code, RSDK_API_SUBJECT_DETECTION_SETTING_SET, AT(subjectDetectionSetting.value)},
+    {"FaceEyeDetectionSetting", Write::Code, RSDK_API_FACE_EYE_DETECTION_SETTING_SET,
+     AT(faceEyeDetectionSetting.value)},
+    {"NumberFocusPoint", Write::Code, RSDK_API_NUMBER_FOCUS_POINT_SET, AT(numberFocusPoint.value)},
+    {"InterlockAEAFArea", Write::Code, RSDK_API_INTERLOCK_AE_AF_AREA_SET, AT(interlockAEAFArea.value)},
+    {"CropMode", Write::Code, RSDK_API_CROP_MODE_SET, AT(sportsFinderMode[0])},
+    {"SportsFinderMode", Write::Code, RSDK_API_CROP_MODE_SET, AT(sportsFinderMode[0])},
+    {"FocusLimiterMode", Write::Code, RSDK_API_FOCUS_LIMITER_MODE_SET, AT(focusLimiterMode.value)},
+    {"DigitalTeleconverter", Write::Code, RSDK_API_DIGITAL_TELECONVERTER_SET, AT(digitalTeleconverter.value), true},
+    {"LensZoomSpeed", Write::Code, RSDK_API_LENS_ZOOM_SPEED_SET, AT(lensZoomSpeed.value)},
+    {"DispMMode", Write::Code, RSDK_API_DISP_M_MODE_SET, AT(dispMMode.value)},
+    {"FrameGuideMode", Write::Code, RSDK_API_FRAME_GUIDE_MODE_SET, AT(frameGuideMode.value)},
+    {"PerformanceSettings", Write::Code, RSDK_API_PERFORMANCE_SETTINGS_SET, AT(performanceSettings.value)},
+    {"DateTimeDispFormat", Write::Code, RSDK_API_DATE_TIME_DISP_FORMAT_SET, AT(dateTimeDispFormat.value)},
+    {"ResetSetting", Write::Code, RSDK_API_RESET_SETTING_SET},
+    {"LiveViewMode", Write::Code, RSDK_API_LIVEVIEW_MODE_SET, SIZE_MAX, true},
+    {"LiveViewImageRatio", Write::Code, RSDK_API_LIVEVIEW_IMAGE_RATIO_SET, SIZE_MAX, true},
     {"ColorMonochrome", Write::ColorMonochrome},
     {"WBTune", Write::WBTune},
     {"FocusLimiterPos", Write::FocusLimiterPos},
@@ -241,7 +243,7 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
         const bool drive = IsFocusLimiterPosSupport();
         if (drive)
             notifyRaised(NOTIFY_FOCUS_DRIVE_BEGIN);
-        result = sdk->RVL_SetProp(0x2207, 1, v);
+        result = sdk->RVL_SetProp(RSDK_API_FOCUS_POS_SET, 1, v);
         if (drive)
             notifyRaised(NOTIFY_FOCUS_DRIVE_END);
         break;
@@ -249,7 +251,8 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
     case Write::Code: result = sdk->RVL_SetProp(row->code, 1, v = value.GetLong()); break;
     case Write::ColorMonochrome: {
         const ColorMonochromeRecord record = *value.GetColorMonochrome();
-        result = sdk->RVL_SetProp(0x216a, 2, static_cast<long>(record.value[0]), static_cast<long>(record.value[1]));
+        result = sdk->RVL_SetProp(RSDK_API_COLOR_MONOCHROME_SET, 2, static_cast<long>(record.value[0]),
+                                  static_cast<long>(record.value[1]));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, colorMonochrome), record.value, sizeof record.value);
         return result;
@@ -262,7 +265,7 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
             CopyConditionBlock(block);
             std::memcpy(&wbMode, block + offsetof(Block, condition.lWBMode), sizeof wbMode);
         }
-        result = sdk->RVL_SetProp(0x2304, 3, static_cast<long>(wbMode), static_cast<long>(tune.value[0]),
+        result = sdk->RVL_SetProp(RSDK_API_WB_TUNE_SET, 3, static_cast<long>(wbMode), static_cast<long>(tune.value[0]),
                                   static_cast<long>(tune.value[1]));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, wbTune), &tune, sizeof tune);
@@ -270,11 +273,12 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
     }
     case Write::FocusLimiterPos: {
         const FocusLimiterPosRecord record = *value.GetFocusLimiterPos();
-        return sdk->RVL_SetProp(0x226a, 2, static_cast<long>(record.value[0]), static_cast<long>(record.value[1]));
+        return sdk->RVL_SetProp(RSDK_API_FOCUS_LIMITER_POS_SET, 2, static_cast<long>(record.value[0]),
+                                static_cast<long>(record.value[1]));
     }
     case Write::CustomWBMode: {
         CustomWBModeRecord record = *value.GetCustomWBMode();
-        result = sdk->RVL_SetProp(0x2353, 2, row->code, PropArg(&record));
+        result = sdk->RVL_SetProp(RSDK_API_CUSTOM_WB_MODE_SET, 2, row->code, PropArg(&record));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, customWBMode) + sizeof(CustomWBModeRecord) * row->slot, &record,
                                 sizeof record);
@@ -282,14 +286,14 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
     }
     case Write::Copyright: {
         CopyrightRecord record = *value.GetCopyright();
-        result = sdk->RVL_SetProp(0x4045, 2, PropArg(record.text[0]), PropArg(record.text[1]));
+        result = sdk->RVL_SetProp(RSDK_API_COPYRIGHT_SET, 2, PropArg(record.text[0]), PropArg(record.text[1]));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, copyright), &record, sizeof record);
         return result;
     }
     case Write::UserComment: {
         const char* text = value.GetString();
-        result = sdk->RVL_SetProp(0x4043, 1, PropArg(text));
+        result = sdk->RVL_SetProp(RSDK_API_USER_COMMENT_SET, 1, PropArg(text));
         if (result == 0) {
             char field[256] = {};
             std::memcpy(field, text, strnlen(text, sizeof field - 1));
@@ -301,7 +305,7 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
     case Write::AdobeRGBPrefix: {
         const bool srgb = row->write == Write::SRGBPrefix;
         const char* text = value.GetString();
-        result = sdk->RVL_SetProp(0x4047, 2, srgb ? 1L : 2L, PropArg(text));
+        result = sdk->RVL_SetProp(RSDK_API_FILE_NAME_PREFIX_SET, 2, srgb ? 1L : 2L, PropArg(text));
         if (result == 0) {
             char field[8] = {};
             std::memcpy(field, text, strnlen(text, 4));
@@ -316,22 +320,24 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
         // The record's six text bytes need not end in a terminator; the camera gets them as a text.
         char text[sizeof record.text + 1] = {};
         std::memcpy(text, record.text, sizeof record.text);
-        result = sdk->RVL_SetProp(0x4074, 3, 1L, PropArg(text), static_cast<long>(record.number));
+        result = sdk->RVL_SetProp(RSDK_API_FOLDERNAME_SUFFIX_SET, 3, 1L, PropArg(text),
+                                  static_cast<long>(record.number));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, foldernameSuffix), &record, sizeof record);
         return result;
     }
     case Write::FrameGuideGridInfo: {
         FrameGuideGridInfoRecord record = *value.GetFrameGuideGridInfo();
-        sdk->RVL_SetProp(0x4211, 2, 1L, PropArg(record.half[0]));
+        sdk->RVL_SetProp(RSDK_API_FRAME_GUIDE_GRID_INFO_SET, 2, 1L, PropArg(record.half[0]));
         Sleep(100);
-        result = sdk->RVL_SetProp(0x4211, 2, 2L, PropArg(record.half[1]));
+        result = sdk->RVL_SetProp(RSDK_API_FRAME_GUIDE_GRID_INFO_SET, 2, 2L, PropArg(record.half[1]));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, frameGuideGridInfo), &record, sizeof record);
         return result;
     }
     case Write::FormatMemoryCard:
-        return IsQM1() ? sdk->RVL_SetProp(0x4064, 0) : sdk->RVL_SetProp(0x4064, 1, value.GetLong());
+        return IsQM1() ? sdk->RVL_SetProp(RSDK_API_FORMAT_MEMORY_CARD_SET, 0)
+                       : sdk->RVL_SetProp(RSDK_API_FORMAT_MEMORY_CARD_SET, 1, value.GetLong());
     case Write::AFMode: {
         v = value.GetLong();
         long index = -1;
@@ -341,7 +347,7 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
                 index = value.m_vecParams.front();
             if (index < 0 || index > 4)
                 return kSkipped;
-            result = sdk->RVL_SetProp(0x2203, 2, index, v);
+            result = sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, v);
         } else {
             long defaultIndex = -1;
             {
@@ -353,7 +359,8 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
             if (defaultIndex < 0 || defaultIndex > 4)
                 return kSkipped;
             index = defaultIndex;
-            result = defaultIndex == 0 ? sdk->RVL_SetProp(0x2203, 2, 0L, v) : sdk->RVL_SetProp(0x2203, 1, v);
+            result = defaultIndex == 0 ? sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, 0L, v)
+                                       : sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 1, v);
         }
         if (result == 0) {
             const std::int64_t stored = v;
@@ -370,7 +377,7 @@ long CKVCamera::WriteOneProp(const std::string& name, DevicePropValue& value, bo
             index = value.m_vecParams.front();
         if (index < 0 || index > 4)
             return kSkipped;
-        result = sdk->RVL_SetProp(0x2205, 2, index, PropArg(&record));
+        result = sdk->RVL_SetProp(RSDK_API_FOCUS_AREA_SET, 2, index, PropArg(&record));
         if (result == 0)
             PatchConditionBlock(offsetof(Block, focusArea) + sizeof(FocusAreaRecord) * index, &record, sizeof record);
         return result;
@@ -462,7 +469,7 @@ void CKVCamera::SetDeviceProp(DevicePropValueMap& props, bool notify, long timeo
         paused = true;
         restart = m_pRavel->IsAppReStartLiveView();
         m_pRavel->SetAppLiveViewMode(false, false);
-        if (!seamless && sdk && sdk->RVL_SetProp(0x3302, 0) != 0)
+        if (!seamless && sdk && sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0) != 0)
             debugmsg("SetDeviceProp - StopLiveView Failed.");
     }
 
@@ -470,7 +477,7 @@ void CKVCamera::SetDeviceProp(DevicePropValueMap& props, bool notify, long timeo
     const bool qm1 = IsQM1();
     if (!qm1 && zoomReset && sdk) {
         long read = 1;
-        if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0 && read != 1) {
+        if (sdk->RVL_GetProp(RSDK_API_THROUGH_IMAGE_ZOOM_GET, 1, PropArg(&read)) == 0 && read != 1) {
             zoom = read;
             SetThroughImageZoom(1, timeoutMs, 0, false);
         }
@@ -483,7 +490,7 @@ void CKVCamera::SetDeviceProp(DevicePropValueMap& props, bool notify, long timeo
     if (paused) {
         m_pRavel->SetAppLiveViewMode(true, restart);
         if (!seamless && sdk)
-            sdk->RVL_SetProp(0x3301, 0);
+            sdk->RVL_SetProp(RSDK_API_LIVEVIEW_START, 0);
     }
     leave.camera->ControlCriticalSectionForBackup(1, 0);
     leave.camera = nullptr;

@@ -6,6 +6,7 @@
 #include "SectionGuard.h"
 #include "platform/DebugLog.h"
 #include "platform/Threads.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -244,12 +245,12 @@ void CKVCamera::RefreshPropertyCache(long refreshMode, bool noRetry)
     const bool pause = !(IsLiveviewSeamlessSupport() && refreshMode == 0);
     const bool running = m_pRavel && m_pRavel->IsAppStartLiveView();
     if (running && pause && sdk)
-        sdk->RVL_SetProp(0x3302, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0);
     const bool qm1 = IsQM1();
     long zoom = 1;
     if (!qm1 && sdk) {
         long read = 1;
-        if (sdk->RVL_GetProp(0x3328, 1, PropArg(&read)) == 0)
+        if (sdk->RVL_GetProp(RSDK_API_THROUGH_IMAGE_ZOOM_GET, 1, PropArg(&read)) == 0)
             zoom = read;
         if (zoom != 1 && pause)
             SetThroughImageZoom(1, 5000, 0, false);
@@ -278,7 +279,7 @@ void CKVCamera::RefreshPropertyCache(long refreshMode, bool noRetry)
     if (!qm1 && zoom != 1 && pause)
         SetThroughImageZoom(zoom, 5000, 0, false);
     if (running && pause && sdk)
-        sdk->RVL_SetProp(0x3301, 0);
+        sdk->RVL_SetProp(RSDK_API_LIVEVIEW_START, 0);
 }
 
 // ---- releases ----

@@ -6,6 +6,7 @@
 #include "SessionFixture.h"
 #include "TestProfile.h"
 #include "camsim/VendorCodes.h"
+#include "sdk/RSDKApiCodes.h"
 
 using sessiontest::SessionFixture;
 
@@ -24,23 +25,23 @@ struct AFCamera {
     void script(RecordingRsdkApi& sdk)
     {
         using R = RecordingRsdkApi;
-        sdk.get[0x2204] = [this](const std::vector<long>& a) {
+        sdk.get[RSDK_API_AF_MODE_GET] = [this](const std::vector<long>& a) {
             R::Out(a.back(), modes[a.size() == 2 ? a[0] : 1]);
             return 0L;
         };
-        sdk.get[0x2206] = [this](const std::vector<long>& a) {
+        sdk.get[RSDK_API_FOCUS_AREA_GET] = [this](const std::vector<long>& a) {
             R::Out(a[1], areas[a[0]]);
             return 0L;
         };
-        sdk.get[0x2258] = [this](const std::vector<long>& a) {
+        sdk.get[RSDK_API_NUMBER_FOCUS_POINT_GET] = [this](const std::vector<long>& a) {
             R::Out(a[0], numberFocusPoint);
             return 0L;
         };
-        sdk.get[0x2202] = [this](const std::vector<long>& a) {
+        sdk.get[RSDK_API_FOCUS_MODE_GET] = [this](const std::vector<long>& a) {
             R::Out(a[0], focusMode);
             return 0L;
         };
-        sdk.set[0x2203] = [this](const std::vector<long>& a) {
+        sdk.set[RSDK_API_AF_MODE_SET] = [this](const std::vector<long>& a) {
             // (slot, mode), or (mode) for the one pair of a model without slots
             if (a.size() == 2)
                 modes[a[0]] = a[1];
@@ -48,11 +49,11 @@ struct AFCamera {
                 modes[1] = a[0];
             return 0L;
         };
-        sdk.set[0x2205] = [this](const std::vector<long>& a) {
+        sdk.set[RSDK_API_FOCUS_AREA_SET] = [this](const std::vector<long>& a) {
             areas[a[0]] = *reinterpret_cast<const FocusAreaRecord*>(a[1]);
             return 0L;
         };
-        sdk.set[0x2257] = [this](const std::vector<long>& a) {
+        sdk.set[RSDK_API_NUMBER_FOCUS_POINT_SET] = [this](const std::vector<long>& a) {
             numberFocusPoint = a[0];
             return 0L;
         };
@@ -64,14 +65,15 @@ std::vector<std::string> AFCalls(const RecordingRsdkApi& sdk)
 {
     std::vector<std::string> out;
     for (const auto& c : sdk.calls()) {
-        if (c.api != 0x2203 && c.api != 0x2204 && c.api != 0x2205 && c.api != 0x2206 && c.api != 0x2257)
+        if (c.api != RSDK_API_AF_MODE_SET && c.api != RSDK_API_AF_MODE_GET && c.api != RSDK_API_FOCUS_AREA_SET &&
+            c.api != RSDK_API_FOCUS_AREA_GET && c.api != RSDK_API_NUMBER_FOCUS_POINT_SET)
             continue;
         char line[64];
-        if (c.set && c.api == 0x2203 && c.args.size() == 2)
+        if (c.set && c.api == RSDK_API_AF_MODE_SET && c.args.size() == 2)
             std::snprintf(line, sizeof line, "set %lx %ld %lx", c.api, c.args[0], c.args[1]);
-        else if (c.set && c.api == 0x2203)
+        else if (c.set && c.api == RSDK_API_AF_MODE_SET)
             std::snprintf(line, sizeof line, "set %lx %lx", c.api, c.args[0]);
-        else if (c.api == 0x2257)
+        else if (c.api == RSDK_API_NUMBER_FOCUS_POINT_SET)
             std::snprintf(line, sizeof line, "set %lx %ld", c.api, c.args[0]);
         else
             std::snprintf(line, sizeof line, "%s %lx %ld", c.set ? "set" : "get", c.api,
@@ -149,7 +151,7 @@ TEST_F(AFSettingsTest, AZoneSlotOnTheLargeGridIsStoredWithItsFirstTwoFieldsHalve
     EXPECT_EQ(camera.m_afMode, kSingle) << "the current pair is slot 0";
     EXPECT_EQ(camera.m_afFocusArea.value[2], 3);
 
-    m_sdk->get[0x2206] = [](const std::vector<long>&) { return -1L; };
+    m_sdk->get[RSDK_API_FOCUS_AREA_GET] = [](const std::vector<long>&) { return -1L; };
     EXPECT_EQ(camera.BackupAFSettingsAll(), -1) << "the current area cannot be read";
 }
 

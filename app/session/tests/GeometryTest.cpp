@@ -6,6 +6,7 @@
 #include "SessionFixture.h"
 #include "TestProfile.h"
 #include "props/PropValueKeyLookups.h"
+#include "sdk/RSDKApiCodes.h"
 
 using sessiontest::SessionFixture;
 
@@ -208,9 +209,14 @@ TEST_F(SessionFixture, TheModelsFocusPointTableAndValueKeyPositions)
         long api, code;
         int index;
     } cases[] = {
-        {0x2258, 4, 1},      {0x2258, 7, -1}, {0x2202, 0x8002, -1} /* no AF-C without temporary PC */,
-        {0x2202, 1, 1},      {0x4004, 4, 3},  {0x4004, 4, 3} /* the row is found again */,
-        {0x2204, 0x8003, 2}, {0x9999, 1, -1},
+        {RSDK_API_NUMBER_FOCUS_POINT_GET, 4, 1},
+        {RSDK_API_NUMBER_FOCUS_POINT_GET, 7, -1},
+        {RSDK_API_FOCUS_MODE_GET, 0x8002, -1} /* no AF-C without temporary PC */,
+        {RSDK_API_FOCUS_MODE_GET, 1, 1},
+        {RSDK_API_DATE_TIME_DISP_FORMAT_GET, 4, 3},
+        {RSDK_API_DATE_TIME_DISP_FORMAT_GET, 4, 3} /* the row is found again */,
+        {RSDK_API_AF_MODE_GET, 0x8003, 2},
+        {0x9999, 1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.api) + "/" + std::to_string(c.code));
@@ -222,8 +228,9 @@ TEST_F(SessionFixture, TheModelsFocusPointTableAndValueKeyPositions)
     EXPECT_STREQ(FindKeyByCode(DateTimeDispFormatKeyTable, 4), "");
 
     CKVCameraTestAccess::replaceProfile(camera, new TestProfile({kTempPCBit}));
-    EXPECT_EQ(camera.GetValueKeyIndex(0x2202, 0x8002), 1);
-    EXPECT_EQ(camera.GetValueKeyIndex(0x2258, 4), -1) << "a profile without focus points has an empty table";
+    EXPECT_EQ(camera.GetValueKeyIndex(RSDK_API_FOCUS_MODE_GET, 0x8002), 1);
+    EXPECT_EQ(camera.GetValueKeyIndex(RSDK_API_NUMBER_FOCUS_POINT_GET, 4), -1)
+        << "a profile without focus points has an empty table";
 
     camera.SetForceEqualZoom(true, false);
     EXPECT_TRUE(camera.IsForceEqualZoom());
@@ -241,18 +248,13 @@ TEST_F(SessionFixture, OnTheFirstModelTheFirstSelectorAndTheAFModeTableFollowThe
         camsim::Options options;
         options.model = "Q-M1";
         options.deviceVersion = version;
-        options.usbSocket = m_home.file(std::string("qm1-") + version + ".sock");
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
-        Start(options, std::nullopt);
+        UsbCamera(options, std::nullopt);
         CKVCamera& camera = OpenConnected();
         CKVCameraTestAccess::replaceProfile(camera, GeometryProfile({}));
         FillBlock(camera, false);
         EXPECT_EQ(Request(camera, "AFAreaPoint", {3, 1, 2, 0, 0}).values.at("AFAREA_POINT_X"), 20)
             << "looked up with selector 1";
-        EXPECT_EQ(camera.GetValueKeyIndex(0x2204, 0x8003), std::strcmp(version, "3.10") == 0 ? -1 : 2);
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        CKVCamera::ReleaseSDK();
+        EXPECT_EQ(camera.GetValueKeyIndex(RSDK_API_AF_MODE_GET, 0x8003), std::strcmp(version, "3.10") == 0 ? -1 : 2);
+        CloseCamera();
     }
 }

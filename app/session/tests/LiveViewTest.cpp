@@ -9,6 +9,7 @@
 #include "RecordingRsdkApi.h"
 #include "SessionFixture.h"
 #include "TestProfile.h"
+#include "sdk/RSDKApiCodes.h"
 
 using sessiontest::SessionFixture;
 
@@ -146,7 +147,8 @@ TEST_F(LiveViewTest, LiveViewStartsFramesArriveTheZoomReachesTheCameraAndLiveVie
     bool restartOk = false;
     EXPECT_EQ(camera.SetLiveViewImageSize(2, &restartOk), 0);
     EXPECT_TRUE(restartOk);
-    EXPECT_EQ(SetCodes(), (std::vector<long>{0x3302, 0x3325, 0x3301}));
+    EXPECT_EQ(SetCodes(),
+              (std::vector<long>{RSDK_API_LIVEVIEW_STOP, RSDK_API_LIVEVIEW_IMAGE_SIZE_SET, RSDK_API_LIVEVIEW_START}));
 
     ASSERT_EQ(camera.StopLiveView(0, 0), 0);
     EXPECT_FALSE(m_ravel->running);
@@ -154,7 +156,7 @@ TEST_F(LiveViewTest, LiveViewStartsFramesArriveTheZoomReachesTheCameraAndLiveVie
     restartOk = false;
     EXPECT_EQ(camera.SetLiveViewImageSize(1, &restartOk), 0);
     EXPECT_TRUE(restartOk);
-    EXPECT_EQ(SetCodes(), std::vector<long>{0x3325});
+    EXPECT_EQ(SetCodes(), std::vector<long>{RSDK_API_LIVEVIEW_IMAGE_SIZE_SET});
 }
 
 TEST_F(LiveViewTest, TheStartIsRetriedOnlyOnModelsWithTemporaryComputerPriority)
@@ -183,13 +185,13 @@ TEST_F(LiveViewTest, TheZoomIsToldToTheBridgeOnlyWhereItMustFollowAndBusyRetries
     EXPECT_EQ(m_ravel->bridgeZoom, std::vector<long>{2}) << "function 3 is a stop for a shot";
     EXPECT_EQ(m_sim->property(kZoomCode), 2);
 
-    m_sdk->set[0x3327] = [](const std::vector<long>&) { return -1L; };
+    m_sdk->set[RSDK_API_THROUGH_IMAGE_ZOOM_SET] = [](const std::vector<long>&) { return -1L; };
     m_sdk->errorNumber = kBusy;
     m_sdk->clear();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(camera.SetThroughImageZoom(8, 700, 0, false), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
-    const std::size_t attempts = m_sdk->calls(true, 0x3327).size();
+    const std::size_t attempts = m_sdk->calls(true, RSDK_API_THROUGH_IMAGE_ZOOM_SET).size();
     EXPECT_GE(attempts, 4u) << "every 200 ms";
     EXPECT_LE(attempts, 6u);
     EXPECT_EQ(camera.m_throughImageZoom, 2) << "a failed zoom keeps the last one set";
@@ -197,14 +199,14 @@ TEST_F(LiveViewTest, TheZoomIsToldToTheBridgeOnlyWhereItMustFollowAndBusyRetries
     m_sdk->errorNumber = 0x2001;
     m_sdk->clear();
     EXPECT_EQ(camera.SetThroughImageZoom(8, 5000, 0, false), -1);
-    EXPECT_EQ(m_sdk->calls(true, 0x3327).size(), 1u) << "an error the bridge does not retry";
+    EXPECT_EQ(m_sdk->calls(true, RSDK_API_THROUGH_IMAGE_ZOOM_SET).size(), 1u) << "an error the bridge does not retry";
 }
 
 TEST_F(LiveViewTest, TheClockTakesTheCalendarFieldsAndTheLensZoomAlwaysEndsItsEvents)
 {
     CKVCamera& camera = Connect("Q-M2", {});
     std::vector<long> sent;
-    m_sdk->set[0x4001] = [&](const std::vector<long>& a) {
+    m_sdk->set[RSDK_API_DATE_TIME_SET] = [&](const std::vector<long>& a) {
         sent = a;
         return 0L;
     };
@@ -223,22 +225,24 @@ TEST_F(LiveViewTest, TheClockTakesTheCalendarFieldsAndTheLensZoomAlwaysEndsItsEv
     ASSERT_EQ(camera.StartLiveView(0, false, 0), 0);
     m_sdk->clear();
     std::vector<std::int64_t> zoomAtClock;
-    m_sdk->set[0x4001] = [&](const std::vector<long>&) {
+    m_sdk->set[RSDK_API_DATE_TIME_SET] = [&](const std::vector<long>&) {
         zoomAtClock.push_back(*m_sim->property(kZoomCode));
         return 0L;
     };
     EXPECT_EQ(camera.SetCameraDateTime(&time), 0);
     EXPECT_EQ(zoomAtClock, std::vector<std::int64_t>{1});
     EXPECT_EQ(m_sim->property(kZoomCode), 4);
-    EXPECT_EQ(SetCodes(), (std::vector<long>{0x3302, 0x3327, 0x4001, 0x3327, 0x3301}));
+    EXPECT_EQ(SetCodes(),
+              (std::vector<long>{RSDK_API_LIVEVIEW_STOP, RSDK_API_THROUGH_IMAGE_ZOOM_SET, RSDK_API_DATE_TIME_SET,
+                                 RSDK_API_THROUGH_IMAGE_ZOOM_SET, RSDK_API_LIVEVIEW_START}));
 
     // A busy lens zoom without busy retries: one attempt, and 121 then 122.
-    m_sdk->set[0x2273] = [](const std::vector<long>&) { return -1L; };
+    m_sdk->set[RSDK_API_LENS_ZOOM_OPERATION] = [](const std::vector<long>&) { return -1L; };
     m_sdk->errorNumber = kBusy;
     m_sdk->clear();
     m_events.clear();
     EXPECT_FALSE(camera.SetLensZoomOperation(2, 0, 10, false));
-    EXPECT_EQ(m_sdk->calls(true, 0x2273).size(), 1u);
+    EXPECT_EQ(m_sdk->calls(true, RSDK_API_LENS_ZOOM_OPERATION).size(), 1u);
     std::vector<long> codes;
     for (const auto& e : m_events.entries())
         codes.push_back(e.code);
@@ -246,7 +250,7 @@ TEST_F(LiveViewTest, TheClockTakesTheCalendarFieldsAndTheLensZoomAlwaysEndsItsEv
 
     // With busy retries it goes on until the camera takes it.
     std::atomic<int> attempts{0};
-    m_sdk->set[0x2273] = [&](const std::vector<long>& a) {
+    m_sdk->set[RSDK_API_LENS_ZOOM_OPERATION] = [&](const std::vector<long>& a) {
         EXPECT_EQ(a, (std::vector<long>{1, 30, 40}));
         return ++attempts < 3 ? -1L : 0L;
     };
@@ -258,7 +262,7 @@ TEST_F(LiveViewTest, TheClockTakesTheCalendarFieldsAndTheLensZoomAlwaysEndsItsEv
     m_ravel->forceModeRetry = true;
     m_sdk->errorNumber = kRefused;
     attempts = 0;
-    m_sdk->set[0x2273] = [&](const std::vector<long>&) {
+    m_sdk->set[RSDK_API_LENS_ZOOM_OPERATION] = [&](const std::vector<long>&) {
         ++attempts;
         return -1L;
     };
@@ -284,11 +288,15 @@ TEST_F(LiveViewTest, DescriptionRefreshesPauseLiveViewAndTheZoomWhereTheModelNee
     auto streamAndZoom = [&] {
         std::vector<std::pair<long, long>> out;
         for (const auto& c : m_sdk->calls())
-            if (c.set && (c.api == 0x3301 || c.api == 0x3302 || c.api == 0x3327))
+            if (c.set && (c.api == RSDK_API_LIVEVIEW_START || c.api == RSDK_API_LIVEVIEW_STOP ||
+                          c.api == RSDK_API_THROUGH_IMAGE_ZOOM_SET))
                 out.push_back({c.api, c.args.empty() ? 0 : c.args[0]});
         return out;
     };
-    const std::vector<std::pair<long, long>> paused = {{0x3302, 0}, {0x3327, 1}, {0x3327, 4}, {0x3301, 0}};
+    const std::vector<std::pair<long, long>> paused = {{RSDK_API_LIVEVIEW_STOP, 0},
+                                                       {RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1},
+                                                       {RSDK_API_THROUGH_IMAGE_ZOOM_SET, 4},
+                                                       {RSDK_API_LIVEVIEW_START, 0}};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "focus position" : "priority refresh");
         ASSERT_TRUE(m_sim->setProperty(kZoomCode, 4));

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "camsim/Simulator.h"
+#include "camsim/testing/BridgeSettings.h"
+#include "camsim/testing/Cameras.h"
 #include "host/PropertyList.h"
 #include "host/RunLoop.h"
 #include "models/CKVCameraDependent.h"
@@ -170,28 +172,15 @@ protected:
         delete m_camera;
         m_camera = nullptr;
         m_cameras.clear();
-        m_usbSockets.clear();
         CKVCamera::ReleaseSDK();
     }
 
-    std::string settingsFolder() const { return m_home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }
+    std::string settingsFolder() const { return camsim::testing::bridgeSettingsFolder(m_home.path()); }
 
     // A settings file before the session starts: the keys given over the defaults of a new file.
     void writeSettings(const host::plist::Dictionary& keys)
     {
-        host::plist::Dictionary settings = {
-            {"TransferJPEG", true},
-            {"TransferRAW", true},
-            {"CardJPEG", true},
-            {"CardRAW", true},
-            {"ConnectType", std::int64_t(1)},
-            {"StorageSavePath", m_home.path() + "/Pictures/KORVALUX"},
-        };
-        for (const auto& [key, value] : keys)
-            settings[key] = value;
-        std::error_code error;
-        std::filesystem::create_directories(settingsFolder(), error);
-        ASSERT_TRUE(host::plist::writeXmlFile(settingsFolder() + "/settings.plist", host::plist::Value(settings)));
+        ASSERT_TRUE(camsim::testing::writeBridgeSettings(m_home.path(), m_home.path() + "/Pictures/KORVALUX", keys));
     }
 
     camsim::Simulator& UsbCamera(const std::string& model, std::optional<std::int64_t> firmware = std::nullopt,
@@ -199,15 +188,13 @@ protected:
     {
         camsim::Options options;
         options.model = model;
-        options.serial = "USB-" + std::to_string(m_usbSockets.size());
+        options.serial = "USB-" + std::to_string(m_cameras.usbCount());
         options.kind = kind;
-        options.usbSocket = m_home.file("usb" + std::to_string(m_usbSockets.size()) + ".sock");
-        m_usbSockets.push_back(*options.usbSocket);
-        std::string list;
-        for (const auto& s : m_usbSockets)
-            list += (list.empty() ? "" : ":") + s;
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", list));
-        return Start(options, firmware);
+        return UsbCamera(options, firmware);
+    }
+    camsim::Simulator& UsbCamera(const camsim::Options& options, std::optional<std::int64_t> firmware)
+    {
+        return WithFirmware(m_cameras.usb(options), firmware);
     }
 
     // A network camera listed for detection.
@@ -216,16 +203,12 @@ protected:
         camsim::Options options;
         options.model = model;
         options.serial = "NET-" + model;
-        options.ptpipAddress = testsupport::uniqueLoopbackAddress();
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", *options.ptpipAddress));
-        return Start(options, firmware);
+        return WithFirmware(m_cameras.network(options), firmware);
     }
 
-    camsim::Simulator& Start(const camsim::Options& options, std::optional<std::int64_t> firmware)
+    // The camera's body firmware version (0xD153), when the test names one.
+    static camsim::Simulator& WithFirmware(camsim::Simulator& camera, std::optional<std::int64_t> firmware)
     {
-        m_cameras.push_back(std::make_unique<camsim::Simulator>(options));
-        camsim::Simulator& camera = *m_cameras.back();
-        EXPECT_TRUE(camera.start()) << camera.error();
         if (firmware) {
             EXPECT_TRUE(camera.setProperty(0xD153, *firmware));
         }
@@ -260,8 +243,7 @@ protected:
 
     testsupport::TempDir m_home;
     std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
-    std::vector<std::unique_ptr<camsim::Simulator>> m_cameras;
-    std::vector<std::string> m_usbSockets;
+    camsim::testing::Cameras m_cameras{m_home.path()};
     FakeOwner m_owner;
     EventRecorder m_events;
     CKVCamera* m_camera = nullptr;

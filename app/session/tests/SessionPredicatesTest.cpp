@@ -127,9 +127,7 @@ TEST_F(SessionFixture, ConnectedPredicatesReadTheProfileAndTheModelTextWhole)
         camsim::Options options;
         options.model = c.model;
         options.deviceVersion = c.deviceVersion;
-        options.usbSocket = m_home.file(std::string("p") + std::to_string(&c - cases) + ".sock");
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
-        Start(options, std::nullopt);
+        UsbCamera(options, std::nullopt);
         CKVCamera& camera = OpenConnected();
         for (Predicate check : checks)
             EXPECT_EQ((camera.*check)(), check == c.exact);
@@ -153,10 +151,7 @@ TEST_F(SessionFixture, ConnectedPredicatesReadTheProfileAndTheModelTextWhole)
             EXPECT_FALSE((camera.*entry.predicate)()) << "bit " << entry.bit;
         EXPECT_EQ(camera.GetAutoWBType(), 1);
         EXPECT_EQ(camera.GetAFModeIndex(), 1);
-        delete m_camera;
-        m_camera = nullptr;
-        m_cameras.clear();
-        CKVCamera::ReleaseSDK();
+        CloseCamera();
     }
 }
 

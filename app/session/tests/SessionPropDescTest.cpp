@@ -8,6 +8,7 @@
 #include "RecordingRsdkApi.h"
 #include "SessionFixture.h"
 #include "TestProfile.h"
+#include "sdk/RSDKApiCodes.h"
 #include "session/CameraConditionBlock.h"
 
 using sessiontest::SessionFixture;
@@ -268,9 +269,9 @@ public:
     LoggingSdk(IRavel_RSDKAPI* realInterface, camsim::Simulator& sim, std::vector<std::string>& log)
         : RecordingRsdkApi(realInterface), m_sim(sim), m_log(log)
     {
-        set[0x3327] = [this](const std::vector<long>& a) {
+        set[RSDK_API_THROUGH_IMAGE_ZOOM_SET] = [this](const std::vector<long>& a) {
             m_log.push_back("zoom " + std::to_string(a[0]));
-            return real->RVL_SetProp(0x3327, 1, a[0]);
+            return real->RVL_SetProp(RSDK_API_THROUGH_IMAGE_ZOOM_SET, 1, a[0]);
         };
     }
     long RVL_CapAEMode(long* count, long* list) override
@@ -427,16 +428,11 @@ TEST_F(SessionFixture, TheFocusGroupTakesItsListsFromTheTablesTheProfileOrTheLat
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + c.version + " with " + std::to_string(c.bits.size()) + " bits");
         if (connected != std::string(c.model) + c.version) {
-            delete m_camera;
-            m_camera = nullptr;
-            m_cameras.clear();
-            CKVCamera::ReleaseSDK();
+            CloseCamera();
             camsim::Options options;
             options.model = c.model;
             options.deviceVersion = c.version;
-            options.usbSocket = m_home.file(std::string(c.model) + c.version + ".sock");
-            m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
-            Start(options, std::nullopt);
+            UsbCamera(options, std::nullopt);
             OpenConnected();
             connected = std::string(c.model) + c.version;
         }
@@ -492,7 +488,7 @@ public:
             args.push_back(va_arg(ap, long));
         va_end(ap);
         capCalls.push_back({api, args});
-        if (fail || api != 0x2235 || args.size() != 3)
+        if (fail || api != RSDK_API_FOCUS_SIZE_CAP || args.size() != 3)
             return -1;
         for (int i = 0; i < 4; ++i) {
             reinterpret_cast<std::int64_t*>(args[1])[i] = 10 + i;
@@ -518,7 +514,7 @@ TEST_F(SessionFixture, TheFocusSizeCapabilityFillsTheTwoGroupsOfTheRangeBlock)
     DevicePropDesc record;
     ASSERT_TRUE(camera.GetFocusSizeCapability(&record));
     ASSERT_EQ(sdk.capCalls.size(), 1u);
-    EXPECT_EQ(sdk.capCalls[0].first, 0x2235);
+    EXPECT_EQ(sdk.capCalls[0].first, RSDK_API_FOCUS_SIZE_CAP);
     EXPECT_EQ(sdk.capCalls[0].second,
               (std::vector<long>{0, static_cast<long>(reinterpret_cast<std::intptr_t>(&record.m_range[0])),
                                  static_cast<long>(reinterpret_cast<std::intptr_t>(&record.m_range[4]))}));

@@ -12,6 +12,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
+#include "platform/TextFields.h"
 #include "platform/Threads.h"
 #include "ravel/RavelTypes.h"
 
@@ -148,8 +149,8 @@ TetherDeviceFacts CImageCaptureTetherService::ReadDeviceFacts()
     RSDK_DeviceInformation info{};
     if (m_pCamera && m_pCamera->GetDeviceInfo(&info) == 0) {
         facts.readable = true;
-        facts.interfaceText.assign(info.strInterface, strnlen(info.strInterface, sizeof info.strInterface));
-        facts.modelName.assign(info.strModelName, strnlen(info.strModelName, sizeof info.strModelName));
+        facts.interfaceText = platform::fieldText(info.strInterface);
+        facts.modelName = platform::fieldText(info.strModelName);
     }
     return facts;
 }

@@ -1,7 +1,9 @@
 // Following the connected camera: its identity (device check), movie mode and watched settings.
 #include <cstring>
 
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
+#include "platform/TextFields.h"
 #include "session/CameraConditionBlock.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "tether/MovieMode.h"
@@ -9,9 +11,6 @@
 
 namespace {
 
-constexpr long kEventSettingsChanged = 101;
-constexpr long kEventShootingUnavailable = 105;
-constexpr long kEventShootingAvailable = 106;
 constexpr long kOpenModeFollowsSettings = 0x1;
 
 static_assert(sizeof(CameraConditionBlock) == kCameraConditionBlockSize);
@@ -27,7 +26,7 @@ void CImageCaptureTetherService::CheckDeviceRemoved()
     RSDK_DeviceInformation info{};
     if (m_pCamera->GetDeviceInfo(&info) != 0)
         std::memset(&info, 0, sizeof info);
-    const std::string serial(info.strSerialNo, strnlen(info.strSerialNo, sizeof info.strSerialNo));
+    const std::string serial = platform::fieldText(info.strSerialNo);
     m_devices.CheckDeviceRemoved(serial, m_pCamera->IsCameraConnect());
 }
 
@@ -69,12 +68,12 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
         debugmsg("chkCameraCondition m_isMovieMode=[%d]", movie ? 1 : 0);
         if (movie) {
             m_pCamera->InvalidateConditionCache();
-            m_pCamera->SendCallbackMessage(kEventSettingsChanged);
-            m_pCamera->SendCallbackMessage(kEventShootingUnavailable);
+            m_pCamera->SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);
+            m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
             return;
         }
         if (m_pCamera->m_forceEqualZoom != 1)
-            m_pCamera->SendCallbackMessage(kEventShootingAvailable);
+            m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
     } else if (movie) {
         return;  // settings are not followed while filming
     }
@@ -86,7 +85,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
     if (read != 0) {
         if (std::memcmp(&block, &m_CameraCondition, sizeof block) != 0)
             StoreCameraCondition(block);
-        m_pCamera->SendCallbackMessage(kEventSettingsChanged);
+        m_pCamera->SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);
         return;
     }
     if (m_pCamera->IsLiveviewSeamlessSupport()) {
@@ -118,7 +117,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
         return;
     StoreCameraCondition(block);
     debugmsg("----- Camera Setting Changed! -----");
-    m_pCamera->SendCallbackMessage(kEventSettingsChanged);
+    m_pCamera->SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);
 }
 
 void CImageCaptureTetherService::StoreCameraCondition(const CameraConditionBlock& block)

@@ -1,27 +1,13 @@
 #include "tether/DeviceTracker.h"
 
 #include "platform/DebugLog.h"
-
-namespace {
-
-class Hold {
-public:
-    explicit Hold(RavelCriticalSection& lock) : m_lock(lock) { m_lock.EnterCriticalSection(); }
-    ~Hold() { m_lock.LeaveCriticalSection(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    RavelCriticalSection& m_lock;
-};
-
-}  // namespace
+#include "platform/SectionGuard.h"
 
 void DeviceTracker::CheckDeviceRemoved(const std::string& serialNumber, bool cameraConnected)
 {
     std::string served;
     {
-        Hold hold(m_csDeviceID);
+        SectionGuard hold(m_csDeviceID);
         if (!m_LastDeviceID.empty() && m_LastDeviceID == serialNumber) {
             m_DeviceID = m_LastDeviceID;  // the camera came back before its removal was confirmed
             m_LastDeviceID.clear();
@@ -30,7 +16,7 @@ void DeviceTracker::CheckDeviceRemoved(const std::string& serialNumber, bool cam
     }
     bool connected;
     {
-        Hold hold(m_csReadingImage);
+        SectionGuard hold(m_csReadingImage);
         connected = m_bConnected;
     }
     if (cameraConnected == connected && served == serialNumber)
@@ -38,16 +24,16 @@ void DeviceTracker::CheckDeviceRemoved(const std::string& serialNumber, bool cam
 
     if (connected) {
         {
-            Hold hold(m_csDeviceID);
+            SectionGuard hold(m_csDeviceID);
             if (!m_DeviceID.empty()) {
                 m_LastDeviceID = m_DeviceID;
                 m_DeviceID.clear();
             }
         }
-        Hold reading(m_csReadingImage);
+        SectionGuard reading(m_csReadingImage);
         if (m_bReadingImage)
             return;  // confirmed on a later pass, once the poll has ended
-        Hold hold(m_csDeviceID);
+        SectionGuard hold(m_csDeviceID);
         if (m_LastDeviceID.empty())
             debugmsg("m_LastDeviceID Not Set");
         else
@@ -58,46 +44,46 @@ void DeviceTracker::CheckDeviceRemoved(const std::string& serialNumber, bool cam
     }
 
     {
-        Hold hold(m_csDeviceID);
+        SectionGuard hold(m_csDeviceID);
         m_DeviceID = serialNumber;
         m_LastDeviceID.clear();
     }
-    Hold reading(m_csReadingImage);
+    SectionGuard reading(m_csReadingImage);
     m_bConnected = !serialNumber.empty();
 }
 
 void DeviceTracker::BeginReadingImage()
 {
-    Hold hold(m_csReadingImage);
+    SectionGuard hold(m_csReadingImage);
     m_bReadingImage = true;
 }
 
 void DeviceTracker::EndReadingImage()
 {
-    Hold hold(m_csReadingImage);
+    SectionGuard hold(m_csReadingImage);
     m_bReadingImage = false;
 }
 
 bool DeviceTracker::HasDevice()
 {
-    Hold hold(m_csDeviceID);
+    SectionGuard hold(m_csDeviceID);
     return !m_DeviceID.empty();
 }
 
 std::string DeviceTracker::DeviceID()
 {
-    Hold hold(m_csDeviceID);
+    SectionGuard hold(m_csDeviceID);
     return m_DeviceID;
 }
 
 std::string DeviceTracker::LastDeviceID()
 {
-    Hold hold(m_csDeviceID);
+    SectionGuard hold(m_csDeviceID);
     return m_LastDeviceID;
 }
 
 bool DeviceTracker::IsConnected()
 {
-    Hold hold(m_csReadingImage);
+    SectionGuard hold(m_csReadingImage);
     return m_bConnected;
 }

@@ -29,18 +29,11 @@ long ImageSaveRecord::Release()
     return count - 1;
 }
 
-ImageSaveRecordTable::~ImageSaveRecordTable()
-{
-    for (auto& [id, record] : m_records)
-        record->Release();
-}
-
 int ImageSaveRecordTable::Register(ImageSaveRecord* record)
 {
     m_lock.EnterCriticalSection();
     const int id = g_nextRecordId++;
-    record->AddRef();
-    m_records[id] = record;
+    m_records[id] = RefHolder<ImageSaveRecord>::Retain(record);
     m_lock.LeaveCriticalSection();
     return id;
 }
@@ -49,7 +42,7 @@ ImageSaveRecord* ImageSaveRecordTable::Find(int id)
 {
     m_lock.EnterCriticalSection();
     const auto it = m_records.find(id);
-    ImageSaveRecord* record = it == m_records.end() ? nullptr : it->second;
+    ImageSaveRecord* record = it == m_records.end() ? nullptr : it->second.get();
     m_lock.LeaveCriticalSection();
     return record;
 }
@@ -58,14 +51,12 @@ void ImageSaveRecordTable::Remove(int id)
 {
     m_lock.EnterCriticalSection();
     const auto it = m_records.find(id);
-    ImageSaveRecord* record = nullptr;
+    RefHolder<ImageSaveRecord> record;  // given back once the table is free again
     if (it != m_records.end()) {
-        record = it->second;
+        record = std::move(it->second);
         m_records.erase(it);
     }
     m_lock.LeaveCriticalSection();
-    if (record)
-        record->Release();
 }
 
 std::size_t ImageSaveRecordTable::Count()
@@ -76,14 +67,7 @@ std::size_t ImageSaveRecordTable::Count()
     return count;
 }
 
-ImageSaveRecordRef::ImageSaveRecordRef(int id, ImageSaveRecord* record) : m_id(id), m_record(record)
+ImageSaveRecordRef::ImageSaveRecordRef(int id, ImageSaveRecord* record)
+    : m_id(id), m_record(RefHolder<ImageSaveRecord>::Retain(record))
 {
-    if (m_record)
-        m_record->AddRef();
-}
-
-ImageSaveRecordRef::~ImageSaveRecordRef()
-{
-    if (m_record)
-        m_record->Release();
 }

@@ -5,13 +5,15 @@
 #include "files/ReceivedFileNaming.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
+#include "platform/RefHolder.h"
+#include "ravel/RavelTypes.h"
+#include "session/CameraDataRef.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "tether/ImageSaveRecord.h"
 
 namespace {
 
 constexpr std::size_t kNameBuffer = 272;
-constexpr long kImageSkipped = -14;
 
 // The names the camera session reports for one picture.
 struct ReadNames {
@@ -32,34 +34,18 @@ private:
     DeviceTracker& m_devices;
 };
 
-// The poll's record of a saved file; released when replaced and when the poll ends.
-class HeldRecord {
-public:
-    HeldRecord() = default;
-    ~HeldRecord() { reset(nullptr); }
-    HeldRecord(const HeldRecord&) = delete;
-    HeldRecord& operator=(const HeldRecord&) = delete;
-    void reset(ImageSaveRecord* record)
-    {
-        if (m_record)
-            m_record->Release();
-        m_record = record;
-    }
-
-private:
-    ImageSaveRecord* m_record = nullptr;
-};
-
 // The key of a picture; one without the camera's name is named by the kind its bytes show.
 std::string imageKey(const CCameraData* image, const ReadNames& names, bool second)
 {
     return MakeImageKey(ReceivedFormatOfBytes(image->GetData(), image->GetSize()), names.fileName, second);
 }
 
-ImageSaveRecord* makeRecord(const std::string& savedPath, const ReadNames& names, const CCameraData* image)
+// The poll's record of a saved file; released when replaced and when the poll ends.
+RefHolder<ImageSaveRecord> makeRecord(const std::string& savedPath, const ReadNames& names, const CCameraData* image)
 {
-    return new ImageSaveRecord(savedPath, names.ownName[0] ? names.ownName : names.fileName, image->GetSize(),
-                               image->format == 1);
+    const char* name = names.ownName[0] ? names.ownName : names.fileName;
+    return RefHolder<ImageSaveRecord>::Adopt(
+        new ImageSaveRecord(savedPath, name, image->GetSize(), image->format == IMAGE_FORMAT_RAW));
 }
 
 }  // namespace
@@ -73,70 +59,65 @@ int CImageCaptureTetherService::PollNewImage()
         return 0;
     const long waiting = m_pCamera->CheckNewImage();
     if (waiting != 0)
-        return waiting == kImageSkipped ? -1 : 0;
+        return waiting == RAVEL_ERR_SKIPPED ? -1 : 0;
     debugmsg("find new image!!");
 
     if (!(m_pCamera->m_pRavel && m_pCamera->m_pRavel->GetDummyShoot()) && CKVCamera::m_pRavelRSDKAPI) {
         long frames = 0, total = 0;
         if (CKVCamera::m_pRavelRSDKAPI->RVL_GetBufferCapacity(&frames, &total) == 0 && frames == 1) {
             debugmsg("read preview start");
-            CCameraData* preview = new CCameraData();
-            if (m_pCamera->ReadPreview(preview) == 0) {
+            const CameraDataRef preview = CameraDataRef::Adopt(new CCameraData());
+            if (m_pCamera->ReadPreview(preview.get()) == 0) {
                 preview->isPreview = 1;
-                Announce(preview);
+                Announce(preview.get());
             }
-            preview->Release();
             debugmsg("read preview end");
         }
     }
 
     int rawShots = 0, otherShots = 0;
     ReadNames names;
-    CCameraData* image = new CCameraData();
-    long read = m_pCamera->ReadImage(image, names.fileName, names.ownName, names.folder);
+    // Each picture is given back as soon as it is saved: the next one may be as large.
+    CameraDataRef image = CameraDataRef::Adopt(new CCameraData());
+    long read = m_pCamera->ReadImage(image.get(), names.fileName, names.ownName, names.folder);
     std::string shotBase = GetFileNameWithRemoveExt(names.fileName);
-    if (read != 0) {
-        image->Release();
-        return read == kImageSkipped ? -1 : 0;
-    }
+    if (read != 0)
+        return read == RAVEL_ERR_SKIPPED ? -1 : 0;
     std::string savedPath;
-    std::string key = imageKey(image, names, false);
-    if (SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder) != 0) {
+    std::string key = imageKey(image.get(), names, false);
+    if (SaveImage(image.get(), names.fileName, key, savedPath, names.ownName, names.folder) != 0) {
         debugmsg("failed save first image file.");
-        image->Release();
         return -1;
     }
-    HeldRecord current, partner;
-    current.reset(makeRecord(savedPath, names, image));
-    bool currentIsRaw = image->format == 1;
+    RefHolder<ImageSaveRecord> current = makeRecord(savedPath, names, image.get()), partner;
+    bool currentIsRaw = image->format == IMAGE_FORMAT_RAW;
     ++(currentIsRaw ? rawShots : otherShots);
-    image->Release();
+    image.reset();
 
     int result = 0;
     for (;;) {
         const long next = m_pCamera->CheckNextImage(currentIsRaw);
         if (next != 0) {
-            if (next == kImageSkipped)
+            if (next == RAVEL_ERR_SKIPPED)
                 result = -1;
             break;
         }
         debugmsg("check next image found!!");
         names = ReadNames();
-        image = new CCameraData();
-        read = m_pCamera->ReadImage(image, names.fileName, names.ownName, names.folder);
+        image = CameraDataRef::Adopt(new CCameraData());
+        read = m_pCamera->ReadImage(image.get(), names.fileName, names.ownName, names.folder);
         if (read != 0) {
-            image->Release();
-            if (read == kImageSkipped)
+            if (read == RAVEL_ERR_SKIPPED)
                 result = -1;
             break;
         }
         const std::string base = GetFileNameWithRemoveExt(names.fileName);
         if (base == shotBase) {
-            key = imageKey(image, names, true);
-            const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
+            key = imageKey(image.get(), names, true);
+            const int saved = SaveImage(image.get(), names.fileName, key, savedPath, names.ownName, names.folder);
             if (saved == 0)
-                partner.reset(makeRecord(savedPath, names, image));
-            image->Release();
+                partner = makeRecord(savedPath, names, image.get());
+            image.reset();
             if (saved != 0) {
                 debugmsg("failed save second image file.");
                 return -1;
@@ -145,13 +126,13 @@ int CImageCaptureTetherService::PollNewImage()
         }
         // The first file of another shot: saved as such, then its own partner is looked for.
         shotBase = base;
-        key = imageKey(image, names, false);
-        current.reset(nullptr);
-        const int saved = SaveImage(image, names.fileName, key, savedPath, names.ownName, names.folder);
+        key = imageKey(image.get(), names, false);
+        current.reset();
+        const int saved = SaveImage(image.get(), names.fileName, key, savedPath, names.ownName, names.folder);
         if (saved == 0)
-            current.reset(makeRecord(savedPath, names, image));
-        currentIsRaw = image->format == 1;
-        image->Release();
+            current = makeRecord(savedPath, names, image.get());
+        currentIsRaw = image->format == IMAGE_FORMAT_RAW;
+        image.reset();
         if (saved != 0) {
             debugmsg("failed save second image file.");
             return -1;

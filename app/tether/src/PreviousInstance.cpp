@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/UniqueFd.h"
+
 namespace {
 
 int openProcess(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -45,15 +47,15 @@ bool IsProcessOfThisProgram(pid_t pid)
 
 bool TerminateProcessOfThisProgram(pid_t pid, int tries, int waitMilliseconds)
 {
-    const int pidfd = pid > 0 ? openProcess(pid) : -1;
-    if (pidfd < 0)
+    const platform::UniqueFd process(pid > 0 ? openProcess(pid) : -1);
+    if (!process)
         return false;
+    const int pidfd = process.get();
     // Checked once the process is held, so that the process signalled is the one checked.
     const bool ours = IsProcessOfThisProgram(pid) && !hasEnded(pidfd, 0);
     if (ours && sendSignal(pidfd, SIGTERM)) {
         for (int i = 0; i < tries && !hasEnded(pidfd, waitMilliseconds); ++i)
             sendSignal(pidfd, SIGKILL);
     }
-    close(pidfd);
     return ours;
 }

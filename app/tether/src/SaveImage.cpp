@@ -7,18 +7,18 @@
 
 #include "files/StaleTemporaries.h"
 #include "host/Log.h"
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
+#include "platform/TextFields.h"
 #include "ravel/RavelProperty.h"
+#include "session/CameraDataRef.h"
 #include "tether/CImageCaptureTetherService.h"
 
 namespace {
 
-constexpr long kEventImageAnnounced = 102;
 constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes
-
-std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 bool isDirectory(const std::string& path)
 {
@@ -53,12 +53,12 @@ SaveSettings CImageCaptureTetherService::ReadSaveSettings()
         return settings;
     m_pPropertyIF->ReadProperty(record.get());
     settings.folderSync = record->bFolderSync;
-    settings.storageSavePath = fieldText(record->ptchStorageSavePath, sizeof record->ptchStorageSavePath);
-    settings.jpegAppPath = fieldText(record->ptchJPEGAppPath, sizeof record->ptchJPEGAppPath);
-    settings.heifAppPath = fieldText(record->ptchHEIFAppPath, sizeof record->ptchHEIFAppPath);
-    settings.rawAppPath = fieldText(record->ptchRAWAppPath, sizeof record->ptchRAWAppPath);
-    settings.jpegAppOption = fieldText(record->ptchJPEGAppOption, sizeof record->ptchJPEGAppOption);
-    settings.rawAppOption = fieldText(record->ptchRAWAppOption, sizeof record->ptchRAWAppOption);
+    settings.storageSavePath = platform::fieldText(record->ptchStorageSavePath);
+    settings.jpegAppPath = platform::fieldText(record->ptchJPEGAppPath);
+    settings.heifAppPath = platform::fieldText(record->ptchHEIFAppPath);
+    settings.rawAppPath = platform::fieldText(record->ptchRAWAppPath);
+    settings.jpegAppOption = platform::fieldText(record->ptchJPEGAppOption);
+    settings.rawAppOption = platform::fieldText(record->ptchRAWAppOption);
     return settings;
 }
 
@@ -128,7 +128,7 @@ void CImageCaptureTetherService::Announce(CCameraData* image)
     image->AddRef();
     m_pCamera->m_pAnnouncedImage = image;
     debugmsg("SendCallbackMessage start");
-    m_pCamera->SendCallbackMessage(kEventImageAnnounced);
+    m_pCamera->SendCallbackMessage(NOTIFY_IMAGE_CAPTURED);
     debugmsg("SendCallbackMessage end");
     ReleaseAnnouncedImage();
 }
@@ -137,26 +137,24 @@ void CImageCaptureTetherService::AnnounceThumbnail(CCameraData* image)
 {
     ReleaseAnnouncedImage();
     IRavel* ravel = m_pCamera->m_pRavel;
-    const bool embedded = image->format == 1 || image->format == 2;
+    const bool embedded = image->format == IMAGE_FORMAT_RAW || image->format == IMAGE_FORMAT_HEIF;
     long size = 0;
     if (ravel && embedded) {
         auto extract = [&](unsigned char* out, long* outSize) {
             const long bytes = static_cast<long>(image->GetSize());
-            return image->format == 1 ? ravel->GetRawInJpeg(image->GetData(), bytes, out, outSize)
-                                      : ravel->GetHeifInJpeg(image->GetData(), bytes, out, outSize);
+            return image->format == IMAGE_FORMAT_RAW ? ravel->GetRawInJpeg(image->GetData(), bytes, out, outSize)
+                                                     : ravel->GetHeifInJpeg(image->GetData(), bytes, out, outSize);
         };
         // The embedded JPEG lies inside the picture, so it is never larger than the picture.
         if (extract(nullptr, &size) == 0 && size >= 1 && static_cast<std::uint64_t>(size) <= image->GetSize()) {
-            auto* bytes = new std::uint8_t[static_cast<std::size_t>(size)];
+            std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[static_cast<std::size_t>(size)]);
             long copied = size;
-            if (extract(bytes, &copied) == 0 && copied >= 1 && copied <= size) {
-                CCameraData* thumbnail = new CCameraData();
-                thumbnail->SetData(bytes, static_cast<std::uint64_t>(copied), 0, image->kind, true);
-                Announce(thumbnail);
-                thumbnail->Release();
+            if (extract(bytes.get(), &copied) == 0 && copied >= 1 && copied <= size) {
+                const CameraDataRef thumbnail = CameraDataRef::Adopt(new CCameraData());
+                thumbnail->SetData(bytes.release(), static_cast<std::uint64_t>(copied), 0, image->kind, true);
+                Announce(thumbnail.get());
                 return;
             }
-            delete[] bytes;
         }
     }
     Announce(image);

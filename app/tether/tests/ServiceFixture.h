@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "camsim/Simulator.h"
+#include "camsim/testing/BridgeSettings.h"
+#include "camsim/testing/Cameras.h"
 #include "files/FolderListing.h"
 #include "host/PropertyList.h"
 #include "host/RunLoop.h"
@@ -111,24 +113,12 @@ protected:
     static void recordStartupAlert() { ++s_startupAlerts; }
 
     std::string destination() const { return m_home.path() + "/Tethered"; }
-    std::string settingsFolder() const { return m_home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS"; }
+    std::string settingsFolder() const { return camsim::testing::bridgeSettingsFolder(m_home.path()); }
 
     // The settings file the bridge reads: the keys given over a USB camera saving into destination().
     void WriteSettings(const host::plist::Dictionary& keys = {})
     {
-        host::plist::Dictionary settings = {
-            {"TransferJPEG", true},
-            {"TransferRAW", true},
-            {"CardJPEG", true},
-            {"CardRAW", true},
-            {"ConnectType", std::int64_t(1)},
-            {"StorageSavePath", destination()},
-        };
-        for (const auto& [key, value] : keys)
-            settings[key] = value;
-        std::error_code error;
-        std::filesystem::create_directories(settingsFolder(), error);
-        ASSERT_TRUE(host::plist::writeXmlFile(settingsFolder() + "/settings.plist", host::plist::Value(settings)));
+        ASSERT_TRUE(camsim::testing::writeBridgeSettings(m_home.path(), destination(), keys));
     }
 
     camsim::Simulator& UsbCamera(std::uint64_t imageBytes = 0, const std::string& model = "Q-M3")
@@ -137,9 +127,7 @@ protected:
         options.model = model;
         options.imageBytes = imageBytes;
         options.serial = "USB-" + model;
-        options.usbSocket = m_home.file("usb.sock");
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", *options.usbSocket));
-        return Start(options);
+        return Recorded(m_cameras.usb(options));
     }
 
     camsim::Simulator& NetworkCamera(const std::string& model, std::string* address)
@@ -147,17 +135,18 @@ protected:
         camsim::Options options;
         options.model = model;
         options.serial = "NET-" + model;
-        options.ptpipAddress = testsupport::uniqueLoopbackAddress();
-        *address = *options.ptpipAddress;
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", *address));
-        return Start(options);
+        return Recorded(m_cameras.network(options, address));
     }
 
-    camsim::Simulator& Start(const camsim::Options& options)
+    // A camera on the libusb stand-in's bus, at the next port.
+    camsim::Simulator& StandinCamera(camsim::Options options)
     {
-        m_cameras.push_back(std::make_unique<camsim::Simulator>(options));
-        EXPECT_TRUE(m_cameras.back()->start()) << m_cameras.back()->error();
-        camsim::Simulator* camera = m_cameras.back().get();
+        return Recorded(m_cameras.usb(options, camsim::testing::Cameras::Bus::LibusbStandin));
+    }
+
+    camsim::Simulator& Recorded(camsim::Simulator& started)
+    {
+        camsim::Simulator* camera = &started;
         // The bytes of every picture as the camera holds it when it is added, for byte-exact checks, and every
         // line the camera printed.
         camera->setEventSink([this, camera](const std::string& line) {
@@ -246,7 +235,7 @@ protected:
     static int s_startupAlerts;
     testsupport::TempDir m_home;
     std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
-    std::vector<std::unique_ptr<camsim::Simulator>> m_cameras;
+    camsim::testing::Cameras m_cameras{m_home.path()};
     std::unique_ptr<CImageCaptureTetherService> m_service;
     std::mutex m_shotsLock;
     std::vector<std::vector<std::uint8_t>> m_shots;

@@ -46,15 +46,10 @@ protected:
         camsim::Options options;
         options.model = model;
         options.imageBytes = imageBytes;
-        options.serial = "USB-" + model + "-" + std::to_string(m_standinSockets.size());
-        options.usbSocket = m_home.file("standin" + std::to_string(m_standinSockets.size()) + ".sock");
+        const auto bus = camsim::testing::Cameras::Bus::LibusbStandin;
+        options.serial = "USB-" + model + "-" + std::to_string(m_cameras.usbCount(bus));
         options.usbVendorId = vendor;
-        m_standinSockets.push_back(*options.usbSocket);
-        std::string listed;
-        for (const auto& s : m_standinSockets)
-            listed += (listed.empty() ? "" : ":") + s;
-        m_env.push_back(std::make_unique<testsupport::ScopedEnv>("USB_STANDIN_DEVICES", listed));
-        return Start(options);
+        return ServiceFixture::StandinCamera(options);
     }
 
     // Only the digest of each picture is kept, for many large ones.
@@ -87,10 +82,8 @@ protected:
         m_cameras.clear();
         m_shots.clear();
         m_eventLines.clear();
-        m_standinSockets.clear();
     }
 
-    std::vector<std::string> m_standinSockets;
     Digests m_digests;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ProfileFile.h"
+#include "platform/TextFields.h"
 
 namespace {
 
@@ -53,9 +54,9 @@ int WriteProfileLong(const char* section, const char* key, long value, const cha
 
 void ExportCameraCondition(const char* path, const RSDK_DeviceInformation& device, const DevicePropValueMap& values)
 {
-    const std::string model = std::string(device.strManufacturer, strnlen(device.strManufacturer, 256)) + " " +
-                              std::string(device.strModelName, strnlen(device.strModelName, 256));
-    const std::string version(device.strDeviceVersion, strnlen(device.strDeviceVersion, 256));
+    const std::string model = platform::fieldText(device.strManufacturer) + " " +
+                              platform::fieldText(device.strModelName);
+    const std::string version = platform::fieldText(device.strDeviceVersion);
     WritePrivateProfileString(kCamera, "MODEL", model.c_str(), path);
     WritePrivateProfileString(kCamera, "VERSION", version.c_str(), path);
 

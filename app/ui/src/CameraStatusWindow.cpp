@@ -1,5 +1,6 @@
 #include "ui/CameraStatusWindow.h"
 
+#include <atomic>
 #include <exception>
 
 #include <QApplication>
@@ -11,11 +12,12 @@
 #include <QProgressBar>
 #include <QScreen>
 
-#include "host/Dispatch.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Images.h"
+#include "notify/NotifyCodes.h"
 #include "platform/CCapsShutterSpeed.h"
 #include "platform/DebugLog.h"
+#include "platform/TextFields.h"
 #include "ui/Controls.h"
 #include "ui/WindowWork.h"
 
@@ -84,15 +86,14 @@ QPoint CameraStatusDragOrigin(const QPoint& origin, const QPoint& movement, cons
 }
 
 Ombrix_CameraStatus::Ombrix_CameraStatus(host::Bundle& bundle, CameraStatusSource* camera)
-    : WindowController(bundle, "Ombrix_CameraStatus"), m_camera(camera),
-      m_alive(std::make_shared<std::atomic<bool>>(true))
+    : WindowController(bundle, "Ombrix_CameraStatus"), m_camera(camera)
 {
     m_wbIcons = WhiteBalanceIconList(std::nullopt, {});
 }
 
 Ombrix_CameraStatus::~Ombrix_CameraStatus()
 {
-    m_alive->store(false);
+    endMainCalls();
     if (m_camera && isWindowLoaded())
         m_camera->RemoveNotifyListener(this);
 }
@@ -133,16 +134,9 @@ long Ombrix_CameraStatus::OBCameraStatusCallback(RSDK_HANDLE, long code, void* c
         switch (code) {
         case NOTIFY_DISCONNECTED: status->disconnectCamera(); break;
         case NOTIFY_CONNECTED: status->connectCamera(); break;
-        case 101: status->updateCameraStatus(); break;
-        case 102: status->imageCaptured(); break;
-        case NOTIFY_BUFFER_CAPACITY: {
-            std::weak_ptr<std::atomic<bool>> alive = status->m_alive;
-            host::dispatch::sync(host::dispatch::mainQueue(), [status, alive] {
-                if (auto live = alive.lock(); live && *live)
-                    status->updateBufferStatus();
-            });
-            break;
-        }
+        case NOTIFY_CAMERA_SETTINGS_CHANGED: status->updateCameraStatus(); break;
+        case NOTIFY_IMAGE_CAPTURED: status->imageCaptured(); break;
+        case NOTIFY_BUFFER_CAPACITY: status->mainCalls().sync([status] { status->updateBufferStatus(); }); break;
         default: break;
         }
     });
@@ -151,20 +145,16 @@ long Ombrix_CameraStatus::OBCameraStatusCallback(RSDK_HANDLE, long code, void* c
 
 void Ombrix_CameraStatus::connectCamera()
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
     RSDK_DeviceInformation device{};
     if (!m_camera || m_camera->GetDeviceInfo(&device) != 0) {
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-            if (auto live = alive.lock(); live && *live)
-                clearCameraStatus();
-        });
+        onMain([this] { clearCameraStatus(); });
         return;
     }
     // The block may outlive the window (a failed connection or the shutdown closes it meanwhile): it reads the
     // camera through the source, which outlives the windows, and reaches the window only on the main queue.
     CameraStatusSource* camera = m_camera;
-    RunWindowWork([this, alive, camera, device] {
-        if (auto live = alive.lock(); !live || !*live)
+    RunWindowWork([this, calls = mainCalls(), camera, device] {
+        if (!calls.alive())
             return;
         std::vector<long> temperatures;
         long autoType = 1;
@@ -174,10 +164,8 @@ void Ombrix_CameraStatus::connectCamera()
                 temperatures = camera->GetSupportedColorTemperatures();
             autoType = camera->GetAutoWBType();
         });
-        const std::string model(device.strModelName, strnlen(device.strModelName, sizeof device.strModelName));
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive, temperatures, autoType, model] {
-            if (auto live = alive.lock(); !live || !*live)
-                return;
+        const std::string model = platform::fieldText(device.strModelName);
+        calls.async([this, temperatures, autoType, model] {
             m_wbIcons = WhiteBalanceIconList(autoType, temperatures);
             if (auto* name = outlet<QLabel>("txtModelName"))
                 name->setText(QString::fromStdString(model));
@@ -188,11 +176,7 @@ void Ombrix_CameraStatus::connectCamera()
 
 void Ombrix_CameraStatus::disconnectCamera()
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); live && *live)
-            clearCameraStatus();
-    });
+    onMain([this] { clearCameraStatus(); });
 }
 
 void Ombrix_CameraStatus::showWhiteBalance(const std::string& name)
@@ -238,11 +222,7 @@ void Ombrix_CameraStatus::updateCameraStatus()
     for (const char* name : {"ShutterSpeed", "Aperture", "Sensitivity", "ExposureBias", "WBMode", "WBColorTemp"})
         values[name].SetEmptyAlloc();
     runLogged("updateCameraStatus", [&] { m_camera->GetDeviceProps(values); });
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive, values] {
-        if (auto live = alive.lock(); live && *live)
-            runLogged("updateCameraStatus", [&] { showValues(values); });
-    });
+    onMain([this, values] { runLogged("updateCameraStatus", [&] { showValues(values); }); });
 }
 
 void Ombrix_CameraStatus::showValues(const DevicePropValueMap& values)
@@ -318,12 +298,9 @@ void Ombrix_CameraStatus::imageCaptured()
         return;
     bool preview = false;
     std::vector<std::uint8_t> bytes = m_camera->AnnouncedThumbnail(&preview);
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
     if (!preview && !bytes.empty()) {
         QImage picture = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive, picture] {
-            if (auto live = alive.lock(); !live || !*live)
-                return;
+        onMain([this, picture] {
             if (auto* captured = outlet<QLabel>("imgCaptured")) {
                 const QSize box = captured->size().isEmpty() ? QSize(120, 80) : captured->size();
                 captured->setPixmap(
@@ -331,14 +308,9 @@ void Ombrix_CameraStatus::imageCaptured()
             }
         });
     }
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); !live || !*live)
-            return;
+    onMain([this] {
         m_lastDate = QDateTime::currentDateTimeUtc();
-        host::dispatch::after(host::dispatch::mainQueue(), kThumbnailSeconds, [this, alive] {
-            if (auto live = alive.lock(); live && *live)
-                clearThumbnailImage();
-        });
+        mainCalls().after(kThumbnailSeconds, [this] { clearThumbnailImage(); });
     });
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "files/ReceivedFileSaver.h"
 #include "session/CKVCamera.h"
@@ -38,6 +39,22 @@ private:
     SessionStatusMenuCamera& m_owner;
     CKVCamera* m_camera = nullptr;
 };
+
+template <typename F, typename Detached>
+auto SessionStatusMenuCamera::withCamera(Detached detached, F&& f)
+{
+    using Result = std::invoke_result_t<F&, CKVCamera&>;
+    const Call call(*this);
+    CKVCamera* const camera = call.camera();
+    if constexpr (std::is_void_v<Result>) {
+        if (camera)
+            f(*camera);
+    } else if constexpr (std::is_invocable_v<Detached&>) {
+        return camera ? f(*camera) : Result(detached());
+    } else {
+        return camera ? f(*camera) : Result(detached);
+    }
+}
 
 // A window's listener as the session knows it: the session calls Forward with this record.
 struct SessionStatusMenuCamera::Listener {
@@ -114,10 +131,9 @@ void SessionStatusMenuCamera::AddNotifyListener(void* id, NotifyProc proc, void*
         entry->context = context;
         listener = entry.get();
     }
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (camera)
-        camera->AddNotifyListener(listenerId(id), &SessionStatusMenuCamera::Forward, listener);
+    withCamera(nullptr, [&](CKVCamera& camera) {
+        camera.AddNotifyListener(listenerId(id), &SessionStatusMenuCamera::Forward, listener);
+    });
 }
 
 void SessionStatusMenuCamera::RemoveNotifyListener(void* id)
@@ -128,105 +144,83 @@ void SessionStatusMenuCamera::RemoveNotifyListener(void* id)
         if (entry != m_listeners.end())
             entry->second->proc = nullptr;
     }
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (camera)
-        camera->RemoveNotifyListener(listenerId(id));
+    withCamera(nullptr, [&](CKVCamera& camera) { camera.RemoveNotifyListener(listenerId(id)); });
 }
 
 long SessionStatusMenuCamera::GetDeviceInfo(RSDK_DeviceInformation* out)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera ? camera->GetDeviceInfo(out) : -1;
+    return withCamera(-1, [&](CKVCamera& camera) { return camera.GetDeviceInfo(out); });
 }
 
 void SessionStatusMenuCamera::ReadCameraCondition()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera)
-        return;
-    auto block = std::make_unique<std::uint8_t[]>(kCameraConditionBlockSize);
-    camera->ReadCameraCondition(block.get(), false, false);
+    withCamera(nullptr, [](CKVCamera& camera) {
+        auto block = std::make_unique<std::uint8_t[]>(kCameraConditionBlockSize);
+        camera.ReadCameraCondition(block.get(), false, false);
+    });
 }
 
 long SessionStatusMenuCamera::GetDeviceProps(DevicePropValueMap& values)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera)
-        return -1;
     // The tether service keeps the condition block fresh and tells the windows (event 101) when it changed.
-    camera->GetDeviceProps(values, true);
-    return 0;
+    return withCamera(-1, [&](CKVCamera& camera) {
+        camera.GetDeviceProps(values, true);
+        return 0L;
+    });
 }
 
 std::vector<long> SessionStatusMenuCamera::GetSupportedColorTemperatures()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera)
-        return {};
-    long error = 0;
-    std::unique_ptr<DevicePropDesc> desc(camera->GetDevicePropDesc("WBColorTemp", &error, 0, false));
-    return desc ? desc->m_vecValues : std::vector<long>{};
+    return withCamera(std::vector<long>{}, [](CKVCamera& camera) {
+        long error = 0;
+        std::unique_ptr<DevicePropDesc> desc(camera.GetDevicePropDesc("WBColorTemp", &error, 0, false));
+        return desc ? desc->m_vecValues : std::vector<long>{};
+    });
 }
 
 bool SessionStatusMenuCamera::IsExtendedPropertyModel()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera && camera->IsExtendedPropertyModel();
+    return withCamera(false, [&](CKVCamera& camera) { return camera.IsExtendedPropertyModel(); });
 }
 
 long SessionStatusMenuCamera::GetAutoWBType()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera ? camera->GetAutoWBType() : 1;
+    return withCamera(1, [&](CKVCamera& camera) { return camera.GetAutoWBType(); });
 }
 
 void SessionStatusMenuCamera::GetBufferCapacity(long* current, long* maximum)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
     *current = 0, *maximum = 0;
-    if (camera)
-        camera->GetBufferCapacity(current, maximum);
+    withCamera(nullptr, [&](CKVCamera& camera) { camera.GetBufferCapacity(current, maximum); });
 }
 
 std::vector<std::uint8_t> SessionStatusMenuCamera::AnnouncedThumbnail(bool* isPreview)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
     *isPreview = false;
-    CCameraData* image = camera ? camera->m_pAnnouncedImage : nullptr;
-    if (!image || !image->GetData())
-        return {};
-    *isPreview = image->isPreview != 0;
-    if (*isPreview)
-        return {};
-    return std::vector<std::uint8_t>(image->GetData(), image->GetData() + image->GetSize());
+    return withCamera(std::vector<std::uint8_t>{}, [&](CKVCamera& camera) {
+        const CCameraData* image = camera.m_pAnnouncedImage;
+        if (!image || !image->GetData())
+            return std::vector<std::uint8_t>{};
+        *isPreview = image->isPreview != 0;
+        if (*isPreview)
+            return std::vector<std::uint8_t>{};
+        return std::vector<std::uint8_t>(image->GetData(), image->GetData() + image->GetSize());
+    });
 }
 
 long SessionStatusMenuCamera::SetForceMode(bool notify, long timeoutMs)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera)
-        return -1;
-    DevicePropValueMap props;
-    props["ForceMode"].SetLong(1);
-    camera->SetDeviceProp(props, notify, timeoutMs, false);
-    return static_cast<long>(props["ForceMode"].m_lResult);
+    return withCamera(-1, [&](CKVCamera& camera) {
+        DevicePropValueMap props;
+        props["ForceMode"].SetLong(1);
+        camera.SetDeviceProp(props, notify, timeoutMs, false);
+        return static_cast<long>(props["ForceMode"].m_lResult);
+    });
 }
 
 long SessionStatusMenuCamera::SetAppCameraPriorityMode(long mode, long timeoutMs)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera ? camera->SetAppCameraPriorityMode(mode, timeoutMs, 0, 0) : -1;
+    return withCamera(-1, [&](CKVCamera& camera) { return camera.SetAppCameraPriorityMode(mode, timeoutMs, 0, 0); });
 }
 
 void SessionStatusMenuCamera::EnterCriticalSectionForBackup(int kind)
@@ -262,26 +256,23 @@ void SessionStatusMenuCamera::LeaveCriticalSectionForBackup(int kind)
 
 long SessionStatusMenuCamera::GetBackupSettings(std::uint8_t* buffer, long* size, long timeoutMs)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera) {
+    const auto detached = [size] {
         if (size)
             *size = 0;
-        return -1;
-    }
-    return camera->GetBackupSettings(buffer, size, timeoutMs);
+        return -1L;
+    };
+    return withCamera(detached, [&](CKVCamera& camera) { return camera.GetBackupSettings(buffer, size, timeoutMs); });
 }
 
 long SessionStatusMenuCamera::SetBackupSettings(const std::uint8_t* blob, long size, long timeoutMs, long* error)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera) {
+    const auto detached = [error] {
         if (error)
             *error = 0;
-        return -1;
-    }
-    return camera->SetBackupSettings(blob, size, timeoutMs, error);
+        return -1L;
+    };
+    return withCamera(detached,
+                      [&](CKVCamera& camera) { return camera.SetBackupSettings(blob, size, timeoutMs, error); });
 }
 
 long SessionStatusMenuCamera::CheckSettingsFormat(const std::uint8_t* blob, std::uint64_t length)
@@ -294,80 +285,66 @@ long SessionStatusMenuCamera::CheckSettingsFormat(const std::uint8_t* blob, std:
 
 bool SessionStatusMenuCamera::DescribesProperty(const char* name)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera)
-        return false;
-    long error = 0;
-    std::unique_ptr<DevicePropDesc> desc(camera->GetDevicePropDesc(name, &error, 5000, false));
-    return desc != nullptr;
+    return withCamera(false, [name](CKVCamera& camera) {
+        long error = 0;
+        const std::unique_ptr<DevicePropDesc> desc(camera.GetDevicePropDesc(name, &error, 5000, false));
+        return desc != nullptr;
+    });
 }
 
 bool SessionStatusMenuCamera::IsCameraConnect()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera && camera->IsCameraConnect();
+    return withCamera(false, [&](CKVCamera& camera) { return camera.IsCameraConnect(); });
 }
 
 long SessionStatusMenuCamera::GetOpenExCameraMode()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera && camera->m_pRavel ? camera->m_pRavel->GetOpenExCameraMode() : 0;
+    return withCamera(0,
+                      [&](CKVCamera& camera) { return camera.m_pRavel ? camera.m_pRavel->GetOpenExCameraMode() : 0L; });
 }
 
 bool SessionStatusMenuCamera::IsQM1()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera && camera->IsQM1();
+    return withCamera(false, [&](CKVCamera& camera) { return camera.IsQM1(); });
 }
 
 bool SessionStatusMenuCamera::IsBackupSettingsSupport()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera && camera->IsBackupSettingsSupport();
+    return withCamera(false, [&](CKVCamera& camera) { return camera.IsBackupSettingsSupport(); });
 }
 
 void SessionStatusMenuCamera::SetMonitorProperties(const std::vector<std::string>& names)
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera)
-        return;
-    PropKeyList list;
-    for (const std::string& name : names)
-        AddMonitorProperty(list, name.c_str(), false);
-    camera->SetMonitorProperties(list);
+    withCamera(nullptr, [&names](CKVCamera& camera) {
+        PropKeyList list;
+        for (const std::string& name : names)
+            AddMonitorProperty(list, name.c_str(), false);
+        camera.SetMonitorProperties(list);
+    });
 }
 
 IRavel_Property* SessionStatusMenuCamera::SessionSettings()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    return camera ? camera->m_pRavelProperty : nullptr;
+    return withCamera(nullptr, [&](CKVCamera& camera) { return camera.m_pRavelProperty; });
 }
 
 IRavel_Property* SessionStatusMenuCamera::CreateSettingsInterface()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
-    if (!camera)
-        return nullptr;
-    IRavel_Property* settings = nullptr;
-    if (CKVCamera::CreateInterface(RAVEL_IF_PROPERTY, reinterpret_cast<void**>(&settings)) != 0)
-        return nullptr;
-    return settings;
+    // Only while a session is attached: the interface comes from its bridge.
+    return withCamera(nullptr, [](CKVCamera&) {
+        IRavel_Property* settings = nullptr;
+        if (CKVCamera::CreateInterface(RAVEL_IF_PROPERTY, reinterpret_cast<void**>(&settings)) != 0)
+            settings = nullptr;
+        return settings;
+    });
 }
 
 std::string SessionStatusMenuCamera::RecoveryFolder()
 {
-    const Call call(*this);
-    CKVCamera* const camera = call.camera();
     char folder[4096] = {};  // the bridge writes at most 261 bytes
-    if (camera && camera->m_pRavel)
-        camera->m_pRavel->GetDefaultFolder(folder, 0);
+    withCamera(nullptr, [&folder](CKVCamera& camera) {
+        if (camera.m_pRavel)
+            camera.m_pRavel->GetDefaultFolder(folder, 0);
+    });
     return RecoveredPicturesFolder(folder);
 }

@@ -1,6 +1,9 @@
 #include "ui/SetupWindowController.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include <QCheckBox>
@@ -15,11 +18,12 @@
 #include <QTimer>
 
 #include "host/Bundle.h"
-#include "host/Dispatch.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Panels.h"
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
+#include "platform/TextFields.h"
 #include "ui/AboutBox.h"
 #include "ui/ApplicationPanel.h"
 #include "ui/IPAddressTextValidator.h"
@@ -34,19 +38,23 @@ constexpr const char* kOKButtons[] = {"btnOKConnection", "btnOK",         "btnOK
                                       "btnOKHistogram",  "btnOKLiveview", "btnOKLinkSoftware"};
 constexpr const char* kPathFields[] = {"txtJPEGLinkSoftwarePath", "txtHEIFLinkSoftwarePath", "txtRAWLinkSoftwarePath"};
 
-QString fieldText(const char* field, std::size_t size)
+template <std::size_t N>
+QString textOf(const char (&field)[N])
 {
-    return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, size)));
+    return QString::fromStdString(platform::fieldText(field));
 }
 
 // The whole text when it fits the field with its terminator; the callers refuse longer texts before they get
-// here, so nothing is ever cut silently.
+// here, so nothing is ever cut silently. The rest of the field is cleared.
+void copyText(char* field, std::size_t size, const QString& text)
+{
+    std::memset(field, 0, size);
+    platform::copyTextField(field, size, text.toStdString());
+}
 template <std::size_t N>
 void copyText(char (&field)[N], const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), N - 1));
+    copyText(field, N, text);
 }
 
 QString lineText(host::ui::WindowController& w, const char* name)
@@ -87,6 +95,99 @@ void setVisible(host::ui::WindowController& w, const char* name, bool on)
 {
     if (auto* widget = w.outlet<QWidget>(name))
         widget->setVisible(on);
+}
+
+// How a control of the window shows the settings record: a text of the strings table only, a check box, an edit
+// field, an edit field that is filled but not collected (its own folder choice stores the save folder at once),
+// or one radio button of a group whose member holds the value of the button chosen.
+enum class Shows { Label, Check, Text, ShownText, Choice };
+
+struct SetupControl {
+    const char* outlet;
+    Shows kind;
+    const char* key = nullptr;  // the strings table's key of the control's text, when it has one
+    std::size_t offset = 0;     // the member in the record
+    std::size_t size = 0;
+    std::int32_t choice = 0;  // Choice: the value the button stands for; a group's first button is its default
+};
+
+#define RECORD_FIELD(member) offsetof(_RAVEL_PROPERTY, member), sizeof(_RAVEL_PROPERTY::member)
+
+// The controls by tab. The connection tab's check boxes and radio buttons, the linked applications' texts and
+// options and the shortcut table have rules of their own (fillControls, onOK).
+const SetupControl kSetupControls[] = {
+    {"chkConnectType_USB", Shows::Label, "SETUP_CONNECTION_TYPE_USB"},
+    {"chkConnectType_WiFi", Shows::Label, "SETUP_CONNECTION_TYPE_WIFI"},
+    {"radioBtnWiFi_Local", Shows::Label, "SETUP_CONNECTION_WIFI_LOCAL"},
+    {"radioBtnWiFi_IP", Shows::Label, "SETUP_CONNECTION_WIFI_IP"},
+    {"lblConnectDescription", Shows::Label, "SETUP_CONNECTION_DESCRIPTION"},
+    {"txtCameraIPAddress", Shows::Text, nullptr, RECORD_FIELD(ptchCameraIPAddress)},
+
+    {"lblDescription1", Shows::Label, "SETUP_DESCRIPTION_1"},
+    {"chkTransferJPEG", Shows::Check, "SETUP_FILETYPE_TRANSFER_JPEGHEIF", RECORD_FIELD(boTransferJPEG)},
+    {"chkTransferRAW", Shows::Check, "SETUP_FILETYPE_TRANSFER_RAW", RECORD_FIELD(boTransferRAW)},
+    {"lblDescription1_1", Shows::Label, "SETUP_DESCRIPTION_1_1"},
+    {"lblDescription2", Shows::Label, "SETUP_DESCRIPTION_2"},
+    {"chkCardJPEG", Shows::Check, "SETUP_FILETYPE_CARD_JPEGHEIF", RECORD_FIELD(boCardJPEG)},
+    {"chkCardRAW", Shows::Check, "SETUP_FILETYPE_CARD_RAW", RECORD_FIELD(boCardRAW)},
+    {"chkFolderSync", Shows::Check, "SETUP_FILETYPE_FOLDER_SYNC", RECORD_FIELD(bFolderSync)},
+    {"lblFolderSyncDescription", Shows::Label, "SETUP_FILETYPE_FOLDER_SYNC_DESCRIPTION"},
+
+    {"txtJPEGLinkSoftwarePath", Shows::Text, nullptr, RECORD_FIELD(ptchJPEGAppPath)},
+    {"txtHEIFLinkSoftwarePath", Shows::Text, nullptr, RECORD_FIELD(ptchHEIFAppPath)},
+    {"txtRAWLinkSoftwarePath", Shows::Text, nullptr, RECORD_FIELD(ptchRAWAppPath)},
+
+    {"lblSeqShoot", Shows::Label, "SETUP_SEQSHOOT_DESCRIPTION_1"},
+    {"chkSavePCStorage", Shows::Check, "SETUP_SEQSHOOT_SavePCStorage", RECORD_FIELD(bStorageSave)},
+    {"txtSavePCFolderPath", Shows::ShownText, nullptr, RECORD_FIELD(ptchStorageSavePath)},
+    {"btnChoiceSavePCFolderPath", Shows::Label, "SETUP_SEQSHOOT_ChoiceSavePCFolderPath"},
+
+    {"lblHistogram_Description1", Shows::Label, "SETUP_HISTOGRAM_DESCRIPTION_1"},
+    {"radioBtnHistogram_BrightnessValue", Shows::Choice, "SETUP_HISTOGRAM_BrightnessValue", RECORD_FIELD(hgDispMode),
+     0},
+    {"radioBtnHistogram_RGBValue", Shows::Choice, "SETUP_HISTOGRAM_RGBLevelValue", RECORD_FIELD(hgDispMode), 1},
+
+    {"lblLiveView_Description1", Shows::Label, "SETUP_LIVEVIEW_DESCRIPTION_1"},
+    {"radioBtnLiveView_ClickOpe_FocusAreaMove", Shows::Choice, "SETUP_LIVEVIEW_CLICK_OPERATION_FOCUS_AREA_MOVE",
+     RECORD_FIELD(lvDispClickOpeMode), 0},
+    {"radioBtnLiveView_ClickOpe_Focus", Shows::Choice, "SETUP_LIVEVIEW_CLICK_OPERATION_FOCUS",
+     RECORD_FIELD(lvDispClickOpeMode), 1},
+    {"radioBtnLiveView_ClickOpe_Shoot", Shows::Choice, "SETUP_LIVEVIEW_CLICK_OPERATION_SHOOT",
+     RECORD_FIELD(lvDispClickOpeMode), 2},
+    {"lblLiveView_Description2", Shows::Label, "SETUP_LIVEVIEW_DESCRIPTION_2"},
+    {"radioBtnLiveView_ImageAreaBKColor_1", Shows::Choice, "SETUP_LIVEVIEW_IMAGEAREA_BACKCOLOR_1",
+     RECORD_FIELD(lvImageAreaBackColor), 0},
+    {"radioBtnLiveView_ImageAreaBKColor_2", Shows::Choice, "SETUP_LIVEVIEW_IMAGEAREA_BACKCOLOR_2",
+     RECORD_FIELD(lvImageAreaBackColor), 1},
+
+    {"btnShortcutReset", Shows::Label, "SETUP_SHORTCUT_Reset"},
+};
+#undef RECORD_FIELD
+
+// The tabs' titles.
+const std::pair<Tab, const char*> kTabTitles[] = {
+    {kConnection, "SETUP_CONNECTION"}, {kFileType, "SETUP_FILE_TYPE"}, {kSequential, "SETUP_SEQSHOOT"},
+    {kHistogram, "SETUP_HISTOGRAM"},   {kLiveView, "SETUP_LIVEVIEW"},  {kLinkApps, "SETUP_LINKAPPS"},
+    {kShortcut, "SETUP_SHORTCUT"},
+};
+
+const std::uint8_t* memberOf(const _RAVEL_PROPERTY& record, const SetupControl& control)
+{
+    return reinterpret_cast<const std::uint8_t*>(&record) + control.offset;
+}
+std::uint8_t* memberOf(_RAVEL_PROPERTY& record, const SetupControl& control)
+{
+    return reinterpret_cast<std::uint8_t*>(&record) + control.offset;
+}
+
+// The radio buttons of the same member as control, in the table's order: the first is the group's default.
+std::vector<const SetupControl*> choiceGroup(const SetupControl& control)
+{
+    std::vector<const SetupControl*> group;
+    for (const SetupControl& c : kSetupControls)
+        if (c.kind == Shows::Choice && c.offset == control.offset)
+            group.push_back(&c);
+    return group;
 }
 
 // Digit runs compare as numbers, everything else character by character; a text that is a prefix of the other
@@ -131,13 +232,13 @@ SetupWindowController::SetupWindowController(host::Bundle& bundle, IRavel_Proper
                                              IRavel_Property* sessionSettings, SetupWindowControllerDelegate* delegate,
                                              CameraNotifyRegistry* listeners)
     : WindowController(bundle, "SetupWindowController"), m_ownSettings(ownSettings), m_sessionSettings(sessionSettings),
-      m_delegate(delegate), m_listeners(listeners), m_alive(std::make_shared<bool>(true))
+      m_delegate(delegate), m_listeners(listeners)
 {
 }
 
 SetupWindowController::~SetupWindowController()
 {
-    *m_alive = false;
+    endMainCalls();
     if (m_listeners)
         m_listeners->RemoveNotifyListener(this);
     stopWarningTimer();
@@ -204,17 +305,38 @@ void SetupWindowController::windowDidLoad()
 
 void SetupWindowController::fillControls(const _RAVEL_PROPERTY& record)
 {
-    auto* tabs = outlet<QTabWidget>("tabFileType");
-    // Connection.
-    if (tabs)
-        tabs->setTabText(kConnection, localized("SETUP_CONNECTION"));
-    setText(*this, "chkConnectType_USB", localized("SETUP_CONNECTION_TYPE_USB"));
-    setText(*this, "chkConnectType_WiFi", localized("SETUP_CONNECTION_TYPE_WIFI"));
-    setText(*this, "radioBtnWiFi_Local", localized("SETUP_CONNECTION_WIFI_LOCAL"));
-    setText(*this, "radioBtnWiFi_IP", localized("SETUP_CONNECTION_WIFI_IP"));
-    setText(*this, "lblConnectDescription", localized("SETUP_CONNECTION_DESCRIPTION"));
+    if (auto* tabs = outlet<QTabWidget>("tabFileType"))
+        for (const auto& [tab, key] : kTabTitles)
+            tabs->setTabText(tab, localized(key));
+    window()->setWindowTitle(localized("SETUP_TITLE"));
+    for (const SetupControl& control : kSetupControls) {
+        if (control.key)
+            setText(*this, control.outlet, localized(control.key));
+        switch (control.kind) {
+        case Shows::Label: break;
+        case Shows::Check: setChecked(*this, control.outlet, *memberOf(record, control) != 0); break;
+        case Shows::Text:
+        case Shows::ShownText: {
+            const auto* field = reinterpret_cast<const char*>(memberOf(record, control));
+            setText(*this, control.outlet, QString::fromStdString(platform::fieldText(field, control.size)));
+            break;
+        }
+        case Shows::Choice: {
+            const std::vector<const SetupControl*> group = choiceGroup(control);
+            if (group.front() != &control)
+                break;  // the group is filled at its first button
+            std::int32_t value = 0;
+            std::memcpy(&value, memberOf(record, control), sizeof value);
+            const auto chosen = std::find_if(group.begin(), group.end(), [&](auto* c) { return c->choice == value; });
+            setChecked(*this, (chosen == group.end() ? group.front() : *chosen)->outlet, true);
+            break;
+        }
+        }
+    }
     setText(*this, "lblInformation", SecurityInformationText(*this));
+    m_isFinishAction = false;
 
+    // Connection: USB, the network, or both.
     bool usb = true, network = true;
     if (record.connectType == RAVEL_CONNECT_NETWORK_ADDRESS || record.connectType == RAVEL_CONNECT_NETWORK_DETECT)
         usb = false;
@@ -231,35 +353,9 @@ void SetupWindowController::fillControls(const _RAVEL_PROPERTY& record)
         setChecked(*this, "radioBtnWiFi_Local", true);
         setEnabled(*this, "txtCameraIPAddress", false);
     }
-    setText(*this, "txtCameraIPAddress", fieldText(record.ptchCameraIPAddress, sizeof record.ptchCameraIPAddress));
-    m_isFinishAction = false;
-    window()->setWindowTitle(localized("SETUP_TITLE"));
-
-    // File types.
-    if (tabs)
-        tabs->setTabText(kFileType, localized("SETUP_FILE_TYPE"));
-    setText(*this, "lblDescription1", localized("SETUP_DESCRIPTION_1"));
-    setText(*this, "chkTransferJPEG", localized("SETUP_FILETYPE_TRANSFER_JPEGHEIF"));
-    setText(*this, "chkTransferRAW", localized("SETUP_FILETYPE_TRANSFER_RAW"));
-    setText(*this, "lblDescription1_1", localized("SETUP_DESCRIPTION_1_1"));
-    setText(*this, "lblDescription2", localized("SETUP_DESCRIPTION_2"));
-    setText(*this, "chkCardJPEG", localized("SETUP_FILETYPE_CARD_JPEGHEIF"));
-    setText(*this, "chkCardRAW", localized("SETUP_FILETYPE_CARD_RAW"));
-    setText(*this, "chkFolderSync", localized("SETUP_FILETYPE_FOLDER_SYNC"));
-    setText(*this, "lblFolderSyncDescription", localized("SETUP_FILETYPE_FOLDER_SYNC_DESCRIPTION"));
-    const std::pair<const char*, bool> flags[] = {{"chkTransferJPEG", record.boTransferJPEG},
-                                                  {"chkTransferRAW", record.boTransferRAW},
-                                                  {"chkCardJPEG", record.boCardJPEG},
-                                                  {"chkCardRAW", record.boCardRAW},
-                                                  {"chkFolderSync", record.bFolderSync}};
-    for (const auto& [name, on] : flags)
-        if (on)
-            setChecked(*this, name, true);
     updateButtonState();
 
     // Linked applications.
-    if (tabs)
-        tabs->setTabText(kLinkApps, localized("SETUP_LINKAPPS"));
     for (const char* kind : {"JPEG", "HEIF", "RAW"}) {
         for (const char* part : {"LinkSoftware", "NotToLink", "LinkSoftwareBrowse"}) {
             const std::string key = std::string("SETUP_LINKAPPS_") + kind + "_" + part;
@@ -267,68 +363,21 @@ void SetupWindowController::fillControls(const _RAVEL_PROPERTY& record)
             setText(*this, name.c_str(), localized(key));
         }
     }
-    setText(*this, "txtJPEGLinkSoftwarePath", fieldText(record.ptchJPEGAppPath, sizeof record.ptchJPEGAppPath));
-    setText(*this, "txtHEIFLinkSoftwarePath", fieldText(record.ptchHEIFAppPath, sizeof record.ptchHEIFAppPath));
-    setText(*this, "txtRAWLinkSoftwarePath", fieldText(record.ptchRAWAppPath, sizeof record.ptchRAWAppPath));
-    m_isAddVNTJPEGOption = fieldText(record.ptchJPEGAppOption, sizeof record.ptchJPEGAppOption) == kConverterJPEGOption;
-    m_isAddVNTRAWOption = fieldText(record.ptchRAWAppOption, sizeof record.ptchRAWAppOption) == kConverterRAWOption;
+    m_isAddVNTJPEGOption = textOf(record.ptchJPEGAppOption) == kConverterJPEGOption;
+    m_isAddVNTRAWOption = textOf(record.ptchRAWAppOption) == kConverterRAWOption;
     m_showVersionWarning = 0;
     setVisible(*this, "lblLinkSoftwareVersionWarningMessage", false);
     setVisible(*this, "lblLinkSoftwareSetWarningMessage", false);
 
-    // Sequential shooting.
-    if (tabs)
-        tabs->setTabText(kSequential, localized("SETUP_SEQSHOOT"));
-    setText(*this, "lblSeqShoot", localized("SETUP_SEQSHOOT_DESCRIPTION_1"));
-    setText(*this, "chkSavePCStorage", localized("SETUP_SEQSHOOT_SavePCStorage"));
-    if (auto* folder = outlet<QLineEdit>("txtSavePCFolderPath")) {
+    if (auto* folder = outlet<QLineEdit>("txtSavePCFolderPath"))
         folder->setPlaceholderText(localized("SETUP_SEQSHOOT_SavePCStorage_Placeholder"));
-        folder->setText(fieldText(record.ptchStorageSavePath, sizeof record.ptchStorageSavePath));
-    }
-    setText(*this, "btnChoiceSavePCFolderPath", localized("SETUP_SEQSHOOT_ChoiceSavePCFolderPath"));
-    setChecked(*this, "chkSavePCStorage", record.bStorageSave);
-
-    // Histogram.
-    if (tabs)
-        tabs->setTabText(kHistogram, localized("SETUP_HISTOGRAM"));
-    setText(*this, "lblHistogram_Description1", localized("SETUP_HISTOGRAM_DESCRIPTION_1"));
-    setText(*this, "radioBtnHistogram_BrightnessValue", localized("SETUP_HISTOGRAM_BrightnessValue"));
-    setText(*this, "radioBtnHistogram_RGBValue", localized("SETUP_HISTOGRAM_RGBLevelValue"));
-    setChecked(*this, record.hgDispMode == 1 ? "radioBtnHistogram_RGBValue" : "radioBtnHistogram_BrightnessValue",
-               true);
-
-    // Live view.
-    if (tabs)
-        tabs->setTabText(kLiveView, localized("SETUP_LIVEVIEW"));
-    setText(*this, "lblLiveView_Description1", localized("SETUP_LIVEVIEW_DESCRIPTION_1"));
-    setText(*this, "radioBtnLiveView_ClickOpe_FocusAreaMove",
-            localized("SETUP_LIVEVIEW_CLICK_OPERATION_FOCUS_AREA_MOVE"));
-    setText(*this, "radioBtnLiveView_ClickOpe_Focus", localized("SETUP_LIVEVIEW_CLICK_OPERATION_FOCUS"));
-    setText(*this, "radioBtnLiveView_ClickOpe_Shoot", localized("SETUP_LIVEVIEW_CLICK_OPERATION_SHOOT"));
-    setChecked(*this,
-               record.lvDispClickOpeMode == 1   ? "radioBtnLiveView_ClickOpe_Focus"
-               : record.lvDispClickOpeMode == 2 ? "radioBtnLiveView_ClickOpe_Shoot"
-                                                : "radioBtnLiveView_ClickOpe_FocusAreaMove",
-               true);
-    setText(*this, "lblLiveView_Description2", localized("SETUP_LIVEVIEW_DESCRIPTION_2"));
-    setText(*this, "radioBtnLiveView_ImageAreaBKColor_1", localized("SETUP_LIVEVIEW_IMAGEAREA_BACKCOLOR_1"));
-    setText(*this, "radioBtnLiveView_ImageAreaBKColor_2", localized("SETUP_LIVEVIEW_IMAGEAREA_BACKCOLOR_2"));
-    setChecked(*this,
-               record.lvImageAreaBackColor == 1 ? "radioBtnLiveView_ImageAreaBKColor_2"
-                                                : "radioBtnLiveView_ImageAreaBKColor_1",
-               true);
-
-    // Shortcuts.
     initShortcutTab(record);
-    setText(*this, "btnShortcutReset", localized("SETUP_SHORTCUT_Reset"));
 }
 
 void SetupWindowController::initShortcutTab(const _RAVEL_PROPERTY& record)
 {
     m_currentRowIndex = -1;
     m_bInputTextEditing = false;
-    if (auto* tabs = outlet<QTabWidget>("tabFileType"))
-        tabs->setTabText(kShortcut, localized("SETUP_SHORTCUT"));
     m_shortcutRows = BuildShortcutRows(record);
     auto* table = outlet<QTableWidget>("tblShortcut");
     if (!table)
@@ -437,27 +486,32 @@ void SetupWindowController::onOK()
     _RAVEL_PROPERTY record{};
     if (m_ownSettings)
         m_ownSettings->ReadProperty(&record);
-    record.boTransferJPEG = checked(*this, "chkTransferJPEG");
-    record.boTransferRAW = checked(*this, "chkTransferRAW");
-    record.boCardJPEG = checked(*this, "chkCardJPEG");
-    record.boCardRAW = checked(*this, "chkCardRAW");
-    record.bFolderSync = checked(*this, "chkFolderSync");
-    record.bStorageSave = checked(*this, "chkSavePCStorage");
-    record.hgDispMode = checked(*this, "radioBtnHistogram_RGBValue") ? 1 : 0;
-    record.lvDispClickOpeMode = checked(*this, "radioBtnLiveView_ClickOpe_Focus")   ? 1
-                                : checked(*this, "radioBtnLiveView_ClickOpe_Shoot") ? 2
-                                                                                    : 0;
-    record.lvImageAreaBackColor = checked(*this, "radioBtnLiveView_ImageAreaBKColor_2") ? 1 : 0;
+    for (const SetupControl& control : kSetupControls) {
+        switch (control.kind) {
+        case Shows::Label:
+        case Shows::ShownText: break;
+        case Shows::Check: *memberOf(record, control) = checked(*this, control.outlet) ? 1 : 0; break;
+        case Shows::Text:
+            copyText(reinterpret_cast<char*>(memberOf(record, control)), control.size, lineText(*this, control.outlet));
+            break;
+        case Shows::Choice: {
+            const std::vector<const SetupControl*> group = choiceGroup(control);
+            if (group.front() != &control)
+                break;  // the group is collected at its first button
+            const auto chosen = std::find_if(group.begin(), group.end(),
+                                             [&](auto* c) { return checked(*this, c->outlet); });
+            const std::int32_t value = (chosen == group.end() ? group.front() : *chosen)->choice;
+            std::memcpy(memberOf(record, control), &value, sizeof value);
+            break;
+        }
+        }
+    }
     const bool detection = checked(*this, "radioBtnWiFi_Local");
     record.connectType = (checked(*this, "chkConnectType_USB") ? long{RAVEL_CONNECT_USB} : 0L) |
                          (checked(*this, "chkConnectType_WiFi")
                               ? (detection ? long{RAVEL_CONNECT_NETWORK_DETECT} : long{RAVEL_CONNECT_NETWORK_ADDRESS})
                               : 0L);
     record.wifiDetectionMethod = detection ? 0 : 1;
-    copyText(record.ptchCameraIPAddress, lineText(*this, "txtCameraIPAddress"));
-    copyText(record.ptchJPEGAppPath, lineText(*this, "txtJPEGLinkSoftwarePath"));
-    copyText(record.ptchHEIFAppPath, lineText(*this, "txtHEIFLinkSoftwarePath"));
-    copyText(record.ptchRAWAppPath, lineText(*this, "txtRAWLinkSoftwarePath"));
     copyText(record.ptchJPEGAppOption, m_isAddVNTJPEGOption ? QString(kConverterJPEGOption) : QString());
     copyText(record.ptchRAWAppOption, m_isAddVNTRAWOption ? QString(kConverterRAWOption) : QString());
     saveRecord(record);
@@ -465,21 +519,18 @@ void SetupWindowController::onOK()
 
 void SetupWindowController::saveRecord(const _RAVEL_PROPERTY& record)
 {
-    std::weak_ptr<bool> alive = m_alive;
     // The save holds a reference of its own: the window may be closed, and its interface released, while a write
     // with a camera open still sets the camera's media record.
     IRavel_Property* settings = m_ownSettings;
     if (settings)
         settings->addref();
     CameraNotifyRegistry* listeners = m_listeners;
-    RunWindowWork([this, alive, settings, listeners, record]() mutable {
+    RunWindowWork([this, calls = mainCalls(), settings, listeners, record]() mutable {
         _RAVEL_PROPERTY copy = record;
         const long result = settings ? settings->WriteProperty(&copy) : -1;
         if (settings)
             settings->release();
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive, result] {
-            if (alive.expired() || !*alive.lock())
-                return;
+        calls.async([this, result] {
             if (result == -1) {
                 debugmsg("Settings Save Error");
                 m_isFinishAction = false;
@@ -690,7 +741,7 @@ void SetupWindowController::selectSaveFolder()
         options.canChooseFiles = false;
         options.canChooseDirectories = true;
         options.canCreateDirectories = true;
-        options.directory = fieldText(record.ptchStorageSavePath, sizeof record.ptchStorageSavePath).toStdString();
+        options.directory = platform::fieldText(record.ptchStorageSavePath);
         options.level = host::ui::WindowLevel::Status;
         host::ui::PanelResult chosen = host::ui::FilePanel(options).runModal();
         if (!chosen || chosen->empty()) {
@@ -717,24 +768,20 @@ void SetupWindowController::selectSaveFolder()
 
 void SetupWindowController::notifyPreferenceWifiEvent(long code)
 {
-    if (code != 200 && code != 201)
+    if (code != NOTIFY_PREFERENCE_WIFI_DISABLE && code != NOTIFY_PREFERENCE_WIFI_ENABLE)
         return;
     for (const char* name :
          {"chkConnectType_USB", "chkConnectType_WiFi", "radioBtnWiFi_Local", "radioBtnWiFi_IP", "txtCameraIPAddress"})
-        setEnabled(*this, name, code == 201);
+        setEnabled(*this, name, code == NOTIFY_PREFERENCE_WIFI_ENABLE);
 }
 
 long SetupWindowController::SetupWindowControllerCallback(RSDK_HANDLE, long code, void* context)
 {
-    if (code != 200 && code != 201)
+    if (code != NOTIFY_PREFERENCE_WIFI_DISABLE && code != NOTIFY_PREFERENCE_WIFI_ENABLE)
         return 0;
     try {
         auto* controller = static_cast<SetupWindowController*>(context);
-        host::dispatch::async(host::dispatch::mainQueue(),
-                              [controller, alive = std::weak_ptr<bool>(controller->m_alive), code] {
-                                  if (auto live = alive.lock(); live && *live)
-                                      controller->notifyPreferenceWifiEvent(code);
-                              });
+        controller->onMain([controller, code] { controller->notifyPreferenceWifiEvent(code); });
     } catch (const std::exception& e) {
         debugmsg("SetupWindowControllerCallback Exception:[%s]", e.what());
     }

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
-namespace {
+#include "platform/TextFields.h"
 
-std::string text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+namespace {
 
 unsigned char* entryBytes(_RAVEL_PROPERTY& record, std::size_t index)
 {
@@ -42,8 +42,8 @@ std::vector<ShortcutRow> BuildShortcutRows(const _RAVEL_PROPERTY& record)
         const bool linked = link >= 0 && link < static_cast<std::int32_t>(RAVEL_SHORTCUT_COUNT);
         const _SHORTCUT_INFO& shown = linked ? entries[link] : entry;
         ShortcutRow row;
-        row.titleKey = "SETUP_SHORTCUT_" + text(entry.sKey, sizeof entry.sKey);
-        row.value = text(shown.sValue, sizeof shown.sValue);
+        row.titleKey = "SETUP_SHORTCUT_" + platform::fieldText(entry.sKey);
+        row.value = platform::fieldText(shown.sValue);
         row.readOnly = entry.sReadOnly;
         row.function = entry.sFunction;
         row.linkFunction = link;

@@ -5,37 +5,29 @@
 #include <ctime>
 #include <thread>
 
-#include <QApplication>
 #include <QIcon>
-#include <QThread>
 #include <QTimer>
 
 #include "host/Bundle.h"
 #include "host/Dispatch.h"
 #include "host/Photos.h"
+#include "host/Thread.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Images.h"
 #include "host/ui/Localized.h"
 #include "host/ui/Panels.h"
 #include "host/ui/Quit.h"
 #include "host/ui/StatusItem.h"
+#include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
+#include "platform/TextFields.h"
 #include "ui/NotificationWindow.h"
 #include "ui/WindowWork.h"
 
 namespace {
 
-constexpr long kEventAskFolder = 110, kEventSavingStarted = 124, kEventSavingEnded = 125;
-constexpr long kEventFolderRequestWithdrawn = 126, kEventPicturesRecovered = 127;
 constexpr long kPriorityCamera = 1;
-
-std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
-
-bool onMainThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 }  // namespace
 
@@ -68,7 +60,7 @@ const std::vector<std::string>& StatusMenuWatchedProperties()
 StatusMenuController::StatusMenuController(host::Bundle& bundle, StatusMenuCamera* camera,
                                            std::function<void()> exitHandler)
     : m_bundle(bundle), m_camera(camera), m_exitHandler(std::move(exitHandler)),
-      m_tickBusy(std::make_shared<std::atomic<bool>>(false)), m_alive(std::make_shared<std::atomic<bool>>(true))
+      m_tickBusy(std::make_shared<std::atomic<bool>>(false))
 {
     using host::photos::Authorization;
     const Authorization photos = host::photos::authorizationStatus();
@@ -112,19 +104,15 @@ StatusMenuController::StatusMenuController(host::Bundle& bundle, StatusMenuCamer
     _RAVEL_PROPERTY settings{};
     if (m_camera && m_camera->SessionSettings())
         m_camera->SessionSettings()->ReadProperty(&settings);
-    const std::string folder = fieldText(settings.ptchStorageSavePath, sizeof settings.ptchStorageSavePath);
+    const std::string folder = platform::fieldText(settings.ptchStorageSavePath);
     if (folder.empty() || CheckDestination(folder) != 0) {
-        std::weak_ptr<std::atomic<bool>> alive = m_alive;
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-            if (auto live = alive.lock(); live && *live)
-                selectSaveFolder(nullptr);
-        });
+        onMain([this] { selectSaveFolder(nullptr); });
     }
 }
 
 StatusMenuController::~StatusMenuController()
 {
-    m_alive->store(false);
+    m_lifetime.end();
     if (m_camera)
         m_camera->RemoveNotifyListener(this);
     delete m_iconTimer;
@@ -168,37 +156,25 @@ void StatusMenuController::setStatusIcon(int index)
     m_statusItem->setAlternateImage(icon);
 }
 
-void StatusMenuController::onMain(std::function<void()> block) const
-{
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [alive, block = std::move(block)] {
-        if (auto live = alive.lock(); live && *live)
-            block();
-    });
-}
+void StatusMenuController::onMain(std::function<void()> block) const { m_lifetime.mainCalls().async(std::move(block)); }
 
 void StatusMenuController::closeOnMain(std::function<void()> block) const
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [alive, block = std::move(block)]() mutable {
-        host::ui::afterModalLoops([alive, block = std::move(block)] {
-            if (auto live = alive.lock(); live && *live)
-                block();
-        });
+    host::dispatch::async(host::dispatch::mainQueue(), [calls = m_lifetime.mainCalls(), block = std::move(block)] {
+        host::ui::afterModalLoops(calls.guarded(block));
     });
 }
 
 long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* context)
 {
     auto* menu = static_cast<StatusMenuController*>(context);
-    auto onMain = [menu](std::function<void()> block) { menu->onMain(std::move(block)); };
     switch (code) {
     case NOTIFY_DISCONNECTED: menu->cameraDisconnect(); return 0;
     case NOTIFY_CONNECTED: menu->cameraConnect(); return 0;
-    case kEventAskFolder: {
+    case NOTIFY_SAVE_FAILED: {
         // The folder request waits here for the user's answer (the saves retry meanwhile); on the main thread that
         // wait could never end.
-        if (onMainThread()) {
+        if (host::isMainThread()) {
             debugmsg("StatusMenuCallback: folder request on the main thread refused");
             return 0;
         }
@@ -219,25 +195,25 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         wait->answered.wait(hold, [&] { return wait->done; });
         return wait->result;
     }
-    case kEventFolderRequestWithdrawn: menu->withdrawFolderRequests(); return 0;
+    case NOTIFY_SAVE_FOLDER_REQUEST_WITHDRAWN: menu->withdrawFolderRequests(); return 0;
     case NOTIFY_IMAGES_SKIPPED:
-        onMain([menu] { menu->showBalloon("BalloonTipTitle", "BalloonTipMsg", QString()); });
+        menu->onMain([menu] { menu->showBalloon("BalloonTipTitle", "BalloonTipMsg", QString()); });
         return 0;
-    case kEventPicturesRecovered: {
+    case NOTIFY_PICTURES_RECOVERED: {
         const QString folder = QString::fromStdString(menu->m_camera ? menu->m_camera->RecoveryFolder() : "");
-        onMain([menu, folder] { menu->showBalloon("BalloonRecoveredTitle", "BalloonRecoveredMsg", folder); });
+        menu->onMain([menu, folder] { menu->showBalloon("BalloonRecoveredTitle", "BalloonRecoveredMsg", folder); });
         return 0;
     }
     case NOTIFY_TRANSFER_RESUMED:
-        onMain([menu] {
+        menu->onMain([menu] {
             if (menu->m_notify)
                 menu->m_notify->showNotify(false);
         });
         return 0;
-    case kEventSavingStarted:
-    case kEventSavingEnded:
-        onMain([menu, code] {
-            if (code == kEventSavingStarted)
+    case NOTIFY_SAVE_BEGIN:
+    case NOTIFY_SAVE_END:
+        menu->onMain([menu, code] {
+            if (code == NOTIFY_SAVE_BEGIN)
                 menu->m_appStatus |= kAppStatusSaving;
             else
                 menu->m_appStatus &= ~kAppStatusSaving;
@@ -263,9 +239,8 @@ void StatusMenuController::cameraConnect()
     if (m_camera->DescribesProperty("ForceMode"))
         m_camera->SetForceMode(false, 5000);
     m_camera->SetAppCameraPriorityMode(kPriorityCamera, 0);
-    const QString tip = QStringLiteral("%1 %2").arg(
-        QString::fromStdString(fieldText(device.strManufacturer, sizeof device.strManufacturer)),
-        QString::fromStdString(fieldText(device.strModelName, sizeof device.strModelName)));
+    const QString tip = QStringLiteral("%1 %2").arg(QString::fromStdString(platform::fieldText(device.strManufacturer)),
+                                                    QString::fromStdString(platform::fieldText(device.strModelName)));
     onMain([this, tip] {
         m_statusItem->setToolTip(tip);
         if (!isIconTimerRunning()) {
@@ -283,10 +258,7 @@ void StatusMenuController::cameraConnect()
 
 void StatusMenuController::cameraDisconnect()
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); !live || !*live)
-            return;
+    onMain([this] {
         if (m_iconTimer)
             m_iconTimer->stop();
         m_statusItem->setToolTip(QStringLiteral("No Camera"));
@@ -301,14 +273,14 @@ void StatusMenuController::onIconRefreshTimer()
     bool idle = false;
     if (!m_tickBusy->compare_exchange_strong(idle, true))
         return;
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
     std::shared_ptr<std::atomic<bool>> busy = m_tickBusy;
     StatusMenuCamera* camera = m_camera;
-    RunWindowWork([this, alive, busy, camera] {
+    RunWindowWork([this, calls = m_lifetime.mainCalls(), busy, camera] {
         const bool connected = camera && camera->IsCameraConnect();
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive, busy, connected] {
+        // The tick is free again even when the menu went meanwhile.
+        host::dispatch::async(host::dispatch::mainQueue(), [this, calls, busy, connected] {
             busy->store(false);
-            if (auto live = alive.lock(); !live || !*live)
+            if (!calls.alive())
                 return;
             if (connected) {
                 m_currentIconIndex = NextStatusIconIndex(m_currentIconIndex, static_cast<int>(m_icons.size()));
@@ -337,11 +309,7 @@ void StatusMenuController::selectSaveFolder(std::function<void(long)> done)
     }
     if (open)
         return;
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); live && *live)
-            openFolderPanel();
-    });
+    onMain([this] { openFolderPanel(); });
 }
 
 void StatusMenuController::withdrawFolderRequests()
@@ -361,10 +329,7 @@ void StatusMenuController::withdrawFolderRequests()
         done(0);
     if (!close)
         return;
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-        if (auto live = alive.lock(); !live || !*live)
-            return;
+    onMain([this] {
         {
             std::lock_guard<std::mutex> hold(m_panelLock);
             if (!m_folderPanelForRequests || !m_folderWaiters.empty())
@@ -393,14 +358,11 @@ void StatusMenuController::openFolderPanel()
     options.allowsMultipleSelection = false;
     options.canCreateDirectories = true;
     options.message = host::ui::localizedText(m_bundle, "OB_APP_TITLE").toStdString();
-    options.directory = fieldText(settings.ptchStorageSavePath, sizeof settings.ptchStorageSavePath);
+    options.directory = platform::fieldText(settings.ptchStorageSavePath);
     options.level = host::ui::WindowLevel::ModalPanel;
     m_folderPanel = std::make_unique<host::ui::FilePanel>(options);
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    m_folderPanel->begin([this, alive](const host::ui::PanelResult& chosen) {
-        if (auto live = alive.lock(); live && *live)
-            folderPanelDone(chosen);
-    });
+    m_folderPanel->begin(
+        m_lifetime.mainCalls().guarded([this](const host::ui::PanelResult& chosen) { folderPanelDone(chosen); }));
     m_folderPanel->orderFront();
     Ombrix_CameraStatus::orderFrontAlartExit();
 }
@@ -417,7 +379,7 @@ void StatusMenuController::folderPanelDone(const host::ui::PanelResult& chosen)
             if (store) {
                 store->ReadProperty(&settings);
                 std::memset(settings.ptchStorageSavePath, 0, sizeof settings.ptchStorageSavePath);
-                std::memcpy(settings.ptchStorageSavePath, folder.data(), folder.size());
+                platform::copyTextField(settings.ptchStorageSavePath, folder);
                 store->WriteProperty(&settings);
             }
             result = 1;
@@ -435,10 +397,7 @@ void StatusMenuController::folderPanelDone(const host::ui::PanelResult& chosen)
     for (auto& done : waiters)
         done(result);
     if (again) {
-        std::weak_ptr<std::atomic<bool>> alive = m_alive;
-        host::dispatch::async(host::dispatch::mainQueue(), [this, alive] {
-            if (auto live = alive.lock(); !live || !*live)
-                return;
+        onMain([this] {
             host::ui::Alert alert;
             alert.message = host::ui::localizedText(m_bundle, "OB_ERROR_FOLDER").toStdString();
             alert.style = host::ui::AlertStyle::Informational;
@@ -541,15 +500,12 @@ void StatusMenuController::closeBackupPanels()
 
 void StatusMenuController::runTransfer(std::function<std::string()> transfer)
 {
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
     host::Bundle* bundle = &m_bundle;
-    RunWindowWork([alive, bundle, transfer] {
+    RunWindowWork([calls = m_lifetime.mainCalls(), bundle, transfer] {
         const std::string alertKey = transfer();
         if (alertKey.empty())
             return;
-        host::dispatch::async(host::dispatch::mainQueue(), [alive, bundle, alertKey] {
-            if (auto live = alive.lock(); !live || !*live)
-                return;
+        calls.async([bundle, alertKey] {
             host::ui::Alert alert;
             alert.message = host::ui::localizedText(*bundle, alertKey).toStdString();
             host::ui::runAlert(alert);
@@ -572,20 +528,17 @@ void StatusMenuController::selectOBBackup()
     host::ui::SavePanelOptions options;
     options.canCreateDirectories = true;
     options.fileTypes = {"dat"};
-    options.suggestedName = BackupFileName(fieldText(device.strManufacturer, sizeof device.strManufacturer),
-                                           fieldText(device.strModelName, sizeof device.strModelName), local);
+    options.suggestedName = BackupFileName(platform::fieldText(device.strManufacturer),
+                                           platform::fieldText(device.strModelName), local);
     m_backupPanel = std::make_unique<host::ui::FilePanel>(options);
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    m_backupPanel->begin([this, alive](const host::ui::PanelResult& chosen) {
-        if (auto live = alive.lock(); !live || !*live)
-            return;
+    m_backupPanel->begin(m_lifetime.mainCalls().guarded([this](const host::ui::PanelResult& chosen) {
         if (chosen && !chosen->empty()) {
             const std::string path = chosen->front();
             StatusMenuCamera* camera = m_camera;
             runTransfer([camera, path] { return RunSettingsBackup(*camera, path); });
         }
         m_backupPanel.reset();
-    });
+    }));
     m_backupPanel->orderFront();
 }
 
@@ -601,16 +554,13 @@ void StatusMenuController::selectOBRestore()
     options.allowsMultipleSelection = false;
     options.fileTypes = {"dat"};
     m_restorePanel = std::make_unique<host::ui::FilePanel>(options);
-    std::weak_ptr<std::atomic<bool>> alive = m_alive;
-    m_restorePanel->begin([this, alive](const host::ui::PanelResult& chosen) {
-        if (auto live = alive.lock(); !live || !*live)
-            return;
+    m_restorePanel->begin(m_lifetime.mainCalls().guarded([this](const host::ui::PanelResult& chosen) {
         if (chosen && !chosen->empty() && m_camera) {
             const std::string path = chosen->front();
             StatusMenuCamera* camera = m_camera;
             runTransfer([camera, path] { return RunSettingsRestore(*camera, path); });
         }
         m_restorePanel.reset();
-    });
+    }));
     m_restorePanel->orderFront();
 }

@@ -286,10 +286,7 @@ short Exif_UncompCopyist::copyImage()
 
 // ---- Exif_CompCopyist
 
-Exif_CompCopyist::Exif_CompCopyist(IO_Stream& destination)
-    : Exif_Writer(destination), m_window(nullptr), m_storage(nullptr), m_source(nullptr)
-{
-}
+Exif_CompCopyist::Exif_CompCopyist(IO_Stream& destination) : Exif_Writer(destination), m_source(nullptr) {}
 
 Exif_CompCopyist::~Exif_CompCopyist()
 {
@@ -301,10 +298,8 @@ Exif_CompCopyist::~Exif_CompCopyist()
 void Exif_CompCopyist::release()
 {
     releaseSubfiles();
-    delete m_storage;
-    m_storage = nullptr;
-    delete m_window;
-    m_window = nullptr;
+    m_storage.reset();
+    m_window.reset();
 }
 
 short Exif_CompCopyist::openOn(Exif_CompReader& reader)
@@ -321,8 +316,9 @@ short Exif_CompCopyist::openOn(Exif_CompReader& reader)
     if (!rc)
         rc = source.copyTo(*m_stream, t);
     if (!rc) {
-        m_window = new (std::nothrow) IO_Substream(*m_stream, t);
-        m_storage = m_window ? new (std::nothrow) TIFF_Storage(*m_window) : nullptr;
+        m_window.reset(new (std::nothrow) IO_Substream(*m_stream, t));
+        if (m_window)
+            m_storage.reset(new (std::nothrow) TIFF_Storage(*m_window));
         if (!m_storage)
             rc = kNoRoom;
     }

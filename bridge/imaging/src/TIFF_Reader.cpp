@@ -455,17 +455,16 @@ short TIFF_YCCReader::readChunkyYCC(Image_YCC& image)
 
 short TIFF_YCCReader::newImage(Image_YCC*& out, std::uint32_t lines) const
 {
-    out = new (std::nothrow) Image_YCC(short(m_h), short(m_v));
-    if (!out)
+    out = nullptr;
+    std::unique_ptr<Image_YCC> image(new (std::nothrow) Image_YCC(short(m_h), short(m_v)));
+    if (!image)
         return kNoRoom;
-    out->setPositioning(short(m_positioning));
-    short rc = out->setCoefficients(m_coefficients);
+    image->setPositioning(short(m_positioning));
+    short rc = image->setCoefficients(m_coefficients);
     if (!rc)
-        rc = out->create(int(m_width), int(lines));
-    if (rc) {
-        delete out;
-        out = nullptr;
-    }
+        rc = image->create(int(m_width), int(lines));
+    if (!rc)
+        out = image.release();
     return rc;
 }
 
@@ -493,14 +492,13 @@ short TIFF_YCCReader::readYCCLines(Image_YCC*& out, std::uint32_t maxLines)
 
 short TIFF_YCCReader::readNewImage(Image_YCC*& out, std::uint32_t lines)
 {
-    Image_YCC* image = nullptr;
-    if (short rc = newImage(image, lines))
+    Image_YCC* made = nullptr;
+    if (short rc = newImage(made, lines))
         return rc;
-    if (short rc = readChunkyYCC(*image)) {
-        delete image;
+    std::unique_ptr<Image_YCC> image(made);
+    if (short rc = readChunkyYCC(*image))
         return rc;
-    }
-    out = image;
+    out = image.release();
     return kOK;
 }
 
@@ -521,12 +519,11 @@ short TIFF_YCCReader::readRGB(Image_RGB*& out)
         return rc;
     m_rowsDelivered = 0;
     while (!isCompleted()) {
-        Image_YCC* band = nullptr;
-        if (short rc = readYCCLines(band, kBandLines))
+        Image_YCC* lines = nullptr;
+        if (short rc = readYCCLines(lines, kBandLines))
             return rc;
-        const short rc = converter->copy(band, 0, 0);
-        delete band;
-        if (rc)
+        const std::unique_ptr<Image_YCC> band(lines);
+        if (short rc = converter->copy(band.get(), 0, 0))
             return rc;
     }
     out = raster.release();

@@ -37,12 +37,12 @@ struct Command {
         HistoryClear,
         FailWrite,
         FailRead,
-        SubjectFocus,
-        Lens,
-        BulbEnd,
         LiveViewFps,
         LiveViewBytes,
         LiveViewStats,
+        SubjectFocus,
+        Lens,
+        BulbEnd,
         Quit
     };
     Kind kind = Kind::None;              // None: an empty line

@@ -1,10 +1,11 @@
 #pragma once
 // The picture the simulated camera's live view shows: a scene of tonal steps from black to white (top), colour
 // patches (middle) and fine detail (bottom), inside a white frame line, placed in the live-view frame between black
-// belts. Exposure bias brightens or darkens it, the white balance tints it, the through-image zoom magnifies it
-// around the focus area and the distance of the focus position from the subject's blurs it. Every frame carries its
-// number twice: in a JPEG comment "frame N" and as a mark of 16 cells (most significant bit first, white for 1) in
-// the picture's top left corner.
+// belts, with a pure white and a pure black square at its bottom right. Exposure bias brightens or darkens the
+// scene, the white balance tints it, the through-image zoom magnifies it around the focus area and the distance of
+// the focus position from the subject's blurs it; the two squares stay as they are. Every frame carries its number
+// twice: in a JPEG comment "frame N" and as a mark of 16 cells (most significant bit first, white for 1) in the
+// picture's top left corner.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +41,14 @@ struct LiveViewScene {
 
 // Whether two scenes show the same picture (the number and the padding aside).
 bool samePicture(const LiveViewScene& a, const LiveViewScene& b);
+
+// Where the frame's pure white and pure black squares lie (frame pixels; side 0: the picture is too small for
+// them). Each square is whole 8 x 8 blocks of the frame and keeps its level through the JPEG coding.
+struct SolidPatches {
+    unsigned side = 0;
+    unsigned whiteX = 0, blackX = 0, y = 0;
+};
+SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& geometry);
 
 // The frame's pixels, and the frame as a JPEG.
 RgbImage drawLiveViewScene(const LiveViewScene& scene);

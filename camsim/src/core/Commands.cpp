@@ -107,6 +107,231 @@ ImageKind parseImageKind(const std::string& text, bool* ok)
     return ImageKind::Jpeg;
 }
 
+namespace {
+
+// One input line split into its verb and arguments; line is the whole line, trimmed.
+struct Words {
+    const std::string& verb;
+    const std::vector<std::string>& args;
+    const std::string& line;
+};
+
+bool parseShoot(const Words& w, Command& c, std::string* error)
+{
+    c.kind = Command::Kind::Shoot;
+    if (w.args.empty())
+        return true;
+    bool ok = false;
+    c.imageKind = parseImageKind(w.args[0], &ok);
+    if (!ok)
+        *error = "unknown kind: " + w.args[0];
+    return ok;
+}
+
+template <Command::Kind kind>
+bool parsePlain(const Words&, Command& c, std::string*)
+{
+    c.kind = kind;
+    return true;
+}
+
+bool parseAfResult(const Words& w, Command& c, std::string* error)
+{
+    const std::string& v = w.args[0];
+    c.kind = Command::Kind::AfResult;
+    if (v == "success")
+        c.afOutcome = AfOutcome::Success;
+    else if (v == "failure")
+        c.afOutcome = AfOutcome::Failure;
+    else if (v == "no-move")
+        c.afOutcome = AfOutcome::LensDidNotMove;
+    else {
+        *error = "bad af-result: " + v;
+        return false;
+    }
+    return true;
+}
+
+bool parseFirmwareResult(const Words& w, Command& c, std::string* error)
+{
+    const std::string& v = w.args[0];
+    if (v != "done" && v != "fail") {
+        *error = "bad firmware-result: " + v;
+        return false;
+    }
+    c.kind = Command::Kind::FirmwareResult;
+    c.fails = v == "fail";
+    return true;
+}
+
+template <Command::Kind kind>
+bool parseNumberArgument(const Words& w, Command& c, std::string* error)
+{
+    c.kind = kind;
+    return code16(w.args[0], kind == Command::Kind::WbResult ? "status" : "frame count", &c.number, error);
+}
+
+bool parseGet(const Words& w, Command& c, std::string* error)
+{
+    c.kind = Command::Kind::Get;
+    return propertyRef(w.args[0], &c, error);
+}
+
+bool parseSet(const Words& w, Command& c, std::string* error)
+{
+    if (!propertyRef(w.args[0], &c, error))
+        return false;
+    // The value is the rest of the line as written, so that texts may hold blanks (or be empty).
+    std::size_t at = w.line.find_first_not_of(" \t", w.verb.size());  // the property token
+    at = w.line.find_first_of(" \t", at);
+    at = at == std::string::npos ? w.line.size() : w.line.find_first_not_of(" \t", at);
+    c.value = w.line.substr(at);
+    c.kind = Command::Kind::Set;
+    return true;
+}
+
+bool parseFail(const Words& w, Command& c, std::string* error)
+{
+    c.kind = Command::Kind::Fail;
+    return code16(w.args[0], "operation", &c.operation, error) && code16(w.args[1], "response", &c.response, error) &&
+           (w.args.size() < 3 || parseCount(w.args[2], &c, error));
+}
+
+template <Command::Kind kind>
+bool parsePropertyFault(const Words& w, Command& c, std::string* error)
+{
+    c.kind = kind;
+    return code16(w.args[0], "property", &c.property, error) && code16(w.args[1], "response", &c.response, error) &&
+           (w.args.size() < 3 || parseCount(w.args[2], &c, error));
+}
+
+bool parseHistory(const Words& w, Command& c, std::string* error)
+{
+    if (!w.args.empty() && w.args[0] != "clear") {
+        *error = "bad history: " + w.args[0];
+        return false;
+    }
+    c.kind = w.args.empty() ? Command::Kind::History : Command::Kind::HistoryClear;
+    return true;
+}
+
+bool parseStall(const Words& w, Command& c, std::string* error)
+{
+    if (!code16(w.args[0], "operation", &c.operation, error))
+        return false;
+    auto ms = parseNumber(w.args[1], 600000);
+    if (!ms) {
+        *error = "bad milliseconds: " + w.args[1];
+        return false;
+    }
+    c.bytes = *ms;
+    c.kind = Command::Kind::Stall;
+    return true;
+}
+
+template <Command::Kind kind>
+bool parseUsbFault(const Words& w, Command& c, std::string* error)
+{
+    auto n = parseNumber(w.args[0], 0xFFFFFFFFFFFFull);
+    auto ms = w.args.size() > 1 ? parseNumber(w.args[1], 600000) : std::optional<std::uint64_t>(0);
+    if (!n || !ms) {
+        *error = std::string("bad ") + (n ? "milliseconds: " + w.args[1] : "byte count: " + w.args[0]);
+        return false;
+    }
+    c.bytes = *n;
+    c.milliseconds = static_cast<std::uint32_t>(*ms);
+    c.kind = kind;
+    return true;
+}
+
+template <Command::Kind kind>
+bool parseByteCount(const Words& w, Command& c, std::string* error)
+{
+    auto n = parseNumber(w.args[0], 0xFFFFFFFFFFFFull);
+    if (!n) {
+        *error = "bad byte count: " + w.args[0];
+        return false;
+    }
+    c.bytes = *n;
+    c.kind = kind;
+    return true;
+}
+
+bool parseShootEvery(const Words& w, Command& c, std::string* error)
+{
+    auto s = parseSeconds(w.args[0], true);
+    if (!s) {
+        *error = "bad period: " + w.args[0];
+        return false;
+    }
+    c.seconds = *s;
+    c.kind = Command::Kind::ShootEvery;
+    return true;
+}
+
+bool parseLiveViewFps(const Words& w, Command& c, std::string* error)
+{
+    auto fps = parseSeconds(w.args[0], true);
+    if (!fps || *fps > kMaxLiveViewFps) {
+        *error = "bad frame rate: " + w.args[0];
+        return false;
+    }
+    c.seconds = *fps;
+    c.kind = Command::Kind::LiveViewFps;
+    return true;
+}
+
+bool parseLiveViewBytes(const Words& w, Command& c, std::string* error)
+{
+    auto n = parseNumber(w.args[0], kMaxLiveViewBytes);
+    if (!n) {
+        *error = "bad byte count: " + w.args[0];
+        return false;
+    }
+    c.bytes = *n;
+    c.kind = Command::Kind::LiveViewBytes;
+    return true;
+}
+
+// The verbs with the number of arguments each takes; the picture commands (PictureCommands.h) and the shutter's
+// (ShutterCommands.h) follow.
+struct Verb {
+    const char* name;
+    std::size_t min, max;
+    bool (*parse)(const Words& words, Command& c, std::string* error);
+};
+
+constexpr std::size_t kRestOfLine = ~std::size_t{0};
+
+constexpr Verb kVerbs[] = {
+    {"shoot", 0, 1, parseShoot},
+    {"unplug", 0, 0, parsePlain<Command::Kind::Unplug>},
+    {"plug", 0, 0, parsePlain<Command::Kind::Plug>},
+    {"quit", 0, 0, parsePlain<Command::Kind::Quit>},
+    {"live-view", 0, 0, parsePlain<Command::Kind::LiveView>},
+    {"af-result", 1, 1, parseAfResult},
+    {"firmware-result", 1, 1, parseFirmwareResult},
+    {"wb-result", 1, 1, parseNumberArgument<Command::Kind::WbResult>},
+    {"buffer-frames", 1, 1, parseNumberArgument<Command::Kind::BufferFrames>},
+    {"get", 1, 1, parseGet},
+    {"set", 1, kRestOfLine, parseSet},
+    {"fail", 2, 3, parseFail},
+    {"fail-write", 2, 3, parsePropertyFault<Command::Kind::FailWrite>},
+    {"fail-read", 2, 3, parsePropertyFault<Command::Kind::FailRead>},
+    {"history", 0, 1, parseHistory},
+    {"stall", 2, 2, parseStall},
+    {"usb-stall", 1, 1, parseUsbFault<Command::Kind::UsbStall>},
+    {"usb-timeout", 1, 2, parseUsbFault<Command::Kind::UsbTimeout>},
+    {"drop-after", 1, 1, parseByteCount<Command::Kind::DropAfter>},
+    {"short-data", 1, 1, parseByteCount<Command::Kind::ShortData>},
+    {"shoot-every", 1, 1, parseShootEvery},
+    {"live-view-fps", 1, 1, parseLiveViewFps},
+    {"live-view-bytes", 1, 1, parseLiveViewBytes},
+    {"live-view-stats", 0, 0, parsePlain<Command::Kind::LiveViewStats>},
+};
+
+}  // namespace
+
 std::optional<Command> parseCommand(const std::string& rawLine, std::string* error)
 {
     const std::string line = trim(rawLine);
@@ -117,170 +342,28 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
     for (std::string a; in >> a;)
         args.push_back(a);
     Command c;
-    auto arity = [&](std::size_t min, std::size_t max) {
-        if (args.size() < min || args.size() > max) {
-            *error = "wrong number of arguments for " + verb;
-            return false;
-        }
-        return true;
-    };
     if (verb.empty())
         return c;
-    if (verb == "shoot") {
-        if (!arity(0, 1))
-            return std::nullopt;
-        c.kind = Command::Kind::Shoot;
-        if (!args.empty()) {
-            bool ok = false;
-            c.imageKind = parseImageKind(args[0], &ok);
-            if (!ok) {
-                *error = "unknown kind: " + args[0];
-                return std::nullopt;
-            }
-        }
-    } else if (verb == "unplug" || verb == "plug" || verb == "quit" || verb == "live-view") {
-        if (!arity(0, 0))
-            return std::nullopt;
-        c.kind = verb == "unplug"      ? Command::Kind::Unplug
-                 : verb == "plug"      ? Command::Kind::Plug
-                 : verb == "live-view" ? Command::Kind::LiveView
-                                       : Command::Kind::Quit;
-    } else if (verb == "af-result" || verb == "firmware-result") {
-        if (!arity(1, 1))
-            return std::nullopt;
-        const std::string& v = args[0];
-        if (verb == "af-result") {
-            c.kind = Command::Kind::AfResult;
-            if (v == "success")
-                c.afOutcome = AfOutcome::Success;
-            else if (v == "failure")
-                c.afOutcome = AfOutcome::Failure;
-            else if (v == "no-move")
-                c.afOutcome = AfOutcome::LensDidNotMove;
-            else
-                c.kind = Command::Kind::None;
-        } else {
-            c.kind = v == "done" || v == "fail" ? Command::Kind::FirmwareResult : Command::Kind::None;
-            c.fails = v == "fail";
-        }
-        if (c.kind == Command::Kind::None) {
-            *error = "bad " + verb + ": " + v;
+    for (const Verb& v : kVerbs) {
+        if (verb != v.name)
+            continue;
+        if (args.size() < v.min || args.size() > v.max) {
+            *error = "wrong number of arguments for " + verb;
             return std::nullopt;
         }
-    } else if (verb == "wb-result" || verb == "buffer-frames") {
-        if (!arity(1, 1) || !code16(args[0], verb == "wb-result" ? "status" : "frame count", &c.number, error))
+        if (!v.parse(Words{verb, args, line}, c, error))
             return std::nullopt;
-        c.kind = verb == "wb-result" ? Command::Kind::WbResult : Command::Kind::BufferFrames;
-    } else if (verb == "get") {
-        if (!arity(1, 1) || !propertyRef(args[0], &c, error))
-            return std::nullopt;
-        c.kind = Command::Kind::Get;
-    } else if (verb == "set") {
-        if (args.empty() || !propertyRef(args[0], &c, error)) {
-            if (args.empty())
-                *error = "wrong number of arguments for set";
-            return std::nullopt;
-        }
-        // The value is the rest of the line as written, so that texts may hold blanks (or be empty).
-        std::size_t at = line.find_first_not_of(" \t", verb.size());  // the property token
-        at = line.find_first_of(" \t", at);
-        at = at == std::string::npos ? line.size() : line.find_first_not_of(" \t", at);
-        c.value = line.substr(at);
-        c.kind = Command::Kind::Set;
-    } else if (verb == "fail") {
-        if (!arity(2, 3) || !code16(args[0], "operation", &c.operation, error) ||
-            !code16(args[1], "response", &c.response, error))
-            return std::nullopt;
-        if (args.size() == 3 && !parseCount(args[2], &c, error))
-            return std::nullopt;
-        c.kind = Command::Kind::Fail;
-    } else if (verb == "fail-write" || verb == "fail-read") {
-        if (!arity(2, 3) || !code16(args[0], "property", &c.property, error) ||
-            !code16(args[1], "response", &c.response, error) || (args.size() == 3 && !parseCount(args[2], &c, error)))
-            return std::nullopt;
-        c.kind = verb == "fail-write" ? Command::Kind::FailWrite : Command::Kind::FailRead;
-    } else if (verb == "history") {
-        if (!arity(0, 1))
-            return std::nullopt;
-        if (!args.empty() && args[0] != "clear") {
-            *error = "bad history: " + args[0];
-            return std::nullopt;
-        }
-        c.kind = args.empty() ? Command::Kind::History : Command::Kind::HistoryClear;
-    } else if (verb == "stall") {
-        if (!arity(2, 2) || !code16(args[0], "operation", &c.operation, error))
-            return std::nullopt;
-        auto ms = parseNumber(args[1], 600000);
-        if (!ms) {
-            *error = "bad milliseconds: " + args[1];
-            return std::nullopt;
-        }
-        c.bytes = *ms;
-        c.kind = Command::Kind::Stall;
-    } else if (verb == "usb-stall" || verb == "usb-timeout") {
-        if (!arity(1, verb == "usb-stall" ? 1 : 2))
-            return std::nullopt;
-        auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
-        auto ms = args.size() > 1 ? parseNumber(args[1], 600000) : std::optional<std::uint64_t>(0);
-        if (!n || !ms) {
-            *error = std::string("bad ") + (n ? "milliseconds: " + args[1] : "byte count: " + args[0]);
-            return std::nullopt;
-        }
-        c.bytes = *n;
-        c.milliseconds = static_cast<std::uint32_t>(*ms);
-        c.kind = verb == "usb-stall" ? Command::Kind::UsbStall : Command::Kind::UsbTimeout;
-    } else if (verb == "drop-after" || verb == "short-data") {
-        if (!arity(1, 1))
-            return std::nullopt;
-        auto n = parseNumber(args[0], 0xFFFFFFFFFFFFull);
-        if (!n) {
-            *error = "bad byte count: " + args[0];
-            return std::nullopt;
-        }
-        c.bytes = *n;
-        c.kind = verb == "drop-after" ? Command::Kind::DropAfter : Command::Kind::ShortData;
-    } else if (verb == "shoot-every") {
-        if (!arity(1, 1))
-            return std::nullopt;
-        auto s = parseSeconds(args[0], true);
-        if (!s) {
-            *error = "bad period: " + args[0];
-            return std::nullopt;
-        }
-        c.seconds = *s;
-        c.kind = Command::Kind::ShootEvery;
-    } else if (verb == "live-view-fps" || verb == "live-view-bytes" || verb == "live-view-stats") {
-        if (!arity(verb == "live-view-stats" ? 0 : 1, verb == "live-view-stats" ? 0 : 1))
-            return std::nullopt;
-        if (verb == "live-view-fps") {
-            auto fps = parseSeconds(args[0], true);
-            if (!fps || *fps > kMaxLiveViewFps) {
-                *error = "bad frame rate: " + args[0];
-                return std::nullopt;
-            }
-            c.seconds = *fps;
-            c.kind = Command::Kind::LiveViewFps;
-        } else if (verb == "live-view-bytes") {
-            auto n = parseNumber(args[0], kMaxLiveViewBytes);
-            if (!n) {
-                *error = "bad byte count: " + args[0];
-                return std::nullopt;
-            }
-            c.bytes = *n;
-            c.kind = Command::Kind::LiveViewBytes;
-        } else {
-            c.kind = Command::Kind::LiveViewStats;
-        }
-    } else if (const auto picture = parsePictureCommand(verb, args, c, error); picture != PictureCommandParse::NotOne) {
-        if (picture == PictureCommandParse::Malformed)
-            return std::nullopt;
-    } else if (const auto shutter = parseShutterCommand(verb, args, c, error); shutter != PictureCommandParse::NotOne) {
-        if (shutter == PictureCommandParse::Malformed)
-            return std::nullopt;
-    } else {
+        return c;
+    }
+    PictureCommandParse parsed = parsePictureCommand(verb, args, c, error);
+    if (parsed == PictureCommandParse::NotOne)
+        parsed = parseShutterCommand(verb, args, c, error);
+    if (parsed == PictureCommandParse::NotOne) {
         *error = "unknown command: " + verb;
         return std::nullopt;
     }
+    if (parsed == PictureCommandParse::Malformed)
+        return std::nullopt;
     return c;
 }
 

@@ -206,6 +206,12 @@ std::string Simulator::command(const std::string& line)
     case Command::Kind::HistoryClear: clearHistory(); return "ok";
     case Command::Kind::FailWrite: failPropertyWrite(c->property, c->response, c->count); return "ok";
     case Command::Kind::FailRead: failPropertyRead(c->property, c->response, c->count); return "ok";
+    case Command::Kind::LiveViewFps: setLiveViewFps(c->seconds); return "ok";
+    case Command::Kind::LiveViewBytes: setLiveViewBytes(c->bytes); return "ok";
+    case Command::Kind::LiveViewStats: {
+        const LiveViewCounts counts = liveViewCounts();
+        return std::to_string(counts.made) + " " + std::to_string(counts.served);
+    }
     case Command::Kind::SubjectFocus:
         if (!m_impl->camera.setSubjectFocus(c->position, &why))
             return "error: " + why;
@@ -215,12 +221,6 @@ std::string Simulator::command(const std::string& line)
             return "error: " + why;
         return "ok";
     case Command::Kind::BulbEnd: return endExposure() ? "ok" : "error: no exposure open";
-    case Command::Kind::LiveViewFps: setLiveViewFps(c->seconds); return "ok";
-    case Command::Kind::LiveViewBytes: setLiveViewBytes(c->bytes); return "ok";
-    case Command::Kind::LiveViewStats: {
-        const LiveViewCounts counts = liveViewCounts();
-        return std::to_string(counts.made) + " " + std::to_string(counts.served);
-    }
     case Command::Kind::Quit: return "ok";
     }
     return "error: unknown command";

@@ -128,6 +128,25 @@ bool samePicture(const LiveViewScene& a, const LiveViewScene& b)
            a.focusPosition == b.focusPosition;
 }
 
+SolidPatches liveViewSolidPatches(const LiveViewFrameGeometry& g)
+{
+    constexpr unsigned kBlock = 8;
+    const unsigned left = std::min(g.left, g.width), top = std::min(g.top, g.height);
+    const unsigned pw = g.width - std::min(g.width, g.left + g.right);
+    const unsigned ph = g.height - std::min(g.height, g.top + g.bottom);
+    const unsigned side = std::max(kBlock, ph / kBlock / kBlock * kBlock);
+    // A block's gap from the frame line on the right and below; none in a picture too small to hold them.
+    SolidPatches p;
+    if (pw < 4 * side + 2 * kBlock || ph < 3 * side + 2 * kBlock)
+        return p;
+    const unsigned right = left + pw - kFrameLine - kBlock, bottom = top + ph - kFrameLine - kBlock;
+    p.side = side;
+    p.whiteX = (right - 2 * side) / kBlock * kBlock;
+    p.blackX = p.whiteX + side;
+    p.y = (bottom - side) / kBlock * kBlock;
+    return p;
+}
+
 std::string liveViewFrameComment(std::uint32_t number) { return "frame " + std::to_string(number); }
 
 RgbImage drawLiveViewScene(const LiveViewScene& scene)
@@ -165,6 +184,14 @@ RgbImage drawLiveViewScene(const LiveViewScene& scene)
     fill(img, left, top + ph - line, pw, line, 255);
     fill(img, left, top, line, ph, 255);
     fill(img, left + pw - line, top, line, ph, 255);
+
+    // Clipped highlights and shadows: pure white and pure black squares at the bottom right of the picture, on
+    // whole 8 x 8 blocks of the frame so that the JPEG coding keeps them pure, whatever the exposure.
+    const SolidPatches patches = liveViewSolidPatches(g);
+    if (patches.side) {
+        fill(img, patches.whiteX, patches.y, patches.side, patches.side, 255);
+        fill(img, patches.blackX, patches.y, patches.side, patches.side, 0);
+    }
 
     drawCornerMark(img, g, scene.number);
     return img;

@@ -46,6 +46,7 @@ struct WindowController::Impl {
     bool triedLoading = false;
     std::string loadError;
     WindowLevel level = WindowLevel::Normal;
+    Lifetime lifetime;
 };
 
 WindowController::WindowController(host::Bundle& bundle, std::string layoutName) : m_impl(std::make_unique<Impl>())
@@ -57,6 +58,7 @@ WindowController::WindowController(host::Bundle& bundle, std::string layoutName)
 
 WindowController::~WindowController()
 {
+    m_impl->lifetime.end();
     // The window goes first: its close guard refers to this controller.
     if (m_impl->window)
         m_impl->window->removeEventFilter(m_impl->guard.get());
@@ -136,5 +138,11 @@ void WindowController::setLevel(WindowLevel level)
 WindowLevel WindowController::level() const { return m_impl->level; }
 
 QString WindowController::localized(const std::string& key) const { return localizedText(*m_impl->bundle, key); }
+
+MainCalls WindowController::mainCalls() const { return m_impl->lifetime.mainCalls(); }
+
+void WindowController::onMain(std::function<void()> block) const { mainCalls().async(std::move(block)); }
+
+void WindowController::endMainCalls() { m_impl->lifetime.end(); }
 
 }  // namespace host::ui

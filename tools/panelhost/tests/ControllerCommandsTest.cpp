@@ -5,8 +5,8 @@
 
 namespace {
 
-using panelhosttest::ToolProcess;
 using tethertest::waitUntil;
+using toolprocess::ToolProcess;
 
 class ControllerCommands : public tethertest::ServiceFixture {};
 

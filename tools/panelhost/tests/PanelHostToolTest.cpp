@@ -1,27 +1,16 @@
 // The panel host program against camsim: it tethers as the application does, answers its commands one line each
 // and ends in order, with the panels' settings saved, on "quit", on SIGTERM and at the end of its input.
+#include <map>
+#include <sstream>
+
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
 
 namespace {
 
-using panelhosttest::ToolProcess;
 using tethertest::waitUntil;
-
-class PanelHostTool : public tethertest::ServiceFixture {
-protected:
-    std::string AppBundle() const { return OMBRIX_TEST_APP_DIR; }
-    std::string PanelSettings() const { return settingsFolder() + "/AppSettings.plist"; }
-    // Whether the saved settings show the panel of that control id.
-    bool SavedShown(const std::string& id)
-    {
-        auto read = host::plist::readFile(PanelSettings());
-        const auto* root = std::get_if<host::plist::Value>(&read);
-        const host::plist::Value* entry = root ? root->find(id) : nullptr;
-        const host::plist::Value* shown = entry ? entry->find("m_bShowCtrl") : nullptr;
-        return shown && shown->boolean().value_or(false);
-    }
-};
+using toolprocess::ToolProcess;
+using PanelHostTool = toolprocess::PanelHostToolFixture;
 
 TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithTheSettingsSaved)
 {
@@ -31,13 +20,14 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
 
-    // The controller's and the live view's panels first; the other panels follow them.
-    const std::string first = "514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
-                              "266:liveview-switch:off 262:camera:off ";
-    EXPECT_EQ(tool.ask("panels").rfind(first, 0), 0u);
+    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
+                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
+                                  "280:guideline-view:off");
     EXPECT_EQ(tool.ask("show 515 on"), "ok");
     EXPECT_EQ(tool.ask("show 515"), "on");
-    EXPECT_EQ(tool.ask("panels").rfind("514:data-source:off 515:camera-operation:on 267:liveview:off ", 0), 0u);
+    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on 267:liveview:off 257:liveview-nav:off "
+                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
+                                  "280:guideline-view:off");
     const std::pair<const char*, const char*> refused[] = {
         {"show 999 on", "error: no panel 999"},
         {"show 515 maybe", "error: show ID on or off"},

@@ -12,12 +12,11 @@
 
 namespace {
 
-using panelhosttest::ToolProcess;
+using toolprocess::ToolProcess;
 using tethertest::waitUntil;
 
-class SettingsCommands : public tethertest::ServiceFixture {
+class SettingsCommands : public toolprocess::PanelHostToolFixture {
 protected:
-    std::string PanelSettings() const { return settingsFolder() + "/AppSettings.plist"; }
     const host::plist::Value* Saved(const host::plist::Value& root, const std::string& id, const std::string& name)
     {
         const host::plist::Value* entry = root.find(id);
@@ -29,7 +28,7 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
 {
     WriteSettings();
     camsim::Simulator& camera = UsbCamera(0, "Q-M4");
-    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    ToolProcess tool(AppBundle());
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
     for (const char* id : {"262", "272", "274", "277", "265", "268"})
@@ -118,7 +117,7 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
                         {"asspectY", host::plist::Value(floatBytes(1e30f))}})},
             {"282", host::plist::Value(host::plist::Dictionary{{"m_CurrentDirection", std::int64_t(3)}})}})));
     {
-        ToolProcess tool(OMBRIX_TEST_APP_DIR);
+        ToolProcess tool(AppBundle());
         ASSERT_EQ(tool.line(), "ready");
         ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
         EXPECT_EQ(tool.ask("show 270"), "on") << "the title pane is shown from the start";
@@ -142,7 +141,7 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
     ASSERT_TRUE(aspect && aspect->data());
     EXPECT_EQ(*aspect->data(), floatBytes(4.0f)) << "a stored aspect no picture has comes back as 4:3";
 
-    ToolProcess again(OMBRIX_TEST_APP_DIR);
+    ToolProcess again(AppBundle());
     ASSERT_EQ(again.line(), "ready");
     for (std::size_t i = 0; i < std::size(ids); ++i)
         EXPECT_EQ(again.ask(std::string("show ") + ids[i]), i % 2 ? "on" : "off") << ids[i];

@@ -1,5 +1,6 @@
 #pragma once
-// The panel host program as a child process of a test, with its standard input and output through pipes.
+// The panel host program as a child process of a test, with its standard input and output through pipes, and the
+// fixture that runs it over the tether service's test environment (camsim in the test's process).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +12,7 @@
 
 extern char** environ;
 
-namespace panelhosttest {
+namespace toolprocess {
 
 using tethertest::waitUntil;
 
@@ -69,7 +70,7 @@ public:
             m_buffer.append(chunk, static_cast<std::size_t>(n));
         }
     }
-    // The reply to one command; report lines that come meanwhile are kept aside.
+    // The reply to one command; the panels' reports that come meanwhile are kept apart.
     std::string ask(const std::string& command)
     {
         const std::string text = command + "\n";
@@ -83,6 +84,7 @@ public:
             reports.push_back(*reply);
         }
     }
+    std::vector<std::string> reports;
     void closeInput()
     {
         if (m_in >= 0)
@@ -100,12 +102,31 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
-    std::vector<std::string> reports;
-
 private:
     pid_t m_pid = -1;
     int m_in = -1, m_out = -1;
     std::string m_buffer;
 };
 
-}  // namespace panelhosttest
+class PanelHostToolFixture : public tethertest::ServiceFixture {
+protected:
+    std::string AppBundle() const { return OMBRIX_TEST_APP_DIR; }
+    std::string PanelSettings() const { return settingsFolder() + "/AppSettings.plist"; }
+    // A member of the saved settings of the panel of that control id.
+    std::optional<host::plist::Value> SavedSetting(const std::string& id, const std::string& name)
+    {
+        auto read = host::plist::readFile(PanelSettings());
+        const auto* root = std::get_if<host::plist::Value>(&read);
+        const host::plist::Value* entry = root ? root->find(id) : nullptr;
+        const host::plist::Value* member = entry ? entry->find(name) : nullptr;
+        return member ? std::optional<host::plist::Value>(*member) : std::nullopt;
+    }
+    // Whether the saved settings show the panel of that control id.
+    bool SavedShown(const std::string& id)
+    {
+        const auto shown = SavedSetting(id, "m_bShowCtrl");
+        return shown && shown->boolean().value_or(false);
+    }
+};
+
+}  // namespace toolprocess

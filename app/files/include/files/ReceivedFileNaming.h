@@ -6,15 +6,13 @@
 #include <vector>
 
 #include "files/SequencePairRecord.h"
+#include "ravel/RavelTypes.h"
 
 // Advanced once before the key of each first file of a shot; the first shot of the process uses 101.
 extern std::atomic<int> g_nShotCounter;
 
-// Image format codes as the camera session reports them.
-enum : unsigned { RECEIVED_FORMAT_JPEG = 0, RECEIVED_FORMAT_RAW = 1, RECEIVED_FORMAT_HEIF = 2 };
-
-// "SHOT%04d.<ext>" by format without a camera file name, else "<counter>-<camera file name>". Unless second, the
-// shot counter advances first.
+// "SHOT%04d.<ext>" by format (an ImageFormat) without a camera file name, else "<counter>-<camera file name>".
+// Unless second, the shot counter advances first.
 std::string MakeImageKey(unsigned formatCode, const std::string& cameraFileName, bool second);
 
 // A base name from ".seq" in numberingFolder, tested against destination; empty when ".seq" cannot be read or

@@ -23,7 +23,7 @@ struct SaveSettings {
 struct ReceivedPicture {
     const unsigned char* data = nullptr;
     std::size_t size = 0;
-    unsigned format = 0;      // 0 JPEG, 1 RAW, 2 HEIF
+    unsigned format = 0;      // an ImageFormat (ravel/RavelTypes.h)
     bool flagged = false;     // the picture's maker note marks it (no pairing, the other uniqueness form)
     std::string captureDate;  // the capture date text
 };

@@ -1,13 +1,13 @@
 #pragma once
 // The codes that travel into panels (KVTBase::OnNotify) and out of them (the user-interface callback).
 //
-// Three ranges: 0 to 255 are the camera session's codes (session/NotifyListener.h and ravel/RavelTypes.h), passed
+// Three ranges: 0 to 255 are the camera session's codes (notify/NotifyCodes.h and ravel/RavelTypes.h), passed
 // through unchanged; 256 up to 0x7FFFFFFF are panel events raised by the panels, delivered by event mask; codes
 // with bit 31 set are the framework's requests into OnNotify and its reports out of the callback, also delivered by
 // event mask.
 #include <cstdint>
 
-#include "session/NotifyListener.h"
+#include "notify/NotifyCodes.h"
 
 enum PanelNotifyCode : std::uint64_t {
     PANEL_NOTIFY_FIRST_EVENT = 256,

@@ -62,7 +62,7 @@ private:
 
 class CKVCamera {
 public:
-    // Binding (lifecycle.cpp).
+    // Binding (CKVCameraLifecycle.cpp).
     static CKVCamera* GetInstance();
     static long LoadSDK();
     static void ReleaseSDK();
@@ -79,7 +79,7 @@ public:
     long GetDeviceInfo(RSDK_DeviceInformation* out);
     bool IsWifiConnected();
 
-    // Connection set-up and reset (connection.cpp).
+    // Connection set-up and reset (CKVCameraConnection.cpp).
     void InitCameraDependent();
     void UpdateCameraDependentAPIs();
     void CheckModeDialSupportForCommonCamera();
@@ -90,21 +90,21 @@ public:
     bool IsCommonModel();
     bool IsErrorAnalyseAddictionSupport();
 
-    // Notifications (notify.cpp).
+    // Notifications (CKVCameraNotify.cpp).
     static long NotificationCallback(RSDK_HANDLE camera, long code, void* context);
     long CallNextListener(RSDK_HANDLE camera, long code, std::vector<NotifyListener>& called, bool* found);
     void AddNotifyListener(std::uint64_t id, NotifyProc proc, void* context);
     void RemoveNotifyListener(std::uint64_t id);
     long SendCallbackMessage(long code);
 
-    // Images (images.cpp).
+    // Images (CKVCameraImages.cpp).
     long ReadImage(CCameraData* image, char* fileName, char* originalName, char* folder);
     long ReadPreview(CCameraData* image);
     long GetLiveviewData();
     long CheckNewImage();
     long CheckNextImage(bool wantNonRaw);
 
-    // Locks, polling and shooting ownership (locks.cpp).
+    // Locks, polling and shooting ownership (CKVCameraLocks.cpp).
     void ControlCriticalSectionForBackup(int op, int kind);
     void EnterCriticalSectionForBackup(int kind) { ControlCriticalSectionForBackup(0, kind); }
     void LeaveCriticalSectionForBackup(int kind) { ControlCriticalSectionForBackup(1, kind); }
@@ -121,7 +121,7 @@ public:
     void CheckCameraCondition();
     void ClearCameraCondition();
 
-    // Model capability predicates (predicates.cpp): false without a profile or a connected camera.
+    // Model capability predicates (CKVCameraPredicates.cpp): false without a profile or a connected camera.
     bool IsCameraConnect();
     bool IsAFSettingsPerFocusMode();
     bool IsBackupSettingsSupport();
@@ -214,7 +214,7 @@ public:
     bool IsHeifTransferEnabled();
     bool IsServiceAvailable();
 
-    // Watched properties (monitor.cpp).
+    // Watched properties (MonitorProperties.cpp).
     void SetMonitorProperties(const std::vector<PropKeyRecord>& list);
     bool IsAlwaysRefreshedProperty(const PropKeyRecord& record);
     void MarkMonitorPropertyRefreshed(PropKeyRecord& record);
@@ -277,7 +277,7 @@ public:
     // ---- end of the property paths ----
 
     // ---- Shooting, live view, geometry, AF settings and the settings blob ----
-    // Priority modes (shooting.cpp): 1 camera priority, 2 PC priority.
+    // Priority modes (CKVCameraShooting.cpp): 1 camera priority, 2 PC priority.
     long GetAppCameraPriorityMode(signed char query, signed char store);
     long SetAppCameraPriorityMode(long mode, long timeoutMs, long reserved, long refreshMode);
     long SetTempPCPriorityMode(long refreshMode);
@@ -307,7 +307,7 @@ public:
     long ResetTempFocusModeForShoot();
     bool UpdateCacheForShoot();
 
-    // Live view, zoom and the camera clock (liveview.cpp).
+    // Live view, zoom and the camera clock (CKVCameraLiveView.cpp).
     long SetThroughImageZoom(long zoom, long timeoutMs, int fn, bool noRetry);
     long SetThroughImageZoomNotify(long zoom, bool stopLiveView, bool notify, long timeoutMs, int fn);
     long StartLiveView(long timeoutMs, bool withMFAssist, int fn);
@@ -323,7 +323,7 @@ public:
     long ReadCropAreaFrameInfo(CropAreaFrameInfoRecord* out);
     bool ReadReleaseStatus(long* out);
 
-    // Focus-area and live-view geometry (geometry.cpp).
+    // Focus-area and live-view geometry (CKVCameraGeometry.cpp).
     // Answers a geometry request named name into value; false when name is not a geometry request.
     bool GetGeometryValue(DevicePropValue& value, const std::string& name);
     // A new table owned by the caller (release it with delete[]).
@@ -334,7 +334,7 @@ public:
     bool IsForceEqualZoom() const { return m_forceEqualZoom != 0; }
     bool IsForceEqualZoomKind1() const { return m_forceEqualZoom == 1; }
 
-    // AF settings (afsettings.cpp).
+    // AF settings (CKVCameraAFSettings.cpp).
     long BackupAFSettingsAll();
     long CopyAFSettingsToAllModes();
     long RestoreAFSettingsAll(bool notify);
@@ -350,7 +350,7 @@ public:
     void SetAFSettingsBackupFlag(bool on) { m_bAFSettingsBackup = on ? 1 : 0; }
     void CommitAFAreaState();
 
-    // The camera-settings blob and the image-information texts (settingsblob.cpp).
+    // The camera-settings blob and the image-information texts (CKVCameraSettingsBlob.cpp).
     long GetBackupSettings(std::uint8_t* buffer, long* size, long timeoutMs);
     long SetBackupSettings(const std::uint8_t* buffer, long size, long timeoutMs, long* error);
     // -1 for an old-format blob of a model whose old blobs are refused, else 0; never reads outside the blob.

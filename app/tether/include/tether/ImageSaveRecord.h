@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/RavelCriticalSection.h"
+#include "platform/RefHolder.h"
 
 class ImageSaveRecord {
 public:
@@ -31,7 +32,6 @@ private:
 class ImageSaveRecordTable {
 public:
     ImageSaveRecordTable() = default;
-    ~ImageSaveRecordTable();  // releases every record held
     ImageSaveRecordTable(const ImageSaveRecordTable&) = delete;
     ImageSaveRecordTable& operator=(const ImageSaveRecordTable&) = delete;
 
@@ -44,21 +44,20 @@ public:
 
 private:
     RavelCriticalSection m_lock;
-    std::map<int, ImageSaveRecord*> m_records;
+    std::map<int, RefHolder<ImageSaveRecord>> m_records;  // each holds one reference
 };
 
 // An id and its record, holding a reference while it lives.
 class ImageSaveRecordRef {
 public:
     ImageSaveRecordRef(int id, ImageSaveRecord* record);
-    ~ImageSaveRecordRef();
     ImageSaveRecordRef(const ImageSaveRecordRef&) = delete;
     ImageSaveRecordRef& operator=(const ImageSaveRecordRef&) = delete;
 
     int id() const { return m_id; }
-    ImageSaveRecord* record() const { return m_record; }
+    ImageSaveRecord* record() const { return m_record.get(); }
 
 private:
     int m_id;
-    ImageSaveRecord* m_record;
+    RefHolder<ImageSaveRecord> m_record;
 };

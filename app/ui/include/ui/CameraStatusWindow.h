@@ -1,9 +1,7 @@
 #pragma once
 // The floating camera status window: model, shutter speed, aperture, sensitivity, exposure compensation,
 // white-balance icon, the camera's buffer fill and, for 2.5 s after each capture, the picture just saved.
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +86,5 @@ private:
     std::string m_shownWB;
     int m_shownSign = 0;
     QDateTime m_lastDate;
-    std::shared_ptr<std::atomic<bool>> m_alive;
     QObject* m_dragFilter = nullptr;
 };

@@ -55,6 +55,10 @@ public:
 private:
     class Call;
     struct Listener;
+    // One call into the session, as the transport's withSession: f(camera) while the view is attached, counted so
+    // that Detach waits for it; when it is not, detached as f's result (or what detached() returns).
+    template <typename F, typename Detached>
+    auto withCamera(Detached detached, F&& f);
     static long Forward(RSDK_HANDLE camera, long code, void* context);
     void finishCall();
     // Guards the fields below and is never held across a call into the session: the session's own locks (a backup

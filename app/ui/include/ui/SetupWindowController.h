@@ -3,7 +3,6 @@
 // histogram, live view, linked applications, shortcuts), checked and written through the bridge's settings
 // interface when one of its OK buttons is pressed.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,5 +95,4 @@ private:
     std::int64_t m_currentRowIndex = -1;
     bool m_bInputTextEditing = false;
     bool m_closing = false;
-    std::shared_ptr<bool> m_alive;
 };

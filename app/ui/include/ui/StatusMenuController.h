@@ -11,6 +11,7 @@
 
 #include <QPixmap>
 
+#include "host/ui/MainCalls.h"
 #include "ravel/IRavel_Property.h"
 #include "ui/AboutBox.h"
 #include "ui/CameraStatusWindow.h"
@@ -148,5 +149,5 @@ private:
     bool m_folderPanelOpen = false;         // a panel is open or about to open
     bool m_folderPanelShown = false;        // the open panel is up on the main thread
     bool m_folderPanelForRequests = false;  // opened by the saving threads' requests, not by the user
-    std::shared_ptr<std::atomic<bool>> m_alive;
+    host::ui::Lifetime m_lifetime;          // ended first when the menu goes
 };

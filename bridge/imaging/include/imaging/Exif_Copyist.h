@@ -9,6 +9,7 @@
 // Calling order: openOn, optional tags, copySubfiles, copyThumbnail, copyImage, close (CopyistEx: openOn,
 // optional setAPP2 and tags, copyCompThumbnail, copyImage, close).
 #include <cstdint>
+#include <memory>
 
 #include "imaging/Exif_CompReader.h"
 #include "imaging/Exif_UncompReader.h"
@@ -67,8 +68,8 @@ protected:
     // Deletes the thumbnail directory and its own sub-directories and unlinks it from IFD0.
     short dropThumbnail();
 
-    IO_Substream* m_window;
-    TIFF_Storage* m_storage;
+    std::unique_ptr<IO_Substream> m_window;
+    std::unique_ptr<TIFF_Storage> m_storage;  // on m_window
     Exif_CompReader* m_source;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <thread>
 
@@ -467,14 +468,14 @@ int CPTPCommand::CheckDataType(KTL_PTP_DATA_TYPE type) {
     int t = static_cast<int>(type);
     if (t >= 1 && t <= 6)
         return 1;
-    return t == 0xFFFF ? 3 : 0;
+    return type == KTL_PTP_DATA_TYPE_STR ? 3 : 0;
 }
 
 int CPTPCommand::CheckDescDataType(KTL_PTP_DATA_TYPE type) {
     int t = static_cast<int>(type);
     if (t >= 0 && t <= 6)
         return 1;
-    return t == 0xFFFF ? 3 : 0;
+    return type == KTL_PTP_DATA_TYPE_STR ? 3 : 0;
 }
 
 int CPTPCommand::CheckFormatCode(unsigned int format) {
@@ -514,7 +515,7 @@ void CPTPCommand::PrepareDevicePropDescInt(_KTL_PTP_DEVICE_PROP_DESC_INT& desc, 
     m_pPlatform->GetToolMemory()->MemClear(&desc, sizeof desc);
     desc.DevicePropertyCode = code;
     desc.DataType = type;
-    desc.GetSet = static_cast<KTL_PTP_PROP_GET_SET>(1);
+    desc.GetSet = KTL_PTP_PROP_READ_WRITE;
     desc.NumberOfValues = count;
     desc.pValues = static_cast<std::remove_reference_t<decltype(desc.pValues)>>(values);
 }
@@ -524,7 +525,7 @@ void CPTPCommand::PrepareDevicePropDescStr(_KTL_PTP_DEVICE_PROP_DESC_STR& desc, 
     m_pPlatform->GetToolMemory()->MemClear(&desc, sizeof desc);
     desc.DevicePropertyCode = code;
     desc.DataType = KTL_PTP_DATA_TYPE_STR;
-    desc.GetSet = static_cast<KTL_PTP_PROP_GET_SET>(1);
+    desc.GetSet = KTL_PTP_PROP_READ_WRITE;
     desc.NumberOfValues = count;
     desc.pValues = static_cast<std::remove_reference_t<decltype(desc.pValues)>>(values);
 }
@@ -555,7 +556,7 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
         reportedGetSet = desc.GetSet;
         formFlag = desc.FormFlag;
         numberOfValues = desc.NumberOfValues;
-        if (r == 0 && formFlag == 1) {
+        if (r == 0 && formFlag == KTL_PTP_PROP_FORM_RANGE) {
             if (room < 2)
                 return NsSDK::SDKErr_UNKNOWNDEVICE;
             auto* v = static_cast<std::int32_t*>(area);
@@ -565,18 +566,16 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
                 *static_cast<std::int32_t*>(step) = static_cast<std::int32_t>(desc.StepSize);
         }
     } else {
-        auto* desc = new _KTL_PTP_DEVICE_PROP_DESC_STR;
+        const std::unique_ptr<_KTL_PTP_DEVICE_PROP_DESC_STR> desc(new _KTL_PTP_DEVICE_PROP_DESC_STR);
         PrepareDevicePropDescStr(*desc, code, room, area);
-        r = lib->KTL_PTP_GetDevicePropDesc_Str(session, code, desc, timeout);
+        r = lib->KTL_PTP_GetDevicePropDesc_Str(session, code, desc.get(), timeout);
         reportedType = desc->DataType;
         reportedGetSet = desc->GetSet;
         formFlag = desc->FormFlag;
         numberOfValues = desc->NumberOfValues;
-        if (r == 0 && formFlag == 1) {
-            if (room < 2) {
-                delete desc;
+        if (r == 0 && formFlag == KTL_PTP_PROP_FORM_RANGE) {
+            if (room < 2)
                 return NsSDK::SDKErr_UNKNOWNDEVICE;
-            }
             auto* v = static_cast<char*>(area);
             CToolMemory* mem = m_pPlatform->GetToolMemory();
             mem->MemCopy(v, desc->MinimumValue, kTextEntry);
@@ -584,13 +583,12 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
             if (step != nullptr)
                 mem->MemCopy(step, desc->StepSize, kTextEntry);
         }
-        delete desc;
     }
     type = static_cast<KTL_PTP_DATA_TYPE>(reportedType);
     getSet = static_cast<KTL_PTP_PROP_GET_SET>(reportedGetSet);
     if (r != 0 && r != NsKTLPTPLib::KTLPTPErr_PTP_DEVICEPROP_NOT_SUPPORTED)
         return Converted(session, r);
-    if ((k == 1 && reportedType == 0xFFFF) || (k == 3 && reportedType != 0xFFFF))
+    if ((k == 1 && reportedType == KTL_PTP_DATA_TYPE_STR) || (k == 3 && reportedType != KTL_PTP_DATA_TYPE_STR))
         return NsSDK::SDKErr_TRANSPORT_2;
     *form = static_cast<KTL_PTP_PROP_FORM_FLAG>(formFlag);
     if (r == NsKTLPTPLib::KTLPTPErr_PTP_DEVICEPROP_NOT_SUPPORTED) {
@@ -598,9 +596,9 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
         return 0;
     }
     switch (formFlag) {
-    case 2: *count = numberOfValues < room ? numberOfValues : room; return 0;
-    case 1: *count = 2; return 0;
-    case 0: *count = 0; return 0;
+    case KTL_PTP_PROP_FORM_ENUM: *count = numberOfValues < room ? numberOfValues : room; return 0;
+    case KTL_PTP_PROP_FORM_RANGE: *count = 2; return 0;
+    case KTL_PTP_PROP_FORM_NONE: *count = 0; return 0;
     default: return NsSDK::SDKErr_NOTFOUND;
     }
 }

@@ -263,3 +263,32 @@ SDKErr CCameraHandleData::CreateRegisteredWaiter(CPlatformDependent* platform, R
     data->*slot = waiter;
     return NsSDK::SDKErr_OK;
 }
+
+SDKErr CCameraHandleData::WaitRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera,
+                                               CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter,
+                                               long timeoutMs, const std::function<SDKErr(CCameraPropertyList&)>& pass,
+                                               CDeferredUserEvents& events,
+                                               const std::function<void(CCameraPropertyList&)>& finish) {
+    if (platform == nullptr || waiter == nullptr)
+        return NsSDK::SDKErr_SEQUENCE;
+    CCameraHandleData* data = GetCameraHandleData(hCamera);
+    if (data == nullptr)
+        return NsSDK::SDKErr_NOHANDLE;
+    CCameraPropertyList& list = data->PropertyList();
+    const SDKErr result = list.WaitWithPasses(*waiter, timeoutMs, [&] { return pass(list); });
+    events.TakeCallback(list);
+    if (finish)
+        finish(list);
+    CancelRegisteredWaiter(hCamera, slot, waiter);
+    return result;
+}
+
+SDKErr CCameraHandleData::CancelRegisteredWaiter(RSDK_HANDLE hCamera, CToolWaitPTPEvent* CHandleData::*slot,
+                                                 CToolWaitPTPEvent*& waiter) {
+    CCameraHandleData* data = GetCameraHandleData(hCamera);
+    if (data != nullptr && waiter != nullptr && data->*slot == waiter)
+        data->*slot = nullptr;
+    delete waiter;
+    waiter = nullptr;
+    return data == nullptr ? NsSDK::SDKErr_NOHANDLE : NsSDK::SDKErr_OK;
+}

@@ -4,12 +4,14 @@
 // refreshes fill it.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Framework/Common/CCommonAPI.h"
 #include "Framework/Common/CHandleData.h"
 #include "Framework/Common/KTLInterface.h"
 #include "camera/Common/CCameraPropertyList.h"
+#include "camera/Common/CDeferredUserEvents.h"
 
 class CPTPCommand;
 class CPlatformDependent;
@@ -38,6 +40,20 @@ public:
     // the caller's cancel to delete.
     static NsSDK::SDKErr CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera, unsigned short code,
                                                 CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter);
+    // Waits on such a waiter, with pass running the camera's changed-property passes on this thread until one
+    // passes the event to the waiter, the camera is lost or timeoutMs has passed. The calling command waits
+    // anyway, and a pass run from a thread of its own could call back into this camera and wait for the command.
+    // Then events takes the callback that receives the passes' events, finish (when given) ends what the passes
+    // started, and the waiter is unregistered and deleted.
+    static NsSDK::SDKErr WaitRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera,
+                                              CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter,
+                                              long timeoutMs,
+                                              const std::function<NsSDK::SDKErr(CCameraPropertyList&)>& pass,
+                                              CDeferredUserEvents& events,
+                                              const std::function<void(CCameraPropertyList&)>& finish = nullptr);
+    // Unregisters the waiter when it is the one in the camera's slot, and deletes it.
+    static NsSDK::SDKErr CancelRegisteredWaiter(RSDK_HANDLE hCamera, CToolWaitPTPEvent* CHandleData::*slot,
+                                                CToolWaitPTPEvent*& waiter);
 
     NsSDK::SDKErr ImageObjEnterCriticalSection();
     NsSDK::SDKErr ImageObjLeaveCriticalSection();

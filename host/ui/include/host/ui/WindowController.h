@@ -1,6 +1,7 @@
 #pragma once
 // A window controller owns one window loaded from a layout of a bundle. The window is loaded on first use; the
-// subclass sets it up in windowDidLoad() and reaches its widgets as outlets by object name.
+// subclass sets it up in windowDidLoad() and reaches its widgets as outlets by object name. Its calls onto the main
+// queue (onMain, mainCalls) run only while it lives.
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "host/ui/Export.h"
 #include "host/ui/Layout.h"
+#include "host/ui/MainCalls.h"
 
 class QWidget;
 
@@ -55,7 +57,14 @@ public:
     // The bundle's localized string for key (the key itself when missing), from the "Localizable" table.
     QString localized(const std::string& key) const;
 
+    // Calls onto the main queue that run only while this controller lives; work on another thread hands its
+    // results back through a copy of mainCalls().
+    MainCalls mainCalls() const;
+    void onMain(std::function<void()> block) const;
+
 protected:
+    // Ends the controller's main-queue calls; a subclass's destructor calls it first, before its own members go.
+    void endMainCalls();
     virtual void windowDidLoad() {}
     // Asked when the window is about to close (by close() or by the user); false keeps it open.
     virtual bool windowShouldClose() { return true; }

@@ -15,9 +15,6 @@ namespace {
 // The camera's General Error reaches the caller as a sequence error.
 SDKErr Reported(int r) { return r == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : static_cast<SDKErr>(r); }
 
-constexpr SDKErr kInvalidObjectHandle = static_cast<SDKErr>(43);
-constexpr SDKErr kIncompleteTransfer = static_cast<SDKErr>(41);
-
 class ImageLock {
 public:
     explicit ImageLock(CCameraHandleData& data) : m_data(data), m_err(data.ImageObjEnterCriticalSection()) {}
@@ -150,7 +147,7 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
                           : ptp.GetObject(data.m_hSession, head, &size, m_pData, nullptr, GET_OBJECT_TIMEOUT);
     if (r != 0) {
         const SDKErr e = Reported(r);
-        if (e == kInvalidObjectHandle)
+        if (e == NsSDK::SDKErr_PTP_INVALIDOBJECTHANDLE)
             data.ImageObjPopFront();
         return e;
     }
@@ -162,7 +159,7 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
     if (SDKErr e = CCommand::GetObjectInfo(ptp, head, info))
         return Reported(e);
     if (size == 0 || size != info.dwObjectCompressedSize)
-        return kIncompleteTransfer;
+        return NsSDK::SDKErr_PTP_INCOMPLETETRANSFER;
     // The caller holds every byte now: a deletion that fails or is answered too late must not make it throw them
     // away, since the camera may have deleted the object all the same. A picture the camera still holds is left
     // there, and read again in a later session rather than lost.
@@ -216,32 +213,15 @@ SDKErr CCameraCommandReadImage::PrepareWaitPTPEvent(unsigned short code) {
 }
 
 SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
-    if (m_pPlatformDependent == nullptr || m_pWaitPTPEvent == nullptr)
-        return NsSDK::SDKErr_SEQUENCE;
-    CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
-    if (data == nullptr)
-        return NsSDK::SDKErr_NOHANDLE;
-    // The passes run on this thread, which waits anyway, as the shooting waits do: a callback run from a thread
-    // of its own could call back into this camera and wait for this command, which waits for that thread. Their
-    // events reach the user once the command has left the camera.
-    CCameraPropertyList& list = data->PropertyList();
-    const SDKErr result = list.WaitWithPasses(
-        *m_pWaitPTPEvent, timeoutMs, [&] { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); });
-    // The end of the wait is the end of the deletion polling, which ends the user callback; the events of the
-    // wait still go to the callback that was registered during it.
-    m_Events.TakeCallback(list);
-    list.StopCheckPropListForDelObj();
-    data->m_pDeletionWaiter = nullptr;
-    delete m_pWaitPTPEvent;
-    m_pWaitPTPEvent = nullptr;
-    return result;
+    // The passes' events reach the user once the command has left the camera. The end of the wait is the end of
+    // the deletion polling, which ends the user callback; the events of the wait still go to the callback that
+    // was registered during it.
+    return CCameraHandleData::WaitRegisteredWaiter(
+        m_pPlatformDependent, m_hCamera, &CHandleData::m_pDeletionWaiter, m_pWaitPTPEvent, timeoutMs,
+        [this](CCameraPropertyList& list) { return list.CheckPropListForDelObj(m_hCamera, m_Events.Events()); },
+        m_Events, [](CCameraPropertyList& list) { list.StopCheckPropListForDelObj(); });
 }
 
 SDKErr CCameraCommandReadImage::CancelWaitPTPEvent() {
-    CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
-    if (data != nullptr && data->m_pDeletionWaiter == m_pWaitPTPEvent)
-        data->m_pDeletionWaiter = nullptr;
-    delete m_pWaitPTPEvent;
-    m_pWaitPTPEvent = nullptr;
-    return data == nullptr ? NsSDK::SDKErr_NOHANDLE : NsSDK::SDKErr_OK;
+    return CCameraHandleData::CancelRegisteredWaiter(m_hCamera, &CHandleData::m_pDeletionWaiter, m_pWaitPTPEvent);
 }

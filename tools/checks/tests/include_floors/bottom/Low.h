@@ -1,0 +1,2 @@
+// Includes a higher floor, which it may not.
+#include "top/High.h"

@@ -1,0 +1,2 @@
+// Includes a lower floor, as it may.
+#include "bottom/Low.h"
