@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "AidCommands.h"
-#include "SettingsCommands.h"
 #include "ControllerCommands.h"
 #include "LiveViewCommands.h"
 #include "PanelHostTool.h"

@@ -12,8 +12,8 @@
 
 namespace {
 
-using toolprocess::ToolProcess;
 using tethertest::waitUntil;
+using toolprocess::ToolProcess;
 
 class SettingsCommands : public toolprocess::PanelHostToolFixture {
 protected:
