@@ -20,14 +20,22 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
 
-    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
-                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                  "280:guideline-view:off");
+    EXPECT_EQ(
+        tool.ask("panels").rfind("514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
+                                 "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
+                                 "280:guideline-view:off ",
+                                 0),
+        0u)
+        << "the settings panels follow";
     EXPECT_EQ(tool.ask("show 515 on"), "ok");
     EXPECT_EQ(tool.ask("show 515"), "on");
-    EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on 267:liveview:off 257:liveview-nav:off "
-                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                  "280:guideline-view:off");
+    EXPECT_EQ(
+        tool.ask("panels").rfind("514:data-source:off 515:camera-operation:on 267:liveview:off 257:liveview-nav:off "
+                                 "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
+                                 "280:guideline-view:off ",
+                                 0),
+        0u)
+        << "the settings panels follow";
     const std::pair<const char*, const char*> refused[] = {
         {"show 999 on", "error: no panel 999"},
         {"show 515 maybe", "error: show ID on or off"},
