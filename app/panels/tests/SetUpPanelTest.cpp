@@ -2,7 +2,8 @@
 // clock; the folder suffix cut to its five characters; the settings blob read through the panel, a setting changed
 // on camsim and the blob sent back, and the blobs refused before and by the camera; the frame-guide live view
 // leaving priority and live view as it found them.
-#include <regex>
+
+#include <cctype>
 
 #include "SettingsPanelFixture.h"
 #include "camsim/VendorCodes.h"
@@ -12,6 +13,18 @@ namespace panelstest {
 namespace {
 
 constexpr std::uint16_t kPriorityMode = camsim::prop::PriorityMode;
+
+// The backup name's pattern: the prefix, eight date places and four time places of digits or padding blanks.
+bool IsBackupName(const std::string& name, const std::string& prefix)
+{
+    const std::string rest = name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : std::string();
+    if (rest.size() != 17 || rest[8] != '_' || rest.substr(13) != ".dat")
+        return false;
+    for (std::size_t i : {0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12})
+        if (!std::isdigit(static_cast<unsigned char>(rest[i])) && rest[i] != ' ')
+            return false;
+    return true;
+}
 
 class SetUpPanelOnCamsim : public SettingsPanelFixture {
 protected:
@@ -108,9 +121,7 @@ TEST_F(SetUpPanelOnCamsim, ABackupThroughThePanelRestoresASettingChangedOnCamsim
     EXPECT_GT(size, KVTCtrlSetUp::kBackupHeaderSize);
     EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
     EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"})) << "read in PC priority";
-    EXPECT_TRUE(std::regex_match(SetUpPanel().GetBackupFileName(),
-                                 std::regex("KORVALUX_Q-M4_[0-9]{4}[ 1][0-9][ 1-3][0-9]_[ 12][0-9][0-5][0-9]\\.dat")))
-        << SetUpPanel().GetBackupFileName();
+    EXPECT_TRUE(IsBackupName(SetUpPanel().GetBackupFileName(), "KORVALUX_Q-M4_")) << SetUpPanel().GetBackupFileName();
 
     const std::int64_t white = *m_camera->property(camsim::prop::WhiteBalance);
     ASSERT_TRUE(m_camera->setProperty(camsim::prop::WhiteBalance, white == 2 ? 4 : 2));

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <regex>
 
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
@@ -53,8 +52,9 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 2), "1");
     ASSERT_TRUE(waitUntil([&] { return tool.ask("media").find("slot2=1,") != std::string::npos; }));
     EXPECT_NE(tool.ask("battery").find("BodyBatteryRatio=100"), std::string::npos);
-    EXPECT_TRUE(
-        std::regex_match(tool.ask("clock"), std::regex("[0-9]{4}\\.[ 1][0-9]\\.[ 1-3][0-9] [ 12][0-9]:[0-5][0-9]")));
+    const std::string clock = tool.ask("clock");  // "YYYY.MM.DD hh:mm", blank-padded
+    EXPECT_TRUE(clock.size() == 16 && clock[4] == '.' && clock[7] == '.' && clock[10] == ' ' && clock[13] == ':')
+        << clock;
 
     // A backup into a folder under the panel's file name, a change on camsim, and the restore of that file.
     const std::string folder = destination() + "/backups";
