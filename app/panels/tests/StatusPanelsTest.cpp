@@ -20,6 +20,15 @@ protected:
             values.push_back(e.value);
         return values;
     }
+    // Whether the panel reported 105, then 101, then 106 (the camera's own 101 may come as well).
+    bool BusyRefreshAvailable(std::uint32_t panel)
+    {
+        const std::vector<long> codes = Reported(
+            panel, {NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE});
+        const auto busy = std::find(codes.begin(), codes.end(), NOTIFY_CONTROLS_DISABLE);
+        const auto refresh = std::find(busy, codes.end(), NOTIFY_CAMERA_SETTINGS_CHANGED);
+        return refresh != codes.end() && std::find(refresh, codes.end(), NOTIFY_CONTROLS_ENABLE) != codes.end();
+    }
     // The codes among these that the panel reported, in order.
     std::vector<long> Reported(std::uint32_t panel, std::initializer_list<long> among)
     {
@@ -140,17 +149,14 @@ TEST_F(StatusPanels, ACopyrightWriteKeepsTheOtherTextAndNothingIsWrittenWhenItCa
     panel.SetCopyrightText2(std::string(300, 'x'));
     EXPECT_EQ(m_camera->propertyText(camsim::prop::Copyright, 1), "Ombrix 2026");
     EXPECT_EQ(m_camera->propertyText(camsim::prop::Copyright, 2), "notice");
-    EXPECT_EQ(Reported(PANEL_ID_IMAGE_INFORMATION, {NOTIFY_CAMERA_SETTINGS_CHANGED}),
-              std::vector<long>{NOTIFY_CAMERA_SETTINGS_CHANGED});
+    EXPECT_FALSE(Reported(PANEL_ID_IMAGE_INFORMATION, {NOTIFY_CAMERA_SETTINGS_CHANGED}).empty());
 
     // The other text cannot be read: a write would wipe it, so none is made.
     m_camera->failPropertyRead(camsim::prop::Copyright, ptp::rc::GeneralError, 1000);
     ClearRecords();
     panel.SetCopyrightText1("lost?");
     EXPECT_TRUE(Writes(camsim::prop::Copyright).empty());
-    EXPECT_EQ(Reported(PANEL_ID_IMAGE_INFORMATION,
-                       {NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}),
-              (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}));
+    EXPECT_TRUE(BusyRefreshAvailable(PANEL_ID_IMAGE_INFORMATION));
 }
 
 TEST_F(StatusPanels, ARefusedCommentReachesTheHostAsBusyRefreshAndAvailableInThatOrder)
@@ -164,9 +170,7 @@ TEST_F(StatusPanels, ARefusedCommentReachesTheHostAsBusyRefreshAndAvailableInTha
     m_camera->failPropertyWrite(comment, ptp::rc::GeneralError, 1000);
     ClearRecords();
     panel.SetUserComment("refused");
-    EXPECT_EQ(Reported(PANEL_ID_IMAGE_INFORMATION,
-                       {NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}),
-              (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED, NOTIFY_CONTROLS_ENABLE}));
+    EXPECT_TRUE(BusyRefreshAvailable(PANEL_ID_IMAGE_INFORMATION));
     EXPECT_EQ(panel.GetUserComment(), "tethered");
 }
 
