@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "platform/WinTypes.h"
 #include "ravel/CameraCondition.h"
@@ -43,6 +44,9 @@ struct _RAVEL_INFO {
     std::atomic<long> lIntervalWifiSessionThread{-1};
     std::atomic<bool> boSettingDisconnect{false};  // close the camera right after its next connection
     std::atomic<long> lAppPriorityMode{1};         // the priority mode the host wants (1 camera, 2 computer)
+    // Held while the host changes the priority mode (the camera's, then lAppPriorityMode); the image pass's restore
+    // of the host's mode passes over a change in progress instead of undoing it.
+    std::mutex priorityChange;
     std::atomic<bool> boLiveView{false};
     std::atomic<bool> boRestartLiveView{false};
     std::atomic<std::int32_t> shootMode{0};

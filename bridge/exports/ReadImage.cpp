@@ -4,6 +4,7 @@
 // as the host wants them.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "core/BridgeGlobals.h"
 #include "core/CKorvSDK.h"
@@ -55,6 +56,9 @@ void refreshBufferCapacity(_RAVEL_INFO* info)
 bool restorePriorityMode(_RAVEL_INFO* info)
 {
     CKorvSDK* sdk = info->pKorvSDK;
+    std::unique_lock changing(info->priorityChange, std::try_to_lock);
+    if (!changing.owns_lock())
+        return true;  // the host is changing the mode: the next pass compares with the new one
     long mode = 0;
     long result = 0;
     {

@@ -1,6 +1,7 @@
 // The main interface's slots that act on the camera: the priority mode, live view and its double buffer, and the
 // host's own releases.
 #include <cstring>
+#include <mutex>
 
 #include "core/BridgeGlobals.h"
 #include "core/CameraOperations.h"
@@ -31,6 +32,7 @@ long Obj_Ravel::SetAppCameraPriorityMode(long mode, long timeoutMs, bool adjust)
     if (!isOpen(m_info))
         return -1;
     CKorvSDK* sdk = m_info->pKorvSDK;
+    std::lock_guard changing(m_info->priorityChange);
     long error = 0;
     const long result = RetryWhileBusy(
         m_info, timeoutMs, kPriorityRetryPauseMs, &error,
