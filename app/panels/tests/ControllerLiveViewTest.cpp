@@ -219,6 +219,17 @@ TEST_P(LiveViewAroundABulb, StaysOffWhileTheExposureIsOpenAndComesBackAfterTheCl
         EXPECT_NE(marks[i], "state 1") << "live view ran during the exposure: " << testing::PrintToString(marks);
     EXPECT_FALSE(controller.IsLiveViewOnAtShot());
     EXPECT_TRUE(m_hub->IsLiveViewRunning());
+
+    // Off at the opening: the close starts nothing.
+    ASSERT_EQ(m_switch->StopLiveView(), 0);
+    ClearRecords();
+    ASSERT_EQ(controller.BulbShoot(), 0);
+    EXPECT_FALSE(controller.IsLiveViewOnAtShot());
+    ASSERT_EQ(controller.StopShoot(false), 0);
+    ASSERT_EQ(WaitForFiles(2, destination()).size(), 2u);
+    Pump(0.5);
+    EXPECT_FALSE(HasPrefix(Marks(), "state")) << testing::PrintToString(Marks());
+    EXPECT_FALSE(m_hub->IsLiveViewRunning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, LiveViewAroundABulb,
@@ -267,6 +278,39 @@ TEST_F(ControllerWithHub, AnAEModeChangeRunsWithLiveViewSavedAndRestoredAroundIt
     EXPECT_EQ(marks.back(), "state 1") << testing::PrintToString(marks);
     EXPECT_EQ(m_hub->GetZoom(), 400);
     EXPECT_EQ(CameraValue(kThroughImageZoom), 2);
+    EXPECT_TRUE(m_hub->IsLiveViewRunning());
+}
+
+// Setting a lock on a zoomed live view takes the hub back to 100 and the camera out of its zoom; nothing brings
+// the zoom back, not even the unlock.
+TEST_F(ControllerWithHub, SettingTheAFLockOnAZoomedLiveViewResetsTheZoomTo100)
+{
+    KVTCtrlCamera& controller = Make("Q-M4");
+    if (!Session().IsTempPCPriorityModeSupport()) {
+        ASSERT_EQ(Session().SetAppCameraPriorityMode(2, 500, 0, 0), 0);
+    }
+    StartLiveView(400);
+    ASSERT_EQ(CameraValue(kThroughImageZoom), 2);
+    ClearPanelCodes();
+    controller.ToggleAFLock();
+    ASSERT_TRUE(controller.IsAFLocked());
+    std::vector<std::string> marks = Marks();
+    const std::size_t lock = At(marks, "release 0x9100");
+    ASSERT_LT(lock, marks.size()) << testing::PrintToString(marks);
+    EXPECT_LT(At(marks, "zoom 1 off"), lock) << testing::PrintToString(marks);
+    EXPECT_EQ(marks.back(), "state 1") << testing::PrintToString(marks);
+    EXPECT_EQ(m_hub->GetZoom(), 100);
+    EXPECT_EQ(CameraValue(kThroughImageZoom), 1);
+    EXPECT_TRUE(m_hub->IsLiveViewRunning());
+    EXPECT_GE(NavCodeCount(LV_NOTIFY_ZOOM_POSITION_CHANGED), 1u);
+
+    ClearRecords();
+    controller.ToggleAFLock();
+    EXPECT_FALSE(controller.IsAFLocked());
+    marks = Marks();
+    EXPECT_LT(At(marks, "release 0x1"), marks.size()) << testing::PrintToString(marks);
+    EXPECT_EQ(m_hub->GetZoom(), 100);
+    EXPECT_EQ(CameraValue(kThroughImageZoom), 1);
     EXPECT_TRUE(m_hub->IsLiveViewRunning());
 }
 
