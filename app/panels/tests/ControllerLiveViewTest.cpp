@@ -1,7 +1,8 @@
 // The camera-operation controller's paths through the live-view hub, with both made by the panel host over the
 // tether service, the real bridge, SDK and model modules and camsim: live view around a shot and a bulb exposure,
-// the live-view state around a mode change, the operation-area mode of a custom white-balance measurement, focus
-// now's zoom and navigator update, and the controller's registration with the hub.
+// the live-view state and zoom around a zoomed shot, a mode change and an AF lock, the operation-area mode of a
+// custom white-balance measurement, focus now's zoom and navigator update, and the controller's registration with
+// the hub.
 #include <algorithm>
 #include <sstream>
 
@@ -45,15 +46,7 @@ protected:
             if (id == PANEL_ID_LIVEVIEW)
                 m_hubCodes.push_back(code);
         });
-        m_host->ShowPanel(PANEL_ID_CAMERA, true);
-        Session().AddNotifyListener(reinterpret_cast<std::uint64_t>(this), &RecordRaised, this);
-        m_listening = true;
-        EXPECT_TRUE(waitUntil([&] {
-            controller->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-            return controller->GetShutterSpeed() != -1 && m_hub->GetImageSizeCode() != -1;
-        }));
-        ClearRecords();
-        return *controller;
+        return Follow(controller, [this] { return m_hub->GetImageSizeCode() != -1; });
     }
 
     void StartLiveView(int zoom = 100)
