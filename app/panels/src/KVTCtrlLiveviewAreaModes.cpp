@@ -154,6 +154,9 @@ void KVTCtrlLiveview::EndOperationAreaMode(bool stopLiveView)
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
     if (seamless)
         SetForceEqualZoom(0, 1);
+    // The mode ends here, before the stop: a stop that found it still on would end it as well, raising 0x10002 a
+    // second time and freeing the camera (106) for the panel that ends the mode and frees it itself.
+    m_bOperationAreaMode = 0;
     if (m_bLiveViewStartedForOperationArea) {
         m_bLiveViewStartedForOperationArea = 0;
         if (stopLiveView) {
@@ -164,7 +167,6 @@ void KVTCtrlLiveview::EndOperationAreaMode(bool stopLiveView)
         if (!seamless)
             m_pCamera->SetAppCameraPriorityMode(1, 0, 0, 0);
     }
-    m_bOperationAreaMode = 0;
     OnNotify(LV_NOTIFY_OPERATION_AREA_MODE_LEFT, 0);
     if (m_pCamera->m_pRavel)
         m_pCamera->m_pRavel->SetCanShoot(true);

@@ -55,14 +55,20 @@ protected:
             m_reports.push_back(code);
             m_timeline.push_back({code, at, true});
         });
-        auto* controller = static_cast<KVTCtrlCamera*>(m_host->FindPanel(PANEL_ID_CAMERA));
+        return Follow(static_cast<KVTCtrlCamera*>(m_host->FindPanel(PANEL_ID_CAMERA)));
+    }
+    // The host's controller shown, the session's codes recorded, and its caches filled with the camera's values
+    // (and whatever else ready() waits for); the records start empty.
+    KVTCtrlCamera& Follow(
+        KVTCtrlCamera* controller, const std::function<bool()>& ready = [] { return true; })
+    {
         m_host->ShowPanel(PANEL_ID_CAMERA, true);
         Session().AddNotifyListener(reinterpret_cast<std::uint64_t>(this), &RecordRaised, this);
         m_listening = true;
         // Once the session has read the watched properties, a refill gives the controller the camera's values.
         EXPECT_TRUE(waitUntil([&] {
             controller->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-            return controller->GetShutterSpeed() != -1 && controller->GetFocusMode() != -1;
+            return controller->GetShutterSpeed() != -1 && controller->GetFocusMode() != -1 && ready();
         }));
         ClearRecords();
         return *controller;
