@@ -106,6 +106,18 @@ TEST_P(Settings, LensTextsFollowTheZoomSelector)
     EXPECT_EQ(getString(*i, prop::BatteryRatios), "100,0,0");
 }
 
+// The host writes the card-recording target from its two card flags; with both off it asks for 4 (nothing to
+// the card). A camera that refused 4 would have the host close the connection as lost on its next pass.
+TEST_P(Settings, MediaRecordTakesEveryTargetOfTheCardFlags)
+{
+    for (std::uint64_t target : {1, 2, 3, 4}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(setInt(*i, prop::MediaRecord, target, 2), rc::OK);
+        EXPECT_EQ(getInt(*i, prop::MediaRecord, 2), target);
+    }
+    EXPECT_EQ(setInt(*i, prop::MediaRecord, 5, 2), rc::InvalidDevicePropValue);
+}
+
 TEST_P(Settings, CustomSlotsKeepTheirOwnNamesAndValues)
 {
     ASSERT_EQ(setInt(*i, prop::SlotSelect, 3, 2), rc::OK);

@@ -204,7 +204,7 @@ TEST_P(ExposureParams, ListsOfTheCamera) {
         {"AE mode", RSDK_CapAEMode, {1, 2, 3, 4}},
         {"metering", RSDK_CapMeteringMode, {2, 3, 4}},
         {"drive", RSDK_CapDriveMode, {1, 2, 3, 8}},
-        {"media", RSDK_CapMediaRecord, {1, 2, 3}},
+        {"media", RSDK_CapMediaRecord, {1, 2, 3, 4}},
         {"force", RSDK_CapForceMode, {0, 1}},
         {"movie aperture", RSDK_CapMovieAperture, {280, 400, 560}},
         {"release ex", RSDK_CapReleaseEx, {0, 1, 3, 0x10000, 0x20000, 0x30000, 0x80000, 0x1000000}},

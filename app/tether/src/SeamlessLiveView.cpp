@@ -8,7 +8,10 @@ SeamlessLiveViewCorrections CorrectionsFor(const CameraConditionBlock& block, bo
         fix.resetZoom = block.throughImageZoom.result == 0 && block.throughImageZoom.value != 1 && forceEqualZoom;
         fix.standardMFAssist = block.mfAssistMode.result == 0 && block.mfAssistMode.value != 1;
     }
-    fix.checkLiveViewSize = retrySize || (block.liveViewImageSize.result == 0 &&
-                                          block.liveViewImageSize.value != wantedLiveViewSize);
+    // 0 is no size chosen yet (no view has asked for one): there is nothing to apply, and writing it would stop and
+    // restart live view on every round for a value the camera refuses.
+    fix.checkLiveViewSize = wantedLiveViewSize > 0 &&
+                            (retrySize || (block.liveViewImageSize.result == 0 &&
+                                           block.liveViewImageSize.value != wantedLiveViewSize));
     return fix;
 }

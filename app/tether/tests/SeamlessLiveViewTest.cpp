@@ -86,4 +86,14 @@ TEST(SeamlessLiveView, CorrectionsFollowTheirOwnEntries)
     }
 }
 
+TEST(SeamlessLiveView, NoChosenLiveViewSizeIsNeverApplied)
+{
+    CameraConditionBlock block{};
+    block.liveViewImageSize = {2, 0};
+    for (const bool retry : {false, true}) {
+        EXPECT_FALSE(CorrectionsFor(block, true, false, 0, retry).checkLiveViewSize) << retry;
+        EXPECT_TRUE(CorrectionsFor(block, true, false, 3, retry).checkLiveViewSize) << retry;
+    }
+}
+
 }  // namespace

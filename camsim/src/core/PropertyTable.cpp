@@ -139,7 +139,7 @@ std::vector<DevicePropDesc> cameraProperties()
     add(range(0xD26F, dt::UInt16, 5500, 2500, 10000, 10));
     add(list(0xD271, dt::UInt16, 100, {100, 200, 400}));
     add(list(0xD272, dt::UInt16, 2, {2, 3, 4}));
-    add(list(MediaRecord, dt::UInt16, 1, {1, 2, 3}));
+    add(list(MediaRecord, dt::UInt16, 1, {1, 2, 3, 4}));  // card: JPEG and RAW, RAW, JPEG, nothing
     add(list(0xD230, dt::UInt16, 0, {0, 1}));
     add(list(DriveMode, dt::UInt16, 1, {1, 2, 3, 8}));
     // The still modes of the mode dial (custom 1 to 7, filter, scene, auto) and the movie modes.
