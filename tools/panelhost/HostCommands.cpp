@@ -6,6 +6,7 @@
 
 #include "AidCommands.h"
 #include "ControllerCommands.h"
+#include "FocusCommands.h"
 #include "LiveViewCommands.h"
 #include "PanelHostTool.h"
 
@@ -125,6 +126,7 @@ const std::vector<HostCommand>& HostCommands()
         rows.insert(rows.end(), AidCommandRows().begin(), AidCommandRows().end());
         const std::vector<HostCommand>& camera = ControllerHostCommands();
         rows.insert(rows.end(), camera.begin(), camera.end());
+        rows.insert(rows.end(), FocusCommandRows().begin(), FocusCommandRows().end());
         rows.push_back({"help", "", 0, 0, &help});
         rows.push_back({"quit", "", 0, 0, &quit});
         return rows;

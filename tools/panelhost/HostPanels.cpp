@@ -1,6 +1,7 @@
 #include "HostPanels.h"
 
 #include "AidPanels.h"
+#include "FocusPanels.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
 #include "panels/KVTCtrlCamera.h"
@@ -34,5 +35,6 @@ std::vector<PanelEntry> HostPanelEntries()
          std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
     AppendAidPanelEntries(entries);
+    AppendFocusPanelEntries(entries);
     return entries;
 }
