@@ -180,6 +180,9 @@ TEST_F(Controller, ActiveChildrenFollowThePriorityModeAndAFailingCheckLeavesOnly
     // Only the active children hear from the container. One that rebuilds the list while the code goes round (the
     // camera has gone over to PC priority meanwhile, so the list grows) frees nothing in use, and the code reaches
     // the children that were active when it came.
+    // The bridge sets a camera's priority mode back to the host's after an image pass; the camera refuses that
+    // here, so that it stays in PC priority until the rebuild reads it.
+    camera.failPropertyWrite(camsim::prop::PriorityMode, 0x2002, 1000000);
     ASSERT_TRUE(camera.setProperty(camsim::prop::PriorityMode, 2));
     cameraOnly->rebuildOnNotify = source;
     m_log.clear();

@@ -83,8 +83,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
     CameraConditionBlock block{};
     const long read = m_pCamera->ReadCameraCondition(bytesOf(block), false, bAbortable != 0);
     if (read != 0) {
-        if (std::memcmp(&block, &m_CameraCondition, sizeof block) != 0)
-            StoreCameraCondition(block);
+        StoreCameraConditionIfChanged(block);
         m_pCamera->SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);
         return;
     }
@@ -113,21 +112,24 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
             }
         }
     }
-    if (m_pCamera->IsAbortGetCameraCondition() || std::memcmp(&block, &m_CameraCondition, sizeof block) == 0)
+    if (m_pCamera->IsAbortGetCameraCondition() || !StoreCameraConditionIfChanged(block))
         return;
-    StoreCameraCondition(block);
     debugmsg("----- Camera Setting Changed! -----");
     m_pCamera->SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);
 }
 
-void CImageCaptureTetherService::StoreCameraCondition(const CameraConditionBlock& block)
+bool CImageCaptureTetherService::StoreCameraConditionIfChanged(const CameraConditionBlock& block)
 {
+    std::lock_guard lock(m_conditionLock);
+    if (std::memcmp(&block, &m_CameraCondition, sizeof block) == 0)
+        return false;
     m_CameraCondition = block;
     m_liveViewSize = block.liveViewImageSize.value;
     m_liveViewSizeResult = block.liveViewImageSize.result;
+    return true;
 }
 
-void CImageCaptureTetherService::ClearCameraCondition() { StoreCameraCondition(CameraConditionBlock{}); }
+void CImageCaptureTetherService::ClearCameraCondition() { StoreCameraConditionIfChanged(CameraConditionBlock{}); }
 
 void CImageCaptureTetherService::receiveNotification(bool isWait)
 {

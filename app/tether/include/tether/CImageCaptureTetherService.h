@@ -4,6 +4,7 @@
 // picture taken on it (the image-reading thread). One instance exists while the application runs.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "files/ReceivedFileSaver.h"
@@ -80,8 +81,9 @@ private:
     LiveViewSizeEntry CurrentLiveViewSizeEntry() const;
     TetherIntervals SessionIntervals() const;
     bool DecideMovieMode();
-    // Copies a condition block into m_CameraCondition and the live-view size entry the waits read.
-    void StoreCameraCondition(const CameraConditionBlock& block);
+    // Copies a condition block into m_CameraCondition and the live-view size entry the waits read, when it differs
+    // from the one held; whether it did.
+    bool StoreCameraConditionIfChanged(const CameraConditionBlock& block);
 
     // Saving (SaveImage.cpp).
     int SaveImage(CCameraData* image, const std::string& cameraFileName, std::string& key, std::string& savedPath,
@@ -108,8 +110,10 @@ private:
     unsigned long m_dwCameraEventThreadId = 0;
     HANDLE m_hStopEvent = nullptr;
     std::uint8_t m_bTransferHEIF = 1;
-    // Written and compared on the camera-event thread (or a caller the session runs it for); the image-reading
-    // thread reads only the live-view size entry, through its own copies.
+    // Compared and written by whichever thread checks the condition (the camera-event thread, or a panel through
+    // the session) and cleared from any, under m_conditionLock; the image-reading thread reads only the live-view
+    // size entry, through its own copies.
+    std::mutex m_conditionLock;
     CameraConditionBlock m_CameraCondition{};
     std::atomic<std::int64_t> m_liveViewSize{0};
     std::atomic<std::int64_t> m_liveViewSizeResult{0};
