@@ -22,12 +22,12 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
 
     EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
                                   "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                  "280:guideline-view:off");
+                                  "280:guideline-view:off 273:focus-setting:off 278:af-area:off");
     EXPECT_EQ(tool.ask("show 515 on"), "ok");
     EXPECT_EQ(tool.ask("show 515"), "on");
     EXPECT_EQ(tool.ask("panels"), "514:data-source:off 515:camera-operation:on 267:liveview:off 257:liveview-nav:off "
                                   "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                  "280:guideline-view:off");
+                                  "280:guideline-view:off 273:focus-setting:off 278:af-area:off");
     const std::pair<const char*, const char*> refused[] = {
         {"show 999 on", "error: no panel 999"},
         {"show 515 maybe", "error: show ID on or off"},
