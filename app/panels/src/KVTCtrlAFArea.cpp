@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "HubRegistration.h"
+#include "LiveViewSupport.h"
 #include "notify/NotifyCodes.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
@@ -169,17 +170,8 @@ long KVTCtrlAFArea::GetAFMode()
 bool KVTCtrlAFArea::Request(const char* name, std::initializer_list<long> params,
                             std::initializer_list<const char*> keys, std::map<std::string, long>* answer)
 {
-    if (!m_pCamera)
+    if (!liveview::ReadDerivedMap(m_pCamera, name, params, answer))
         return false;
-    DevicePropValueMap props;
-    DevicePropValue& request = props[name];
-    request.SetEmptyAlloc();
-    request.m_vecParams.assign(params.begin(), params.end());
-    m_pCamera->GetDeviceProps(props, true);
-    const DevicePropValue& value = props[name];
-    if (value.m_lResult != 0 || value.Kind() != kPropKindMapStringLong)
-        return false;
-    *answer = *value.GetMapStringLong();
     // An answer lacking one of the keys asked for is as good as none.
     for (const char* key : keys) {
         if (!answer->count(key))

@@ -35,15 +35,6 @@ protected:
         m_hub.reset();
         CameraControllerFixture::TearDown();
     }
-    std::vector<std::uint32_t> Releases()
-    {
-        std::vector<std::uint32_t> functions;
-        for (const camsim::HistoryEntry& e : m_camera->history())
-            if (e.kind == camsim::HistoryEntry::Kind::Release)
-                functions.push_back(e.function);
-        return functions;
-    }
-
     BasicPanelRef<KVTCtrlLiveview> m_hub;
     BasicPanelRef<KVTCtrlFocusSetting> m_focus;
 };
