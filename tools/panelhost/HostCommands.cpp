@@ -6,6 +6,7 @@
 
 #include "AidCommands.h"
 #include "ControllerCommands.h"
+#include "FocusCommands.h"
 #include "LiveViewCommands.h"
 #include "PanelHostTool.h"
 #include "SettingsCommands.h"
@@ -126,6 +127,7 @@ const std::vector<HostCommand>& HostCommands()
         rows.insert(rows.end(), AidCommandRows().begin(), AidCommandRows().end());
         const std::vector<HostCommand>& camera = ControllerHostCommands();
         rows.insert(rows.end(), camera.begin(), camera.end());
+        rows.insert(rows.end(), FocusCommandRows().begin(), FocusCommandRows().end());
         const std::vector<HostCommand>& settings = SettingsHostCommands();
         rows.insert(rows.end(), settings.begin(), settings.end());
         rows.push_back({"help", "", 0, 0, &help});

@@ -1,6 +1,7 @@
 #include "HostPanels.h"
 
 #include "AidPanels.h"
+#include "FocusPanels.h"
 #include "SettingsPanels.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
@@ -35,6 +36,7 @@ std::vector<PanelEntry> HostPanelEntries()
          std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
     AppendAidPanelEntries(entries);
+    AppendFocusPanelEntries(entries);
     const std::vector<PanelEntry> settings = SettingsPanelEntries();
     entries.insert(entries.end(), settings.begin(), settings.end());
     return entries;

@@ -289,9 +289,9 @@ long KVTCtrlLiveview::MoveFocusAreaByKey(int direction)
     }
     if (afArea->FindFocusCell(static_cast<long>(area.value[0]), static_cast<long>(area.value[1])) == -1)
         return -1;
-    // The focus-area size limit and the write of the found cell belong to the focus-area writes, which the hub
-    // does not hold yet: the move is refused.
-    return -1;
+    if (m_pCamera->IsFocusAreaSizeLimitSupport())
+        ApplyFocusSizeLimit(&area);
+    return ApplyFocusArea(&area, false) ? 1 : 0;
 }
 
 void KVTCtrlLiveview::GetDisplaySize(double* width, double* height) const

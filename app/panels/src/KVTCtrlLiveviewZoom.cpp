@@ -27,19 +27,7 @@ constexpr RunningFunction kLocalRestartFunction{2};
 
 bool KVTCtrlLiveview::ReadMap(const char* name, std::initializer_list<long> params, std::map<std::string, long>* answer)
 {
-    if (!m_pCamera)
-        return false;
-    DevicePropValueMap props;
-    DevicePropValue& request = props[name];
-    request.SetEmptyAlloc();
-    request.m_vecParams.assign(params.begin(), params.end());
-    m_pCamera->GetDeviceProps(props, true);
-    const DevicePropValue& value = props[name];
-    if (value.m_lResult != 0 || value.Kind() != kPropKindMapStringLong)
-        return false;
-    if (answer)
-        *answer = *value.GetMapStringLong();
-    return true;
+    return liveview::ReadDerivedMap(m_pCamera, name, params, answer);
 }
 
 bool KVTCtrlLiveview::ReadLong(const char* name, long* out)

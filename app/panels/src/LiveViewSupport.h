@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "panels/PanelRef.h"
 #include "session/CKVCamera.h"
@@ -41,6 +44,26 @@ inline void HandTo(KVTBase* panel, std::uint64_t code)
         return;
     const PanelRef hold = PanelRef::Retain(panel);
     hold->OnNotify(code, 0);
+}
+
+// A derived-property request (a model-table question with its parameters) through the session's cached condition;
+// false when it was not answered with a map (or without a session).
+inline bool ReadDerivedMap(CKVCamera* camera, const char* name, std::initializer_list<long> params,
+                           std::map<std::string, long>* answer)
+{
+    if (!camera)
+        return false;
+    DevicePropValueMap props;
+    DevicePropValue& request = props[name];
+    request.SetEmptyAlloc();
+    request.m_vecParams.assign(params.begin(), params.end());
+    camera->GetDeviceProps(props, true);
+    const DevicePropValue& value = props[name];
+    if (value.m_lResult != 0 || value.Kind() != kPropKindMapStringLong)
+        return false;
+    if (answer)
+        *answer = *value.GetMapStringLong();
+    return true;
 }
 
 // A 64-bit value narrowed to 32 bits with saturation.

@@ -1,5 +1,6 @@
 // Predicates on what the camera is set to now, answered from the property cache that the camera-event thread
 // refreshes, so that asking them costs no camera traffic.
+#include "platform/SectionGuard.h"
 #include "props/DevicePropValue.h"
 #include "session/CKVCamera.h"
 
@@ -56,6 +57,24 @@ bool CKVCamera::IsDriveModeAvailable()
 }
 
 bool CKVCamera::IsFocusAreaCustomMode(long focusSize) { return focusSize == 30 || focusSize == 31 || focusSize == 32; }
+
+bool CKVCamera::GetFocusAreaCustomSize(long code, long* width, long* height)
+{
+    if (!IsFocusAreaCustomMode(code))
+        return false;
+    CustomSize size{};
+    {
+        SectionGuard hold(m_csDescCache);
+        size = m_focusAreaCustomSize[code - 30];
+    }
+    if (size.width < 1 || size.height < 1)
+        return false;
+    if (width)
+        *width = static_cast<long>(size.width);
+    if (height)
+        *height = static_cast<long>(size.height);
+    return true;
+}
 
 bool CKVCamera::IsFocusAreaChangeable()
 {

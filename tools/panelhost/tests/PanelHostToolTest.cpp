@@ -23,7 +23,7 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     EXPECT_EQ(
         tool.ask("panels").rfind("514:data-source:off 515:camera-operation:off 267:liveview:off 257:liveview-nav:off "
                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                 "280:guideline-view:off ",
+                                 "280:guideline-view:off 273:focus-setting:off 278:af-area:off ",
                                  0),
         0u)
         << "the settings panels follow";
@@ -32,7 +32,7 @@ TEST_F(PanelHostTool, TethersAsTheApplicationDoesAnswersEachCommandAndQuitsWithT
     EXPECT_EQ(
         tool.ask("panels").rfind("514:data-source:off 515:camera-operation:on 267:liveview:off 257:liveview-nav:off "
                                  "266:liveview-switch:off 262:camera:off 269:histogram:off 513:assist-tool:off "
-                                 "280:guideline-view:off ",
+                                 "280:guideline-view:off 273:focus-setting:off 278:af-area:off ",
                                  0),
         0u)
         << "the settings panels follow";

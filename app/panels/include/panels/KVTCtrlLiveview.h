@@ -221,8 +221,17 @@ public:
     int GetFocusGridColumns() const { return m_nFocusGridColumns; }
     int GetFocusGridRows() const { return m_nFocusGridRows; }
     void GetAFAreaPoint(int* x, int* y);
+    // The AF-point grid the last GetAFAreaPoint read, without asking the camera again.
+    void GetAFAreaPointCount(int* x, int* y) const
+    {
+        if (x)
+            *x = m_nAFAreaPointX;
+        if (y)
+            *y = m_nAFAreaPointY;
+    }
     void GetSinglePointAFAreaPoint(int* x, int* y);
-    // -1 when no cell holds the moved point (always without an AF-area panel).
+    // The focus area moved one point (0 up, 1 down, 2 left, 3 right) and written: 1 written, 0 refused, -1 when no
+    // cell holds the moved point (always without an AF-area panel).
     long MoveFocusAreaByKey(int direction);
     long ResetDisplayState();
     void GetDisplaySize(double* width, double* height) const;
@@ -255,6 +264,41 @@ public:
     void ScaleOffsetForEqualZoom(double* x, double* y);
     int GetZoomPosX() const { return m_nZoomPosX; }
     int GetZoomPosY() const { return m_nZoomPosY; }
+
+    // ---- The focus point under a view position (the hub's view coordinates, as the grid area's) ----
+    // The unzoomed picture's rectangle in the view, and the zoom-position limits, as the host has them.
+    void SetGridArea(float x, float y, float width, float height);
+    void SetZoomPosLimit(int x, int y);
+    // The view length of a focus-size scale of 1 (1000 per mille): the host's choice, 0 (no frame size) until set.
+    void SetFocusFrameUnit(long unit) { m_lFocusFrameUnit = unit; }
+    // The focus point under (viewX, viewY), note the vertical coordinate first: area->size gets the focus size and,
+    // when a cell holds the position, area->x and area->y its column and row (an axis that hits nothing keeps its
+    // value). False, with nothing written, without a registered focus-setting panel; false after the size when the
+    // image size cannot be read.
+    bool HitTestFocusPoint(FocusAreaRecord* area, bool fixedSinglePoint, bool separateAxes, float viewY, float viewX);
+    // As HitTestFocusPoint, then the zone clamp, the focus-size limits at the grid's edges and the focus frame.
+    // fixedSize takes the next to last single-point size, and fails without two of them.
+    bool LocateFocusPoint(FocusAreaRecord* area, bool fixedSinglePoint, bool separateAxes, bool fixedSize, float viewY,
+                          float viewX);
+    void GetFocusFrame(float* x, float* y, float* width, float* height) const;
+    void GetGridArea(float* x, float* y, float* width, float* height) const;
+
+    // ---- Focus-area writes and focus-point picks ----
+    // A pick opens with BeginFocusPick (105 raised, the through-image zoom back to 1) and ends with EndFocusPick or
+    // one of the writes, which put zoom, focus area and live view back. Kinds: 0 ends a pick without its point,
+    // 1 after focusing, 2 after a release, 3 begins one for the bracketing panel with live view simply stopped.
+    bool BeginFocusPick(int kind, long focusSize);
+    bool PrepareFocusPick(long* throughZoom);
+    void EndFocusPick(int kind, bool notify);
+    bool RestorePickThroughZoom(long throughZoom);
+    // The point as the camera's focus area; false, with nothing written, for a point outside the grid.
+    bool ApplyFocusArea(const FocusAreaRecord* area, bool notify);
+    bool WriteFocusArea(const FocusAreaRecord* area);
+    // Focuses at the point and ends the pick. The two releases block the calling thread for up to 10 s each.
+    bool FocusAtArea(const FocusAreaRecord* area);
+    // Releases the shutter with the point and ends the pick; nothing is released outside the grid or in bulb.
+    bool ShootAtArea(const FocusAreaRecord* area);
+    long GetPickThroughZoom() const { return m_lPickThroughZoom; }
 
     // ---- Picture and focus-area geometry from the model's tables ----
     // The "ImageSize" code; 0 on the common model profile; -1 when it cannot be read.
@@ -304,6 +348,20 @@ private:
         bool focusArea;  // focus-area mode: the restart test; operation-area mode: the AF restore before a stop
     };
     void StartAreaMode(const AreaMode& area);
+    // One "FocusArea" entry, with the AF-mode index as request parameter when wanted; true when written.
+    bool WriteFocusAreaEntry(const FocusAreaRecord& area, bool withIndex, long timeoutMs);
+    // The area as the focus area of every focus mode in one write, with notification.
+    bool WriteFocusAreaOrdered(const FocusAreaRecord& area);
+    // The zoom position and the pick's focus size written back after the through-image zoom returned.
+    void WritePickZoomPosition();
+    // The area as the session's remembered focus area, written with its AF settings.
+    long ApplySessionFocusArea(const FocusAreaRecord& area);
+    void PutFocusAreaBack(const FocusAreaRecord& saved, bool seamless);
+    void FallBackToUnzoomed();
+    struct FocusPointGrid;
+    bool LayFocusPointGrid(FocusAreaRecord* area, bool fixedSinglePoint, bool separateAxes, bool fixedSize, float viewY,
+                           float viewX, FocusPointGrid* grid);
+    void ApplyFocusSizeLimit(FocusAreaRecord* area);
     bool PrepareZoomChangeWith(int newZoom, bool singlePointAF);
     // The focus area at the zoom position with the session's focus size, written with notification; false when
     // the camera did not take it.

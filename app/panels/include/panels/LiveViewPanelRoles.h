@@ -55,6 +55,9 @@ public:
     virtual bool GetAFAreaPointRange(long numberFocusPoint, long afMode, long aspectX, long aspectY, long focusSize,
                                      LiveViewAFAreaRange* range) = 0;
     virtual void ClampAFAreaPoint(long* x, long* y, long focusSize, const LiveViewAFAreaRange& range) = 0;
+    // The model's focus-size scales (1.0 = 1000 per mille); outputs are left alone when the model gives none.
+    virtual void GetFocusSizeSingleScale(long size, float* scale) = 0;
+    virtual void GetFocusSizeZoneScale(long code, float* w, float* h) = 0;
 
 protected:
     ~LiveViewAFAreaRole() = default;

@@ -207,6 +207,8 @@ public:
     bool IsFocusPointChangeable();
     // The focus-size code is one of the custom zone codes.
     static bool IsFocusAreaCustomMode(long focusSize);
+    // The remembered columns and rows of a custom zone code; false when the code is not custom or a size is below 1.
+    bool GetFocusAreaCustomSize(long code, long* width, long* height);
     bool IsShootCancelSupport(bool viaCache);
     double GetFirmwareVersionNumber();
     bool IsLiveViewRunning(long notify);
@@ -373,6 +375,8 @@ public:
     std::int64_t m_afNumberFocusPoint = 2;
     std::int64_t m_afMode = 0x8001;
     FocusAreaRecord m_afFocusArea{};
+    // The focus size a pick at a limited grid edge shrank, given back when a later pick leaves the edge (0: none).
+    std::int64_t m_focusSizeBeforeLimit = 0;
     std::int64_t m_digitalTeleconverter = 100;
     // Zeroed at every connection under m_csDescCache, which its readers take too.
     struct CustomSize {

@@ -1,0 +1,140 @@
+// The focus-setting panel on the real session connected to camsim: its families, the focus-size candidates and
+// their stepping, the face and eye composition and the AF mode shown under a camera-side zoom.
+#include "PanelFixture.h"
+#include "camsim/VendorCodes.h"
+#include "panels/KVTCtrlFocusSetting.h"
+#include "panels/KVTCtrlLiveview.h"
+
+using namespace panelstest;
+
+namespace {
+
+class FocusSetting : public PanelFixture {
+protected:
+    void Connect(const std::string& model)
+    {
+        m_camera = &Connected(model);
+        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_panel = BasicPanelRef<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
+        m_panel->SetShowCtrl(true);
+        Refresh();
+    }
+    void Refresh()
+    {
+        PropKeyList watched;
+        m_hub->CollectMonitorProperties(watched);
+        m_panel->CollectMonitorProperties(watched);
+        Session().SetMonitorProperties(watched);
+        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
+        Session().ReadCameraCondition(block.data(), false, false);
+        m_panel->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    }
+    void TearDown() override
+    {
+        m_panel.reset();
+        m_hub.reset();
+        PanelFixture::TearDown();
+    }
+    camsim::Simulator* m_camera = nullptr;
+    BasicPanelRef<KVTCtrlLiveview> m_hub;
+    BasicPanelRef<KVTCtrlFocusSetting> m_panel;
+};
+
+// The AF mode in use and in the slot this model reads.
+void SetAFMode(camsim::Simulator& camera, long mode)
+{
+    ASSERT_TRUE(camera.setPropertyText(camsim::prop::AFMode, std::to_string(mode), 0));
+    ASSERT_TRUE(camera.setPropertyText(camsim::prop::AFMode, std::to_string(mode), 1));
+}
+
+constexpr long kManual = 1, kAFS = 0x8001, kSinglePoint = 0x8001, kZone = 0x8002, kWide = 0x8003;
+
+}  // namespace
+
+TEST_F(FocusSetting, FamiliesFollowTheCameraAndTheAFModeShownUnderACameraSideZoom)
+{
+    Connect("Q-M2");
+    EXPECT_EQ(m_panel->GetFocusModeValues(), (std::vector<long>{kAFS, kManual}));
+    EXPECT_EQ(m_panel->GetAFModeNames(), (std::vector<std::string>{"KVCamera_AFMode_SINGLE", "KVCamera_AFMode_ZONE",
+                                                                   "KVCamera_AFMode_WIDETRACKING"}));
+    SetAFMode(*m_camera, kZone);
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, kManual));
+    Refresh();
+    EXPECT_EQ(m_panel->GetFocusMode(), kManual);
+    EXPECT_EQ(m_panel->GetFocusModeName(), "KVCamera_FocusMode_MANUAL");
+    EXPECT_EQ(m_panel->GetAFMode(), kZone) << "not zoomed: the camera's";
+    EXPECT_EQ(m_panel->GetAFModeName(), "KVCamera_AFMode_ZONE");
+    EXPECT_EQ(m_panel->GetNumberFocusPoint(), Session().GetNumberFocusPointSmall()) << "zone AF: the small grid";
+
+    ASSERT_EQ(m_hub->StartLiveView(0), 0);
+    m_hub->SetZoom(200, false, false, true, 0);
+    ASSERT_EQ(m_hub->GetZoom(), 200);
+    struct Case {
+        long focusMode, sessionAFMode, shown;
+    };
+    // Zoomed camera-side on a model without seamless live view the camera reports single point: manual focus
+    // shows single point, another focus mode the AF mode the session kept from before the zoom.
+    const Case cases[] = {{kManual, kZone, kSinglePoint}, {kAFS, kZone, kZone}, {kAFS, kWide, kWide}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, c.focusMode));
+        Refresh();
+        Session().m_afMode = c.sessionAFMode;
+        EXPECT_EQ(m_panel->GetAFMode(), c.shown) << c.focusMode << "/" << c.sessionAFMode;
+        EXPECT_EQ(m_hub->GetAFMode(), c.shown) << "the hub is told";
+    }
+    m_hub->StopLiveView(false, 0, true, 0, 0);
+}
+
+TEST_F(FocusSetting, FocusSizesStepWithinTheCandidatesOfTheAFMode)
+{
+    Connect("Q-V2");
+    const long count = m_panel->GetFocusSizeCount(kSinglePoint);
+    ASSERT_GE(count, 3);
+    std::vector<long> sizes;
+    for (long n = 1; n <= count; ++n)
+        sizes.push_back(m_panel->GetFocusSizeValue(kSinglePoint, n));
+    EXPECT_EQ(m_panel->GetSmallestFocusSize(), sizes.front());
+    EXPECT_EQ(m_panel->GetLargestFocusSize(), sizes.back());
+    struct Case {
+        long current;
+        bool larger;
+        long result, next;
+    };
+    const long untouched = -77;
+    const Case cases[] = {
+        {sizes[1], true, 0, sizes[2]}, {sizes[2], false, 0, sizes[1]}, {sizes[0], true, 0, sizes[1]},
+        {sizes.back(), true, -1, -1},  {sizes[0], false, -1, -1},      {9999, true, -1, untouched},
+    };
+    for (const Case& c : cases) {
+        long next = untouched;
+        EXPECT_EQ(m_panel->StepFocusSize(kSinglePoint, c.current, c.larger, &next), c.result) << c.current;
+        EXPECT_EQ(next, c.next) << c.current << (c.larger ? " larger" : " smaller");
+    }
+    // Outside the list a lookup fails instead of throwing; AF modes without candidates have size 1.
+    EXPECT_EQ(m_panel->GetFocusSizeValue(kSinglePoint, 0), -1);
+    EXPECT_EQ(m_panel->GetFocusSizeValue(kSinglePoint, count + 1), -1);
+    EXPECT_EQ(m_panel->GetFocusSizeCount(kWide), 0);
+    EXPECT_EQ(m_panel->GetFocusSizeValue(kWide, 5), 1);
+    EXPECT_EQ(m_panel->GetFocusSizeIndex(kSinglePoint, sizes[2]), 3);
+    EXPECT_EQ(m_panel->GetFocusSizeIndex(kSinglePoint, 9999), 1);
+}
+
+TEST_F(FocusSetting, FaceAndEyeChoicesAreComposedFromBothSettings)
+{
+    Connect("Q-V2");
+    // The camera's face detection is off: only the choices with eye detection off are offered.
+    EXPECT_EQ(m_panel->GetFaceEyeDetectionSettingValues(), (std::vector<long>{17, 33}));
+    EXPECT_EQ(m_panel->GetFaceEyeDetectionSettingNames(),
+              (std::vector<std::string>{"KVCamera_FaceEyeDetection_OFF", "KVCamera_FaceEyeDetection_OFFOFF"}));
+    EXPECT_EQ(m_panel->GetFaceDetectionSettingValues(), (std::vector<long>{2}));
+    EXPECT_EQ(m_panel->GetFaceDetectionSettingNames(), (std::vector<std::string>{"KVCamera_FaceDetection_OFF"}));
+
+    m_panel->RebuildDetectionDescs(1);
+    EXPECT_EQ(m_panel->GetFaceEyeDetectionSettingValues(), (std::vector<long>{18, 19, 20, 17, 33}));
+    EXPECT_EQ(m_panel->GetFaceDetectionSettingNames(), (std::vector<std::string>{"KVCamera_FaceDetection_ON"}));
+
+    // Composed from the camera's own two lists: face off only with eye detection off.
+    ASSERT_EQ(m_panel->RebuildFaceEyeDetectionDesc(), 0);
+    for (long code : m_panel->GetFaceEyeDetectionSettingValues())
+        EXPECT_TRUE(code / 16 == 1 || code % 16 == 1) << code;
+}

@@ -1,0 +1,145 @@
+#include "FocusCommands.h"
+
+#include <limits>
+
+#include "CommandArguments.h"
+#include "PanelHostTool.h"
+#include "panels/KVTCtrlAFArea.h"
+#include "panels/KVTCtrlFocusSetting.h"
+#include "panels/KVTCtrlLiveview.h"
+#include "panels/PanelControlIds.h"
+
+namespace {
+
+constexpr std::int64_t kNoPoint = std::numeric_limits<std::int64_t>::min();
+constexpr long kLargestView = 100000;
+// A focus-size scale of 1000 per mille spans the picture's width.
+enum PickKind { kPickOnly = 0, kPickFocus = 1, kPickShoot = 2 };
+
+KVTCtrlFocusSetting* FocusPanel(PanelHostTool& tool)
+{
+    return dynamic_cast<KVTCtrlFocusSetting*>(tool.Host().FindPanel(PANEL_ID_FOCUS_SETTING));
+}
+
+KVTCtrlAFArea* AFAreaPanel(PanelHostTool& tool)
+{
+    return dynamic_cast<KVTCtrlAFArea*>(tool.Host().FindPanel(PANEL_ID_AF_AREA));
+}
+
+std::string AreaText(const FocusAreaRecord& area)
+{
+    return std::to_string(area.value[0]) + " " + std::to_string(area.value[1]) + " " + std::to_string(area.value[2]);
+}
+
+// The picture's rectangle in the view as the hub's grid area, and the frame scales from its width.
+bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
+{
+    double viewWidth = 0;
+    hub.GetDisplaySize(&viewWidth, viewHeight);
+    float x = 0, y = 0, w = 0, h = 0;
+    if (viewWidth <= 0 || *viewHeight <= 0 ||
+        !hub.GetImageDisplayRect(&x, &y, &w, &h, static_cast<float>(viewWidth), static_cast<float>(*viewHeight)))
+        return false;
+    hub.SetGridArea(x, y, w, h);
+    // Without a grid of the host's choosing, the camera's AF-point grid.
+    if (hub.GetFocusGridColumns() < 1 || hub.GetFocusGridRows() < 1) {
+        int pointsX = 0, pointsY = 0;
+        hub.GetAFAreaPoint(&pointsX, &pointsY);
+        if (pointsX > 0 && pointsY > 0) {
+            hub.SetFocusGridColumns(pointsX);
+            hub.SetFocusGridRows(pointsY);
+        }
+    }
+    hub.SetFocusFrameUnit(static_cast<long>(w));
+    if (KVTCtrlAFArea* afArea = AFAreaPanel(tool))
+        afArea->SetFrameScale(w);
+    return true;
+}
+
+std::string Pick(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    KVTCtrlLiveview* hub = tool.Hub();
+    if (!hub || !FocusPanel(tool))
+        return CommandError("no live-view or focus panel");
+    long x = 0, y = 0;
+    if (!WholeNumber(args[0], 0, kLargestView, &x) || !WholeNumber(args[1], 0, kLargestView, &y))
+        return CommandError("pick X Y [focus|shoot], view coordinates from the top left");
+    PickKind kind = kPickOnly;
+    if (args.size() == 3) {
+        if (args[2] == "focus")
+            kind = kPickFocus;
+        else if (args[2] == "shoot")
+            kind = kPickShoot;
+        else
+            return CommandError("pick X Y [focus|shoot]");
+    }
+    double viewHeight = 0;
+    if (!PlaceGrid(tool, *hub, &viewHeight))
+        return CommandError("no view size or picture geometry");
+    // The hub's view coordinates grow upward from the bottom left.
+    FocusAreaRecord area{{kNoPoint, kNoPoint, 0}};
+    const float hubY = static_cast<float>(viewHeight - static_cast<double>(y));
+    if (!hub->LocateFocusPoint(&area, false, false, false, hubY, static_cast<float>(x)))
+        return CommandError("no focus point there");
+    if (!hub->BeginFocusPick(kind, static_cast<long>(area.value[2])))
+        return CommandError("the camera did not leave its zoom for the pick");
+    bool done = false;
+    switch (kind) {
+    case kPickOnly: done = hub->WriteFocusArea(&area); break;
+    case kPickFocus: done = hub->FocusAtArea(&area); break;
+    case kPickShoot: done = hub->ShootAtArea(&area); break;
+    }
+    return done ? AreaText(area) : CommandError("the camera refused the point " + AreaText(area));
+}
+
+std::string MoveFocus(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    KVTCtrlLiveview* hub = tool.Hub();
+    if (!hub)
+        return CommandError("no live-view panel");
+    const char* const directions[] = {"up", "down", "left", "right"};
+    for (int d = 0; d < 4; ++d) {
+        if (args[0] != directions[d])
+            continue;
+        const long r = hub->MoveFocusAreaByKey(d);
+        return r == 1 ? "ok" : CommandError(r == -1 ? "no focus cell there" : "the camera refused the move");
+    }
+    return CommandError("move-focus left|right|up|down");
+}
+
+std::string FocusAreaMode(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    KVTCtrlFocusSetting* focus = FocusPanel(tool);
+    KVTCtrlAFArea* afArea = AFAreaPanel(tool);
+    if (!focus || !afArea)
+        return CommandError("no focus panels");
+    if (args[0] == "on")
+        focus->StartFocusAreaMode();
+    else if (args[0] == "off")
+        afArea->EndFocusAreaMode();
+    else
+        return CommandError("focus-area-mode on|off");
+    KVTCtrlLiveview* hub = tool.Hub();
+    return hub && hub->IsFocusAreaMode() ? "on" : "off";
+}
+
+std::string FocusArea(PanelHostTool& tool, const std::vector<std::string>&)
+{
+    KVTCtrlFocusSetting* focus = FocusPanel(tool);
+    if (!focus)
+        return CommandError("no focus-setting panel");
+    return AreaText(focus->GetFocusArea());
+}
+
+}  // namespace
+
+const std::vector<HostCommand>& FocusCommandRows()
+{
+    static const std::vector<HostCommand> rows = {
+        {"pick", "X Y [focus|shoot]", 2, 3, &Pick},
+        {"move-focus", "left|right|up|down", 1, 1, &MoveFocus},
+        {"focus-area-mode", "on|off", 1, 1, &FocusAreaMode},
+        {"focus-area", "", 0, 0, &FocusArea},
+    };
+    return rows;
+}
