@@ -11,28 +11,18 @@
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/PanelControlIds.h"
 
-namespace {
-
-template <typename Panel>
-PanelRef make()
-{
-    return PanelRef::Adopt(new Panel());
-}
-
-}  // namespace
-
 // One row per panel: its name in the commands, how it is made, the container it goes into (0: none), the panel
 // events it takes from that container and whether the host feeds it. A container comes before the panels it holds;
 // the live-view hub comes before the panels that register with it, which take their codes from it.
 std::vector<PanelEntry> HostPanelEntries()
 {
     std::vector<PanelEntry> entries = {
-        {"data-source", &make<KVTContainerDataSource>, 0, 0},
-        {"camera-operation", &make<KVTContainerCameraOperation>, 0, 0},
-        {"liveview", &make<KVTCtrlLiveview>, 0, 0},
-        {"liveview-nav", &make<KVTCtrlLiveviewNav>, 0, 0, false},
-        {"liveview-switch", &make<KVTCtrlLiveViewSwitchAndZoom>, 0, 0, false},
-        {"camera", &make<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
+        {"data-source", &MakePanel<KVTContainerDataSource>, 0, 0},
+        {"camera-operation", &MakePanel<KVTContainerCameraOperation>, 0, 0},
+        {"liveview", &MakePanel<KVTCtrlLiveview>, 0, 0},
+        {"liveview-nav", &MakePanel<KVTCtrlLiveviewNav>, 0, 0, false},
+        {"liveview-switch", &MakePanel<KVTCtrlLiveViewSwitchAndZoom>, 0, 0, false},
+        {"camera", &MakePanel<KVTCtrlCamera>, PANEL_ID_CONTAINER_CAMERA_OPERATION,
          std::uint64_t{PANEL_NOTIFY_FRAMEWORK_BIT} | std::uint64_t{CAMERA_EVENT_SHOOTING_STATE}},
     };
     AppendAidPanelEntries(entries);
