@@ -120,7 +120,8 @@ std::string shoot(PanelHostTool& tool, const std::vector<std::string>&)
 std::string stop(PanelHostTool& tool, const std::vector<std::string>&)
 {
     return withController(tool, [](KVTCtrlCamera& c) {
-        const long result = c.StopShoot(false);
+        // A running sequence is asked to stop; otherwise an open exposure is closed.
+        const long result = c.StopShoot(c.IsShootingPanelActive());
         return result == 0 ? ok() : error("the close failed (" + std::to_string(result) + ")");
     });
 }

@@ -56,6 +56,24 @@ bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
     return true;
 }
 
+}  // namespace
+
+std::string ViewFocusPoint(PanelHostTool& tool, long x, long y, FocusAreaRecord* area)
+{
+    KVTCtrlLiveview* hub = tool.Hub();
+    double viewHeight = 0;
+    if (!hub || !PlaceGrid(tool, *hub, &viewHeight))
+        return "no view size or picture geometry";
+    // The hub's view coordinates grow upward from the bottom left.
+    *area = FocusAreaRecord{{kNoPoint, kNoPoint, 0}};
+    const float hubY = static_cast<float>(viewHeight - static_cast<double>(y));
+    if (!hub->LocateFocusPoint(area, false, false, false, hubY, static_cast<float>(x)))
+        return "no focus point there";
+    return {};
+}
+
+namespace {
+
 std::string Pick(PanelHostTool& tool, const std::vector<std::string>& args)
 {
     KVTCtrlLiveview* hub = tool.Hub();
@@ -73,14 +91,9 @@ std::string Pick(PanelHostTool& tool, const std::vector<std::string>& args)
         else
             return CommandError("pick X Y [focus|shoot]");
     }
-    double viewHeight = 0;
-    if (!PlaceGrid(tool, *hub, &viewHeight))
-        return CommandError("no view size or picture geometry");
-    // The hub's view coordinates grow upward from the bottom left.
-    FocusAreaRecord area{{kNoPoint, kNoPoint, 0}};
-    const float hubY = static_cast<float>(viewHeight - static_cast<double>(y));
-    if (!hub->LocateFocusPoint(&area, false, false, false, hubY, static_cast<float>(x)))
-        return CommandError("no focus point there");
+    FocusAreaRecord area{};
+    if (const std::string refused = ViewFocusPoint(tool, x, y, &area); !refused.empty())
+        return CommandError(refused);
     if (!hub->BeginFocusPick(kind, static_cast<long>(area.value[2])))
         return CommandError("the camera did not leave its zoom for the pick");
     bool done = false;

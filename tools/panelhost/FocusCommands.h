@@ -1,8 +1,13 @@
 #pragma once
 // The panel host's commands of the focus panels: picking a focus point in the view, moving the focus area, the
 // focus-area mode and the camera's focus area.
+#include <string>
 #include <vector>
 
 #include "HostCommands.h"
+#include "props/DevicePropValue.h"
 
 const std::vector<HostCommand>& FocusCommandRows();
+// The focus point under the view position (X, Y from the top left) as the hub locates it, the host's grid placed
+// first; empty, or why there is none.
+std::string ViewFocusPoint(PanelHostTool& tool, long x, long y, FocusAreaRecord* area);

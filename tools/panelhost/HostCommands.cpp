@@ -9,6 +9,7 @@
 #include "FocusCommands.h"
 #include "LiveViewCommands.h"
 #include "PanelHostTool.h"
+#include "SequenceCommands.h"
 #include "SettingsCommands.h"
 
 namespace {
@@ -128,6 +129,7 @@ const std::vector<HostCommand>& HostCommands()
         const std::vector<HostCommand>& camera = ControllerHostCommands();
         rows.insert(rows.end(), camera.begin(), camera.end());
         rows.insert(rows.end(), FocusCommandRows().begin(), FocusCommandRows().end());
+        rows.insert(rows.end(), SequenceCommandRows().begin(), SequenceCommandRows().end());
         const std::vector<HostCommand>& settings = SettingsHostCommands();
         rows.insert(rows.end(), settings.begin(), settings.end());
         rows.push_back({"help", "", 0, 0, &help});

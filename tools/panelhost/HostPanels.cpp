@@ -2,6 +2,7 @@
 
 #include "AidPanels.h"
 #include "FocusPanels.h"
+#include "SequencePanels.h"
 #include "SettingsPanels.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
@@ -29,5 +30,6 @@ std::vector<PanelEntry> HostPanelEntries()
     AppendFocusPanelEntries(entries);
     const std::vector<PanelEntry> settings = SettingsPanelEntries();
     entries.insert(entries.end(), settings.begin(), settings.end());
+    AppendSequencePanelEntries(entries);
     return entries;
 }

@@ -4,8 +4,10 @@
 #include "HostCommands.h"
 #include "HostPanels.h"
 #include "LiveViewAids.h"
+#include "SequencePanels.h"
 #include "TetherTask.h"
 #include "host/Dispatch.h"
+#include "panels/CIntervalEventControl.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
@@ -43,6 +45,7 @@ bool PanelHostTool::Start()
     });
     const bool started = m_host->Start(HostPanelEntries());
     m_aids->Attach();
+    AttachSequenceEvents(*this);
     return started;
 }
 
@@ -66,6 +69,13 @@ KVTCtrlLiveViewSwitchAndZoom* PanelHostTool::SwitchPanel() const
 {
     return m_host ? dynamic_cast<KVTCtrlLiveViewSwitchAndZoom*>(m_host->FindPanel(PANEL_ID_LIVEVIEW_SWITCH_AND_ZOOM))
                   : nullptr;
+}
+
+void PanelHostTool::NoteIntervalEvent(int code)
+{
+    if (code == INTERVAL_EVENT_COMPLETED || code == INTERVAL_EVENT_ENDED)
+        m_lastIntervalEnd = code;
+    Report(PANEL_ID_TIMELAPSE, code);
 }
 
 void PanelHostTool::CountPassedFrame()
@@ -98,6 +108,8 @@ void PanelHostTool::Exit()
     if (m_exiting)
         return;
     m_exiting = true;
+    if (m_host)
+        ShutDownSequences(*this);
     m_aids.reset();
     m_host.reset();
     // As the menu's exit: the service's shutdown waits for its threads, which must not hold the main thread.

@@ -49,6 +49,10 @@ public:
     KVTCtrlLiveviewNav* Navigator() const;
     KVTCtrlLiveViewSwitchAndZoom* SwitchPanel() const;
     const FrameStats& Frames() const { return m_frames; }
+    // An interval event of the time-lapse panel (main thread): reported, and the run's end kept.
+    void NoteIntervalEvent(int code);
+    // The last interval run's end event (203 or 205), 0 before the first.
+    int LastIntervalEnd() const { return m_lastIntervalEnd; }
     // The live-view aids' host side; only while the panels exist.
     LiveViewAids& Aids() { return *m_aids; }
 
@@ -63,4 +67,5 @@ private:
     bool m_reports = false;
     bool m_exiting = false;
     FrameStats m_frames;
+    int m_lastIntervalEnd = 0;
 };

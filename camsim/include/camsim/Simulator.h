@@ -46,6 +46,7 @@ struct Options {
     double shootEverySeconds = 0;        // 0: shoot only on command
     double liveViewFps = 15;             // live-view frames per second while live view runs
     std::uint64_t liveViewBytes = 0;     // pad live-view frames to this size (0: natural size)
+    std::string saveShots;               // a folder that receives a copy of every picture, by shot number
     std::string deviceVersion = "1.00";  // DeviceVersion of the device information (the body firmware)
     bool listsCapture = true;            // false: the device information lists no InitiateCapture
     // The USB identity the virtual USB link announces, in place of the maker's vendor identifier and the model's
@@ -162,6 +163,9 @@ public:
     // The size of the pictures taken from now on (0: natural), as --image-bytes; a size above what memory holds
     // is only announced, its padding produced on demand.
     void setImageBytes(std::uint64_t bytes);
+    // A copy of every picture made from now on, as --save-shots: "shot-NNNNN.EXT" in folder by shot number (the
+    // folder must exist; empty: no copies).
+    void setSaveShots(const std::string& folder);
     // While true, the camera is still writing its pictures: their ObjectInfo gives a size of 0. Setting it back
     // to false announces the objects again through the changed-property list.
     void setWritingPictures(bool writing);

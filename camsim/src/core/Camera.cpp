@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "LiveViewModels.h"
+#include "SavedShots.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -272,6 +273,10 @@ std::vector<std::uint32_t> Camera::storeShot(PreparedShot prepared, Outbox& out)
         const StoredObject& o = m_objects.add(prepared.shot, format, std::move(image), m_originByte,
                                               prepared.objectExtension);
         handles.push_back(o.handle);
+        const std::string& folder = m_variations.saveShotsFolder.empty() ? m_options.saveShots
+                                                                         : m_variations.saveShotsFolder;
+        if (!folder.empty())
+            saveShotCopy(folder, prepared.shot, o.name, *o.image);
         out.lines.push_back("object-added " + std::to_string(o.handle) + " " + o.name);
         out.events.push_back({ptp::ev::ObjectAdded, 0xFFFFFFFF, {o.handle}});
     }

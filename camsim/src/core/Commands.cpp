@@ -413,6 +413,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
                 return std::nullopt;
             }
             o.liveViewFps = *fps;
+        } else if (flag == "--save-shots") {
+            o.saveShots = value;
         } else if (flag == "--live-view-bytes") {
             auto n = parseNumber(value, kMaxLiveViewBytes);
             if (!n) {
@@ -436,7 +438,8 @@ const char* usageText()
 {
     return "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]\n"
            "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n"
-           "              [--live-view-fps N] [--live-view-bytes N]\n"
+           "              [--live-view-fps N] [--live-view-bytes N] [--save-shots DIR (a copy of every picture,\n"
+           "              named shot-NNNNN.EXT by shot number)]\n"
            "Prints \"ready\", then one line per event (object-added HANDLE NAME, object-deleted HANDLE,\n"
            "session-open, session-closed). Commands on standard input, one per line:\n"
            "  shoot [KIND]            take a picture (none when the buffer is full)\n"

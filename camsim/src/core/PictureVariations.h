@@ -12,6 +12,7 @@ struct PictureVariations {
     bool makerNote = true;
     std::string objectExtension;              // empty: the extension of the picture's kind
     std::optional<std::uint64_t> imageBytes;  // none: --image-bytes
+    std::string saveShotsFolder;              // a copy of every picture made goes there (empty: none)
 };
 
 // The object name of a picture whose name takes another extension ("KRVL0001.JPG" with "RQX": "KRVL0001.RQX").

@@ -337,6 +337,12 @@ void Simulator::setImageBytes(std::uint64_t bytes)
     v.imageBytes = bytes;
     m_impl->camera.setPictureVariations(v);
 }
+void Simulator::setSaveShots(const std::string& folder)
+{
+    PictureVariations v = m_impl->camera.pictureVariations();
+    v.saveShotsFolder = folder;
+    m_impl->camera.setPictureVariations(v);
+}
 void Simulator::failPropertyRead(std::uint16_t code, std::uint16_t response, int count)
 {
     m_impl->camera.failPropertyRead(code, response, count);

@@ -300,6 +300,28 @@ public:
     bool ShootAtArea(const FocusAreaRecord* area);
     long GetPickThroughZoom() const { return m_lPickThroughZoom; }
 
+    // ---- The focus-bracketing pick, the live view's shutdown and the session's remembered AF state ----
+    // The bracketing panel's pick of a focus-bracketing position at the point: manual focus on the large grid,
+    // the focus area at the point, a focus run there, the panel reads the position, and every setting changed is
+    // put back. 0; -1 without a session or without a bracketing panel.
+    long PickFocusBracketPosition(const FocusAreaRecord* area);
+    // Waits 300 ms on the calling thread, gives the bracketing panel its picking flags back, raises 105 and
+    // answers the live-view start, so that the user may pick again.
+    long RestartFocusBracketPick(bool start, bool end);
+    // The camera's through-image zoom; 1 when it cannot be asked.
+    long ReadCameraThroughZoom();
+    void SwitchToSinglePointLargeGrid(bool restartLiveView);
+    void RestoreAFAfterZoom();
+    // When the host closes the live view: live view stopped, the zoom and the AF settings put back, and with
+    // releaseSwitchPanel the reference on the switch-and-zoom panel given back.
+    void ShutdownLiveView(bool releaseSwitchPanel);
+    void ResetLiveViewDisplay();
+    void RefreshNavigatorMarker();
+    bool IsSessionAFMode(long mode);
+    bool IsSessionNumberFocusPoint(long code);
+    bool IsSessionFocusArea(const FocusAreaRecord* area);
+    bool IsFocusAreaChangeNeeded(const FocusAreaRecord* area);
+
     // ---- Picture and focus-area geometry from the model's tables ----
     // The "ImageSize" code; 0 on the common model profile; -1 when it cannot be read.
     long GetImageSizeCode();

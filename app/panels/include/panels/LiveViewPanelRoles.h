@@ -26,6 +26,16 @@ public:
     virtual bool IsFocusPosPicking() = 0;
     virtual void SetPickingStartPos(bool on) = 0;
     virtual void SetPickingEndPos(bool on) = 0;
+    // The pick's state and its end, for the hub's focus-bracketing pick; a panel without a pick of its own keeps
+    // these answers.
+    virtual bool IsPickingStart() { return false; }
+    virtual bool IsPickingEnd() { return false; }
+    // Ends the pick with the camera's current focus position as the start (1) or the end (2).
+    virtual void TakeFocusPositionFromCamera(int) {}
+    virtual bool IsLiveViewStartedForPicking() { return false; }
+    virtual void SetLiveViewStartedForPicking(bool) {}
+    virtual bool IsPriorityChangedForPicking() { return false; }
+    virtual void SetPriorityChangedForPicking(bool) {}
 
 protected:
     ~LiveViewSequentialShootingRole() = default;

@@ -1,0 +1,234 @@
+// The panel host's sequence commands against camsim over both links: a time-lapse run from the shoot command to
+// its end, the camera put back afterwards, a stop during the countdown, a camera that refuses PC priority and a
+// release slower than the interval.
+#include <set>
+#include <sstream>
+
+#include "ToolProcess.h"
+#include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
+
+namespace {
+
+using tethertest::waitUntil;
+using toolprocess::ToolProcess;
+
+constexpr std::int64_t kContinuousAF = 0x8002;
+// The sequences' single-shot release (0x104) reaches the camera as a half press and this full press.
+constexpr std::uint32_t kSingleShot = 0x304;
+
+struct Link {
+    const char* name;
+    const char* model;
+    bool network;
+};
+
+class SequenceCommands : public tethertest::ServiceFixture, public testing::WithParamInterface<Link> {
+protected:
+    // The camera of the link, keeping a copy of every picture in shots().
+    camsim::Simulator& Camera()
+    {
+        const Link link = GetParam();
+        camsim::Simulator* camera = nullptr;
+        if (link.network) {
+            std::string address;
+            camera = &NetworkCamera(link.model, &address);
+            WriteSettings({{"ConnectType", std::int64_t(0x20)},
+                           {"WiFiDetectionMethod", std::int64_t(1)},
+                           {"CameraIPAddress", address}});
+        } else {
+            WriteSettings();
+            camera = &UsbCamera(0, link.model);
+        }
+        std::filesystem::create_directories(shots());
+        camera->setSaveShots(shots());
+        return *camera;
+    }
+    std::string shots() const { return m_home.path() + "/saved-shots"; }
+
+    // The tool tethered, with the camera's settings read.
+    void Ready(ToolProcess& tool, camsim::Simulator& camera)
+    {
+        ASSERT_EQ(tool.line(), "ready");
+        ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+        ASSERT_TRUE(waitUntil([&] { return tool.ask("prop FocusMode").rfind("-1", 0) != 0; }));
+    }
+    // The value of one field of the sequence command's reply.
+    static std::string Field(const std::string& reply, const std::string& name)
+    {
+        std::istringstream in(reply);
+        std::string key, value;
+        while (in >> key >> value)
+            if (key == name)
+                return value;
+        return {};
+    }
+    // The interval events the host reported, in order.
+    static std::vector<int> IntervalEvents(const ToolProcess& tool)
+    {
+        std::vector<int> codes;
+        for (const std::string& line : tool.reports)
+            if (line.rfind("report 259 ", 0) == 0)
+                codes.push_back(std::atoi(line.c_str() + 11));
+        return codes;
+    }
+    static std::vector<double> ReleaseTimes(const camsim::Simulator& camera)
+    {
+        std::vector<double> times;
+        for (const camsim::HistoryEntry& e : camera.history())
+            if (e.kind == camsim::HistoryEntry::Kind::Release && e.function == kSingleShot)
+                times.push_back(e.milliseconds);
+        return times;
+    }
+    // Waits for the run's end event and answers it.
+    static std::string WaitForEnd(ToolProcess& tool, double seconds = 30)
+    {
+        std::string end;
+        waitUntil(
+            [&] {
+                end = Field(tool.ask("sequence"), "end");
+                return end != "0" && !end.empty();
+            },
+            seconds);
+        return end;
+    }
+};
+
+TEST_P(SequenceCommands, ATimeLapseTakesItsShotsAtTheIntervalAndPutsTheCameraBack)
+{
+    camsim::Simulator& camera = Camera();
+    ASSERT_TRUE(camera.setProperty(camsim::prop::FocusMode, kContinuousAF));
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    // Live view runs zoomed in the camera.
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
+    EXPECT_EQ(tool.ask("zoom 400"), "400");
+    const std::int64_t zoomBefore = camera.property(camsim::prop::ThroughImageZoom).value_or(-1);
+    EXPECT_GT(zoomBefore, 1);
+    EXPECT_EQ(tool.ask("timelapse 0 0 2 5"), "0 0 2 5");
+    EXPECT_EQ(tool.ask("timelapse on"), "ok");
+    EXPECT_EQ(Field(tool.ask("sequence"), "kind"), "timelapse");
+    const std::int64_t priorityBefore = camera.property(camsim::prop::PriorityMode).value_or(-1);
+    EXPECT_EQ(tool.ask("reports on"), "ok");
+    camera.clearHistory();
+
+    ASSERT_EQ(tool.ask("shoot"), "ok");
+    ASSERT_EQ(WaitForEnd(tool), "203");
+
+    const std::vector<double> starts = ReleaseTimes(camera);
+    ASSERT_EQ(starts.size(), 5u);
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i] - starts[i - 1], 2000.0, 300.0) << "between shots " << i << " and " << i + 1;
+    const auto landed = WaitForFiles(5, destination());
+    const auto saved = tethertest::landedFiles(shots());
+    ASSERT_EQ(landed.size(), 5u);
+    ASSERT_EQ(saved.size(), 5u);
+    std::multiset<std::vector<std::uint8_t>> landedBytes, savedBytes;
+    for (const auto& [name, bytes] : landed)
+        landedBytes.insert(bytes);
+    for (const auto& [name, bytes] : saved)
+        savedBytes.insert(bytes);
+    EXPECT_TRUE(landedBytes == savedBytes) << "every picture lands byte for byte as the camera made it";
+
+    // 202, then for each shot the countdown's 204s, 204, 200, 201, 204; then 203.
+    ASSERT_TRUE(waitUntil([&] {
+        tool.ask("sequence");
+        const auto events = IntervalEvents(tool);
+        return !events.empty() && events.back() == 203;
+    }));
+    const std::vector<int> events = IntervalEvents(tool);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front(), 202);
+    int shots = 0;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        if (events[i] == 200) {
+            ++shots;
+            EXPECT_EQ(events[i - 1], 204);
+            ASSERT_LT(i + 2, events.size());
+            EXPECT_EQ(events[i + 1], 201);
+            EXPECT_EQ(events[i + 2], 204);
+        } else if (events[i] != 201) {
+            EXPECT_EQ(events[i], 204) << "at " << i;
+        }
+    }
+    EXPECT_EQ(shots, 5);
+
+    EXPECT_TRUE(waitUntil([&] { return camera.property(camsim::prop::FocusMode) == kContinuousAF; })) << "AF-C back";
+    EXPECT_TRUE(waitUntil([&] { return camera.property(camsim::prop::PriorityMode) == priorityBefore; }))
+        << "the camera's priority back";
+    EXPECT_TRUE(waitUntil([&] {
+        return camera.property(camsim::prop::LiveViewState) == 1 &&
+               camera.property(camsim::prop::ThroughImageZoom) == zoomBefore;
+    })) << "live view restarted at its zoom";
+    EXPECT_EQ(Field(tool.ask("sequence"), "taken"), "5");
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_P(SequenceCommands, AStopDuringTheCountdownEndsTheRunAtOnce)
+{
+    camsim::Simulator& camera = Camera();
+    ASSERT_TRUE(camera.setProperty(camsim::prop::FocusMode, kContinuousAF));
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    EXPECT_EQ(tool.ask("timelapse 0 1 0 3"), "0 1 0 3");
+    EXPECT_EQ(tool.ask("timelapse on"), "ok");
+    camera.clearHistory();
+    ASSERT_EQ(tool.ask("shoot"), "ok");
+    ASSERT_TRUE(waitUntil([&] { return Field(tool.ask("sequence"), "taken") == "1"; }));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(tool.ask("stop"), "ok");
+    EXPECT_EQ(WaitForEnd(tool), "205");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1500));
+    EXPECT_EQ(ReleaseTimes(camera).size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return camera.property(camsim::prop::FocusMode) == kContinuousAF; }));
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_P(SequenceCommands, ACameraRefusingComputerPriorityTakesNoShotAndEndsTheRun)
+{
+    camsim::Simulator& camera = Camera();
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    EXPECT_EQ(tool.ask("priority 1"), "ok");
+    ASSERT_TRUE(waitUntil([&] { return camera.property(camsim::prop::PriorityMode) == 1; }));
+    EXPECT_EQ(tool.ask("timelapse 0 0 1 2"), "0 0 1 2");
+    EXPECT_EQ(tool.ask("timelapse on"), "ok");
+    camera.failPropertyWrite(camsim::prop::PriorityMode, ptp::rc::DeviceBusy, 100);
+    camera.clearHistory();
+    ASSERT_EQ(tool.ask("shoot"), "ok");
+    EXPECT_EQ(WaitForEnd(tool), "205");
+    EXPECT_TRUE(ReleaseTimes(camera).empty());
+    EXPECT_EQ(Field(tool.ask("sequence"), "taken"), "0");
+    camera.failPropertyWrite(camsim::prop::PriorityMode, 0, 0);
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_P(SequenceCommands, AReleaseSlowerThanTheIntervalIsFollowedAtOnceByTheNext)
+{
+    camsim::Simulator& camera = Camera();
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    EXPECT_EQ(tool.ask("timelapse 0 0 1 3"), "0 0 1 3");
+    EXPECT_EQ(tool.ask("timelapse on"), "ok");
+    camera.clearHistory();
+    constexpr unsigned kStallMs = 1800;
+    camera.stallNext(ptp::op::InitiateCapture, kStallMs);
+    ASSERT_EQ(tool.ask("shoot"), "ok");
+    ASSERT_EQ(WaitForEnd(tool), "203");
+    const std::vector<double> starts = ReleaseTimes(camera);
+    ASSERT_EQ(starts.size(), 3u);
+    // The second shot comes as soon as the slow one returned, not an interval later.
+    EXPECT_LT(starts[1] - starts[0], kStallMs + 700.0);
+    EXPECT_NEAR(starts[2] - starts[1], 1000.0, 300.0);
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SequenceCommands,
+                         testing::Values(Link{"Usb", "Q-M4", false}, Link{"Network", "Q-V2", true}),
+                         [](const testing::TestParamInfo<Link>& info) { return std::string(info.param.name); });
+
+}  // namespace
