@@ -126,14 +126,14 @@ TEST_P(Releases, AContinuousDriveShootsAtItsRateUntilClosedOrTheBufferIsFull)
 
 TEST_P(Releases, APictureRecordsTheSettingsItWasShotWith)
 {
-    ASSERT_EQ(setInt(*i, prop::ExposureTime, 16667, 4), rc::OK);
+    ASSERT_EQ(setInt(*i, prop::ExposureTime, 15625, 4), rc::OK);
     ASSERT_EQ(setInt(*i, prop::FNumber, 560, 2), rc::OK);
     ASSERT_EQ(setInt(*i, prop::Iso, 800, 4), rc::OK);
     ASSERT_EQ(setInt(*i, prop::ExposureBias, static_cast<std::uint16_t>(-67), 2), rc::OK);
     ASSERT_EQ(setInt(*i, kFocusPosition, 720, 2), rc::OK);
     ASSERT_EQ(release(0x304), rc::OK);
     const testsupport::ExifTags tags = newestPicture();
-    EXPECT_EQ(tags.exif.at(kExposureTimeTag).numerator, 16667);
+    EXPECT_EQ(tags.exif.at(kExposureTimeTag).numerator, 15625);
     EXPECT_EQ(tags.exif.at(kExposureTimeTag).denominator, 1000000);
     EXPECT_DOUBLE_EQ(tags.exif.at(kFNumberTag).value(), 5.6);
     EXPECT_EQ(tags.exif.at(kIsoTag).numerator, 800);

@@ -88,7 +88,7 @@ TEST_P(ExposureParams, ShutterSpeedWithBulb) {
     const struct {
         long value, extension;
         std::int64_t device;
-    } sets[] = {{8000, 0, 8000}, {250, 1, 0xFFFFFFFF}, {16667, 2, 16667}};
+    } sets[] = {{7812, 0, 7812}, {244, 1, 0xFFFFFFFF}, {15625, 2, 15625}};
     for (const auto& s : sets) {
         ASSERT_EQ(RSDK_SetShutterSpeed(m_h, s.value, s.extension), 0);
         EXPECT_EQ(Sim().property(0x500D), s.device);
@@ -103,7 +103,7 @@ TEST_P(ExposureParams, ShutterSpeedWithBulb) {
 
     long count = 0, bulb = 7;
     ASSERT_EQ(RSDK_CapShutterSpeed(m_h, &count, nullptr, &bulb), 0);
-    EXPECT_EQ(count, 15);
+    EXPECT_EQ(count, 38) << "1/4000 s to 1 s in third stops, then bulb";
     EXPECT_EQ(bulb, 0) << "a count call does not look for bulb";
     std::vector<long> speeds(static_cast<std::size_t>(count));
     ASSERT_EQ(RSDK_CapShutterSpeed(m_h, &count, speeds.data(), &bulb), 0);

@@ -197,13 +197,13 @@ TEST_F(SessionFixture, AShutterSpeedWriteShowsInTheCacheAndAnEmptyMapWritesNothi
 {
     camsim::Simulator& sim = UsbCamera("Q-M2");
     CKVCamera& camera = OpenConnected();
-    DevicePropValueMap props = Longs({{"ShutterSpeed", 16667}});
+    DevicePropValueMap props = Longs({{"ShutterSpeed", 15625}});
     camera.SetDeviceProp(props, false, 5000, true);
     EXPECT_EQ(props["ShutterSpeed"].m_lResult, 0);
     DevicePropValueMap cached;
     cached["ShutterSpeed"].SetEmptyAlloc();
     camera.GetCachedDeviceProp(cached, "ShutterSpeed");
-    EXPECT_EQ(cached["ShutterSpeed"].GetLong(), 16667);
+    EXPECT_EQ(cached["ShutterSpeed"].GetLong(), 15625);
 
     const auto writesBefore = sim.property(kLook);
     DevicePropValueMap empty;

@@ -47,8 +47,7 @@ DevicePropDesc range(std::uint16_t code, std::uint16_t type, std::int64_t def, s
     return d;
 }
 
-DevicePropDesc list(std::uint16_t code, std::uint16_t type, std::int64_t def,
-                    std::initializer_list<std::int64_t> values)
+DevicePropDesc list(std::uint16_t code, std::uint16_t type, std::int64_t def, const std::vector<std::int64_t>& values)
 {
     DevicePropDesc d = plainInt(code, type, true, def);
     d.form = DevicePropDesc::Enumeration;

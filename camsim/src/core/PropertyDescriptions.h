@@ -16,7 +16,7 @@ ptp::DevicePropDesc text(std::uint16_t code, bool writable, const char* def);
 ptp::DevicePropDesc range(std::uint16_t code, std::uint16_t type, std::int64_t def, std::int64_t min, std::int64_t max,
                           std::int64_t step);
 ptp::DevicePropDesc list(std::uint16_t code, std::uint16_t type, std::int64_t def,
-                         std::initializer_list<std::int64_t> values);
+                         const std::vector<std::int64_t>& values);
 ptp::DevicePropDesc strings(std::uint16_t code, std::string def, std::initializer_list<const char*> values);
 // An array of elements of the integer type, without a form.
 ptp::DevicePropDesc array(std::uint16_t code, std::uint16_t element, bool writable, std::vector<std::int64_t> def);

@@ -1,5 +1,6 @@
 #include "PropertyTable.h"
 
+#include "ExposureStops.h"
 #include "PropertyDescriptions.h"
 #include "PropertyGroups.h"
 
@@ -123,14 +124,12 @@ std::vector<DevicePropDesc> cameraProperties()
     add(readOnly(range(ReleaseStatus, dt::UInt16, 0x0001, 0, 0xE701, 1)));
     add(plainInt(RecordingStatus, dt::UInt16, false, 0));
     add(list(ExposureProgram, dt::UInt16, 2, {1, 2, 3, 4}));
-    add(list(
-        ExposureTime, dt::UInt32, 8000,
-        {125, 250, 500, 1000, 2000, 4000, 8000, 16667, 33333, 66667, 125000, 250000, 500000, 1000000, 0xFFFFFFFF}));
+    add(list(ExposureTime, dt::UInt32, kDefaultShutterCode, thirdStopShutterSpeeds()));
     add(list(ExposureBias, dt::Int16, 0,
              {-300, -267, -233, -200, -167, -133, -100, -67, -33, 0, 33, 67, 100, 133, 167, 200, 233, 267, 300}));
     add(range(Iso, dt::Int32, 200, 100, 12800, 1));
     add(list(Metering, dt::UInt16, 2, {2, 3, 4}));
-    add(list(FNumber, dt::UInt16, 280, {280, 320, 360, 400, 450, 500, 560, 800, 1100, 1600, 2200}));
+    add(list(FNumber, dt::UInt16, 280, thirdStopApertures()));
     add(strings(MovieShutter, "0.5,180", {"0.5,180", "1,360", "0.25,90"}));
     add(list(0xD243, dt::Int16, 0, {-200, -100, 0, 100, 200}));
     add(range(0xD242, dt::Int32, 400, 100, 12800, 1));
