@@ -584,6 +584,9 @@ bool KVTCtrlSequentialShooting::StartBKTShoot()
     if (m_worker.joinable())
         m_worker.join();
     m_bAbortRequested = false;
+    // A started run shows its own progress from the start, not the last run's.
+    m_nShotsTaken = 0;
+    m_nShotsPlanned = 0;
     m_bStarted = true;
     m_worker = std::thread([this] { BKTShootThreadProc(); });
     return true;

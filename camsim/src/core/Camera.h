@@ -148,6 +148,10 @@ private:
     void burstStep(std::uint64_t run);
     void setLock(ReleaseAction action);
     void moveFocusToSubject(std::uint64_t run);
+    // The subject's focus position where the focus area lies: the scene has a depth per region (SubjectDepth.cpp).
+    std::int64_t subjectFocusAtArea() const;
+    // The second stage of a focus run: a run still travelling arrives now, unless the focus is locked.
+    void finishFocusRun();
     ShotSettings shotSettings(std::optional<std::uint32_t> exposureMs) const;
     void lensZoomOperationWritten();
     // A format of the card in that slot: the card is empty and ready to record.
@@ -248,8 +252,9 @@ private:
     unsigned m_burstFrames = 0;    // frames the running burst has taken
     bool m_afLock = false, m_aeLock = false, m_thirdLock = false;
     std::int64_t m_subjectFocus = 500;
-    std::uint64_t m_zoomRun = 0;  // each zoom drive; a pending step of an older one is dropped
-    double m_zoomCarry = 0;       // positions moved but not yet whole
+    bool m_focusTravelling = false;  // a focus run's lens is on its way to the subject
+    std::uint64_t m_zoomRun = 0;     // each zoom drive; a pending step of an older one is dropped
+    double m_zoomCarry = 0;          // positions moved but not yet whole
     bool m_measuringWb = false;
     bool m_converting = false;
     bool m_updating = false;

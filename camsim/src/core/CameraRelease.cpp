@@ -150,10 +150,14 @@ void Camera::setLock(ReleaseAction action)
 // A focus run brings the lens to the subject after a moment, unless the focus is locked by then.
 void Camera::moveFocusToSubject(std::uint64_t run)
 {
+    m_focusTravelling = true;
     m_scheduler.after(kFocusTravelTime, [this, run] {
         locked([&](Outbox&) {
-            if (run == m_afRun && !m_afLock)
-                m_props.setLocal(kFocusPosition, std::uint64_t(m_subjectFocus));
+            if (run != m_afRun || !m_focusTravelling)
+                return;
+            m_focusTravelling = false;
+            if (!m_afLock)
+                m_props.setLocal(kFocusPosition, std::uint64_t(subjectFocusAtArea()));
         });
     });
 }

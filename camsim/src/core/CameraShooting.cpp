@@ -15,7 +15,7 @@ using reply::ok;
 
 constexpr auto kAutofocusTime = std::chrono::milliseconds(150);
 constexpr auto kWhiteBalanceTime = std::chrono::milliseconds(300);
-constexpr std::uint64_t kContinuousAf = 0x8002;
+constexpr std::uint64_t kContinuousAf = 0x8002, kManualFocus = 1;
 constexpr std::uint16_t kAfIdle = 0, kAfRunning = 1;
 constexpr std::uint16_t kCaptureAlreadyTerminated = 0x2018;
 
@@ -61,7 +61,9 @@ Reply Camera::release(ReleaseAction action, bool extended, Outbox& out)
         return ok();
     case ReleaseAction::HalfPress:
         m_halfPressed = true;
-        startAutofocus();
+        // In manual focus the lens stays where the host put it.
+        if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) != kManualFocus)
+            startAutofocus();
         return ok();
     case ReleaseAction::Autofocus: startAutofocus(); return ok();
     case ReleaseAction::Cancel:
@@ -105,6 +107,7 @@ Reply Camera::release(ReleaseAction action, bool extended, Outbox& out)
             return fail(rc::DeviceBusy);
         startWhiteBalance();
         return ok();
+    case ReleaseAction::FocusEnd: finishFocusRun(); return ok();
     case ReleaseAction::Other: return ok();
     }
     return ok();

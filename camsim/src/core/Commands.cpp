@@ -474,8 +474,9 @@ const char* usageText()
            "  origin-byte N           the high byte of AssociationType of objects from now on (default 6)\n"
            "  image-bytes N           pictures from now on are N bytes (0: their natural size), as --image-bytes;\n"
            "                          the padding is produced on demand, never held\n"
-           "  subject-focus N         focus runs bring the lens to focus position N (within its range); not\n"
-           "                          while the AF lock holds\n"
+           "  subject-focus N         focus runs bring the lens to focus position N (within its range) with the\n"
+           "                          focus area at the centre, nearer or farther by the scene's depth elsewhere;\n"
+           "                          not while the AF lock holds; a run's second stage (0x10, 0x20) ends it at once\n"
            "  lens NAME               fit another lens: NAME (up to 19 characters) names it in the lens information\n"
            "  bulb-end                end the open exposure or burst from the camera's side (its picture follows)\n"
            "  quit                    end (so does the end of input)\n";

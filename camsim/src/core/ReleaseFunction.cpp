@@ -18,6 +18,8 @@ std::optional<ReleaseAction> decodeMode(std::uint32_t m)
         case 1: return ReleaseAction::UnlockAf;
         case 2: return ReleaseAction::UnlockAe;
         case 0x40: return ReleaseAction::UnlockThird;
+        case 0x10:
+        case 0x20: return ReleaseAction::FocusEnd;
         case 5:
         case 6:
         case 14:

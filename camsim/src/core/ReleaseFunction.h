@@ -23,6 +23,7 @@ enum class ReleaseAction {
     UnlockAe,
     UnlockThird,
     FullPressOff,  // let a full press of the extended release go: an exposure or a burst it opened ends
+    FocusEnd,      // the second stage of a focus run: the lens arrives at the subject now
     Other,         // a function the camera accepts and performs without visible effect
 };
 

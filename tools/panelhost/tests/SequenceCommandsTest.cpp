@@ -5,8 +5,10 @@
 #include <sstream>
 
 #include "ToolProcess.h"
+#include "camsim/ImageFactory.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
+#include "testsupport/ExifTags.h"
 
 namespace {
 
@@ -23,12 +25,11 @@ struct Link {
     bool network;
 };
 
-class SequenceCommands : public tethertest::ServiceFixture, public testing::WithParamInterface<Link> {
+class SequenceFixture : public tethertest::ServiceFixture {
 protected:
     // The camera of the link, keeping a copy of every picture in shots().
-    camsim::Simulator& Camera()
+    camsim::Simulator& CameraOn(const Link& link)
     {
-        const Link link = GetParam();
         camsim::Simulator* camera = nullptr;
         if (link.network) {
             std::string address;
@@ -51,6 +52,11 @@ protected:
     {
         ASSERT_EQ(tool.line(), "ready");
         ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+        // The controller, the bracketing and the focus-setting panel shown: the session follows what they read.
+        ASSERT_EQ(tool.ask("show 262 on"), "ok");
+        ASSERT_EQ(tool.ask("show 276 on"), "ok");
+        ASSERT_EQ(tool.ask("show 273 on"), "ok");
+        ASSERT_EQ(tool.ask("show 278 on"), "ok");
         ASSERT_TRUE(waitUntil([&] { return tool.ask("prop FocusMode").rfind("-1", 0) != 0; }));
     }
     // The value of one field of the sequence command's reply.
@@ -80,6 +86,23 @@ protected:
                 times.push_back(e.milliseconds);
         return times;
     }
+    // Waits until no sequence runs.
+    static bool WaitForIdle(ToolProcess& tool, double seconds = 60)
+    {
+        return waitUntil([&] { return Field(tool.ask("sequence"), "running") == "0"; }, seconds);
+    }
+    // The focus positions the saved pictures record, in shot order.
+    std::vector<long> FocusPositions()
+    {
+        std::vector<long> positions;
+        for (const auto& [name, bytes] : tethertest::landedFiles(shots())) {
+            const auto tags = testsupport::readExifTags(bytes);
+            positions.push_back(tags && tags->makerNote.count(camsim::kMakerTagFocusPosition)
+                                    ? static_cast<long>(tags->makerNote.at(camsim::kMakerTagFocusPosition).numerator)
+                                    : -1);
+        }
+        return positions;
+    }
     // Waits for the run's end event and answers it.
     static std::string WaitForEnd(ToolProcess& tool, double seconds = 30)
     {
@@ -92,6 +115,11 @@ protected:
             seconds);
         return end;
     }
+};
+
+class SequenceCommands : public SequenceFixture, public testing::WithParamInterface<Link> {
+protected:
+    camsim::Simulator& Camera() { return CameraOn(GetParam()); }
 };
 
 TEST_P(SequenceCommands, ATimeLapseTakesItsShotsAtTheIntervalAndPutsTheCameraBack)
@@ -230,5 +258,107 @@ TEST_P(SequenceCommands, AReleaseSlowerThanTheIntervalIsFollowedAtOnceByTheNext)
 INSTANTIATE_TEST_SUITE_P(Links, SequenceCommands,
                          testing::Values(Link{"Usb", "Q-M4", false}, Link{"Network", "Q-V2", true}),
                          [](const testing::TestParamInfo<Link>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using FocusBracketing = SequenceFixture;
+
+// The numbers of a pick-focus reply: start, end, corrected start and end, shot count.
+std::vector<long> Numbers(const std::string& reply)
+{
+    std::istringstream in(reply);
+    std::vector<long> numbers;
+    long n = 0;
+    while (in >> n)
+        numbers.push_back(n);
+    return numbers;
+}
+
+// Live view on in a view of 640 x 480 and focus bracketing on, the focus range picked at two points of the view.
+std::vector<long> PickRange(ToolProcess& tool)
+{
+    EXPECT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
+    EXPECT_EQ(tool.ask("view-size 640 480"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return tool.ask("geometry").rfind("error", 0) != 0; }));
+    EXPECT_EQ(tool.ask("bracket focus on"), "on");
+    const std::string first = tool.ask("pick-focus start 250 240");
+    const std::string second = tool.ask("pick-focus end 390 240");
+    const std::vector<long> picked = Numbers(second);
+    EXPECT_EQ(Numbers(first).size(), 5u) << first;
+    EXPECT_EQ(picked.size(), 5u) << second;
+    return picked;
+}
+
+TEST_F(FocusBracketing, TwoPicksOnTheLiveViewGiveShotsSteppingEvenlyThroughTheCorrectedRange)
+{
+    camsim::Simulator& camera = CameraOn({"Usb", "Q-M4", false});
+    ASSERT_TRUE(camera.setProperty(camsim::prop::FocusMode, 0x8001));
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    const std::vector<long> range = PickRange(tool);
+    ASSERT_EQ(range.size(), 5u);
+    // The subject lies nearer on the left of the scene than on its right.
+    EXPECT_NE(range[0], range[1]);
+    EXPECT_LT(range[2], std::min(range[0], range[1]));
+    EXPECT_GT(range[3], std::max(range[0], range[1]));
+    EXPECT_EQ(camera.property(camsim::prop::FocusMode), 0x8001) << "the pick puts the focus mode back";
+    EXPECT_EQ(tool.ask("focus-count 4"), "4");
+
+    ASSERT_EQ(tool.ask("shoot"), "ok");
+    ASSERT_TRUE(WaitForIdle(tool));
+    const std::vector<long> positions = FocusPositions();
+    ASSERT_EQ(positions.size(), 4u);
+    const long step = (range[3] - range[2]) / 3;
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(positions[i], range[2] + static_cast<long>(i) * step) << i;
+    EXPECT_EQ(WaitForFiles(4, destination()).size(), 4u);
+    EXPECT_TRUE(waitUntil([&] { return camera.property(camsim::prop::FocusMode) == 0x8001; }));
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_F(FocusBracketing, WithExposureBracketingEveryPositionRunsAFocusSeriesAndAStopEndsAfterTheCurrentShot)
+{
+    camsim::Simulator& camera = CameraOn({"Usb", "Q-M4", false});
+    ASSERT_TRUE(camera.setProperty(camsim::prop::FocusMode, 1));
+    // In manual exposure, an AE mode the application knows.
+    ASSERT_TRUE(camera.setPropertyValues(camsim::prop::ExposureProgram, {1, 3, 4, 6}));
+    ASSERT_TRUE(camera.setProperty(camsim::prop::ExposureProgram, 1));
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    ASSERT_EQ(PickRange(tool).size(), 5u);
+    EXPECT_EQ(tool.ask("focus-count 2"), "2");
+    EXPECT_EQ(tool.ask("bracket exposure on 1 2 3"), "ok");
+    EXPECT_EQ(Field(tool.ask("sequence"), "kind"), "exposure+focus");
+    const auto before = camera.property(camsim::prop::ExposureTime);
+
+    ASSERT_EQ(tool.ask("shoot"), "ok");
+    ASSERT_TRUE(WaitForIdle(tool));
+    const std::string done = tool.ask("sequence");
+
+    EXPECT_EQ(Field(done, "planned"), "6");
+    EXPECT_EQ(Field(done, "taken"), "6");
+    EXPECT_EQ(FocusPositions().size(), 6u);
+    EXPECT_EQ(camera.property(camsim::prop::ExposureTime), before);
+
+    // A stop is seen between shots: the run ends after the shot in progress and puts the camera back.
+    EXPECT_EQ(tool.ask("bracket exposure off"), "ok");
+    ASSERT_EQ(PickRange(tool).size(), 5u);
+    EXPECT_EQ(tool.ask("focus-count 40"), "40");
+    ASSERT_EQ(tool.ask("shoot"), "ok");
+    ASSERT_TRUE(waitUntil([&] { return std::atoi(Field(tool.ask("sequence"), "taken").c_str()) >= 1; }));
+    EXPECT_EQ(tool.ask("stop"), "ok");
+    ASSERT_TRUE(WaitForIdle(tool));
+    const int taken = std::atoi(Field(tool.ask("sequence"), "taken").c_str());
+    EXPECT_GE(taken, 1);
+    EXPECT_LT(taken, 40);
+    EXPECT_EQ(FocusPositions().size(), 6u + static_cast<std::size_t>(taken));
+    EXPECT_TRUE(waitUntil([&] { return camera.property(camsim::prop::FocusMode) == 1; }));
+    EXPECT_EQ(camera.property(camsim::prop::ExposureTime), before);
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
 
 }  // namespace
