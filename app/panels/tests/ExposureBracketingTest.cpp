@@ -72,6 +72,7 @@ protected:
     void Run(KVTCtrlSequentialShooting& panel)
     {
         ASSERT_EQ(m_controller->BulbShoot(), 0);
+        EXPECT_FALSE(panel.StartBKTShoot()) << "one run at a time";
         ASSERT_TRUE(waitUntil(
             [&] {
                 Pump(0.05);

@@ -157,7 +157,8 @@ private:
     // A format of the card in that slot: the card is empty and ready to record.
     void cardFormatted(std::uint32_t slot);
     void zoomDriveStep(std::uint64_t run);
-    void startAutofocus();
+    // moveLens false: the run reports its result without moving the lens (manual focus).
+    void startAutofocus(bool moveLens = true);
     void startWhiteBalance();
     Reply startRawConversion();
     void firmwareStep(std::size_t step);

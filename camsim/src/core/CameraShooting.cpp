@@ -62,8 +62,7 @@ Reply Camera::release(ReleaseAction action, bool extended, Outbox& out)
     case ReleaseAction::HalfPress:
         m_halfPressed = true;
         // In manual focus the lens stays where the host put it.
-        if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) != kManualFocus)
-            startAutofocus();
+        startAutofocus(std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) != kManualFocus);
         return ok();
     case ReleaseAction::Autofocus: startAutofocus(); return ok();
     case ReleaseAction::Cancel:
@@ -113,11 +112,12 @@ Reply Camera::release(ReleaseAction action, bool extended, Outbox& out)
     return ok();
 }
 
-void Camera::startAutofocus()
+void Camera::startAutofocus(bool moveLens)
 {
     const std::uint64_t run = ++m_afRun;
     m_props.setLocal(prop::AfStatus, std::uint64_t{kAfRunning});
-    moveFocusToSubject(run);
+    if (moveLens)
+        moveFocusToSubject(run);
     // Continuous AF keeps following the subject: it never reports a result while the shutter is held.
     if (std::get<std::uint64_t>(*m_props.value(prop::FocusMode)) == kContinuousAf)
         return;
