@@ -160,15 +160,28 @@ TEST_F(SetUpPanelOnCamsim, BlobsTooShortOrOfAnOldFormatAreRefusedUntouchedAndOne
         EXPECT_TRUE(m_camera->history().empty());
     }
 
-    // Of a format the check lets through but the camera does not take: sent inside the busy codes and refused.
-    // (The camera answers that it is of another format; the SDK does not hand that answer on as its error number,
-    // so the panel cannot tell it from another refusal here.)
-    std::vector<std::uint8_t> foreign(200, 0x41);
-    ClearRecords();
-    int formatError = 0;
-    EXPECT_NE(SetUpPanel().SetBackupSettings(foreign.data(), static_cast<long>(foreign.size()), &formatError), 0);
-    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
-    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"})) << "camera priority given back";
+    // Blobs the check lets through go to the camera inside the busy codes: the camera's answer that one is of
+    // another format reaches the panel as a format error; a damaged blob of its own format is another refusal.
+    long size = 0;
+    const std::unique_ptr<std::uint8_t[]> taken = SetUpPanel().GetBackupSettings(&size);
+    ASSERT_TRUE(taken);
+    ASSERT_GT(size, 2 * KVTCtrlSetUp::kBackupHeaderSize);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> blob;
+        int formatError;
+    } sent[] = {{"another format", std::vector<std::uint8_t>(200, 0x41), 1},
+                {"damaged", std::vector<std::uint8_t>(taken.get(), taken.get() + size / 2), 0}};
+    for (const auto& row : sent) {
+        SCOPED_TRACE(row.what);
+        ClearRecords();
+        int formatError = 7;
+        EXPECT_EQ(SetUpPanel().SetBackupSettings(row.blob.data(), static_cast<long>(row.blob.size()), &formatError),
+                  -1);
+        EXPECT_EQ(formatError, row.formatError);
+        EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+        EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"})) << "camera priority given back";
+    }
 }
 
 TEST_F(SetUpPanelOnCamsim, TheFrameGuideLiveViewLeavesPriorityAndLiveViewAsItFoundThem)
