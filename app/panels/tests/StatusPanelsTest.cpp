@@ -6,6 +6,7 @@
 
 #include "SettingsPanelFixture.h"
 #include "camsim/VendorCodes.h"
+#include "models/VLMProfiles.h"
 #include "ptp/Codes.h"
 
 namespace panelstest {
@@ -216,6 +217,63 @@ TEST_P(MediaCounts, FollowCamsimAndOnlyTheQM1sFirstSlotHidesItsUncountedValue)
 
 INSTANTIATE_TEST_SUITE_P(Bodies, MediaCounts, ::testing::Values(MediaBody{"Q-M1", 0, -1}, MediaBody{"Q-M3", 1, 99999}),
                          [](const auto& info) { return std::string(info.param.index == 0 ? "QM1" : "QM3"); });
+
+// The body with a third card slot, as camsim impersonates it; the session given the body's profile, which the
+// factory does not make.
+class ThirdCardSlot : public StatusPanels {
+protected:
+    void SetUp() override
+    {
+        StatusPanels::SetUp();
+        m_camera = &Connected("VLM90 II");
+        CKVCameraTestAccess::replaceProfile(Session(), new CKVCameraDependentZLT6());
+        ASSERT_TRUE(Session().IsMediaSlot3Support());
+        HostPanels();
+    }
+    void Refreshed(const std::function<bool()>& done)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            Session().CheckCameraCondition();
+            MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+            SetUpPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+            return done();
+        }));
+    }
+};
+
+TEST_F(ThirdCardSlot, TheMediaPanelShowsItAndAFormatOfItReachesThatSlot)
+{
+    ASSERT_TRUE(m_camera->setPropertyText(camsim::prop::MediaCapacity, "250,40,300,61024", 3));
+    ASSERT_TRUE(m_camera->setPropertyText(camsim::prop::MediaStatus, "7", 3));
+    Refreshed([&] { return MediaPanel().GetSlot3Status() == 7; });
+    EXPECT_EQ(MediaPanel().GetSlot3Remaining(), 250);
+    EXPECT_EQ(MediaPanel().GetSlot3RemainingText(), "0") << "a full card";
+    EXPECT_TRUE(MediaPanel().IsSlot3Ready());
+    EXPECT_EQ(MediaPanel().GetSlot2Status(), 1) << "the other slots keep their own values";
+
+    ClearRecords();
+    EXPECT_EQ(SetUpPanel().FormatMemoryCard(3), 0);
+    const std::vector<camsim::HistoryEntry> format = Writes(camsim::prop::CardCommand);
+    ASSERT_EQ(format.size(), 1u);
+    EXPECT_EQ(format.front().index, 3u);
+    Refreshed([&] { return MediaPanel().GetSlot3Status() == 1; });
+    EXPECT_EQ(m_camera->propertyText(camsim::prop::MediaCapacity, 3), "2989,10907,61024,61024");
+    EXPECT_EQ(MediaPanel().GetSlot3RemainingText(), "2989");
+    EXPECT_TRUE(SetUpPanel().IsMediaReady(3));
+}
+
+TEST_F(StatusPanels, ABodyWithTwoSlotsRefusesAFormatOfAThird)
+{
+    Panels("VLM90A");
+    ASSERT_FALSE(Session().IsMediaSlot3Support());
+    ClearRecords();
+    EXPECT_NE(SetUpPanel().FormatMemoryCard(3), 0);
+    const std::vector<camsim::HistoryEntry> format = Writes(camsim::prop::CardCommand);
+    ASSERT_EQ(format.size(), 1u);
+    EXPECT_NE(format.front().response, ptp::rc::OK);
+    EXPECT_FALSE(SetUpPanel().IsMediaReady(3));
+    EXPECT_FALSE(MediaPanel().IsSlot3Ready());
+}
 
 TEST_F(StatusPanels, BatteryValuesComeFromCamsimAndAnUnreadValueIsZero)
 {

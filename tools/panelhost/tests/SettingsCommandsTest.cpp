@@ -82,6 +82,7 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     }
     const std::pair<std::string, std::string> refused[] = {
         {"format-card 4", "error: format-card 1 to 3"},
+        {"format-card 3", "error: the camera answered"},
         {"priority 3", "error: priority 1 or 2"},
         {"copyright 3 x", "error: copyright 1 or 2 [TEXT]"},
         {"restore " + shortFile, "error: not a settings file for this camera"},
@@ -92,6 +93,22 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     };
     for (const auto& [command, reply] : refused)
         EXPECT_EQ(tool.ask(command).substr(0, reply.size()), reply) << command;
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_F(SettingsCommands, AFormatOfTheThirdCardReachesABodyThatHasOne)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera(0, "VLM90 II");
+    ASSERT_TRUE(camera.setPropertyText(camsim::prop::MediaStatus, "3", 3));
+    ToolProcess tool(AppBundle());
+    ASSERT_EQ(tool.line(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+    EXPECT_EQ(tool.ask("show 277 on"), "ok");
+    EXPECT_EQ(tool.ask("format-card 3"), "ok");
+    EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 3), "1");
+    EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 2), "1") << "the other slots as they were";
     EXPECT_EQ(tool.ask("quit"), "ok");
     EXPECT_EQ(tool.exitStatus(), 0);
 }
