@@ -5,6 +5,7 @@
 
 #include "SettingsPanelFixture.h"
 #include "camsim/VendorCodes.h"
+#include "panels/LiveViewNotifyCodes.h"
 #include "ptp/Codes.h"
 
 namespace panelstest {
@@ -119,6 +120,68 @@ TEST_F(ShootingSettingsPanel, ADriveModeTheCameraRefusesLeavesPriorityWithTheCom
     EXPECT_EQ(panel.GetDriveMode(), current);
     EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
     EXPECT_TRUE(BackupLockFree());
+}
+
+// With live view running in PC priority: the drive mode is written in camera priority and then PC priority comes
+// back with live view restored; when PC priority or its AF-S for shooting does not come back, the camera keeps
+// camera priority, the hub hears that live view stopped and nothing restarts it.
+TEST_F(ShootingSettingsPanel, AroundADriveModeWriteLiveViewComesBackOnlyWithPCPriority)
+{
+    Panels("Q-V2");
+    KVTCtrlShootingSettings& panel = ShootingPanel();
+    constexpr std::int64_t kAFC = 0x8002;
+    const struct {
+        const char* what;
+        std::function<void()> refuse;
+        std::vector<std::string> priorityWrites;
+        long priorityAfter;
+    } rows[] = {
+        {"both come back", [] {}, {"1", "2"}, 2},
+        {"PC priority refused",
+         [&] { m_camera->failPropertyWrite(camsim::prop::PriorityMode, ptp::rc::GeneralError, 1000, 1); },
+         {"1", "2"},
+         1},
+        {"AF-S for shooting refused",
+         [&] {
+             ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, kAFC));
+             m_camera->failPropertyWrite(camsim::prop::FocusMode, ptp::rc::GeneralError, 1000);
+         },
+         {"1", "2", "1"},
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (SessionPriority() != 2) {
+            m_camera->failPropertyWrite(camsim::prop::PriorityMode, ptp::rc::OK, 0);
+            m_camera->failPropertyWrite(camsim::prop::FocusMode, ptp::rc::OK, 0);
+            ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
+        }
+        ASSERT_EQ(SessionPriority(), 2);
+        ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
+        std::vector<long> modes;
+        Session().GetDriveModeValues(modes);
+        ASSERT_GE(modes.size(), 2u);
+        long current = -1;
+        Session().GetCachedDriveMode(&current);
+        const long other = modes.front() != current ? modes.front() : modes.back();
+        LiveViewAt(100);
+        row.refuse();
+        ClearRecords();
+        panel.SetDriveMode(other);
+
+        EXPECT_EQ(WrittenValues(camsim::prop::DriveMode), (std::vector<std::string>{std::to_string(other)}));
+        EXPECT_EQ(WrittenValues(camsim::prop::PriorityMode), row.priorityWrites);
+        EXPECT_EQ(SessionPriority(), row.priorityAfter);
+        long cached = -1;
+        Session().GetCachedDriveMode(&cached);
+        EXPECT_EQ(cached, other) << "the camera took the drive mode";
+        const bool back = row.priorityAfter == 2;
+        EXPECT_EQ(Hub().IsLiveViewRunning(), back);
+        const std::vector<long> hub = CodeValues(PANEL_ID_LIVEVIEW);
+        EXPECT_EQ(std::count(hub.begin(), hub.end(), LV_NOTIFY_LIVEVIEW_STOPPED) > 0, !back);
+        EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+        EXPECT_TRUE(BackupLockFree());
+    }
 }
 
 }  // namespace
