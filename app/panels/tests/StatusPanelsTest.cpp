@@ -90,6 +90,34 @@ TEST_F(StatusPanels, ThePriorityChangesToPCAndBackInsideTheBusyCodes)
     EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
 }
 
+TEST_F(StatusPanels, BackToCameraPriorityStopsAZoomedLiveViewAndARefusedPCSwitchGivesTheLiveViewFlagsBack)
+{
+    Panels("Q-M3");
+    ASSERT_EQ(TitlePanel().ChangePriorityMode(2, true, true), 0);
+    LiveViewAt(250);
+    ASSERT_NE(m_camera->property(camsim::prop::ThroughImageZoom), 1);
+    ClearRecords();
+    EXPECT_EQ(TitlePanel().ChangePriorityMode(1, true, true), 0);
+    EXPECT_EQ(SessionPriority(), 1);
+    EXPECT_FALSE(Hub().IsLiveViewRunning());
+    EXPECT_EQ(m_camera->property(camsim::prop::LiveViewState), 0);
+    EXPECT_EQ(m_camera->property(camsim::prop::ThroughImageZoom), 1) << "the camera's zoom back to 1";
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+
+    // The camera takes PC priority but not AF-S for shooting: back to camera priority, the bridge's live-view
+    // flags as they were, and the host not left busy.
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, 0x8002));
+    m_camera->failPropertyWrite(camsim::prop::FocusMode, ptp::rc::GeneralError, 1000);
+    const bool runningAfter = Session().IsTempPCPriorityModeSupport();
+    ClearRecords();
+    EXPECT_EQ(TitlePanel().ChangePriorityMode(2, true, true), -1);
+    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(SessionPriority(), 1);
+    EXPECT_EQ(TitlePanel().GetPriorityMode(), 1);
+    EXPECT_EQ(Hub().IsLiveViewRunning(), runningAfter);
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+}
+
 TEST_F(StatusPanels, OnABodyWithSeamlessLiveViewTheSwitchToPCMakesNoPriorityCall)
 {
     Panels("Q-V2");
