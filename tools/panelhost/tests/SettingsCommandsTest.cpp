@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
@@ -117,8 +118,9 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
 {
     WriteSettings();
     camsim::Simulator& camera = UsbCamera(0, "Q-M3");
-    const char* const ids[] = {"514", "515", "267", "257", "266", "262", "270", "264",
-                               "272", "274", "277", "282", "271", "265", "268"};
+    // Every panel the tool makes, as its panel list names them ("ID:NAME:on|off ..."), the framework's and the
+    // settings panels among them.
+    std::vector<std::string> ids;
     // Stored values a file may hold: an aspect no picture has, and the grid window's direction.
     const auto floatBytes = [](float f) {
         host::plist::Data bytes(sizeof f);
@@ -137,8 +139,14 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
         ToolProcess tool(AppBundle());
         ASSERT_EQ(tool.line(), "ready");
         ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+        std::istringstream listed(tool.ask("panels"));
+        for (std::string entry; listed >> entry;)
+            ids.push_back(entry.substr(0, entry.find(':')));
+        for (const char* id :
+             {"514", "515", "267", "262", "270", "264", "272", "274", "277", "282", "271", "265", "268"})
+            EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
         EXPECT_EQ(tool.ask("show 270"), "on") << "the title pane is shown from the start";
-        for (std::size_t i = 0; i < std::size(ids); ++i)
+        for (std::size_t i = 0; i < ids.size(); ++i)
             EXPECT_EQ(tool.ask(std::string("show ") + ids[i] + (i % 2 ? " on" : " off")), "ok");
         EXPECT_EQ(tool.ask("quit"), "ok");
         EXPECT_EQ(tool.exitStatus(), 0);
@@ -146,7 +154,7 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
     auto read = host::plist::readFile(PanelSettings());
     const auto* root = std::get_if<host::plist::Value>(&read);
     ASSERT_TRUE(root);
-    for (std::size_t i = 0; i < std::size(ids); ++i) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         const host::plist::Value* shown = Saved(*root, ids[i], "m_bShowCtrl");
         ASSERT_TRUE(shown) << ids[i];
         EXPECT_EQ(shown->boolean(), std::optional<bool>(i % 2 == 1)) << ids[i];
@@ -160,7 +168,7 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
 
     ToolProcess again(AppBundle());
     ASSERT_EQ(again.line(), "ready");
-    for (std::size_t i = 0; i < std::size(ids); ++i)
+    for (std::size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(again.ask(std::string("show ") + ids[i]), i % 2 ? "on" : "off") << ids[i];
     EXPECT_EQ(again.ask("quit"), "ok");
     EXPECT_EQ(again.exitStatus(), 0);
