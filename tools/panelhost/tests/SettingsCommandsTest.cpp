@@ -78,8 +78,10 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     ASSERT_TRUE(waitUntil([&] { return tool.ask("comment") == "a long day"; }));
 
     const std::string shortFile = folder + "/short.dat";
+    const std::string foreignFile = folder + "/foreign.dat";
     {
         std::ofstream(shortFile) << "0100";
+        std::ofstream(foreignFile) << std::string(200, 'A');  // long enough to reach the camera, which refuses it
     }
     const std::pair<std::string, std::string> refused[] = {
         {"format-card 4", "error: format-card 1 to 3"},
@@ -87,6 +89,7 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
         {"priority 3", "error: priority 1 or 2"},
         {"copyright 3 x", "error: copyright 1 or 2 [TEXT]"},
         {"restore " + shortFile, "error: not a settings file for this camera"},
+        {"restore " + foreignFile, "error: not a settings file for this camera"},
         {"restore " + folder + "/none.dat", "error: cannot read " + folder + "/none.dat"},
         {"backup /nonexistent/folder", "error: cannot write /nonexistent/folder/"},
         {"prop nowhere ImageSize 1", "error: no panel nowhere"},
