@@ -22,6 +22,22 @@ protected:
         });
         return taken.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     }
+    struct DriveModeRecord {
+        std::vector<long> modes;
+        long current = -1;
+        long other = -1;  // a mode the camera offers besides the current one
+    };
+    // The session's drive-mode record, read afresh from the camera.
+    DriveModeRecord RecordedDriveModes()
+    {
+        DriveModeRecord record;
+        EXPECT_EQ(Session().UpdateDriveModeCache(true), 0);
+        Session().GetDriveModeValues(record.modes);
+        Session().GetCachedDriveMode(&record.current);
+        if (!record.modes.empty())
+            record.other = record.modes.front() != record.current ? record.modes.front() : record.modes.back();
+        return record;
+    }
     std::vector<std::string> WrittenValues(std::uint16_t property)
     {
         std::vector<std::string> values;
@@ -61,15 +77,10 @@ TEST_F(ShootingSettingsPanel, InPCPriorityTheDriveModeIsWrittenInCameraPriorityU
     ASSERT_TRUE(Session().IsReleaseExSupport());
     ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
     ASSERT_EQ(SessionPriority(), 2);
-    ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
-    std::vector<long> modes;
-    Session().GetDriveModeValues(modes);
+    const auto [modes, current, other] = RecordedDriveModes();
     ASSERT_GE(modes.size(), 2u);
     EXPECT_EQ(panel.GetDriveModeValues(), modes) << "the record, not the description cache";
-    long current = -1;
-    Session().GetCachedDriveMode(&current);
     EXPECT_EQ(panel.GetDriveMode(), current);
-    const long other = modes.front() != current ? modes.front() : modes.back();
 
     ClearRecords();
     panel.SetDriveMode(other);
@@ -106,15 +117,11 @@ TEST_F(ShootingSettingsPanel, ADriveModeTheCameraRefusesLeavesPriorityWithTheCom
     Panels("Q-V2");
     KVTCtrlShootingSettings& panel = ShootingPanel();
     ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
-    ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
-    std::vector<long> modes;
-    Session().GetDriveModeValues(modes);
+    const auto [modes, current, other] = RecordedDriveModes();
     ASSERT_GE(modes.size(), 2u);
-    long current = -1;
-    Session().GetCachedDriveMode(&current);
     m_camera->failPropertyWrite(camsim::prop::DriveMode, ptp::rc::GeneralError, 1000);
     ClearRecords();
-    panel.SetDriveMode(modes.front() != current ? modes.front() : modes.back());
+    panel.SetDriveMode(other);
     EXPECT_EQ(WrittenValues(camsim::prop::PriorityMode), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(SessionPriority(), 2);
     EXPECT_EQ(panel.GetDriveMode(), current);
@@ -157,13 +164,9 @@ TEST_F(ShootingSettingsPanel, AroundADriveModeWriteLiveViewComesBackOnlyWithPCPr
             ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
         }
         ASSERT_EQ(SessionPriority(), 2);
-        ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
-        std::vector<long> modes;
-        Session().GetDriveModeValues(modes);
-        ASSERT_GE(modes.size(), 2u);
-        long current = -1;
-        Session().GetCachedDriveMode(&current);
-        const long other = modes.front() != current ? modes.front() : modes.back();
+        const DriveModeRecord record = RecordedDriveModes();
+        ASSERT_GE(record.modes.size(), 2u);
+        const long other = record.other;
         LiveViewAt(100);
         row.refuse();
         ClearRecords();
