@@ -13,15 +13,6 @@ namespace {
 
 class ShootingSettingsPanel : public SettingsPanelFixture {
 protected:
-    // Whether another thread can take the session's backup lock now (a road that kept it would block it).
-    bool BackupLockFree()
-    {
-        auto taken = std::async(std::launch::async, [this] {
-            Session().EnterCriticalSectionForBackup(7);
-            Session().LeaveCriticalSectionForBackup(7);
-        });
-        return taken.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    }
     struct DriveModeRecord {
         std::vector<long> modes;
         long current = -1;
