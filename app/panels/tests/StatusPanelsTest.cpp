@@ -328,8 +328,11 @@ TEST_F(StatusPanels, BatteryValuesComeFromCamsimAndAnUnreadValueIsZero)
 TEST_F(StatusPanels, MediaAndBatteryReadersMeetRefillsFromAnotherThreadUnderTheirLocks)
 {
     Panels("Q-M3");
-    std::atomic<bool> done{false};
+    std::atomic<bool> reading{false}, done{false};
     std::thread refills([&] {
+        // The refills begin once the readers do, so that the two meet.
+        while (!reading)
+            std::this_thread::yield();
         // A host's readers may ask while the session's refills arrive; readers add entries as they look.
         for (int i = 0; i < 20; ++i) {
             MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
@@ -339,10 +342,11 @@ TEST_F(StatusPanels, MediaAndBatteryReadersMeetRefillsFromAnotherThreadUnderThei
         done = true;
     });
     long seen = 0;
-    while (!done) {
+    do {
+        reading = true;
         seen += MediaPanel().GetSlot1Remaining() + MediaPanel().GetMediaRecord() + BatteryPanel().GetBattery() +
                 BatteryPanel().GetGripBattery2Ratio();
-    }
+    } while (!done);
     refills.join();
     EXPECT_EQ(MediaPanel().GetSlot1Remaining(), 1480);
     EXPECT_NE(seen, 0);
