@@ -110,6 +110,8 @@ TEST_F(SettingsCommands, AFormatOfTheThirdCardReachesABodyThatHasOne)
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
     EXPECT_EQ(tool.ask("show 277 on"), "ok");
+    // Once the session has read the camera's settings.
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("prop setup DispMMode").rfind("-1", 0) != 0; }));
     EXPECT_EQ(tool.ask("format-card 3"), "ok");
     EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 3), "1");
     EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 2), "1") << "the other slots as they were";
