@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "LiveViewModels.h"
+#include "PropertyGroups.h"
 #include "SavedShots.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
@@ -60,6 +61,8 @@ Camera::Camera(const Options& options) : m_options(options)
     const std::vector<std::int64_t> grids = focusPointGrids(options.model);
     m_props.setEnumeration(kNumberFocusPoint, grids);
     m_props.setLocal(kNumberFocusPoint, static_cast<std::uint64_t>(grids.back()));
+    for (const std::uint16_t code : cardSlotProperties())
+        m_props.limitIndexes(code, cardSlots(options.model));
     m_props.drainChanged();  // the camera starts with nothing changed
     startLiveViewStream();
 }
