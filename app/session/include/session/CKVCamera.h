@@ -409,7 +409,7 @@ public:
     std::vector<std::string> m_driveModeKeys;
     std::vector<std::int64_t> m_modeValues;
     std::vector<std::string> m_modeKeys;
-    std::int32_t m_forceEqualZoom = 0;
+    std::atomic<std::int32_t> m_forceEqualZoom{0};    // set by the panels, read by the camera-event thread
     std::atomic<std::uint8_t> m_bModeDialSupport{0};  // written by the bridge's thread at connection
     // Network intervals in milliseconds, -1 when the settings do not give them.
     std::int64_t m_lIntervalWifiCameraEvent = -1;
