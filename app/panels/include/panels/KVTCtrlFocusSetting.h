@@ -63,6 +63,16 @@ public:
     std::vector<std::string> GetSubjectDetectionSettingNames() { return DescKeys("SubjectDetectionSetting"); }
     long SetSubjectDetectionSetting(long value) { return SetStandard("SubjectDetectionSetting", value); }
 
+    // ---- The setters that coordinate with a camera-side zoom; each ends in a refresh when nothing was written ----
+    void SetFocusMode(long mode);
+    void SetAFMode(long mode);
+    void SetNumberFocusPoint(long n);
+    // Zone AF keeps a zone of the new size inside the AF-area range; 1030 before and 1031 after, whatever the write.
+    void SetFocusAreaSize(long size);
+    // Single-point AF on the large grid after a focus-mode change, from the condition the camera reports now.
+    void ResetAFPointForFocusMode();
+    void ClampZonePoint(long* x, long* y, long size);
+
     // ---- Focus area and sizes ----
     // Read from the camera now; all zero when the read fails.
     FocusAreaRecord GetFocusArea();
@@ -105,6 +115,22 @@ protected:
     // Live view runs zoomed camera-side on a model without seamless live view, outside focus-area mode.
     bool IsCameraZoomedForFocus();
     void RefreshValues();
+
+    // The setters' steps (KVTCtrlFocusSettingSetters.cpp).
+    // One long written; 0 when the camera took it, else -1.
+    long WriteOne(const char* name, long value, bool notify, const std::vector<long>& params = {});
+    // Whether the description is cached (never fetched).
+    bool HasDesc(const char* name);
+    // The written entry from the session's condition cache, on extended models.
+    void RefreshCachedEntry(const char* name);
+    long ZoomCamera(long zoom, long timeoutMs);
+    // Live view started again; unzoomed through the hub when the start fails or fallBack is set.
+    void RestartLiveView(long startTimeoutMs, bool fallBack);
+    // The change of one AF setting out of a camera-side zoom on models keeping AF settings per focus mode; true
+    // when the camera took the value.
+    bool ChangeZoomedAFSetting(const char* name, long value, const std::vector<long>& params);
+    // Backup flag off, a refresh when asked, 106.
+    void EndAFSettingChange(bool refresh);
 
 private:
     std::uint8_t m_bAreaModeStarted = 0;
