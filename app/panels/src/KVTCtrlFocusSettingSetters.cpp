@@ -34,9 +34,11 @@ long KVTCtrlFocusSetting::WriteOne(const char* name, long value, bool notify, co
     return props[name].m_lResult == 0 ? 0 : -1;
 }
 
-bool KVTCtrlFocusSetting::HasDesc(const char* name)
+bool KVTCtrlFocusSetting::HasDesc(const char* name, bool fetch)
 {
     SectionGuard hold(m_csDescCache);
+    if (fetch)
+        return FindPropDesc(name) != nullptr;
     const auto it = m_DescCache.find(name);
     return it != m_DescCache.end() && it->second;
 }
@@ -87,7 +89,7 @@ void KVTCtrlFocusSetting::SetFocusMode(long mode)
         }
     }
     if (!zoomed || paused) {
-        if (!HasDesc("FocusMode")) {
+        if (!HasDesc("FocusMode", false)) {
             if (!paused) {
                 OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
                 return;
@@ -226,7 +228,7 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
     m_pCamera->SetAFSettingsBackupFlag(true);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     if (m_pCamera->IsLiveviewSeamlessSupport()) {
-        if (HasDesc("AFMode") && WriteOne("AFMode", mode, true) == 0)
+        if (HasDesc("AFMode", true) && WriteOne("AFMode", mode, true) == 0)
             RefreshCachedEntry("AFMode");
         EndAFSettingChange(true);
         return;
@@ -261,7 +263,7 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
             return;
         }
     }
-    if (HasDesc("AFMode") && WriteOne("AFMode", mode, false) == 0) {
+    if (HasDesc("AFMode", true) && WriteOne("AFMode", mode, false) == 0) {
         m_pCamera->BackupAFSettingsAll();
         hub->SetAFMode(mode);
     }
@@ -275,7 +277,7 @@ void KVTCtrlFocusSetting::SetNumberFocusPoint(long n)
     m_pCamera->SetAFSettingsBackupFlag(true);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     if (m_pCamera->IsLiveviewSeamlessSupport()) {
-        if (!HasDesc("NumberFocusPoint")) {
+        if (!HasDesc("NumberFocusPoint", true)) {
             m_pCamera->SetAFSettingsBackupFlag(false);
             m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
             return;
@@ -301,7 +303,7 @@ void KVTCtrlFocusSetting::SetNumberFocusPoint(long n)
         EndAFSettingChange(!written);
         return;
     }
-    if (!HasDesc("NumberFocusPoint") || WriteOne("NumberFocusPoint", n, false) != 0) {
+    if (!HasDesc("NumberFocusPoint", true) || WriteOne("NumberFocusPoint", n, false) != 0) {
         // The refresh runs without the backup flag; the backup that follows runs with it.
         m_pCamera->SetAFSettingsBackupFlag(false);
         OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);

@@ -21,6 +21,7 @@ protected:
         m_focus->SetShowCtrl(true);
         PropKeyList watched;
         controller.CollectMonitorProperties(watched);
+        m_hub->CollectMonitorProperties(watched);
         m_focus->CollectMonitorProperties(watched);
         Session().SetMonitorProperties(watched);
         std::vector<std::uint8_t> block(kCameraConditionBlockSize);
@@ -89,4 +90,51 @@ TEST_F(FocusPick, FocusingAtAPointReleasesTheFocusPairOfTheFocusMode)
     const FocusAreaRecord outside{{400, 0, 1}};
     EXPECT_FALSE(m_hub->FocusAtArea(&outside));
     EXPECT_TRUE(Releases().empty());
+}
+
+// A pick from a live view zoomed on the camera: the camera leaves its zoom for the point, then returns to it with
+// the zoom position written as the focus area of every focus mode (the plain entry and the slots 0, 1, 2 and 4).
+TEST_F(FocusPick, APickFromACameraSideZoomWritesThePointThenReturnsWithTheAreaInEveryFocusMode)
+{
+    constexpr std::uint16_t kThroughImageZoom = 0xD01B;
+    Panels("Q-M4");
+    // The host's choice of picture aspect: the camera's 3:2 pictures.
+    m_hub->SetAspect(3, 2);
+    ASSERT_EQ(m_hub->StartLiveView(0), 0);
+    m_hub->SetZoom(250, false, false, true, 0);
+    ASSERT_EQ(m_hub->GetZoom(), 250);
+    const std::int64_t zoomed = CameraValue(kThroughImageZoom);
+    ASSERT_GT(zoomed, 1);
+    m_camera->clearHistory();
+
+    ASSERT_TRUE(m_hub->BeginFocusPick(0, 3));
+    EXPECT_EQ(CameraValue(kThroughImageZoom), 1) << "out of the camera's zoom for the pick";
+    const FocusAreaRecord point{{2, -1, 3}};
+    EXPECT_TRUE(m_hub->WriteFocusArea(&point));
+
+    std::size_t zoomBack = 0, pointAt = 0;
+    const std::vector<camsim::HistoryEntry> history = m_camera->history();
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const camsim::HistoryEntry& e = history[i];
+        if (e.response != 0x2001)
+            continue;
+        if (e.property == camsim::prop::FocusArea && e.index == 0 && e.value == "2,-1,3" && pointAt == 0)
+            pointAt = i + 1;
+        if (e.property == kThroughImageZoom && e.value == std::to_string(zoomed) && pointAt != 0 && zoomBack == 0)
+            zoomBack = i + 1;
+    }
+    ASSERT_NE(pointAt, 0u) << m_camera->command("history");
+    ASSERT_GT(zoomBack, pointAt) << m_camera->command("history");
+    const std::string area = std::to_string(m_hub->GetZoomPosX()) + "," + std::to_string(m_hub->GetZoomPosY()) + ",3";
+    std::vector<std::uint32_t> slots;
+    for (std::size_t i = zoomBack; i < history.size(); ++i)
+        if (history[i].property == camsim::prop::FocusArea && history[i].response == 0x2001 && history[i].value == area)
+            slots.push_back(history[i].index);
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(slots, (std::vector<std::uint32_t>{0, 0, 1, 2, 4})) << m_camera->command("history");
+    EXPECT_EQ(CameraValue(kThroughImageZoom), zoomed);
+    EXPECT_EQ(m_hub->GetZoom(), 250);
+    EXPECT_TRUE(Session().m_pRavel->IsAppStartLiveView());
+    EXPECT_FALSE(Session().IsAFSettingsBackupFlag());
+    m_hub->StopLiveView(false, 0, true, 0, 0);
 }

@@ -119,8 +119,8 @@ protected:
     // The setters' steps (KVTCtrlFocusSettingSetters.cpp).
     // One long written; 0 when the camera took it, else -1.
     long WriteOne(const char* name, long value, bool notify, const std::vector<long>& params = {});
-    // Whether the description is cached (never fetched).
-    bool HasDesc(const char* name);
+    // Whether there is a description, fetched when asked and not cached.
+    bool HasDesc(const char* name, bool fetch);
     // The written entry from the session's condition cache, on extended models.
     void RefreshCachedEntry(const char* name);
     long ZoomCamera(long zoom, long timeoutMs);
