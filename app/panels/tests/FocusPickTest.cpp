@@ -138,3 +138,42 @@ TEST_F(FocusPick, APickFromACameraSideZoomWritesThePointThenReturnsWithTheAreaIn
     EXPECT_FALSE(Session().IsAFSettingsBackupFlag());
     m_hub->StopLiveView(false, 0, true, 0, 0);
 }
+
+// At the camera-side limit (the zoom just below the one the camera zooms for) the area is written without its
+// AF-mode index and the zoomed area follows the point: one to one on the large grid in single point, doubled on
+// the small one; a point the camera refuses leaves the zoom position where it was.
+TEST_F(FocusPick, AtTheCameraSideLimitTheZoomPositionFollowsTheWrittenPoint)
+{
+    Panels("Q-M4");
+    m_hub->SetAspect(3, 2);
+    m_hub->SetFocusGridColumns(25);
+    m_hub->SetFocusGridRows(17);
+    ASSERT_EQ(m_hub->StartLiveView(0), 0);
+    m_hub->SetZoom(160, false, false, true, 0);
+    ASSERT_TRUE(Session().IsThroughZoomAtLimit(m_hub->GetZoom()));
+    ASSERT_FALSE(Session().IsThroughZoomOverLimit(m_hub->GetZoom()));
+    const long large = Session().GetNumberFocusPointLarge(), small = Session().GetNumberFocusPointSmall();
+    ASSERT_EQ(CameraValue(camsim::prop::NumberFocusPoint), large);
+
+    const struct {
+        long grid;
+        FocusAreaRecord point;
+        int zoomX, zoomY;
+    } cases[] = {{large, {{3, -2, 3}}, 3, -2}, {small, {{2, 1, 3}}, 4, 2}, {small, {{-3, -4, 3}}, -6, -8}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_camera->setProperty(camsim::prop::NumberFocusPoint, c.grid));
+        Session().m_afNumberFocusPoint = c.grid;
+        m_camera->clearHistory();
+        EXPECT_TRUE(m_hub->ApplyFocusArea(&c.point, false)) << c.grid;
+        const std::string text = std::to_string(c.point.value[0]) + "," + std::to_string(c.point.value[1]) + ",3";
+        EXPECT_EQ(m_camera->propertyText(camsim::prop::FocusArea, 0), text);
+        EXPECT_EQ(m_hub->GetZoomPosX(), c.zoomX) << text;
+        EXPECT_EQ(m_hub->GetZoomPosY(), c.zoomY) << text;
+    }
+    m_camera->failPropertyWrite(camsim::prop::FocusArea, ptp::rc::InvalidDevicePropValue, 1);
+    const FocusAreaRecord refused{{1, 1, 3}};
+    m_hub->ApplyFocusArea(&refused, false);
+    EXPECT_EQ(m_hub->GetZoomPosX(), -6) << "the saved position is back";
+    EXPECT_EQ(m_hub->GetZoomPosY(), -8);
+    m_hub->StopLiveView(false, 0, true, 0, 0);
+}

@@ -138,3 +138,19 @@ TEST_F(FocusSetting, FaceAndEyeChoicesAreComposedFromBothSettings)
     for (long code : m_panel->GetFaceEyeDetectionSettingValues())
         EXPECT_TRUE(code / 16 == 1 || code % 16 == 1) << code;
 }
+
+TEST_F(FocusSetting, AvailableInComputerPriorityOrWithATemporaryOneAndNeverWithoutAModel)
+{
+    Connect("Q-M2");
+    ASSERT_FALSE(Session().IsTempPCPriorityModeSupport());
+    RSDK_DeviceInformation device{};
+    ASSERT_EQ(Session().GetDeviceInfo(&device), 0);
+    RSDK_DeviceInformation nameless{};
+    const struct {
+        long priority;
+        const RSDK_DeviceInformation* device;
+        bool available;
+    } cases[] = {{2, &device, true}, {1, &device, false}, {2, &nameless, false}, {2, nullptr, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m_panel->CheckAvailable(c.priority, c.device), c.available) << c.priority;
+}
