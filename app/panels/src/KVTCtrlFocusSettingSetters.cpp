@@ -133,19 +133,11 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
     long zoom = 1, zoomResult = 0;
     if (liveView) {
         m_pCamera->StopLiveView(0, 0);
-        DevicePropValueMap props;
-        DevicePropValue& request = props["Zoom"];
-        request.SetEmptyAlloc();
-        request.m_vecParams = {static_cast<long>(KVTCtrlLiveview::GetInstance()->GetZoom())};
-        m_pCamera->GetDeviceProps(props, true);
-        const DevicePropValue& answer = props["Zoom"];
-        if (answer.m_lResult == 0 && answer.Kind() == kPropKindMapStringLong) {
-            const auto& map = *answer.GetMapStringLong();
-            const auto it = map.find("THROUGH_ZOOM");
-            if (it != map.end() && it->second != 1) {
-                zoom = it->second;
-                zoomResult = ZoomCamera(1, kZoomMs);
-            }
+        KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+        long through = 1;
+        if (hub->LookupZoomParams(hub->GetZoom(), &through, nullptr) && through != 1) {
+            zoom = through;
+            zoomResult = ZoomCamera(1, kZoomMs);
         }
     }
     CameraConditionBlock block;

@@ -1,5 +1,7 @@
 // The panel host's focus commands against camsim: a pick in the host's view writes the camera's focus area at
 // that point, and what lies off the picture is refused.
+#include <memory>
+
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
 
@@ -8,16 +10,32 @@ namespace {
 using tethertest::waitUntil;
 using toolprocess::ToolProcess;
 
-class FocusCommands : public tethertest::ServiceFixture {};
+class FocusCommands : public tethertest::ServiceFixture {
+protected:
+    // The host tethered to a Q-M4, with the focus-setting panel shown.
+    ToolProcess& Start()
+    {
+        WriteSettings();
+        m_camera = &UsbCamera(0, "Q-M4");
+        m_tool = std::make_unique<ToolProcess>(OMBRIX_TEST_APP_DIR);
+        EXPECT_EQ(m_tool->line(), "ready");
+        EXPECT_TRUE(waitUntil([&] { return m_camera->sessionOpen(); }));
+        EXPECT_EQ(m_tool->ask("show 273 on"), "ok");
+        return *m_tool;
+    }
+    void TearDown() override
+    {
+        m_tool.reset();
+        tethertest::ServiceFixture::TearDown();
+    }
+    camsim::Simulator* m_camera = nullptr;
+    std::unique_ptr<ToolProcess> m_tool;
+};
 
 TEST_F(FocusCommands, APickInTheViewWritesTheCamerasFocusAreaThere)
 {
-    WriteSettings();
-    camsim::Simulator& camera = UsbCamera(0, "Q-M4");
-    ToolProcess tool(OMBRIX_TEST_APP_DIR);
-    ASSERT_EQ(tool.line(), "ready");
-    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
-    EXPECT_EQ(tool.ask("show 273 on"), "ok");
+    ToolProcess& tool = Start();
+    camsim::Simulator& camera = *m_camera;
     EXPECT_EQ(tool.ask("view-size 800 600"), "ok");
     ASSERT_TRUE(waitUntil([&] { return tool.ask("geometry").rfind("error", 0) != 0; }));
 
@@ -61,12 +79,8 @@ TEST_F(FocusCommands, APickInTheViewWritesTheCamerasFocusAreaThere)
 // body that keeps AF settings per focus mode, what each focus mode was given comes back with it.
 TEST_F(FocusCommands, FocusSettersWriteTheCameraAndEachFocusModeKeepsItsAFSettings)
 {
-    WriteSettings();
-    camsim::Simulator& camera = UsbCamera(0, "Q-M4");
-    ToolProcess tool(OMBRIX_TEST_APP_DIR);
-    ASSERT_EQ(tool.line(), "ready");
-    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
-    EXPECT_EQ(tool.ask("show 273 on"), "ok");
+    ToolProcess& tool = Start();
+    camsim::Simulator& camera = *m_camera;
     ASSERT_TRUE(waitUntil([&] { return tool.ask("af-mode") == "32769 KVCamera_AFMode_SINGLE"; }));
     const std::int64_t small = 3, large = 4, zone = 0x8002, afs = 0x8001, manual = 1;
     ASSERT_EQ(camera.property(camsim::prop::NumberFocusPoint), large);
