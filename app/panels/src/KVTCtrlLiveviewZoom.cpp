@@ -47,7 +47,9 @@ bool KVTCtrlLiveview::ReadLong(const char* name, long* out)
 
 long KVTCtrlLiveview::StartLiveView(long timeoutMs)
 {
-    if (!m_pCamera)
+    // How the picture starts (and whether the computer must take priority first) depends on the camera's model:
+    // until the session has read the camera, a start would run in the wrong mode and be undone.
+    if (!m_pCamera || !m_pCamera->HasCameraProfile())
         return -1;
     const bool wifi = m_pCamera->IsWifiConnected();
     PollingLock polling(m_pCamera, true);

@@ -99,6 +99,13 @@ bool MainThreadInbox::Deliver(std::uint64_t token, Item item, std::uint64_t coal
     return true;
 }
 
+bool MainThreadInbox::IsOpen(std::uint64_t token)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> hold(r.lock);
+    return ownerOf(r, token) != nullptr;
+}
+
 bool MainThreadInbox::Queue(std::uint64_t token, Item item, std::uint64_t coalesceKey)
 {
     bool schedule = false;

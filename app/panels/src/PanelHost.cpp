@@ -146,19 +146,30 @@ long PanelHost::PanelCallback(long code, void* context, long, long)
 
 void PanelHost::Deliver(long code, CCameraData* image)
 {
+    // A panel may wait for a lock on the main thread, which keeps the main loop turning, and a block run there may
+    // end this host: after every call into a panel the host goes on only while its inbox is still open.
+    const std::uint64_t token = m_inbox->Token();
     // A connected camera and a restored priority mode change which children can work: the lists are rebuilt
     // before the code goes on, and after a disconnection once it went.
-    if (code == NOTIFY_CONNECTED || code == NOTIFY_PRIORITY_RESTORED)
+    if (code == NOTIFY_CONNECTED || code == NOTIFY_PRIORITY_RESTORED) {
         UpdateActiveLists();
+        if (!MainThreadInbox::IsOpen(token))
+            return;
+    }
     const std::uint64_t param = code == NOTIFY_IMAGE_CAPTURED ? reinterpret_cast<std::uintptr_t>(image) : 0;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
         if (m_slots[i]->parentId != 0 || !m_slots[i]->fedByHost)
             continue;
         const PanelRef panel = PanelRef::Retain(m_slots[i]->panel.get());
         guarded("OnNotify", *panel, [&] { panel->OnNotify(static_cast<std::uint64_t>(code), param); });
+        if (!MainThreadInbox::IsOpen(token))
+            return;
     }
-    if (code == NOTIFY_DISCONNECTED)
+    if (code == NOTIFY_DISCONNECTED) {
         UpdateActiveLists();
+        if (!MainThreadInbox::IsOpen(token))
+            return;
+    }
     if (m_deliverySink)
         m_deliverySink(code);
 }

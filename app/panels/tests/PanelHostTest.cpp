@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "PanelFixture.h"
+#include "host/Dispatch.h"
 #include "panels/ControlSettingArchive.h"
 
 namespace panelstest {
@@ -150,6 +151,25 @@ TEST_F(HostTest, WhatAPanelThrowsStopsAtTheHost)
     RaiseElsewhere({NOTIFY_CAMERA_SETTINGS_CHANGED});
     Pump();
     EXPECT_EQ(m_log.notified(302), (std::vector<std::uint64_t>{101, 101}));
+}
+
+// A panel that waits for a lock on the main thread keeps the main loop turning; a block run there (the panel host
+// tool's quit) may end the host in the middle of a code: the code goes no further, and nothing touches the host.
+TEST_F(HostTest, AHostEndedWhileAPanelTakesACodeGoesNoFurther)
+{
+    StartWithoutCamera();
+    auto* first = new RecordingPanel(300, &m_log);
+    first->duringNotify = [this] {
+        host::dispatch::async(host::dispatch::mainQueue(), [this] { m_host.reset(); });
+        host::RunLoop::main().runFor(0.0);
+    };
+    Host({Entry("first", [first] { return first; }),
+          Entry("second", [this] { return new RecordingPanel(301, &m_log); })});
+    Session().SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);
+    EXPECT_EQ(m_host, nullptr);
+    EXPECT_EQ(m_log.notified(300), (std::vector<std::uint64_t>{NOTIFY_CAMERA_SETTINGS_CHANGED}));
+    EXPECT_TRUE(m_log.notified(301).empty()) << "the second panel was released before its turn";
+    EXPECT_EQ(m_log.idsOf("destroyed"), (std::vector<std::uint32_t>{301, 300}));
 }
 
 TEST_F(HostTest, TheWatchedListIsTheStatusMenusPropertiesFollowedByThoseOfTheShownPanels)

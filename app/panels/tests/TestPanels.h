@@ -3,6 +3,7 @@
 // convention of concrete panels, and can be told to throw.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,8 @@ public:
             RefillCaches();
         if (rebuildOnNotify)
             rebuildOnNotify->UpdateActiveChildren();
+        if (duringNotify)
+            duringNotify();
         if (IsSessionNotifyCode(code))
             ReportToCallback(code);
     }
@@ -182,6 +185,7 @@ public:
     long neededPriorityMode = 0;         // 0: available in every mode
     std::vector<std::string> displayed;  // watched while shown
     KVTContainerDataSource* rebuildOnNotify = nullptr;
+    std::function<void()> duringNotify;  // runs inside OnNotify of every session code
 
 protected:
     ~RecordingPanel() override

@@ -111,6 +111,12 @@ void CKVCamera::ReleaseCameraDependent()
     delete profile;
 }
 
+bool CKVCamera::HasCameraProfile()
+{
+    SectionGuard lock(m_csCameraDependent);
+    return m_pCameraDependent != nullptr;
+}
+
 void CKVCamera::ClearDriveModeCache()
 {
     std::lock_guard<std::mutex> lock(m_csModeCaches);

@@ -163,12 +163,14 @@ long CKVCamera::Exit()
 {
     debugmsg("CKVCamera::Exit() start");
     m_pOwner = nullptr;
-    releaseInterface(m_pRavelRSDKAPI);
     if (m_hRavel) {
         if (m_exports.Exit && m_exports.Exit(&m_hRavel) == RAVEL_ERR_BUSY)
             m_bBridgeStillRunning = true;
         m_hRavel = nullptr;
     }
+    // Released once the bridge's session thread has ended: a connection it reports until then reads the
+    // firmware version through this interface.
+    releaseInterface(m_pRavelRSDKAPI);
     releaseInterface(m_pRavel);
     releaseInterface(m_pRavelProperty);
     if (m_pInstance == this)

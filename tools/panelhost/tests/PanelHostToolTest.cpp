@@ -112,7 +112,7 @@ TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)
 
     // The camera's session opens before the application's session has read the camera; until then a start fails.
     ASSERT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
-    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1) << camera.command("history");
     EXPECT_EQ(tool.ask("view-size 640 480"), "ok");
     std::map<std::string, long> stats;
     ASSERT_TRUE(waitUntil([&] {

@@ -28,6 +28,9 @@ public:
     // On the main thread the item runs at once, from any other thread it is queued. False, with the item
     // destroyed unrun, when the inbox of that token is gone.
     static bool Deliver(std::uint64_t token, Item item, std::uint64_t coalesceKey = 0);
+    // Whether the inbox of that token still lives: on the main thread, an owner whose call may have run other
+    // main-thread work (a nested turn of the main loop) asks this before it touches itself again.
+    static bool IsOpen(std::uint64_t token);
 
     struct State;
 

@@ -84,6 +84,9 @@ public:
     void UpdateCameraDependentAPIs();
     void CheckModeDialSupportForCommonCamera();
     void ReleaseCameraDependent();
+    // Whether the connected camera has been read: its model profile is made when the bridge reports the connection,
+    // a moment after the camera's session opened.
+    bool HasCameraProfile();
     void ClearDriveModeCache();
     void ClearModeCache();
     bool IsDeviceInfoExSupport();
