@@ -82,11 +82,14 @@ void KVTCtrlLiveview::GetGridArea(float* x, float* y, float* width, float* heigh
 }
 
 // A model without seamless live view remembers its focus state (focus area, AF mode, focus-point grid) from the AF
-// backup, which live view's start takes: before that the remembered size is 0, which no camera takes, and the grid a
-// default the model may not have, so the camera's own state is read instead.
+// backup, which live view's start takes: before that the remembered size is 0 and the grid a default the model may
+// not have, so the camera's own state is read instead. While such a model's live view runs the remembered state is
+// the backup's, which a camera-side zoom must not overwrite with the zoom's single point.
 void KVTCtrlLiveview::ReadFocusStateOnce()
 {
-    if (!m_pCamera || m_pCamera->m_afFocusArea.value[2] >= 1)
+    if (!m_pCamera || m_pCamera->m_afFocusArea.value[2] >= 1 || !m_pCamera->m_pRavel)
+        return;
+    if (m_pCamera->m_pRavel->IsAppStartLiveView() && !m_pCamera->IsLiveviewSeamlessSupport())
         return;
     DevicePropValue area, afMode, points;
     m_pCamera->GetDeviceProp("FocusArea", &area, false);

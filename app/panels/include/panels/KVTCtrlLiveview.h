@@ -363,7 +363,8 @@ private:
     bool LayFocusPointGrid(FocusAreaRecord* area, bool fixedSinglePoint, bool separateAxes, bool fixedSize, float viewY,
                            float viewX, FocusPointGrid* grid);
     void ApplyFocusSizeLimit(FocusAreaRecord* area);
-    // The session's remembered focus state, read from the camera while it was never read (a focus size below 1).
+    // The session's remembered focus state, read from the camera while it was never read (a focus size below 1) and
+    // no AF backup of a running live view holds it.
     void ReadFocusStateOnce();
     const FocusAreaRecord& RememberedFocusArea();
     bool PrepareZoomChangeWith(int newZoom, bool singlePointAF);
