@@ -154,3 +154,23 @@ TEST_F(FocusSetting, AvailableInComputerPriorityOrWithATemporaryOneAndNeverWitho
     for (const auto& c : cases)
         EXPECT_EQ(m_panel->CheckAvailable(c.priority, c.device), c.available) << c.priority;
 }
+
+// A composed face and eye choice reaches the camera as its two settings, face detection first; a plain eye
+// detection code is written as it stands; a choice the composed list does not offer is not written.
+TEST_F(FocusSetting, AComposedFaceAndEyeChoiceIsWrittenAsItsTwoSettings)
+{
+    Connect("Q-V2");
+    constexpr std::uint16_t kFaceDetection = 0xD020, kEyeDetection = 0xD024;
+    // Face detection is off: only 17 and 33 are offered until the camera has it on.
+    EXPECT_EQ(m_panel->SetFaceEyeDetectionSetting(18), -1);
+    EXPECT_EQ(m_camera->property(kFaceDetection), 2) << "nothing written";
+    const struct {
+        long code, face, eye;
+    } cases[] = {{17, 1, 1}, {18, 1, 2}, {20, 1, 4}, {33, 2, 1}, {3, 2, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_panel->SetFaceEyeDetectionSetting(c.code), 0) << c.code;
+        EXPECT_EQ(m_camera->property(kFaceDetection), c.face) << c.code;
+        EXPECT_EQ(m_camera->property(kEyeDetection), c.eye) << c.code;
+        Refresh();
+    }
+}

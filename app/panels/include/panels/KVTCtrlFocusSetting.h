@@ -6,7 +6,9 @@
 // current AF mode with stepping, and starts the live-view hub's focus-area mode.
 //
 // A composite face and eye code is face x 16 + eye (face 1 on, 2 off; eye 1 off, 2 auto, 3 right first, 4 left
-// first); the panel writes the code it is given as "FaceEyeDetectionSetting", and the session splits it.
+// first). The camera keeps the two as separate settings, so the panel writes a composite code back as both in one
+// ordered write, "FaceDetectionSetting" = face then "FaceEyeDetectionSetting" = eye; a code below 16 is an eye
+// detection code alone and is written as it stands.
 //
 // Lifetime: registers with the live-view hub when made and withdraws that registration when it goes.
 #include <cstdint>
@@ -45,7 +47,7 @@ public:
     std::string GetFaceEyeDetectionSettingName() { return CachedKey("FaceEyeDetectionSetting"); }
     std::vector<long> GetFaceEyeDetectionSettingValues() { return DescValues("FaceEyeDetectionSetting"); }
     std::vector<std::string> GetFaceEyeDetectionSettingNames() { return DescKeys("FaceEyeDetectionSetting"); }
-    long SetFaceEyeDetectionSetting(long value) { return SetStandard("FaceEyeDetectionSetting", value); }
+    long SetFaceEyeDetectionSetting(long value);
     long GetFaceDetectionSetting() { return CachedLong("FaceDetectionSetting"); }
     std::string GetFaceDetectionSettingName() { return CachedKey("FaceDetectionSetting"); }
     std::vector<long> GetFaceDetectionSettingValues() { return DescValues("FaceDetectionSetting"); }
