@@ -4,6 +4,7 @@
 #include "camsim/VendorCodes.h"
 #include "panels/KVTCtrlFocusSetting.h"
 #include "panels/KVTCtrlLiveview.h"
+#include "ptp/Codes.h"
 
 using namespace panelstest;
 
@@ -172,5 +173,37 @@ TEST_F(FocusSetting, AComposedFaceAndEyeChoiceIsWrittenAsItsTwoSettings)
         EXPECT_EQ(m_camera->property(kFaceDetection), c.face) << c.code;
         EXPECT_EQ(m_camera->property(kEyeDetection), c.eye) << c.code;
         Refresh();
+    }
+}
+
+// The families written with the standard setter reach the camera; a value the camera refuses leaves the panel
+// showing the camera's own.
+TEST_F(FocusSetting, TheStandardFamiliesWriteTheCameraAndAFailedWriteShowsItsValue)
+{
+    Connect("Q-V2");
+    const struct {
+        const char* family;
+        std::uint16_t property;
+        long value;
+        long (KVTCtrlFocusSetting::*set)(long);
+        long (KVTCtrlFocusSetting::*get)();
+    } cases[] = {
+        {"face detection", 0xD020, 1, &KVTCtrlFocusSetting::SetFaceDetectionSetting,
+         &KVTCtrlFocusSetting::GetFaceDetectionSetting},
+        {"subject detection", 0xD1BD, 3, &KVTCtrlFocusSetting::SetSubjectDetectionSetting,
+         &KVTCtrlFocusSetting::GetSubjectDetectionSetting},
+        {"focus limiter", 0xD228, 2, &KVTCtrlFocusSetting::SetFocusLimiterMode,
+         &KVTCtrlFocusSetting::GetFocusLimiterMode},
+    };
+    for (const auto& c : cases) {
+        const std::int64_t before = m_camera->property(c.property).value_or(-1);
+        ASSERT_NE(before, c.value) << c.family;
+        EXPECT_EQ((m_panel.get()->*c.set)(c.value), 0) << c.family;
+        EXPECT_EQ(m_camera->property(c.property), c.value) << c.family;
+        Refresh();
+        EXPECT_EQ((m_panel.get()->*c.get)(), c.value) << c.family;
+        m_camera->failPropertyWrite(c.property, ptp::rc::InvalidDevicePropValue, 1);
+        EXPECT_EQ((m_panel.get()->*c.set)(before), -1) << c.family;
+        EXPECT_EQ((m_panel.get()->*c.get)(), c.value) << c.family << ": the camera's value";
     }
 }
