@@ -118,6 +118,24 @@ TEST_P(Settings, MediaRecordTakesEveryTargetOfTheCardFlags)
     EXPECT_EQ(setInt(*i, prop::MediaRecord, 5, 2), rc::InvalidDevicePropValue);
 }
 
+// The card properties have an index per card slot: the third only on a body that has a third slot.
+TEST(CardSlots, OnlyABodyWithAThirdSlotOffersIt)
+{
+    for (const auto& [model, third] : {std::pair{"VLM90 II", true}, {"VLM90A", false}, {"Q-M4", false}}) {
+        SCOPED_TRACE(model);
+        Options o;
+        o.model = model;
+        Simulator sim(o);
+        for (std::uint16_t code : {prop::MediaCapacity, prop::MediaStatus, prop::CardCommand}) {
+            SCOPED_TRACE(code);
+            const std::optional<std::string> second = sim.propertyText(code, 2);
+            ASSERT_TRUE(second);
+            EXPECT_EQ(sim.propertyText(code, 3).has_value(), third);
+            EXPECT_EQ(sim.setPropertyText(code, *second, 3), third);
+        }
+    }
+}
+
 TEST_P(Settings, CustomSlotsKeepTheirOwnNamesAndValues)
 {
     ASSERT_EQ(setInt(*i, prop::SlotSelect, 3, 2), rc::OK);

@@ -77,6 +77,13 @@ TEST_P(History, FailWriteRefusesOnePropertyCountTimesAndFailReadAnswersItsReads)
     EXPECT_EQ(sim->command("fail-write 0x5005 0x2019 0"), "ok");  // cleared
     EXPECT_EQ(setInt(*i, prop::WhiteBalance, 2, 2), rc::OK);
 
+    // Refusals that begin after writes taken as usual: the first is taken, the second refused, the third taken.
+    sim->failPropertyWrite(prop::WhiteBalance, rc::GeneralError, 1, 1);
+    EXPECT_EQ(setInt(*i, prop::WhiteBalance, 4, 2), rc::OK);
+    EXPECT_EQ(setInt(*i, prop::WhiteBalance, 2, 2), rc::GeneralError);
+    EXPECT_EQ(sim->property(prop::WhiteBalance), 4);
+    EXPECT_EQ(setInt(*i, prop::WhiteBalance, 2, 2), rc::OK);
+
     EXPECT_EQ(sim->command("fail-read 0x5005 0x2002"), "ok");
     EXPECT_EQ(i->transact(op::GetDevicePropValue, {prop::WhiteBalance}).code, rc::GeneralError);
     EXPECT_EQ(getInt(*i, prop::WhiteBalance, 2), 2u);

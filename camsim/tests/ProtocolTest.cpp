@@ -325,6 +325,7 @@ TEST_P(SimulatorLink, SettingsBlobAtHandleZeroRoundTrips)
         EXPECT_EQ(i->transact(op::SendObject, {0}, bytes).code, answer);
     }
     EXPECT_EQ(sim->property(prop::ExposureBias), 100);
+    EXPECT_EQ(sim->property(prop::Status), 2) << "the error status names the blob of another format";
     EXPECT_EQ(i->transact(op::SendObject, {0}, &blob).code, 0x2015);
 }
 

@@ -105,7 +105,8 @@ TEST(StatusCalls, CardCapacityAndStatusOfTheOnlyCardAndOfEachSlot)
         EXPECT_EQ(open.sdk.getProp(open.handle, 0x4068, 5, 1L, &c[0], &c[1], &c[2], &c[3]), -1);
     }
 
-    moduletest::OpenCamera open("Q-M2");
+    // A body with three card slots.
+    moduletest::OpenCamera open("VLM90 II");
     ASSERT_TRUE(open.ok());
     auto& camera = open.camera();
     for (std::uint32_t slot : {1u, 2u, 3u}) {

@@ -222,8 +222,8 @@ TEST(ValuePairCalls, EachModelFormatsTheCardWithItsOwnForm)
         moduletest::OpenCamera open("Q-V2");
         ASSERT_TRUE(open.ok());
         EXPECT_EQ(open.sdk.setProp(open.handle, 0x4064, 0), -1);
-        ASSERT_EQ(open.sdk.setProp(open.handle, 0x4064, 1, 3L), 0);
-        EXPECT_EQ(open.camera().propertyText(prop::CardCommand, 3), "1");
+        ASSERT_EQ(open.sdk.setProp(open.handle, 0x4064, 1, 2L), 0);
+        EXPECT_EQ(open.camera().propertyText(prop::CardCommand, 2), "1");
     }
 }
 

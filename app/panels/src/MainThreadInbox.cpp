@@ -43,13 +43,22 @@ void* ownerOf(Registry& r, std::uint64_t token)
     return it == r.inboxes.end() ? nullptr : it->second->owner;
 }
 
+// Items run one at a time. An item that waits on the main thread (for a lock, turning the main loop meanwhile)
+// lets no other item start, so that no owner is entered again while one of its calls is on the stack: what comes
+// meanwhile waits for the item to end. Main thread only.
+int g_itemsRunning = 0;
+// How soon a drain that found an item running looks again.
+constexpr double kBusyDrainRetrySeconds = 0.01;
+
 void runItem(const MainThreadInbox::Item& item, void* owner)
 {
+    ++g_itemsRunning;
     try {
         item(owner);
     } catch (...) {
         debugmsg("MainThreadInbox: a main-thread item failed");
     }
+    --g_itemsRunning;
 }
 
 }  // namespace
@@ -84,7 +93,7 @@ void MainThreadInbox::Post(Item item, std::uint64_t coalesceKey) { Queue(m_token
 
 bool MainThreadInbox::Deliver(std::uint64_t token, Item item, std::uint64_t coalesceKey)
 {
-    if (!host::isMainThread())
+    if (!host::isMainThread() || g_itemsRunning > 0)
         return Queue(token, std::move(item), coalesceKey);
     void* owner = nullptr;
     {
@@ -132,6 +141,10 @@ bool MainThreadInbox::Queue(std::uint64_t token, Item item, std::uint64_t coales
 
 void MainThreadInbox::Drain(std::uint64_t token)
 {
+    if (g_itemsRunning > 0) {
+        host::dispatch::after(host::dispatch::mainQueue(), kBusyDrainRetrySeconds, [token] { Drain(token); });
+        return;
+    }
     Registry& r = registry();
     // Only what waits now runs in this pass, so that a thread queueing without pause cannot hold the main thread
     // here; what comes meanwhile runs in the next pass.

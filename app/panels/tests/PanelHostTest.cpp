@@ -2,6 +2,7 @@
 // whichever thread raised it; the watched list; settings and releases at the end.
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "PanelFixture.h"
 #include "host/Dispatch.h"
@@ -151,6 +152,30 @@ TEST_F(HostTest, WhatAPanelThrowsStopsAtTheHost)
     RaiseElsewhere({NOTIFY_CAMERA_SETTINGS_CHANGED});
     Pump();
     EXPECT_EQ(m_log.notified(302), (std::vector<std::uint64_t>{101, 101}));
+}
+
+// A panel that waits on the main thread (for a lock, turning the main loop meanwhile) is not entered again by a code
+// raised in the meantime: the code reaches every panel once the first one has gone round.
+TEST_F(HostTest, ACodeRaisedWhileAPanelWaitsOnTheMainThreadComesAfterTheCodeItTakes)
+{
+    StartWithoutCamera();
+    auto* first = new RecordingPanel(300, &m_log);
+    bool waited = false;
+    first->duringNotify = [&] {
+        if (std::exchange(waited, true))
+            return;
+        RaiseElsewhere({NOTIFY_CAMERA_SETTINGS_CHANGED});
+        Session().SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
+        host::RunLoop::main().runFor(0.1);
+    };
+    Host({Entry("first", [first] { return first; }),
+          Entry("second", [this] { return new RecordingPanel(301, &m_log); })});
+    Session().SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
+    Pump();
+    const std::vector<std::uint64_t> inOrder{NOTIFY_CONTROLS_DISABLE, NOTIFY_CAMERA_SETTINGS_CHANGED,
+                                             NOTIFY_CONTROLS_ENABLE};
+    EXPECT_EQ(m_log.notified(300), inOrder);
+    EXPECT_EQ(m_log.notified(301), inOrder);
 }
 
 // A panel that waits for a lock on the main thread keeps the main loop turning; a block run there (the panel host

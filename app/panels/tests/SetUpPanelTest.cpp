@@ -134,6 +134,39 @@ TEST_F(SetUpPanelOnCamsim, ABackupThroughThePanelRestoresASettingChangedOnCamsim
     EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"}));
 }
 
+TEST_F(SetUpPanelOnCamsim, ABackupThatCannotBeReadGivesNoBlobAndLeavesTheHostAndTheLockFree)
+{
+    Panels("Q-M3");
+    constexpr std::uint16_t kGetObjectInfo = 0x1008;
+    const struct {
+        const char* what;
+        std::function<void()> refuse, clear;
+        std::vector<std::string> priorityWrites;
+    } rows[] = {
+        {"the size query refused",
+         [&] { m_camera->failNext(kGetObjectInfo, ptp::rc::GeneralError, 1000); },
+         [&] { m_camera->failNext(kGetObjectInfo, ptp::rc::GeneralError, 0); },
+         {"2", "1"}},
+        {"PC priority refused",
+         [&] { m_camera->failPropertyWrite(kPriorityMode, ptp::rc::GeneralError, 1000); },
+         [&] { m_camera->failPropertyWrite(kPriorityMode, ptp::rc::GeneralError, 0); },
+         {"2"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.refuse();
+        ClearRecords();
+        long size = 7;
+        EXPECT_FALSE(SetUpPanel().GetBackupSettings(&size));
+        row.clear();
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(PriorityWrites(), row.priorityWrites);
+        EXPECT_EQ(SessionPriority(), 1);
+        EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+        EXPECT_TRUE(BackupLockFree());
+    }
+}
+
 // A blob of the format version "0100" for a model whose old blobs hold the maker's name in UTF-16.
 std::vector<std::uint8_t> OldFormatBlob()
 {
@@ -160,15 +193,28 @@ TEST_F(SetUpPanelOnCamsim, BlobsTooShortOrOfAnOldFormatAreRefusedUntouchedAndOne
         EXPECT_TRUE(m_camera->history().empty());
     }
 
-    // Of a format the check lets through but the camera does not take: sent inside the busy codes and refused.
-    // (The camera answers that it is of another format; the SDK does not hand that answer on as its error number,
-    // so the panel cannot tell it from another refusal here.)
-    std::vector<std::uint8_t> foreign(200, 0x41);
-    ClearRecords();
-    int formatError = 0;
-    EXPECT_NE(SetUpPanel().SetBackupSettings(foreign.data(), static_cast<long>(foreign.size()), &formatError), 0);
-    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
-    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"})) << "camera priority given back";
+    // Blobs the check lets through go to the camera inside the busy codes: the camera's answer that one is of
+    // another format reaches the panel as a format error; a damaged blob of its own format is another refusal.
+    long size = 0;
+    const std::unique_ptr<std::uint8_t[]> taken = SetUpPanel().GetBackupSettings(&size);
+    ASSERT_TRUE(taken);
+    ASSERT_GT(size, 2 * KVTCtrlSetUp::kBackupHeaderSize);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> blob;
+        int formatError;
+    } sent[] = {{"another format", std::vector<std::uint8_t>(200, 0x41), 1},
+                {"damaged", std::vector<std::uint8_t>(taken.get(), taken.get() + size / 2), 0}};
+    for (const auto& row : sent) {
+        SCOPED_TRACE(row.what);
+        ClearRecords();
+        int formatError = 7;
+        EXPECT_EQ(SetUpPanel().SetBackupSettings(row.blob.data(), static_cast<long>(row.blob.size()), &formatError),
+                  -1);
+        EXPECT_EQ(formatError, row.formatError);
+        EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+        EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"})) << "camera priority given back";
+    }
 }
 
 TEST_F(SetUpPanelOnCamsim, TheFrameGuideLiveViewLeavesPriorityAndLiveViewAsItFoundThem)
@@ -233,6 +279,57 @@ TEST_P(SetUpFamilies, FollowCamsimAndTheDateFormatIsNamedOnlyOnTheQM1)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, SetUpFamilies, ::testing::Values("Q-M3", "VLM 40A"));
+
+}  // namespace
+}  // namespace panelstest
+
+namespace panelstest {
+namespace {
+
+class SetUpLiveView : public SettingsPanelFixture, public ::testing::WithParamInterface<const char*> {};
+
+// Paused for a change of settings and resumed: live view stops with the camera's zoom at 1 and comes back at the
+// zoom it had, on a body with seamless live view and on one without.
+TEST_P(SetUpLiveView, PauseAndResumeBringTheCamerasZoomBack)
+{
+    Panels(GetParam());
+    LiveViewAt(250);
+    const std::optional<std::int64_t> zoom = m_camera->property(camsim::prop::ThroughImageZoom);
+    ASSERT_TRUE(zoom);
+    ASSERT_NE(*zoom, 1);
+    EXPECT_EQ(SetUpPanel().PauseLiveView(), 0);
+    EXPECT_EQ(m_camera->property(camsim::prop::LiveViewState), 0);
+    EXPECT_EQ(m_camera->property(camsim::prop::ThroughImageZoom), 1);
+    EXPECT_EQ(SetUpPanel().ResumeLiveView(), 0);
+    EXPECT_NE(m_camera->property(camsim::prop::LiveViewState), 0);
+    EXPECT_EQ(m_camera->property(camsim::prop::ThroughImageZoom), zoom);
+    EXPECT_TRUE(Hub().IsLiveViewRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, SetUpLiveView, ::testing::Values("Q-M3", "Q-V2"));
+
+// A reset of all settings that the camera takes brings a zoomed live view back to 100; a refused one leaves it.
+class SetUpReset : public SettingsPanelFixture {};
+
+TEST_F(SetUpReset, AResetOfAllSettingsTakenBringsTheLiveViewZoomBackTo100)
+{
+    Panels("Q-M3");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused);
+        LiveViewAt(250);
+        if (refused)
+            m_camera->failPropertyWrite(camsim::prop::CardCommand, ptp::rc::GeneralError, 1000);
+        ClearRecords();
+        const long answer = SetUpPanel().ResetSetting(1);
+        m_camera->failPropertyWrite(camsim::prop::CardCommand, ptp::rc::GeneralError, 0);
+        EXPECT_EQ(answer == 0, !refused);
+        const std::vector<camsim::HistoryEntry> reset = Writes(camsim::prop::CardCommand);
+        ASSERT_EQ(reset.size(), 1u);
+        EXPECT_EQ(reset.front().index, 0u);
+        EXPECT_EQ(reset.front().value, "1");
+        EXPECT_EQ(Hub().GetZoom(), refused ? 250 : 100);
+    }
+}
 
 }  // namespace
 }  // namespace panelstest

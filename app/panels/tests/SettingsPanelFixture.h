@@ -3,6 +3,7 @@
 // what they reported, what the session raised, and where camsim's history stood at each code.
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -112,6 +113,15 @@ protected:
     KVTCtrlFinderGridWindow& FinderGridPanel() { return Find<KVTCtrlFinderGridWindow>(PANEL_ID_FINDER_GRID_WINDOW); }
 
     long SessionPriority() { return Session().GetAppCameraPriorityMode(false, true); }
+    // Whether another thread can take the session's backup lock now (a road that kept it would block it).
+    bool BackupLockFree()
+    {
+        auto taken = std::async(std::launch::async, [this] {
+            Session().EnterCriticalSectionForBackup(7);
+            Session().LeaveCriticalSectionForBackup(7);
+        });
+        return taken.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
     // Live view running at that zoom, as the hub keeps it.
     void LiveViewAt(int zoom)
     {

@@ -5,6 +5,7 @@
 
 #include "SettingsPanelFixture.h"
 #include "camsim/VendorCodes.h"
+#include "panels/LiveViewNotifyCodes.h"
 #include "ptp/Codes.h"
 
 namespace panelstest {
@@ -12,14 +13,21 @@ namespace {
 
 class ShootingSettingsPanel : public SettingsPanelFixture {
 protected:
-    // Whether another thread can take the session's backup lock now (a road that kept it would block it).
-    bool BackupLockFree()
+    struct DriveModeRecord {
+        std::vector<long> modes;
+        long current = -1;
+        long other = -1;  // a mode the camera offers besides the current one
+    };
+    // The session's drive-mode record, read afresh from the camera.
+    DriveModeRecord RecordedDriveModes()
     {
-        auto taken = std::async(std::launch::async, [this] {
-            Session().EnterCriticalSectionForBackup(7);
-            Session().LeaveCriticalSectionForBackup(7);
-        });
-        return taken.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        DriveModeRecord record;
+        EXPECT_EQ(Session().UpdateDriveModeCache(true), 0);
+        Session().GetDriveModeValues(record.modes);
+        Session().GetCachedDriveMode(&record.current);
+        if (!record.modes.empty())
+            record.other = record.modes.front() != record.current ? record.modes.front() : record.modes.back();
+        return record;
     }
     std::vector<std::string> WrittenValues(std::uint16_t property)
     {
@@ -60,15 +68,10 @@ TEST_F(ShootingSettingsPanel, InPCPriorityTheDriveModeIsWrittenInCameraPriorityU
     ASSERT_TRUE(Session().IsReleaseExSupport());
     ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
     ASSERT_EQ(SessionPriority(), 2);
-    ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
-    std::vector<long> modes;
-    Session().GetDriveModeValues(modes);
+    const auto [modes, current, other] = RecordedDriveModes();
     ASSERT_GE(modes.size(), 2u);
     EXPECT_EQ(panel.GetDriveModeValues(), modes) << "the record, not the description cache";
-    long current = -1;
-    Session().GetCachedDriveMode(&current);
     EXPECT_EQ(panel.GetDriveMode(), current);
-    const long other = modes.front() != current ? modes.front() : modes.back();
 
     ClearRecords();
     panel.SetDriveMode(other);
@@ -105,20 +108,74 @@ TEST_F(ShootingSettingsPanel, ADriveModeTheCameraRefusesLeavesPriorityWithTheCom
     Panels("Q-V2");
     KVTCtrlShootingSettings& panel = ShootingPanel();
     ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
-    ASSERT_EQ(Session().UpdateDriveModeCache(true), 0);
-    std::vector<long> modes;
-    Session().GetDriveModeValues(modes);
+    const auto [modes, current, other] = RecordedDriveModes();
     ASSERT_GE(modes.size(), 2u);
-    long current = -1;
-    Session().GetCachedDriveMode(&current);
     m_camera->failPropertyWrite(camsim::prop::DriveMode, ptp::rc::GeneralError, 1000);
     ClearRecords();
-    panel.SetDriveMode(modes.front() != current ? modes.front() : modes.back());
+    panel.SetDriveMode(other);
     EXPECT_EQ(WrittenValues(camsim::prop::PriorityMode), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(SessionPriority(), 2);
     EXPECT_EQ(panel.GetDriveMode(), current);
     EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
     EXPECT_TRUE(BackupLockFree());
+}
+
+// With live view running in PC priority: the drive mode is written in camera priority and then PC priority comes
+// back with live view restored; when PC priority or its AF-S for shooting does not come back, the camera keeps
+// camera priority, the hub hears that live view stopped and nothing restarts it.
+TEST_F(ShootingSettingsPanel, AroundADriveModeWriteLiveViewComesBackOnlyWithPCPriority)
+{
+    Panels("Q-V2");
+    KVTCtrlShootingSettings& panel = ShootingPanel();
+    constexpr std::int64_t kAFC = 0x8002;
+    const struct {
+        const char* what;
+        std::function<void()> refuse;
+        std::vector<std::string> priorityWrites;
+        long priorityAfter;
+    } rows[] = {
+        {"both come back", [] {}, {"1", "2"}, 2},
+        {"PC priority refused",
+         [&] { m_camera->failPropertyWrite(camsim::prop::PriorityMode, ptp::rc::GeneralError, 1000, 1); },
+         {"1", "2"},
+         1},
+        {"AF-S for shooting refused",
+         [&] {
+             ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, kAFC));
+             m_camera->failPropertyWrite(camsim::prop::FocusMode, ptp::rc::GeneralError, 1000);
+         },
+         {"1", "2", "1"},
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (SessionPriority() != 2) {
+            m_camera->failPropertyWrite(camsim::prop::PriorityMode, ptp::rc::OK, 0);
+            m_camera->failPropertyWrite(camsim::prop::FocusMode, ptp::rc::OK, 0);
+            ASSERT_EQ(PriorityPanel().SetPCPriority(), 0);
+        }
+        ASSERT_EQ(SessionPriority(), 2);
+        const DriveModeRecord record = RecordedDriveModes();
+        ASSERT_GE(record.modes.size(), 2u);
+        const long other = record.other;
+        LiveViewAt(100);
+        row.refuse();
+        ClearRecords();
+        panel.SetDriveMode(other);
+
+        EXPECT_EQ(WrittenValues(camsim::prop::DriveMode), (std::vector<std::string>{std::to_string(other)}));
+        EXPECT_EQ(WrittenValues(camsim::prop::PriorityMode), row.priorityWrites);
+        EXPECT_EQ(SessionPriority(), row.priorityAfter);
+        long cached = -1;
+        Session().GetCachedDriveMode(&cached);
+        EXPECT_EQ(cached, other) << "the camera took the drive mode";
+        const bool back = row.priorityAfter == 2;
+        EXPECT_EQ(Hub().IsLiveViewRunning(), back);
+        const std::vector<long> hub = CodeValues(PANEL_ID_LIVEVIEW);
+        EXPECT_EQ(std::count(hub.begin(), hub.end(), LV_NOTIFY_LIVEVIEW_STOPPED) > 0, !back);
+        EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+        EXPECT_TRUE(BackupLockFree());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "SettingsPanelFixture.h"
 #include "camsim/VendorCodes.h"
+#include "models/VLMProfiles.h"
 #include "ptp/Codes.h"
 
 namespace panelstest {
@@ -86,6 +87,34 @@ TEST_F(StatusPanels, ThePriorityChangesToPCAndBackInsideTheBusyCodes)
     EXPECT_EQ(PriorityWrites(), std::vector<std::string>{"1"});
     const std::vector<long> back = CodeValues();
     EXPECT_EQ(std::count(back.begin(), back.end(), NOTIFY_PC_PRIORITY_SET), 0);
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+}
+
+TEST_F(StatusPanels, BackToCameraPriorityStopsAZoomedLiveViewAndARefusedPCSwitchGivesTheLiveViewFlagsBack)
+{
+    Panels("Q-M3");
+    ASSERT_EQ(TitlePanel().ChangePriorityMode(2, true, true), 0);
+    LiveViewAt(250);
+    ASSERT_NE(m_camera->property(camsim::prop::ThroughImageZoom), 1);
+    ClearRecords();
+    EXPECT_EQ(TitlePanel().ChangePriorityMode(1, true, true), 0);
+    EXPECT_EQ(SessionPriority(), 1);
+    EXPECT_FALSE(Hub().IsLiveViewRunning());
+    EXPECT_EQ(m_camera->property(camsim::prop::LiveViewState), 0);
+    EXPECT_EQ(m_camera->property(camsim::prop::ThroughImageZoom), 1) << "the camera's zoom back to 1";
+    EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
+
+    // The camera takes PC priority but not AF-S for shooting: back to camera priority, the bridge's live-view
+    // flags as they were, and the host not left busy.
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, 0x8002));
+    m_camera->failPropertyWrite(camsim::prop::FocusMode, ptp::rc::GeneralError, 1000);
+    const bool runningAfter = Session().IsTempPCPriorityModeSupport();
+    ClearRecords();
+    EXPECT_EQ(TitlePanel().ChangePriorityMode(2, true, true), -1);
+    EXPECT_EQ(PriorityWrites(), (std::vector<std::string>{"2", "1"}));
+    EXPECT_EQ(SessionPriority(), 1);
+    EXPECT_EQ(TitlePanel().GetPriorityMode(), 1);
+    EXPECT_EQ(Hub().IsLiveViewRunning(), runningAfter);
     EXPECT_EQ(BusyCodes(), (std::vector<long>{NOTIFY_CONTROLS_DISABLE, NOTIFY_CONTROLS_ENABLE}));
 }
 
@@ -217,6 +246,63 @@ TEST_P(MediaCounts, FollowCamsimAndOnlyTheQM1sFirstSlotHidesItsUncountedValue)
 INSTANTIATE_TEST_SUITE_P(Bodies, MediaCounts, ::testing::Values(MediaBody{"Q-M1", 0, -1}, MediaBody{"Q-M3", 1, 99999}),
                          [](const auto& info) { return std::string(info.param.index == 0 ? "QM1" : "QM3"); });
 
+// The body with a third card slot, as camsim impersonates it; the session given the body's profile, which the
+// factory does not make.
+class ThirdCardSlot : public StatusPanels {
+protected:
+    void SetUp() override
+    {
+        StatusPanels::SetUp();
+        m_camera = &Connected("VLM90 II");
+        CKVCameraTestAccess::replaceProfile(Session(), new CKVCameraDependentZLT6());
+        ASSERT_TRUE(Session().IsMediaSlot3Support());
+        HostPanels();
+    }
+    void Refreshed(const std::function<bool()>& done)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            Session().CheckCameraCondition();
+            MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+            SetUpPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+            return done();
+        }));
+    }
+};
+
+TEST_F(ThirdCardSlot, TheMediaPanelShowsItAndAFormatOfItReachesThatSlot)
+{
+    ASSERT_TRUE(m_camera->setPropertyText(camsim::prop::MediaCapacity, "250,40,300,61024", 3));
+    ASSERT_TRUE(m_camera->setPropertyText(camsim::prop::MediaStatus, "7", 3));
+    Refreshed([&] { return MediaPanel().GetSlot3Status() == 7; });
+    EXPECT_EQ(MediaPanel().GetSlot3Remaining(), 250);
+    EXPECT_EQ(MediaPanel().GetSlot3RemainingText(), "0") << "a full card";
+    EXPECT_TRUE(MediaPanel().IsSlot3Ready());
+    EXPECT_EQ(MediaPanel().GetSlot2Status(), 1) << "the other slots keep their own values";
+
+    ClearRecords();
+    EXPECT_EQ(SetUpPanel().FormatMemoryCard(3), 0);
+    const std::vector<camsim::HistoryEntry> format = Writes(camsim::prop::CardCommand);
+    ASSERT_EQ(format.size(), 1u);
+    EXPECT_EQ(format.front().index, 3u);
+    Refreshed([&] { return MediaPanel().GetSlot3Status() == 1; });
+    EXPECT_EQ(m_camera->propertyText(camsim::prop::MediaCapacity, 3), "2989,10907,61024,61024");
+    EXPECT_EQ(MediaPanel().GetSlot3RemainingText(), "2989");
+    EXPECT_TRUE(SetUpPanel().IsMediaReady(3));
+}
+
+TEST_F(StatusPanels, ABodyWithTwoSlotsRefusesAFormatOfAThird)
+{
+    Panels("VLM90A");
+    ASSERT_FALSE(Session().IsMediaSlot3Support());
+    ClearRecords();
+    EXPECT_NE(SetUpPanel().FormatMemoryCard(3), 0);
+    const std::vector<camsim::HistoryEntry> format = Writes(camsim::prop::CardCommand);
+    ASSERT_EQ(format.size(), 1u);
+    EXPECT_NE(format.front().response, ptp::rc::OK);
+    EXPECT_FALSE(SetUpPanel().IsMediaReady(3));
+    EXPECT_FALSE(MediaPanel().IsSlot3Ready());
+}
+
 TEST_F(StatusPanels, BatteryValuesComeFromCamsimAndAnUnreadValueIsZero)
 {
     Panels("Q-M3");
@@ -242,8 +328,11 @@ TEST_F(StatusPanels, BatteryValuesComeFromCamsimAndAnUnreadValueIsZero)
 TEST_F(StatusPanels, MediaAndBatteryReadersMeetRefillsFromAnotherThreadUnderTheirLocks)
 {
     Panels("Q-M3");
-    std::atomic<bool> done{false};
+    std::atomic<bool> reading{false}, done{false};
     std::thread refills([&] {
+        // The refills begin once the readers do, so that the two meet.
+        while (!reading)
+            std::this_thread::yield();
         // A host's readers may ask while the session's refills arrive; readers add entries as they look.
         for (int i = 0; i < 20; ++i) {
             MediaPanel().OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
@@ -253,10 +342,11 @@ TEST_F(StatusPanels, MediaAndBatteryReadersMeetRefillsFromAnotherThreadUnderThei
         done = true;
     });
     long seen = 0;
-    while (!done) {
+    do {
+        reading = true;
         seen += MediaPanel().GetSlot1Remaining() + MediaPanel().GetMediaRecord() + BatteryPanel().GetBattery() +
                 BatteryPanel().GetGripBattery2Ratio();
-    }
+    } while (!done);
     refills.join();
     EXPECT_EQ(MediaPanel().GetSlot1Remaining(), 1480);
     EXPECT_NE(seen, 0);

@@ -10,12 +10,6 @@ namespace {
 
 std::atomic<ExtendedPropertyModelQuery> g_extendedPropertyModelQuery{nullptr};
 
-bool IsExtendedPropertyModel()
-{
-    ExtendedPropertyModelQuery query = g_extendedPropertyModelQuery.load();
-    return query != nullptr && query();
-}
-
 bool Contains(const std::vector<long>& values, long value)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -66,9 +60,20 @@ void AppendKeyTableToDesc(const PropValueKey* table, DevicePropDesc& desc)
 
 void SetExtendedPropertyModelQuery(ExtendedPropertyModelQuery query) { g_extendedPropertyModelQuery.store(query); }
 
+bool IsExtendedPropertyModelOrder()
+{
+    ExtendedPropertyModelQuery query = g_extendedPropertyModelQuery.load();
+    return query != nullptr && query();
+}
+
 void SetDescNamesFromKeyTable(PropValueKey* table, DevicePropDesc& desc, bool keepOrder)
 {
-    if (keepOrder || !IsExtendedPropertyModel()) {
+    SetDescNamesFromKeyTable(table, desc, keepOrder, !keepOrder && IsExtendedPropertyModelOrder());
+}
+
+void SetDescNamesFromKeyTable(PropValueKey* table, DevicePropDesc& desc, bool keepOrder, bool extendedModel)
+{
+    if (keepOrder || !extendedModel) {
         for (long value : desc.m_vecValues) {
             PropValueKey* row = table;
             while (row->key != nullptr && row->code != value)

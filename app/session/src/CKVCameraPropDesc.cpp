@@ -32,8 +32,11 @@ std::mutex g_keyTableLock;
 
 void NameFromTable(PropValueKey* table, DevicePropDesc& desc)
 {
+    // Asked before the lock: the question takes the session's locks, and a main thread waiting for one of them runs
+    // queued panel work that builds descriptions as well, which would find this lock held by its own thread.
+    const bool extended = IsExtendedPropertyModelOrder();
     std::lock_guard<std::mutex> lock(g_keyTableLock);
-    SetDescNamesFromKeyTable(table, desc, false);
+    SetDescNamesFromKeyTable(table, desc, false, extended);
 }
 
 void NameFromTableKeepOrder(PropValueKey* table, DevicePropDesc& desc)

@@ -8,6 +8,7 @@
 #include "RecordingRsdkApi.h"
 #include "SessionFixture.h"
 #include "TestProfile.h"
+#include "props/PropValueKeyLookups.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CameraConditionBlock.h"
 
@@ -523,4 +524,49 @@ TEST_F(SessionFixture, TheFocusSizeCapabilityFillsTheTwoGroupsOfTheRangeBlock)
 
     sdk.fail = true;
     EXPECT_FALSE(camera.GetFocusSizeCapability(&record));
+}
+
+namespace {
+
+// The model question as it behaves on a main thread that waits for a session lock: the thread runs queued work
+// meanwhile, here a description of another property, once.
+bool g_questionRanWork = false;
+bool QuestionThatRunsDescriptionWork()
+{
+    static bool inside = false;
+    CKVCamera* camera = CKVCamera::GetInstance();
+    if (!camera)
+        return false;
+    if (!inside) {
+        inside = true;
+        long error = 0;
+        std::unique_ptr<DevicePropDesc> other(camera->GetDevicePropDesc("LongExposureNR", &error, 0, true));
+        g_questionRanWork = other != nullptr;
+        inside = false;
+    }
+    return camera->IsExtendedPropertyModel();
+}
+
+bool SessionQuestion()
+{
+    CKVCamera* camera = CKVCamera::GetInstance();
+    return camera && camera->IsExtendedPropertyModel();
+}
+
+}  // namespace
+
+TEST_F(SessionFixture, ADescriptionWhoseModelQuestionRunsOtherDescriptionWorkIsBuiltWithItsKeys)
+{
+    UsbCamera("Q-M5");
+    CKVCamera& camera = OpenConnected();
+    Watch(camera, {"ImageQuality", "LongExposureNR"});
+    SetExtendedPropertyModelQuery(&QuestionThatRunsDescriptionWork);
+    auto quality = Desc(camera, "ImageQuality");
+    SetExtendedPropertyModelQuery(&SessionQuestion);
+    EXPECT_TRUE(g_questionRanWork);
+    ASSERT_TRUE(quality);
+    EXPECT_EQ(Pairs(*quality), (Pairs_t{{2, "KVCamera_ImageQuality_FINE"},
+                                        {3, "KVCamera_ImageQuality_NORMAL"},
+                                        {1, "KVCamera_ImageQuality_RAW"},
+                                        {4, "KVCamera_ImageQuality_RAW_FINE"}}));
 }

@@ -122,7 +122,8 @@ public:
     // The next count reads of one property (GetDevicePropDesc or GetDevicePropValue) answer response.
     void failPropertyRead(std::uint16_t code, std::uint16_t response, int count = 1);
     // The next count writes of one property (SetDevicePropValue, any index) answer response; nothing is written.
-    void failPropertyWrite(std::uint16_t code, std::uint16_t response, int count = 1);
+    // With after, that many writes are taken first (a camera that refuses the second of two).
+    void failPropertyWrite(std::uint16_t code, std::uint16_t response, int count = 1, int after = 0);
     // Every property write and every release function since the start or the last clear, oldest first (the last
     // 10000 are kept).
     std::vector<HistoryEntry> history() const;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "LiveViewModels.h"
+#include "PropertyGroups.h"
 #include "camsim/VendorCodes.h"
 #include "ptp/Codes.h"
 
@@ -58,6 +59,8 @@ Camera::Camera(const Options& options) : m_options(options)
     m_props.setEnumeration(prop::NumberFocusPoint, grids);
     m_props.setLocal(prop::NumberFocusPoint, static_cast<std::uint64_t>(grids.back()));
     m_props.setFocusGeometry(focusGeometry(options.model));
+    for (const std::uint16_t code : cardSlotProperties())
+        m_props.limitIndexes(code, cardSlots(options.model));
     m_props.drainChanged();  // the camera starts with nothing changed
     startLiveViewStream();
 }

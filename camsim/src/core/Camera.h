@@ -85,7 +85,7 @@ public:
     // The next count reads of one property (its description or its value) answer response; count 0 clears it.
     void failPropertyRead(std::uint16_t code, std::uint16_t response, int count);
     // The next count writes of one property answer response; count 0 clears it.
-    void failPropertyWrite(std::uint16_t code, std::uint16_t response, int count);
+    void failPropertyWrite(std::uint16_t code, std::uint16_t response, int count, int after = 0);
     std::vector<HistoryEntry> history() const;
     void clearHistory();
     bool setEnumeration(std::uint16_t code, const std::vector<std::int64_t>& values);
@@ -219,6 +219,7 @@ private:
     struct Injection {
         std::uint16_t response;
         int remaining;
+        int passing = 0;  // the requests still served as usual before the refusals begin
     };
     std::map<std::uint16_t, Injection> m_failures;
     std::optional<std::uint64_t> m_shortData;

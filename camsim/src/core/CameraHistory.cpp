@@ -16,6 +16,10 @@ std::optional<std::uint16_t> Camera::injectedWriteFailure(const ptp::Transaction
     auto it = m_writeFailures.find(static_cast<std::uint16_t>(op.params[0]));
     if (it == m_writeFailures.end())
         return std::nullopt;
+    if (it->second.passing > 0) {
+        --it->second.passing;
+        return std::nullopt;
+    }
     const std::uint16_t response = it->second.response;
     if (--it->second.remaining <= 0)
         m_writeFailures.erase(it);
@@ -36,13 +40,13 @@ void Camera::noteHistory(const ptp::Transaction& op, std::span<const std::uint8_
         m_history.noteRelease(pendingRelease ? pendingRelease->code : 0, response);
 }
 
-void Camera::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count)
+void Camera::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count, int after)
 {
     std::lock_guard lock(m_mutex);
     if (count <= 0)
         m_writeFailures.erase(code);
     else
-        m_writeFailures[code] = {response, count};
+        m_writeFailures[code] = {response, count, after > 0 ? after : 0};
 }
 
 std::vector<HistoryEntry> Camera::history() const

@@ -16,6 +16,8 @@ namespace rc = ptp::rc;
 
 constexpr std::uint16_t kNoValidObjectInfo = 0x2015;
 constexpr std::uint16_t kBlobOfAnotherFormat = 0x2003;
+// The camera's error status that tells the host why it refused the last operation: 2 for a blob of another format.
+constexpr std::uint64_t kStatusBlobOfAnotherFormat = 2;
 constexpr std::uint64_t kCardReady = 1;  // media status of a card ready to record
 
 std::uint32_t param(const ptp::Transaction& op, std::size_t i) { return i < op.params.size() ? op.params[i] : 0; }
@@ -392,8 +394,10 @@ Reply Camera::sendObject(std::uint16_t operation, std::span<const std::uint8_t> 
     if (data.empty())
         return ok();
     // A blob of another format is refused as such; one of this format that does not apply as a damaged one.
-    if (!PropertyStore::isSettingsBlob(data))
+    if (!PropertyStore::isSettingsBlob(data)) {
+        m_props.setLocal(prop::Status, kStatusBlobOfAnotherFormat);
         return fail(kBlobOfAnotherFormat);
+    }
     return m_props.restoreSettings(data) ? ok() : fail(rc::GeneralError);
 }
 

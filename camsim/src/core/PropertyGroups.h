@@ -2,6 +2,7 @@
 // Groups of the camera's properties beside the main table: each its descriptions and its indexed properties.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,12 @@ PropertyGroup valuePairProperties();   // settings read and written as several v
 PropertyGroup recordProperties();      // settings carried as records and texts
 PropertyGroup capabilityProperties();  // capability calls
 PropertyGroup clockProperties();       // the camera clock and the lens zoom operation
+
+// The card slots the body has (2, or 3 on a body with a third slot); the groups describe three, and a camera of
+// another body drops the indexes it lacks.
+std::uint32_t cardSlots(const std::string& model);
+// The properties indexed by card slot.
+const std::vector<std::uint16_t>& cardSlotProperties();
 
 // Every group, in the order above.
 std::vector<PropertyGroup> propertyGroups();

@@ -161,6 +161,13 @@ bool PropertyStore::hasIndex(std::uint16_t code, std::uint32_t index) const
     return it != m_indexed.end() && index <= it->second.size();
 }
 
+void PropertyStore::limitIndexes(std::uint16_t code, std::uint32_t highest)
+{
+    auto it = m_indexed.find(code);
+    if (it != m_indexed.end() && it->second.size() > highest)
+        it->second.resize(highest);
+}
+
 bool PropertyStore::assignIndexed(std::uint16_t code, std::uint32_t index, const PropValue& v)
 {
     if (index == 0)

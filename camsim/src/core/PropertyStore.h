@@ -48,6 +48,8 @@ public:
     std::optional<std::vector<std::uint8_t>> encodedValue(std::uint16_t code, std::uint32_t index = 0) const;
     // Whether the property has that index (every property has index 0).
     bool hasIndex(std::uint16_t code, std::uint32_t index) const;
+    // Drops the indexes above highest (a body with fewer of what the index counts).
+    void limitIndexes(std::uint16_t code, std::uint32_t highest);
 
     // Puts a code on the changed list (coalescing repeats; the latest value wins).
     void noteChanged(std::uint16_t code, std::uint32_t value);

@@ -345,9 +345,9 @@ bool Simulator::setPropertyValues(std::uint16_t code, const std::vector<std::int
 {
     return m_impl->camera.setEnumeration(code, values);
 }
-void Simulator::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count)
+void Simulator::failPropertyWrite(std::uint16_t code, std::uint16_t response, int count, int after)
 {
-    m_impl->camera.failPropertyWrite(code, response, count);
+    m_impl->camera.failPropertyWrite(code, response, count, after);
 }
 std::vector<HistoryEntry> Simulator::history() const { return m_impl->camera.history(); }
 void Simulator::clearHistory() { m_impl->camera.clearHistory(); }

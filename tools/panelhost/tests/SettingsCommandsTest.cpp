@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
@@ -77,14 +78,18 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     ASSERT_TRUE(waitUntil([&] { return tool.ask("comment") == "a long day"; }));
 
     const std::string shortFile = folder + "/short.dat";
+    const std::string foreignFile = folder + "/foreign.dat";
     {
         std::ofstream(shortFile) << "0100";
+        std::ofstream(foreignFile) << std::string(200, 'A');  // long enough to reach the camera, which refuses it
     }
     const std::pair<std::string, std::string> refused[] = {
         {"format-card 4", "error: format-card 1 to 3"},
+        {"format-card 3", "error: the camera answered"},
         {"priority 3", "error: priority 1 or 2"},
         {"copyright 3 x", "error: copyright 1 or 2 [TEXT]"},
         {"restore " + shortFile, "error: not a settings file for this camera"},
+        {"restore " + foreignFile, "error: not a settings file for this camera"},
         {"restore " + folder + "/none.dat", "error: cannot read " + folder + "/none.dat"},
         {"backup /nonexistent/folder", "error: cannot write /nonexistent/folder/"},
         {"prop nowhere ImageSize 1", "error: no panel nowhere"},
@@ -96,12 +101,31 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     EXPECT_EQ(tool.exitStatus(), 0);
 }
 
+TEST_F(SettingsCommands, AFormatOfTheThirdCardReachesABodyThatHasOne)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera(0, "VLM90 II");
+    ASSERT_TRUE(camera.setPropertyText(camsim::prop::MediaStatus, "3", 3));
+    ToolProcess tool(AppBundle());
+    ASSERT_EQ(tool.line(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+    EXPECT_EQ(tool.ask("show 277 on"), "ok");
+    // Once the session has read the camera's settings.
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("prop setup DispMMode").rfind("-1", 0) != 0; }));
+    EXPECT_EQ(tool.ask("format-card 3"), "ok");
+    EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 3), "1");
+    EXPECT_EQ(camera.propertyText(camsim::prop::MediaStatus, 2), "1") << "the other slots as they were";
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
 TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
 {
     WriteSettings();
     camsim::Simulator& camera = UsbCamera(0, "Q-M3");
-    const char* const ids[] = {"514", "515", "267", "257", "266", "262", "270", "264",
-                               "272", "274", "277", "282", "271", "265", "268"};
+    // Every panel the tool makes, as its panel list names them ("ID:NAME:on|off ..."), the framework's and the
+    // settings panels among them.
+    std::vector<std::string> ids;
     // Stored values a file may hold: an aspect no picture has, and the grid window's direction.
     const auto floatBytes = [](float f) {
         host::plist::Data bytes(sizeof f);
@@ -120,8 +144,14 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
         ToolProcess tool(AppBundle());
         ASSERT_EQ(tool.line(), "ready");
         ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+        std::istringstream listed(tool.ask("panels"));
+        for (std::string entry; listed >> entry;)
+            ids.push_back(entry.substr(0, entry.find(':')));
+        for (const char* id :
+             {"514", "515", "267", "262", "270", "264", "272", "274", "277", "282", "271", "265", "268"})
+            EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
         EXPECT_EQ(tool.ask("show 270"), "on") << "the title pane is shown from the start";
-        for (std::size_t i = 0; i < std::size(ids); ++i)
+        for (std::size_t i = 0; i < ids.size(); ++i)
             EXPECT_EQ(tool.ask(std::string("show ") + ids[i] + (i % 2 ? " on" : " off")), "ok");
         EXPECT_EQ(tool.ask("quit"), "ok");
         EXPECT_EQ(tool.exitStatus(), 0);
@@ -129,7 +159,7 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
     auto read = host::plist::readFile(PanelSettings());
     const auto* root = std::get_if<host::plist::Value>(&read);
     ASSERT_TRUE(root);
-    for (std::size_t i = 0; i < std::size(ids); ++i) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         const host::plist::Value* shown = Saved(*root, ids[i], "m_bShowCtrl");
         ASSERT_TRUE(shown) << ids[i];
         EXPECT_EQ(shown->boolean(), std::optional<bool>(i % 2 == 1)) << ids[i];
@@ -143,7 +173,7 @@ TEST_F(SettingsCommands, EveryPanelsSettingsRoundTripThroughAppSettings)
 
     ToolProcess again(AppBundle());
     ASSERT_EQ(again.line(), "ready");
-    for (std::size_t i = 0; i < std::size(ids); ++i)
+    for (std::size_t i = 0; i < ids.size(); ++i)
         EXPECT_EQ(again.ask(std::string("show ") + ids[i]), i % 2 ? "on" : "off") << ids[i];
     EXPECT_EQ(again.ask("quit"), "ok");
     EXPECT_EQ(again.exitStatus(), 0);

@@ -30,14 +30,19 @@ void AppendKeyTableToDesc(const PropValueKey* table, DevicePropDesc& desc);
 // order. The session installs the question when it is created; without one, lists keep the camera's order.
 using ExtendedPropertyModelQuery = bool (*)();
 void SetExtendedPropertyModelQuery(ExtendedPropertyModelQuery query);
+// The installed question's answer (false without one). It may wait for the session's locks.
+bool IsExtendedPropertyModelOrder();
 
 // Gives every value of desc its key from the table; each row it names gets its text.
 //  - Camera order (keepOrder, or not an extended-property model): values stay as they are; a value without a
 //    row gets "".
 //  - Table order: the values the table knows come first in row order, then every other value once, in the
 //    camera's order, with "". A table with two rows of one code lists that code twice.
-// Writes the table's text column: callers serialise.
+// Writes the table's text column: callers serialise. A caller that serialises with a lock of its own answers the
+// extended-model question before taking it and passes the answer: the question may wait for the session's
+// locks, and a main thread that waits runs queued work, which may build descriptions too.
 void SetDescNamesFromKeyTable(PropValueKey* table, DevicePropDesc& desc, bool keepOrder);
+void SetDescNamesFromKeyTable(PropValueKey* table, DevicePropDesc& desc, bool keepOrder, bool extendedModel);
 
 // Appends one key per value, formatted with a printf format that takes one int ("%dK" gives "5500K").
 void SetDescNamesByFormat(const char* format, DevicePropDesc& desc);
