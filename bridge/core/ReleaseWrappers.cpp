@@ -1,6 +1,8 @@
 // The wrappers in the table's release slots. replace_RSDK_Release waits for the image of a release that produces
 // one (the camera's shootable count changes) within the release time-out; replace_RSDK_ReleaseEx runs the
 // extended release's stage sequences and waits while the camera reports a capture in progress.
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "core/CKorvSDK.h"
@@ -17,12 +19,28 @@ constexpr long kCancelListRoom = 512;
 constexpr long kStatusGoOn = 0x200;       // the half press was accepted: go on to the full press
 constexpr long kStatusCapturing = 0x100;  // a capture is in progress
 
-// Set by the wrappers when they end with a result of their own; see ReleaseFailureIsWrappers.
-thread_local bool t_wrappersOwnFailure = false;
+// Set by the wrappers when they end with a result of their own, per thread; see ReleaseFailureIsWrappers. Held in
+// POSIX thread-specific data rather than a thread_local: the bundle is loaded with dlopen and unloaded again, and
+// the dynamic TLS it would leave behind trips the leak checker at the process's exit.
+pthread_key_t ownFailureKey()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, nullptr);
+        return k;
+    }();
+    return key;
+}
+
+void setWrappersOwnFailure(bool own)
+{
+    static int marker;
+    pthread_setspecific(ownFailureKey(), own ? &marker : nullptr);
+}
 
 long ownFailure(long result)
 {
-    t_wrappersOwnFailure = true;
+    setWrappersOwnFailure(true);
     return result;
 }
 
@@ -136,11 +154,11 @@ long waitWhileCapturing(CKorvSDK* sdk, RSDK_HANDLE camera, long status)
 
 }  // namespace
 
-bool ReleaseFailureIsWrappers() { return t_wrappersOwnFailure; }
+bool ReleaseFailureIsWrappers() { return pthread_getspecific(ownFailureKey()) != nullptr; }
 
 long replace_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* afStatus)
 {
-    t_wrappersOwnFailure = false;
+    setWrappersOwnFailure(false);
     CKorvSDK* sdk = g_pKorvSDK;
     if (!sdk)
         return ownFailure(-1);
@@ -163,7 +181,7 @@ long replace_RSDK_Release(RSDK_HANDLE camera, long releaseMode, long* shotOption
 
 long replace_RSDK_ReleaseEx(RSDK_HANDLE camera, long releaseMode, long* shotOption, long* status)
 {
-    t_wrappersOwnFailure = false;
+    setWrappersOwnFailure(false);
     CKorvSDK* sdk = g_pKorvSDK;
     if (!sdk)
         return ownFailure(-1);

@@ -170,5 +170,79 @@ TEST(PropertyStore, SettingsBlobRestoresWritableValuesAndRefusesBadBlobs)
     EXPECT_EQ(entries(target.drainChanged()).size(), 2u);  // the restored changes are reported
 }
 
+Bytes area(std::int32_t x, std::int32_t y, std::int32_t size)
+{
+    Bytes b = le(3, 4);
+    for (std::int32_t v : {x, y, size}) {
+        const Bytes w = le(static_cast<std::uint32_t>(v), 4);
+        b.insert(b.end(), w.begin(), w.end());
+    }
+    return b;
+}
+
+// A focus area must lie on the grid in use (13 x 9: grid 3, 25 x 17: grid 4) with a size the AF mode has; a
+// slot's area may also carry a size of that slot's own AF mode.
+TEST(PropertyStore, FocusAreasAreCheckedAgainstTheGridAndTheAFModesSizes)
+{
+    constexpr std::uint64_t single = 0x8001, zone = 0x8002, wide = 0x8003;
+    const struct {
+        std::uint64_t grid, afMode;
+        std::uint32_t index;
+        Bytes value;
+        std::uint16_t expected;
+        const char* why;
+    } cases[] = {
+        {3, single, 0, area(6, -4, 3), ptp::rc::OK, "the small grid's corner"},
+        {3, single, 0, area(7, 0, 3), ptp::rc::InvalidDevicePropValue, "beyond the small grid"},
+        {3, single, 0, area(0, 5, 3), ptp::rc::InvalidDevicePropValue, "above the small grid"},
+        {4, single, 0, area(-12, 8, 6), ptp::rc::OK, "the large grid's corner"},
+        {4, single, 0, area(0, 0, 0), ptp::rc::InvalidDevicePropValue, "size 0 is no focus size"},
+        {4, single, 0, area(0, 0, 17), ptp::rc::InvalidDevicePropValue, "a zone size in single point"},
+        {3, zone, 0, area(0, 0, 19), ptp::rc::OK, "a zone size"},
+        {3, zone, 0, area(0, 0, 3), ptp::rc::InvalidDevicePropValue, "a single-point size in zone"},
+        {3, zone, 1, area(0, 0, 3), ptp::rc::OK, "slot 1 holds single point"},
+        {3, single, 2, area(0, 0, 17), ptp::rc::InvalidDevicePropValue, "slot 2 holds single point too"},
+        {3, single, 4, area(7, 0, 3), ptp::rc::InvalidDevicePropValue, "a slot is on the grid in use"},
+        {3, wide, 0, area(0, 0, 9), ptp::rc::OK, "wide keeps any size"},
+    };
+    for (const auto& c : cases) {
+        PropertyStore store;
+        store.setFocusGeometry(focusGeometry("Q-M4"));
+        ASSERT_TRUE(store.setLocal(prop::NumberFocusPoint, c.grid));
+        ASSERT_TRUE(store.setLocal(prop::AFMode, c.afMode));
+        const std::string before = PropertyStore::formatValue(*store.value(prop::FocusArea, c.index));
+        EXPECT_EQ(store.setFromHost(prop::FocusArea, c.value, c.index), c.expected) << c.why;
+        if (c.expected != ptp::rc::OK) {
+            EXPECT_EQ(PropertyStore::formatValue(*store.value(prop::FocusArea, c.index)), before) << c.why;
+        }
+    }
+}
+
+TEST(PropertyStore, EachFocusModeKeepsTheAFSettingsItWasGiven)
+{
+    PropertyStore store;
+    store.setFocusGeometry(focusGeometry("Q-M4"));
+    ASSERT_TRUE(store.setLocal(prop::FocusMode, std::uint64_t{0x8001}));
+    ASSERT_EQ(store.setFromHost(prop::AFMode, le(0x8002, 2)), ptp::rc::OK);
+    ASSERT_EQ(store.setFromHost(prop::FocusArea, area(2, -1, 19)), ptp::rc::OK);
+    const std::string manualArea = PropertyStore::formatValue(*store.value(prop::FocusArea, 4));
+
+    ASSERT_EQ(store.setFromHost(prop::FocusMode, le(1, 2)), ptp::rc::OK);
+    EXPECT_EQ(PropertyStore::formatValue(*store.value(prop::FocusArea)), manualArea) << "manual focus's own area";
+    EXPECT_EQ(PropertyStore::formatValue(*store.value(prop::FocusArea, 1)), "2,-1,19") << "AF-S keeps its own";
+    EXPECT_EQ(std::get<std::uint64_t>(*store.value(prop::AFMode, 1)), 0x8002u);
+
+    ASSERT_EQ(store.setFromHost(prop::FocusMode, le(0x8001, 2)), ptp::rc::OK);
+    EXPECT_EQ(PropertyStore::formatValue(*store.value(prop::FocusArea)), "2,-1,19");
+    EXPECT_EQ(std::get<std::uint64_t>(*store.value(prop::AFMode)), 0x8002u);
+
+    // A body without per-focus-mode settings keeps one pair whatever the focus mode.
+    PropertyStore one;
+    one.setFocusGeometry(focusGeometry("Q-M2"));
+    ASSERT_EQ(one.setFromHost(prop::FocusArea, area(1, 1, 2)), ptp::rc::OK);
+    ASSERT_EQ(one.setFromHost(prop::FocusMode, le(1, 2)), ptp::rc::OK);
+    EXPECT_EQ(PropertyStore::formatValue(*one.value(prop::FocusArea)), "1,1,2");
+}
+
 }  // namespace
 }  // namespace camsim

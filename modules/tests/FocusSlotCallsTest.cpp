@@ -73,10 +73,10 @@ TEST(FocusSlotCalls, FocusAreaBySlotTravelsAsItsThreeValues)
 
     for (long slot : {0L, 1L, 2L, 4L}) {
         SCOPED_TRACE(slot);
-        Area area{{-6 - slot, 4 + slot, 2}};
+        Area area{{-6 - slot, 2 + slot, 2}};
         ASSERT_EQ(sdk.setProp(h, 0x2205, 2, slot, &area), 0);
         EXPECT_EQ(camera.propertyText(FocusArea, static_cast<std::uint32_t>(slot)),
-                  std::to_string(-6 - slot) + "," + std::to_string(4 + slot) + ",2");
+                  std::to_string(-6 - slot) + "," + std::to_string(2 + slot) + ",2");
     }
     ASSERT_TRUE(camera.setPropertyText(FocusArea, "-12,7,5", 2));
     Area read{{99, 99, 99}};
@@ -87,7 +87,7 @@ TEST(FocusSlotCalls, FocusAreaBySlotTravelsAsItsThreeValues)
 
     Area tooLarge{{0x80000000LL, 0, 1}};
     EXPECT_EQ(sdk.setProp(h, 0x2205, 2, 1L, &tooLarge), -1) << "does not fit the camera's INT32";
-    EXPECT_EQ(camera.propertyText(FocusArea, 1), "-7,5,2");
+    EXPECT_EQ(camera.propertyText(FocusArea, 1), "-7,3,2");
     EXPECT_EQ(sdk.setProp(h, 0x2205, 2, 1L, static_cast<Area*>(nullptr)), -1);
     EXPECT_EQ(sdk.setProp(h, 0x2205, 2, 5L, &read), -1) << "no such slot";
     EXPECT_EQ(sdk.getProp(h, 0x2206, 2, 2L, static_cast<Area*>(nullptr)), -1);

@@ -11,37 +11,11 @@ import re
 import sys
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
-from source_files import finish, source_files  # noqa: E402
+from source_files import finish, source_files, without_comments  # noqa: E402
 
 NAMED_CODE = re.compile(r'\b(RSDK_API_\w+)\s*=\s*(0x[0-9A-Fa-f]+)')
 HEX_LITERAL = re.compile(r'\b0x([0-9A-Fa-f]+)\b')
 NUMBER_AS_CODE = re.compile(r'\bRVL_(?:Get|Set|Cap)Prop\(\s*(?:0x[0-9A-Fa-f]+|\d+)\b')
-
-
-def without_comments(text):
-    """The text with comments and string literals blanked, line breaks kept."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith('//', i):
-            while i < n and text[i] != '\n':
-                i += 1
-        elif text.startswith('/*', i):
-            end = text.find('*/', i + 2)
-            end = n if end < 0 else end + 2
-            out.append(re.sub(r'[^\n]', ' ', text[i:end]))
-            i = end
-        elif c in '"\'':
-            j = i + 1
-            while j < n and text[j] != c and text[j] != '\n':
-                j += 2 if text[j] == '\\' else 1
-            out.append(' ' * (min(j + 1, n) - i))
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return ''.join(out)
 
 
 def main(argv):

@@ -1,5 +1,8 @@
 #include "FocusCommands.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "CommandArguments.h"
@@ -34,6 +37,14 @@ std::string AreaText(const FocusAreaRecord& area)
 // The picture's rectangle in the view as the hub's grid area, and the frame scales from its width.
 bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
 {
+    // The picture aspect the hub asks the camera's geometry for is the host's choice: the camera's own.
+    KVTCtrlAFArea* afArea = AFAreaPanel(tool);
+    if (afArea) {
+        float aspectX = 0, aspectY = 0;
+        afArea->GetAspectRatio(&aspectX, &aspectY);
+        if (aspectX > 0 && aspectY > 0)
+            hub.SetAspect(aspectX, aspectY);
+    }
     double viewWidth = 0;
     hub.GetDisplaySize(&viewWidth, viewHeight);
     float x = 0, y = 0, w = 0, h = 0;
@@ -51,7 +62,7 @@ bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
         }
     }
     hub.SetFocusFrameUnit(static_cast<long>(w));
-    if (KVTCtrlAFArea* afArea = AFAreaPanel(tool))
+    if (afArea)
         afArea->SetFrameScale(w);
     return true;
 }
@@ -144,6 +155,99 @@ std::string FocusArea(PanelHostTool& tool, const std::vector<std::string>&)
     return AreaText(focus->GetFocusArea());
 }
 
+// A code in decimal or 0x hexadecimal, or one of the listed keys, whole or the part after its last '_'.
+bool SettingCode(const std::string& text, const std::vector<long>& values, const std::vector<std::string>& keys,
+                 long* code)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 0);
+    if (!text.empty() && errno == 0 && end && *end == '\0') {
+        *code = number;
+        return true;
+    }
+    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        const std::string& key = keys[i];
+        const std::size_t cut = key.rfind('_');
+        if (text == key || (cut != std::string::npos && text == key.substr(cut + 1))) {
+            *code = values[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// One of the focus-setting panel's setters: without an argument the value shown and its key, with one a write.
+struct FocusSettingFamily {
+    std::function<long(KVTCtrlFocusSetting&)> get;
+    std::function<std::string(KVTCtrlFocusSetting&)> key;
+    std::function<std::vector<long>(KVTCtrlFocusSetting&)> values;
+    std::function<std::vector<std::string>(KVTCtrlFocusSetting&)> keys;
+    std::function<void(KVTCtrlFocusSetting&, long)> set;
+};
+
+std::string RunFocusSetting(PanelHostTool& tool, const std::vector<std::string>& args, const FocusSettingFamily& f)
+{
+    KVTCtrlFocusSetting* focus = FocusPanel(tool);
+    if (!focus)
+        return CommandError("no focus-setting panel");
+    if (args.empty()) {
+        const std::string key = f.key(*focus);
+        return std::to_string(f.get(*focus)) + (key.empty() ? "" : " " + key);
+    }
+    long code = 0;
+    if (!SettingCode(args[0], f.values(*focus), f.keys(*focus), &code))
+        return CommandError("no such value: " + args[0]);
+    f.set(*focus, code);
+    return "ok";
+}
+
+std::string FocusModeCommand(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    using P = KVTCtrlFocusSetting;
+    return RunFocusSetting(
+        tool, args,
+        {&P::GetFocusMode, &P::GetFocusModeName, &P::GetFocusModeValues, &P::GetFocusModeNames, &P::SetFocusMode});
+}
+
+std::string AFModeCommand(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    using P = KVTCtrlFocusSetting;
+    return RunFocusSetting(tool, args,
+                           {&P::GetAFMode, &P::GetAFModeName, &P::GetAFModeValues, &P::GetAFModeNames, &P::SetAFMode});
+}
+
+std::string PointsCommand(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    using P = KVTCtrlFocusSetting;
+    return RunFocusSetting(tool, args,
+                           {&P::GetNumberFocusPoint, &P::GetNumberFocusPointName, &P::GetNumberFocusPointValues,
+                            &P::GetNumberFocusPointNames, &P::SetNumberFocusPoint});
+}
+
+// focus-size N writes that size; + and - step to the next larger or smaller candidate of the AF mode shown.
+std::string FocusSizeCommand(PanelHostTool& tool, const std::vector<std::string>& args)
+{
+    KVTCtrlFocusSetting* focus = FocusPanel(tool);
+    if (!focus)
+        return CommandError("no focus-setting panel");
+    long size = 0;
+    if (args[0] == "+" || args[0] == "-") {
+        const long afMode = focus->GetAFMode();
+        const long current = focus->GetFocusAreaSize();
+        if (afMode == -1 || current == -1)
+            return CommandError("the AF mode or focus size is not known");
+        if (focus->StepFocusSize(afMode, current, args[0] == "+", &size) != 0)
+            return CommandError("no focus size beyond " + std::to_string(current));
+    } else if (!WholeNumber(args[0], 1, kLargestView, &size)) {
+        return CommandError("focus-size N|+|-");
+    }
+    focus->SetFocusAreaSize(size);
+    const FocusAreaRecord area = focus->GetFocusArea();
+    return area.value[2] == size ? AreaText(area)
+                                 : CommandError("the camera refused focus size " + std::to_string(size));
+}
+
 }  // namespace
 
 const std::vector<HostCommand>& FocusCommandRows()
@@ -153,6 +257,10 @@ const std::vector<HostCommand>& FocusCommandRows()
         {"move-focus", "left|right|up|down", 1, 1, &MoveFocus},
         {"focus-area-mode", "on|off", 1, 1, &FocusAreaMode},
         {"focus-area", "", 0, 0, &FocusArea},
+        {"focus-mode", "[M]", 0, 1, &FocusModeCommand},
+        {"af-mode", "[M]", 0, 1, &AFModeCommand},
+        {"points", "[N]", 0, 1, &PointsCommand},
+        {"focus-size", "N|+|-", 1, 1, &FocusSizeCommand},
     };
     return rows;
 }

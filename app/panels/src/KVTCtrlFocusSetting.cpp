@@ -21,6 +21,8 @@ namespace {
 constexpr long kManualFocus = 1;
 constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002;
 constexpr long kFaceDetectionOff = 2, kEyeDetectionOff = 1;
+// A composite face and eye code is face x 16 + eye.
+constexpr long kFaceEyeCompositeBase = 16;
 constexpr long kPCPriority = 2;
 constexpr long kWriteTimeoutMs = 5000;
 
@@ -204,6 +206,38 @@ long KVTCtrlFocusSetting::SetStandard(const char* name, long value)
     } else if (m_pCamera->IsExtendedPropertyModel()) {
         SectionGuard hold(m_csValueCache);
         m_pCamera->GetCachedDeviceProp(m_ValueCache, name);
+    }
+    return result;
+}
+
+long KVTCtrlFocusSetting::SetFaceEyeDetectionSetting(long value)
+{
+    if (value < kFaceEyeCompositeBase)
+        return SetStandard("FaceEyeDetectionSetting", value);
+    if (!m_pCamera)
+        return -1;
+    // Only a choice the composed list offers: another could leave the camera with one of its two settings changed.
+    bool offered = false;
+    {
+        SectionGuard hold(m_csDescCache);
+        const DevicePropDesc* desc = FindPropDesc("FaceEyeDetectionSetting");
+        offered = desc &&
+                  std::find(desc->m_vecValues.begin(), desc->m_vecValues.end(), value) != desc->m_vecValues.end();
+    }
+    long result = -1;
+    if (offered) {
+        DevicePropValueMap props;
+        props["0000:FaceDetectionSetting"].AssignLong(value / kFaceEyeCompositeBase);
+        props["0001:FaceEyeDetectionSetting"].AssignLong(value % kFaceEyeCompositeBase);
+        m_pCamera->SetDeviceProp(props, true, kWriteTimeoutMs, true);
+        result = IsAllPropValueValid(props) ? 0 : -1;
+    }
+    if (result == -1) {
+        OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    } else if (m_pCamera->IsExtendedPropertyModel()) {
+        SectionGuard hold(m_csValueCache);
+        m_pCamera->GetCachedDeviceProp(m_ValueCache, "FaceDetectionSetting");
+        m_pCamera->GetCachedDeviceProp(m_ValueCache, "FaceEyeDetectionSetting");
     }
     return result;
 }
@@ -431,7 +465,7 @@ long KVTCtrlFocusSetting::RebuildFaceEyeDetectionDesc()
         for (long face : faces->m_vecValues) {
             if (face == kFaceDetectionOff && eye != kEyeDetectionOff)
                 continue;
-            composed->m_vecValues.push_back(face * 16 + eye);
+            composed->m_vecValues.push_back(face * kFaceEyeCompositeBase + eye);
         }
     }
     std::vector<PropValueKey> keys = KeyTableCopy(CKVCamera::GetFaceEyeDetectionKeyTable());

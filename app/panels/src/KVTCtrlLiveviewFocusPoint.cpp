@@ -81,6 +81,35 @@ void KVTCtrlLiveview::GetGridArea(float* x, float* y, float* width, float* heigh
         *height = m_fGridAreaHeight;
 }
 
+// A model without seamless live view remembers its focus state (focus area, AF mode, focus-point grid) from the AF
+// backup, which live view's start takes: before that the remembered size is 0 and the grid a default the model may
+// not have, so the camera's own state is read instead. While such a model's live view runs the remembered state is
+// the backup's, which a camera-side zoom must not overwrite with the zoom's single point.
+void KVTCtrlLiveview::ReadFocusStateOnce()
+{
+    if (!m_pCamera || m_pCamera->m_afFocusArea.value[2] >= 1 || !m_pCamera->m_pRavel)
+        return;
+    if (m_pCamera->m_pRavel->IsAppStartLiveView() && !m_pCamera->IsLiveviewSeamlessSupport())
+        return;
+    DevicePropValue area, afMode, points;
+    m_pCamera->GetDeviceProp("FocusArea", &area, false);
+    if (area.m_lResult != 0 || area.Kind() != kPropKindFocusArea)
+        return;
+    m_pCamera->GetDeviceProp("AFMode", &afMode, false);
+    m_pCamera->GetDeviceProp("NumberFocusPoint", &points, false);
+    m_pCamera->m_afFocusArea = *area.GetFocusArea();
+    if (afMode.m_lResult == 0 && afMode.Kind() == kPropKindLong)
+        m_pCamera->m_afMode = afMode.GetLong();
+    if (points.m_lResult == 0 && points.Kind() == kPropKindLong)
+        m_pCamera->m_afNumberFocusPoint = points.GetLong();
+}
+
+const FocusAreaRecord& KVTCtrlLiveview::RememberedFocusArea()
+{
+    ReadFocusStateOnce();
+    return m_pCamera->m_afFocusArea;
+}
+
 bool KVTCtrlLiveview::LayFocusPointGrid(FocusAreaRecord* area, bool fixedSinglePoint, bool separateAxes, bool fixedSize,
                                         float viewY, float viewX, FocusPointGrid* grid)
 {
@@ -90,7 +119,7 @@ bool KVTCtrlLiveview::LayFocusPointGrid(FocusAreaRecord* area, bool fixedSingleP
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
     const float z = static_cast<float>(m_nZoom) / 100.0f;
 
-    std::int64_t size = m_pCamera->m_afFocusArea.value[2];
+    std::int64_t size = RememberedFocusArea().value[2];
     if (fixedSize) {
         // The next to last single-point size: a list of fewer than two has none.
         const long count = focus->GetFocusSizeCount(kSinglePointAF);
@@ -266,7 +295,7 @@ bool KVTCtrlLiveview::LocateFocusPoint(FocusAreaRecord* area, bool fixedSinglePo
 
     LiveViewAFAreaRole* afArea = AFArea();
     const float unit = static_cast<float>(m_lFocusFrameUnit);
-    const long sessionSize = static_cast<long>(m_pCamera->m_afFocusArea.value[2]);
+    const long sessionSize = static_cast<long>(RememberedFocusArea().value[2]);
     float x = 0, y = 0, width = 0, height = 0;
     if (zone) {
         float sw = 0, sh = 0;

@@ -38,6 +38,7 @@ long KVTCtrlLiveview::FirstFocusSize(long afMode)
 
 long KVTCtrlLiveview::NumberFocusPointForState()
 {
+    ReadFocusStateOnce();
     return m_pCamera->m_afMode == kSinglePointAF ? static_cast<long>(m_pCamera->m_afNumberFocusPoint)
                                                  : m_pCamera->GetNumberFocusPointSmall();
 }

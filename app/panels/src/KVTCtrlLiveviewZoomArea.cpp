@@ -40,7 +40,7 @@ void KVTCtrlLiveview::StoreZoomPosition(long x, long y)
 bool KVTCtrlLiveview::WriteFocusAreaAtZoomPosition()
 {
     DevicePropValueMap props;
-    props["FocusArea"].AssignFocusArea(FocusAreaRecord{{m_nZoomPosX, m_nZoomPosY, m_pCamera->m_afFocusArea.value[2]}});
+    props["FocusArea"].AssignFocusArea(FocusAreaRecord{{m_nZoomPosX, m_nZoomPosY, RememberedFocusArea().value[2]}});
     m_pCamera->SetDeviceProp(props, true, kWriteBudgetMs, true);
     return IsAllPropValueValid(props);
 }
@@ -65,7 +65,7 @@ void KVTCtrlLiveview::SetZoomPositionFromFocusArea(const FocusAreaRecord& area, 
 
 void KVTCtrlLiveview::SetZoomPosition(long x, long y)
 {
-    const std::int64_t size = m_pCamera ? m_pCamera->m_afFocusArea.value[2] : 0;
+    const std::int64_t size = m_pCamera ? RememberedFocusArea().value[2] : 0;
     SetZoomPositionFromFocusArea(FocusAreaRecord{{x, y, size}}, GetImageSizeCode());
 }
 

@@ -7,6 +7,7 @@
 #include "TestProfile.h"
 #include "camsim/VendorCodes.h"
 #include "panels/KVTCtrlAFArea.h"
+#include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "ptp/Codes.h"
@@ -357,4 +358,54 @@ TEST_F(AFArea, FocusAreaWriteReachesTheCameraBetweenItsTwoCodes)
     EXPECT_EQ(m_camera->propertyText(camsim::prop::FocusArea, kAreaSlot), "2,-1,3");
     EXPECT_EQ(m_codes, (std::vector<long>{LV_NOTIFY_FOCUS_AREA_CHANGING, LV_NOTIFY_FOCUS_AREA_CHANGED}));
     m_camera->failPropertyWrite(camsim::prop::FocusArea, ptp::rc::InvalidDevicePropValue, 0);
+}
+
+// The custom white-balance frame: the cell whose box holds the camera's custom white-balance point, a square of the
+// record's focus size at the scale given, centred in that cell; nothing placed for a point in no cell.
+TEST_F(AFArea, TheCustomWhiteBalanceFrameSitsOnTheCellOfTheCamerasPoint)
+{
+    Connect({kCustomWBBit}, [](TestProfile& p) {
+        p.rows("FocusSizeSingle", {ProfileRow({2}, SingleScale(250)), ProfileRow({3}, SingleScale(500))});
+    });
+    auto controller = BasicPanelRef<KVTCtrlCamera>::Adopt(new KVTCtrlCamera());
+    constexpr long kCustom1 = 0x8008;
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::WhiteBalance, kCustom1));
+    PropKeyList watched;
+    controller->SetShowCtrl(true);
+    controller->CollectMonitorProperties(watched);
+    m_panel->CollectMonitorProperties(watched);
+    Session().SetMonitorProperties(watched);
+    std::vector<std::uint8_t> block(kCameraConditionBlockSize);
+    Session().ReadCameraCondition(block.data(), false, false);
+    controller->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    ASSERT_EQ(controller->GetWBMode(), kCustom1);
+    // 7 x 5 cells of 100 x 100: the first cell's box in the 1024-unit space is centred on (404, 619).
+    m_panel->BuildFocusCells(7, 5, 13, 7, 0, 0, 700, 500);
+
+    const struct {
+        std::int64_t x, y, size;
+        float scale, left, side;
+    } cases[] = {
+        {404, 619, 3, 100, 25, 50},
+        {404, 619, 2, 100, 37.5f, 25},
+        {410, 630, 3, 200, 0, 100},
+        {0, 0, 2, 100, 0, 100},  // in no cell: the frame stays where it was
+    };
+    for (const auto& c : cases) {
+        CustomWBModeRecord record{};
+        for (const auto& [word, value] : {std::pair{0, c.x}, {1, c.y}, {2, c.size}})
+            std::memcpy(record.bytes + word * sizeof value, &value, sizeof value);
+        ASSERT_EQ(controller->SetCustomWBMode(kCustom1, &record), 0);
+        EXPECT_EQ(m_panel->SetCustomWBFrame(c.scale), 0);
+        const FocusFrame* frame = m_panel->GetCustomWBFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FLOAT_EQ(frame->width, c.side) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(frame->height, c.side);
+        EXPECT_FLOAT_EQ(frame->left, c.left);
+        EXPECT_FLOAT_EQ(frame->top, c.left);
+    }
+    // A new scale keeps the frame on its cell.
+    m_panel->RescaleCustomWBFrame(50);
+    EXPECT_FLOAT_EQ(m_panel->GetCustomWBFrame()->width, 25);
+    EXPECT_FLOAT_EQ(m_panel->GetCustomWBFrame()->left, 37.5f);
 }

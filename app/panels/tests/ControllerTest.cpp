@@ -1,5 +1,6 @@
 // The camera-backed panel base and the data-source container over the real stack and camsim: lazily filled caches,
 // writes by index, refused writes, and active children that follow the camera's priority mode.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -122,17 +123,17 @@ TEST_F(Controller, AWriteByIndexHoldsNoDescriptionLockWhileTheCameraAnswers)
     ASSERT_GT(last, 0);
     m_camera->clearHistory();
     m_camera->stallNext(ptp::op::SetDevicePropValue, 3000);
-    std::atomic<bool> written{false};
-    std::thread writer([&] {
-        panel.SetPropByIndex("WBMode", static_cast<std::uint64_t>(last), 10000);
-        written = true;
-    });
+    std::thread writer([&] { panel.SetPropByIndex("WBMode", static_cast<std::uint64_t>(last), 10000); });
     // The camera has the first write of it and holds its answer back.
     ASSERT_TRUE(waitUntil([&] { return !m_camera->history().empty(); }, 10));
-    long first = -1;
-    panel.GetCapRange("WBMode", &first, nullptr);  // takes the description lock
-    EXPECT_EQ(first, 0);
-    EXPECT_FALSE(written) << "the description lock was free while the write waited for the camera";
+    // Taken on a thread of its own, so that nothing else waits for the camera meanwhile.
+    std::thread([&] { panel.HoldDescriptionLock(); }).join();
+    const auto history = m_camera->history();
+    const bool whiteBalanceWritten = std::any_of(history.begin(), history.end(), [](const camsim::HistoryEntry& e) {
+        return e.kind == camsim::HistoryEntry::Kind::Write && e.property == camsim::prop::WhiteBalance;
+    });
+    EXPECT_FALSE(whiteBalanceWritten) << "the description lock was held while the write waited for the camera: "
+                                      << m_camera->command("history");
     writer.join();
 }
 

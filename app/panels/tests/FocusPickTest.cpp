@@ -21,6 +21,7 @@ protected:
         m_focus->SetShowCtrl(true);
         PropKeyList watched;
         controller.CollectMonitorProperties(watched);
+        m_hub->CollectMonitorProperties(watched);
         m_focus->CollectMonitorProperties(watched);
         Session().SetMonitorProperties(watched);
         std::vector<std::uint8_t> block(kCameraConditionBlockSize);
@@ -89,4 +90,90 @@ TEST_F(FocusPick, FocusingAtAPointReleasesTheFocusPairOfTheFocusMode)
     const FocusAreaRecord outside{{400, 0, 1}};
     EXPECT_FALSE(m_hub->FocusAtArea(&outside));
     EXPECT_TRUE(Releases().empty());
+}
+
+// A pick from a live view zoomed on the camera: the camera leaves its zoom for the point, then returns to it with
+// the zoom position written as the focus area of every focus mode (the plain entry and the slots 0, 1, 2 and 4).
+TEST_F(FocusPick, APickFromACameraSideZoomWritesThePointThenReturnsWithTheAreaInEveryFocusMode)
+{
+    constexpr std::uint16_t kThroughImageZoom = 0xD01B;
+    Panels("Q-M4");
+    // The host's choice of picture aspect: the camera's 3:2 pictures.
+    m_hub->SetAspect(3, 2);
+    ASSERT_EQ(m_hub->StartLiveView(0), 0);
+    m_hub->SetZoom(250, false, false, true, 0);
+    ASSERT_EQ(m_hub->GetZoom(), 250);
+    const std::int64_t zoomed = CameraValue(kThroughImageZoom);
+    ASSERT_GT(zoomed, 1);
+    m_camera->clearHistory();
+
+    ASSERT_TRUE(m_hub->BeginFocusPick(0, 3));
+    EXPECT_EQ(CameraValue(kThroughImageZoom), 1) << "out of the camera's zoom for the pick";
+    const FocusAreaRecord point{{2, -1, 3}};
+    EXPECT_TRUE(m_hub->WriteFocusArea(&point));
+
+    std::size_t zoomBack = 0, pointAt = 0;
+    const std::vector<camsim::HistoryEntry> history = m_camera->history();
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        const camsim::HistoryEntry& e = history[i];
+        if (e.response != 0x2001)
+            continue;
+        if (e.property == camsim::prop::FocusArea && e.index == 0 && e.value == "2,-1,3" && pointAt == 0)
+            pointAt = i + 1;
+        if (e.property == kThroughImageZoom && e.value == std::to_string(zoomed) && pointAt != 0 && zoomBack == 0)
+            zoomBack = i + 1;
+    }
+    ASSERT_NE(pointAt, 0u) << m_camera->command("history");
+    ASSERT_GT(zoomBack, pointAt) << m_camera->command("history");
+    const std::string area = std::to_string(m_hub->GetZoomPosX()) + "," + std::to_string(m_hub->GetZoomPosY()) + ",3";
+    std::vector<std::uint32_t> slots;
+    for (std::size_t i = zoomBack; i < history.size(); ++i)
+        if (history[i].property == camsim::prop::FocusArea && history[i].response == 0x2001 && history[i].value == area)
+            slots.push_back(history[i].index);
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(slots, (std::vector<std::uint32_t>{0, 0, 1, 2, 4})) << m_camera->command("history");
+    EXPECT_EQ(CameraValue(kThroughImageZoom), zoomed);
+    EXPECT_EQ(m_hub->GetZoom(), 250);
+    EXPECT_TRUE(Session().m_pRavel->IsAppStartLiveView());
+    EXPECT_FALSE(Session().IsAFSettingsBackupFlag());
+    m_hub->StopLiveView(false, 0, true, 0, 0);
+}
+
+// At the camera-side limit (the zoom just below the one the camera zooms for) the area is written without its
+// AF-mode index and the zoomed area follows the point: one to one on the large grid in single point, doubled on
+// the small one; a point the camera refuses leaves the zoom position where it was.
+TEST_F(FocusPick, AtTheCameraSideLimitTheZoomPositionFollowsTheWrittenPoint)
+{
+    Panels("Q-M4");
+    m_hub->SetAspect(3, 2);
+    m_hub->SetFocusGridColumns(25);
+    m_hub->SetFocusGridRows(17);
+    ASSERT_EQ(m_hub->StartLiveView(0), 0);
+    m_hub->SetZoom(160, false, false, true, 0);
+    ASSERT_TRUE(Session().IsThroughZoomAtLimit(m_hub->GetZoom()));
+    ASSERT_FALSE(Session().IsThroughZoomOverLimit(m_hub->GetZoom()));
+    const long large = Session().GetNumberFocusPointLarge(), small = Session().GetNumberFocusPointSmall();
+    ASSERT_EQ(CameraValue(camsim::prop::NumberFocusPoint), large);
+
+    const struct {
+        long grid;
+        FocusAreaRecord point;
+        int zoomX, zoomY;
+    } cases[] = {{large, {{3, -2, 3}}, 3, -2}, {small, {{2, 1, 3}}, 4, 2}, {small, {{-3, -4, 3}}, -6, -8}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_camera->setProperty(camsim::prop::NumberFocusPoint, c.grid));
+        Session().m_afNumberFocusPoint = c.grid;
+        m_camera->clearHistory();
+        EXPECT_TRUE(m_hub->ApplyFocusArea(&c.point, false)) << c.grid;
+        const std::string text = std::to_string(c.point.value[0]) + "," + std::to_string(c.point.value[1]) + ",3";
+        EXPECT_EQ(m_camera->propertyText(camsim::prop::FocusArea, 0), text);
+        EXPECT_EQ(m_hub->GetZoomPosX(), c.zoomX) << text;
+        EXPECT_EQ(m_hub->GetZoomPosY(), c.zoomY) << text;
+    }
+    m_camera->failPropertyWrite(camsim::prop::FocusArea, ptp::rc::InvalidDevicePropValue, 1);
+    const FocusAreaRecord refused{{1, 1, 3}};
+    m_hub->ApplyFocusArea(&refused, false);
+    EXPECT_EQ(m_hub->GetZoomPosX(), -6) << "the saved position is back";
+    EXPECT_EQ(m_hub->GetZoomPosY(), -8);
+    m_hub->StopLiveView(false, 0, true, 0, 0);
 }

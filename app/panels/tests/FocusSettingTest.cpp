@@ -4,6 +4,7 @@
 #include "camsim/VendorCodes.h"
 #include "panels/KVTCtrlFocusSetting.h"
 #include "panels/KVTCtrlLiveview.h"
+#include "ptp/Codes.h"
 
 using namespace panelstest;
 
@@ -137,4 +138,72 @@ TEST_F(FocusSetting, FaceAndEyeChoicesAreComposedFromBothSettings)
     ASSERT_EQ(m_panel->RebuildFaceEyeDetectionDesc(), 0);
     for (long code : m_panel->GetFaceEyeDetectionSettingValues())
         EXPECT_TRUE(code / 16 == 1 || code % 16 == 1) << code;
+}
+
+TEST_F(FocusSetting, AvailableInComputerPriorityOrWithATemporaryOneAndNeverWithoutAModel)
+{
+    Connect("Q-M2");
+    ASSERT_FALSE(Session().IsTempPCPriorityModeSupport());
+    RSDK_DeviceInformation device{};
+    ASSERT_EQ(Session().GetDeviceInfo(&device), 0);
+    RSDK_DeviceInformation nameless{};
+    const struct {
+        long priority;
+        const RSDK_DeviceInformation* device;
+        bool available;
+    } cases[] = {{2, &device, true}, {1, &device, false}, {2, &nameless, false}, {2, nullptr, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(m_panel->CheckAvailable(c.priority, c.device), c.available) << c.priority;
+}
+
+// A composed face and eye choice reaches the camera as its two settings, face detection first; a plain eye
+// detection code is written as it stands; a choice the composed list does not offer is not written.
+TEST_F(FocusSetting, AComposedFaceAndEyeChoiceIsWrittenAsItsTwoSettings)
+{
+    Connect("Q-V2");
+    constexpr std::uint16_t kFaceDetection = 0xD020, kEyeDetection = 0xD024;
+    // Face detection is off: only 17 and 33 are offered until the camera has it on.
+    EXPECT_EQ(m_panel->SetFaceEyeDetectionSetting(18), -1);
+    EXPECT_EQ(m_camera->property(kFaceDetection), 2) << "nothing written";
+    const struct {
+        long code, face, eye;
+    } cases[] = {{17, 1, 1}, {18, 1, 2}, {20, 1, 4}, {33, 2, 1}, {3, 2, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_panel->SetFaceEyeDetectionSetting(c.code), 0) << c.code;
+        EXPECT_EQ(m_camera->property(kFaceDetection), c.face) << c.code;
+        EXPECT_EQ(m_camera->property(kEyeDetection), c.eye) << c.code;
+        Refresh();
+    }
+}
+
+// The families written with the standard setter reach the camera; a value the camera refuses leaves the panel
+// showing the camera's own.
+TEST_F(FocusSetting, TheStandardFamiliesWriteTheCameraAndAFailedWriteShowsItsValue)
+{
+    Connect("Q-V2");
+    const struct {
+        const char* family;
+        std::uint16_t property;
+        long value;
+        long (KVTCtrlFocusSetting::*set)(long);
+        long (KVTCtrlFocusSetting::*get)();
+    } cases[] = {
+        {"face detection", 0xD020, 1, &KVTCtrlFocusSetting::SetFaceDetectionSetting,
+         &KVTCtrlFocusSetting::GetFaceDetectionSetting},
+        {"subject detection", 0xD1BD, 3, &KVTCtrlFocusSetting::SetSubjectDetectionSetting,
+         &KVTCtrlFocusSetting::GetSubjectDetectionSetting},
+        {"focus limiter", 0xD228, 2, &KVTCtrlFocusSetting::SetFocusLimiterMode,
+         &KVTCtrlFocusSetting::GetFocusLimiterMode},
+    };
+    for (const auto& c : cases) {
+        const std::int64_t before = m_camera->property(c.property).value_or(-1);
+        ASSERT_NE(before, c.value) << c.family;
+        EXPECT_EQ((m_panel.get()->*c.set)(c.value), 0) << c.family;
+        EXPECT_EQ(m_camera->property(c.property), c.value) << c.family;
+        Refresh();
+        EXPECT_EQ((m_panel.get()->*c.get)(), c.value) << c.family;
+        m_camera->failPropertyWrite(c.property, ptp::rc::InvalidDevicePropValue, 1);
+        EXPECT_EQ((m_panel.get()->*c.set)(before), -1) << c.family;
+        EXPECT_EQ((m_panel.get()->*c.get)(), c.value) << c.family << ": the camera's value";
+    }
 }

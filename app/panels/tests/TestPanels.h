@@ -15,6 +15,7 @@
 #include "panels/KVTController.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "platform/SectionGuard.h"
 #include "session/CCameraData.h"
 
 namespace panelstest {
@@ -178,6 +179,8 @@ public:
     }
     using KVTBase::ReportToCallback;
     using KVTController::RefillCaches;
+    // Takes the description lock and leaves it again.
+    void HoldDescriptionLock() { SectionGuard hold(m_csDescCache); }
 
     std::uint64_t throwOn = 0;          // OnNotify of this code throws a C string
     std::uint64_t throwOutOfRange = 0;  // OnNotify of this code throws out_of_range

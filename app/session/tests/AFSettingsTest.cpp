@@ -297,9 +297,9 @@ TEST_F(SessionFixture, TheCamerasSlotsComeBackAfterThePanelsSingleAFAndOneArea)
     // The grids this body offers; the small one, so that no zone area is stored halved.
     ASSERT_TRUE(sim.setPropertyValues(0xD025, {camera.GetNumberFocusPointSmall(), camera.GetNumberFocusPointLarge()}));
     ASSERT_TRUE(sim.setProperty(0xD025, camera.GetNumberFocusPointSmall()));
-    SetCameraSlot(sim, 0, kZone, "2,2,1");
+    SetCameraSlot(sim, 0, kZone, "2,2,17");
     SetCameraSlot(sim, 1, kSingle, "-4,3,2");
-    SetCameraSlot(sim, 2, kZone, "6,-2,3");
+    SetCameraSlot(sim, 2, kZone, "6,-2,19");
     SetCameraSlot(sim, 4, kWide, "1,1,4");
     const std::vector<std::string> before = CameraSlots(sim);
 
@@ -334,11 +334,11 @@ TEST_F(SessionFixture, TheCurrentAFSettingIsCopiedToEverySlotAndInManualFocusOnl
         ASSERT_TRUE(sim.setProperty(prop::FocusMode, manual ? 1 : 0x8002));
         for (std::uint32_t slot : {1u, 2u, 3u, 4u})
             SetCameraSlot(sim, slot, kSingle, "0,0,1");
-        SetCameraSlot(sim, 0, kZone, "-5,7,3");
+        SetCameraSlot(sim, 0, kZone, "-5,7,17");
         EXPECT_EQ(camera.CopyAFSettingsToAllModes(), 0);
         const std::vector<std::string> slots = CameraSlots(sim);
         for (std::uint32_t slot : {0u, 1u, 2u, 4u})
-            EXPECT_EQ(slots[slot], Slot(manual && slot != 0 ? kSingle : kZone, "-5,7,3")) << "slot " << slot;
+            EXPECT_EQ(slots[slot], Slot(manual && slot != 0 ? kSingle : kZone, "-5,7,17")) << "slot " << slot;
         EXPECT_EQ(slots[3], Slot(kSingle, "0,0,1")) << "slot 3 is no AF-setting slot";
     }
 }

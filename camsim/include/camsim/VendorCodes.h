@@ -94,8 +94,9 @@ constexpr std::uint16_t FileNumbering = 0xD181;          // AUINT32[4], read-onl
 constexpr std::uint16_t MediaCapacity = 0xD20D;  // AUINT32 of four per card slot 1-3; index 0 the only card
 constexpr std::uint16_t MediaStatus = 0xD211;    // UINT16 per card slot 1-3; index 0 the only card
 // AF mode and focus area per AF-setting slot (index 0 the current setting, 1-4 the slots).
-constexpr std::uint16_t AFMode = 0x501C;     // UINT16
-constexpr std::uint16_t FocusArea = 0xD347;  // AINT32 of three: x, y, focus-size code
+constexpr std::uint16_t AFMode = 0x501C;            // UINT16
+constexpr std::uint16_t FocusArea = 0xD347;         // AINT32 of three: x, y, focus-size code
+constexpr std::uint16_t NumberFocusPoint = 0xD025;  // UINT16: the focus-point grid in use
 // ValuePair: settings read and written as several values (encodings in ValuePairProperties.cpp).
 constexpr std::uint16_t WhiteBalanceShiftRed = 0xD00B, WhiteBalanceShiftBlue = 0xD00C;  // INT16 per WB mode
 constexpr std::uint16_t MonochromeColor = 0xD031;       // INT16: warm/cool, index 1 magenta/green

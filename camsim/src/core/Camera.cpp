@@ -49,8 +49,6 @@ std::optional<std::uint16_t> firmwareWord(const std::string& version)
     return static_cast<std::uint16_t>(word);
 }
 
-constexpr std::uint16_t kNumberFocusPoint = 0xD025;
-
 }  // namespace
 
 Camera::Camera(const Options& options) : m_options(options)
@@ -59,8 +57,9 @@ Camera::Camera(const Options& options) : m_options(options)
         m_props.setLocal(prop::BodyFirmware, std::uint64_t{*word});
     // The body's own focus-point grids, the large one in use.
     const std::vector<std::int64_t> grids = focusPointGrids(options.model);
-    m_props.setEnumeration(kNumberFocusPoint, grids);
-    m_props.setLocal(kNumberFocusPoint, static_cast<std::uint64_t>(grids.back()));
+    m_props.setEnumeration(prop::NumberFocusPoint, grids);
+    m_props.setLocal(prop::NumberFocusPoint, static_cast<std::uint64_t>(grids.back()));
+    m_props.setFocusGeometry(focusGeometry(options.model));
     for (const std::uint16_t code : cardSlotProperties())
         m_props.limitIndexes(code, cardSlots(options.model));
     m_props.drainChanged();  // the camera starts with nothing changed

@@ -180,6 +180,49 @@ bool PropertyStore::assignIndexed(std::uint16_t code, std::uint32_t index, const
     return true;
 }
 
+std::int64_t PropertyStore::integerAt(std::uint16_t code, std::uint32_t index) const
+{
+    const std::optional<PropValue> v = value(code, index);
+    if (!v)
+        return 0;
+    if (const auto* u = std::get_if<std::uint64_t>(&*v))
+        return static_cast<std::int64_t>(*u);
+    if (const auto* i = std::get_if<std::int64_t>(&*v))
+        return *i;
+    return 0;
+}
+
+bool PropertyStore::focusAreaFits(std::uint32_t index, const PropValue& v) const
+{
+    const auto* area = std::get_if<std::vector<std::int64_t>>(&v);
+    if (!area || area->size() != 3)
+        return false;
+    // The grid is the one in use; the size one of the AF mode in use or, for a slot, of that slot's AF mode (an
+    // area copied into every slot carries the size of the mode it came from).
+    const std::int64_t grid = integerAt(prop::NumberFocusPoint, 0);
+    const auto fitsMode = [&](std::uint32_t at) {
+        return m_focus.fits(grid, integerAt(prop::AFMode, at), (*area)[0], (*area)[1], (*area)[2]);
+    };
+    return fitsMode(0) || (index != 0 && hasIndex(prop::AFMode, index) && fitsMode(index));
+}
+
+void PropertyStore::switchFocusSlots(const PropValue& left, const PropValue& entered)
+{
+    if (!m_focus.perFocusMode)
+        return;
+    const auto slotOf = [](const PropValue& mode) {
+        const auto* code = std::get_if<std::uint64_t>(&mode);
+        return code ? FocusGeometry::slotOfFocusMode(static_cast<std::int64_t>(*code)) : 0u;
+    };
+    const std::uint32_t from = slotOf(left), to = slotOf(entered);
+    for (std::uint16_t kept : {prop::AFMode, prop::FocusArea}) {
+        if (from != 0 && hasIndex(kept, from))
+            m_indexed[kept][from - 1] = m_props[kept].current;
+        if (to != 0 && hasIndex(kept, to))
+            assign(m_props[kept], m_indexed[kept][to - 1]);
+    }
+}
+
 void PropertyStore::add(DevicePropDesc d) { m_props[d.propertyCode] = std::move(d); }
 
 const DevicePropDesc* PropertyStore::find(std::uint16_t code) const
@@ -216,8 +259,11 @@ bool PropertyStore::assign(DevicePropDesc& d, const PropValue& v)
 {
     if (d.current == v)
         return false;
+    const PropValue before = d.current;
     d.current = v;
     noteChanged(d.propertyCode, changedWord(v));
+    if (d.propertyCode == prop::FocusMode)
+        switchFocusSlots(before, v);
     followUp(d.propertyCode, v);
     return true;
 }
@@ -290,7 +336,7 @@ std::uint16_t PropertyStore::setFromHost(std::uint16_t code, std::span<const std
     auto v = ptp::readValue(r, d.dataType);
     if (!v || r.remaining() != 0)
         return ptp::rc::InvalidDevicePropFormat;
-    if (!allowed(d, *v))
+    if (!allowed(d, *v) || (code == prop::FocusArea && !focusAreaFits(index, *v)))
         return ptp::rc::InvalidDevicePropValue;
     assignIndexed(code, index, *v);
     return ptp::rc::OK;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CustomSlots.h"
+#include "FocusGeometry.h"
 #include "ptp/Datasets.h"
 
 namespace camsim {
@@ -71,6 +72,10 @@ public:
 
     static std::string formatValue(const ptp::PropValue& v);
 
+    // The body's focus grids and sizes, which a host's focus-area write must fit, and whether its AF mode and
+    // focus area follow the focus mode through the AF-setting slots. Without it any focus area is taken.
+    void setFocusGeometry(FocusGeometry geometry) { m_focus = std::move(geometry); }
+
 private:
     void add(ptp::DevicePropDesc d);
     bool assign(ptp::DevicePropDesc& d, const ptp::PropValue& v);
@@ -81,6 +86,11 @@ private:
     std::uint16_t setRawFromHost(std::uint16_t code, std::span<const std::uint8_t> data);
     std::vector<std::uint8_t> propertyListValue() const;
     void loadSlot(std::uint64_t number);
+    bool focusAreaFits(std::uint32_t index, const ptp::PropValue& v) const;
+    std::int64_t integerAt(std::uint16_t code, std::uint32_t index) const;
+    // A focus-mode change: the AF mode and focus area in use go to the slot of the mode left, and those of the
+    // mode entered come into use.
+    void switchFocusSlots(const ptp::PropValue& left, const ptp::PropValue& entered);
     static std::vector<std::uint8_t> defaultRawBlock();
 
     std::map<std::uint16_t, ptp::DevicePropDesc> m_props;
@@ -92,6 +102,7 @@ private:
     std::vector<std::uint8_t> m_rawBlock;
     std::vector<std::uint16_t> m_listed;  // the property list's selection, in the host's order
     CustomSlots m_slots;
+    FocusGeometry m_focus;
     ptp::PropValue m_tuneMode;  // the white-balance mode whose tune the shift in effect is
 };
 

@@ -172,7 +172,7 @@ std::vector<DevicePropDesc> cameraProperties()
     add(list(0xD346, dt::UInt16, 1, {1, 2}));             // lens stabiliser switch
     add(list(0xD020, dt::UInt16, 2, {1, 2}));             // face detection
     add(list(0xD024, dt::UInt16, 1, {1, 2, 3, 4}));       // face and eye detection
-    add(list(0xD025, dt::UInt16, 2, {1, 2}));             // number of focus points
+    add(list(NumberFocusPoint, dt::UInt16, 2, {1, 2}));   // number of focus points
     add(list(0xD027, dt::UInt16, 1, {1, 2}));             // AE area linked to the AF area
     add(list(0xD34B, dt::UInt16, 1, {1, 2}));             // pre-AF
     add(list(0xD359, dt::UInt16, 3, {1, 2, 3}));          // exposure preview in manual

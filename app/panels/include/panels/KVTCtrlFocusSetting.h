@@ -6,7 +6,9 @@
 // current AF mode with stepping, and starts the live-view hub's focus-area mode.
 //
 // A composite face and eye code is face x 16 + eye (face 1 on, 2 off; eye 1 off, 2 auto, 3 right first, 4 left
-// first); the panel writes the code it is given as "FaceEyeDetectionSetting", and the session splits it.
+// first). The camera keeps the two as separate settings, so the panel writes a composite code back as both in one
+// ordered write, "FaceDetectionSetting" = face then "FaceEyeDetectionSetting" = eye; a code below 16 is an eye
+// detection code alone and is written as it stands.
 //
 // Lifetime: registers with the live-view hub when made and withdraws that registration when it goes.
 #include <cstdint>
@@ -45,7 +47,7 @@ public:
     std::string GetFaceEyeDetectionSettingName() { return CachedKey("FaceEyeDetectionSetting"); }
     std::vector<long> GetFaceEyeDetectionSettingValues() { return DescValues("FaceEyeDetectionSetting"); }
     std::vector<std::string> GetFaceEyeDetectionSettingNames() { return DescKeys("FaceEyeDetectionSetting"); }
-    long SetFaceEyeDetectionSetting(long value) { return SetStandard("FaceEyeDetectionSetting", value); }
+    long SetFaceEyeDetectionSetting(long value);
     long GetFaceDetectionSetting() { return CachedLong("FaceDetectionSetting"); }
     std::string GetFaceDetectionSettingName() { return CachedKey("FaceDetectionSetting"); }
     std::vector<long> GetFaceDetectionSettingValues() { return DescValues("FaceDetectionSetting"); }
@@ -62,6 +64,16 @@ public:
     std::vector<long> GetSubjectDetectionSettingValues() { return DescValues("SubjectDetectionSetting"); }
     std::vector<std::string> GetSubjectDetectionSettingNames() { return DescKeys("SubjectDetectionSetting"); }
     long SetSubjectDetectionSetting(long value) { return SetStandard("SubjectDetectionSetting", value); }
+
+    // ---- The setters that coordinate with a camera-side zoom; each ends in a refresh when nothing was written ----
+    void SetFocusMode(long mode);
+    void SetAFMode(long mode);
+    void SetNumberFocusPoint(long n);
+    // Zone AF keeps a zone of the new size inside the AF-area range; 1030 before and 1031 after, whatever the write.
+    void SetFocusAreaSize(long size);
+    // Single-point AF on the large grid after a focus-mode change, from the condition the camera reports now.
+    void ResetAFPointForFocusMode();
+    void ClampZonePoint(long* x, long* y, long size);
 
     // ---- Focus area and sizes ----
     // Read from the camera now; all zero when the read fails.
@@ -105,6 +117,22 @@ protected:
     // Live view runs zoomed camera-side on a model without seamless live view, outside focus-area mode.
     bool IsCameraZoomedForFocus();
     void RefreshValues();
+
+    // The setters' steps (KVTCtrlFocusSettingSetters.cpp).
+    // One long written; 0 when the camera took it, else -1.
+    long WriteOne(const char* name, long value, bool notify, const std::vector<long>& params = {});
+    // Whether there is a description, fetched when asked and not cached.
+    bool HasDesc(const char* name, bool fetch);
+    // The written entry from the session's condition cache, on extended models.
+    void RefreshCachedEntry(const char* name);
+    long ZoomCamera(long zoom, long timeoutMs);
+    // Live view started again; unzoomed through the hub when the start fails or fallBack is set.
+    void RestartLiveView(long startTimeoutMs, bool fallBack);
+    // The change of one AF setting out of a camera-side zoom on models keeping AF settings per focus mode; true
+    // when the camera took the value.
+    bool ChangeZoomedAFSetting(const char* name, long value, const std::vector<long>& params);
+    // Backup flag off, a refresh when asked, 106.
+    void EndAFSettingChange(bool refresh);
 
 private:
     std::uint8_t m_bAreaModeStarted = 0;

@@ -291,6 +291,8 @@ public:
     bool PrepareFocusPick(long* throughZoom);
     void EndFocusPick(int kind, bool notify);
     bool RestorePickThroughZoom(long throughZoom);
+    // Hub zoom 100 and the camera's through-image zoom 1: where a failed return to a camera-side zoom ends.
+    void FallBackToUnzoomed();
     // The point as the camera's focus area; false, with nothing written, for a point outside the grid.
     bool ApplyFocusArea(const FocusAreaRecord* area, bool notify);
     bool WriteFocusArea(const FocusAreaRecord* area);
@@ -379,11 +381,14 @@ private:
     // The area as the session's remembered focus area, written with its AF settings.
     long ApplySessionFocusArea(const FocusAreaRecord& area);
     void PutFocusAreaBack(const FocusAreaRecord& saved, bool seamless);
-    void FallBackToUnzoomed();
     struct FocusPointGrid;
     bool LayFocusPointGrid(FocusAreaRecord* area, bool fixedSinglePoint, bool separateAxes, bool fixedSize, float viewY,
                            float viewX, FocusPointGrid* grid);
     void ApplyFocusSizeLimit(FocusAreaRecord* area);
+    // The session's remembered focus state, read from the camera while it was never read (a focus size below 1) and
+    // no AF backup of a running live view holds it.
+    void ReadFocusStateOnce();
+    const FocusAreaRecord& RememberedFocusArea();
     bool PrepareZoomChangeWith(int newZoom, bool singlePointAF);
     // The focus area at the zoom position with the session's focus size, written with notification; false when
     // the camera did not take it.
