@@ -37,14 +37,8 @@ std::string AreaText(const FocusAreaRecord& area)
 // The picture's rectangle in the view as the hub's grid area, and the frame scales from its width.
 bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
 {
-    // The picture aspect the hub asks the camera's geometry for is the host's choice: the camera's own.
+    GiveHubTheCamerasAspect(tool, hub);
     KVTCtrlAFArea* afArea = AFAreaPanel(tool);
-    if (afArea) {
-        float aspectX = 0, aspectY = 0;
-        afArea->GetAspectRatio(&aspectX, &aspectY);
-        if (aspectX > 0 && aspectY > 0)
-            hub.SetAspect(aspectX, aspectY);
-    }
     double viewWidth = 0;
     hub.GetDisplaySize(&viewWidth, viewHeight);
     float x = 0, y = 0, w = 0, h = 0;
@@ -68,6 +62,18 @@ bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
 }
 
 }  // namespace
+
+void GiveHubTheCamerasAspect(PanelHostTool& tool, KVTCtrlLiveview& hub)
+{
+    // The picture aspect the hub asks the camera's geometry for is the host's choice: the camera's own, which the
+    // AF-area panel knows from the image size.
+    if (KVTCtrlAFArea* afArea = AFAreaPanel(tool)) {
+        float aspectX = 0, aspectY = 0;
+        afArea->GetAspectRatio(&aspectX, &aspectY);
+        if (aspectX > 0 && aspectY > 0)
+            hub.SetAspect(aspectX, aspectY);
+    }
+}
 
 std::string ViewFocusPoint(PanelHostTool& tool, long x, long y, FocusAreaRecord* area)
 {

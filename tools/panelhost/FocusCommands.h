@@ -7,7 +7,11 @@
 #include "HostCommands.h"
 #include "props/DevicePropValue.h"
 
+class KVTCtrlLiveview;
+
 const std::vector<HostCommand>& FocusCommandRows();
+// Gives the hub the camera's picture aspect, with which it asks the model's focus grids.
+void GiveHubTheCamerasAspect(PanelHostTool& tool, KVTCtrlLiveview& hub);
 // The focus point under the view position (X, Y from the top left) as the hub locates it, the host's grid placed
 // first; empty, or why there is none.
 std::string ViewFocusPoint(PanelHostTool& tool, long x, long y, FocusAreaRecord* area);

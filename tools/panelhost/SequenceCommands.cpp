@@ -3,7 +3,6 @@
 #include "CommandArguments.h"
 #include "FocusCommands.h"
 #include "PanelHostTool.h"
-#include "panels/KVTCtrlAFArea.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlSequentialShooting.h"
 #include "panels/PanelControlIds.h"
@@ -102,13 +101,7 @@ std::string PickFocus(PanelHostTool& tool, const std::vector<std::string>& args)
         return CommandError("pick-focus start|end X Y, view coordinates from the top left");
     if (!panel->IsFocusBKTOn())
         return CommandError("focus bracketing is off");
-    // The hub asks the model's grids with the picture's aspect, which the AF-area panel knows from the image size.
-    if (auto* afArea = dynamic_cast<KVTCtrlAFArea*>(tool.Host().FindPanel(PANEL_ID_AF_AREA))) {
-        float aspectX = 0, aspectY = 0;
-        afArea->GetAspectRatio(&aspectX, &aspectY);
-        if (aspectX > 0 && aspectY > 0)
-            hub->SetAspect(aspectX, aspectY);
-    }
+    GiveHubTheCamerasAspect(tool, *hub);
     panel->SetFocusPosPicking(which, true);
     if (!panel->IsFocusPosPicking())
         return CommandError("live view did not start for the pick");
