@@ -74,16 +74,7 @@ protected:
         Refresh();
     }
     // The camera's settings read again, and 101 to the panel.
-    void Refresh()
-    {
-        PropKeyList watched;
-        m_hub->CollectMonitorProperties(watched);
-        m_panel->CollectMonitorProperties(watched);
-        Session().SetMonitorProperties(watched);
-        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-        Session().ReadCameraCondition(block.data(), false, false);
-        m_panel->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-    }
+    void Refresh() { SessionRound({m_hub.get(), m_panel.get()}, {m_panel.get()}); }
     void TearDown() override
     {
         m_panel.reset();
@@ -370,14 +361,8 @@ TEST_F(AFArea, TheCustomWhiteBalanceFrameSitsOnTheCellOfTheCamerasPoint)
     auto controller = BasicPanelRef<KVTCtrlCamera>::Adopt(new KVTCtrlCamera());
     constexpr long kCustom1 = 0x8008;
     ASSERT_TRUE(m_camera->setProperty(camsim::prop::WhiteBalance, kCustom1));
-    PropKeyList watched;
     controller->SetShowCtrl(true);
-    controller->CollectMonitorProperties(watched);
-    m_panel->CollectMonitorProperties(watched);
-    Session().SetMonitorProperties(watched);
-    std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-    Session().ReadCameraCondition(block.data(), false, false);
-    controller->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    SessionRound({controller.get(), m_panel.get()}, {controller.get()});
     ASSERT_EQ(controller->GetWBMode(), kCustom1);
     // 7 x 5 cells of 100 x 100: the first cell's box in the 1024-unit space is centred on (404, 619).
     m_panel->BuildFocusCells(7, 5, 13, 7, 0, 0, 700, 500);

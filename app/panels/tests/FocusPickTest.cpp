@@ -19,14 +19,7 @@ protected:
         m_focus = BasicPanelRef<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
         // The session follows the focus panel's properties too, as a host showing it has it.
         m_focus->SetShowCtrl(true);
-        PropKeyList watched;
-        controller.CollectMonitorProperties(watched);
-        m_hub->CollectMonitorProperties(watched);
-        m_focus->CollectMonitorProperties(watched);
-        Session().SetMonitorProperties(watched);
-        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-        Session().ReadCameraCondition(block.data(), false, false);
-        m_focus->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        SessionRound({&controller, m_hub.get(), m_focus.get()}, {m_focus.get()});
         m_camera->clearHistory();
         return controller;
     }
@@ -63,8 +56,7 @@ TEST_F(FocusPick, ShootingAtAPointReleasesWithTheLockStateAndThePictureLands)
 
     controller.ToggleAFLock();
     ASSERT_TRUE(controller.IsAFLocked());
-    std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-    Session().ReadCameraCondition(block.data(), false, false);
+    ReadCameraCondition();
     m_camera->clearHistory();
     ASSERT_TRUE(m_hub->ShootAtArea(&centre));
     EXPECT_EQ(Releases(), locked) << "under the AF lock";

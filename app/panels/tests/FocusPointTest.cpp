@@ -56,14 +56,8 @@ protected:
     }
     void Refresh()
     {
-        PropKeyList watched;
-        m_hub->CollectMonitorProperties(watched);
         m_focus->SetShowCtrl(true);
-        m_focus->CollectMonitorProperties(watched);
-        Session().SetMonitorProperties(watched);
-        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-        Session().ReadCameraCondition(block.data(), false, false);
-        m_focus->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        SessionRound({m_hub.get(), m_focus.get()}, {m_focus.get()});
     }
     void TearDown() override
     {

@@ -31,16 +31,8 @@ protected:
     // What a host's session round gives the panel: the watched properties read, then 101.
     void Refresh()
     {
-        PropKeyList watched;
-        m_host->FindPanel(PANEL_ID_CAMERA)->CollectMonitorProperties(watched);
-        m_hub->CollectMonitorProperties(watched);
-        m_afArea->CollectMonitorProperties(watched);
-        m_focus->CollectMonitorProperties(watched);
-        Session().SetMonitorProperties(watched);
-        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-        Session().ReadCameraCondition(block.data(), false, false);
-        m_afArea->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-        m_focus->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        SessionRound({m_host->FindPanel(PANEL_ID_CAMERA), m_hub.get(), m_afArea.get(), m_focus.get()},
+                     {m_afArea.get(), m_focus.get()});
         ClearRecords();
         m_panelCodes.clear();
     }

@@ -20,16 +20,7 @@ protected:
         m_panel->SetShowCtrl(true);
         Refresh();
     }
-    void Refresh()
-    {
-        PropKeyList watched;
-        m_hub->CollectMonitorProperties(watched);
-        m_panel->CollectMonitorProperties(watched);
-        Session().SetMonitorProperties(watched);
-        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-        Session().ReadCameraCondition(block.data(), false, false);
-        m_panel->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
-    }
+    void Refresh() { SessionRound({m_hub.get(), m_panel.get()}, {m_panel.get()}); }
     void TearDown() override
     {
         m_panel.reset();

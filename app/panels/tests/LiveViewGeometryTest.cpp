@@ -48,16 +48,9 @@ protected:
         m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
         m_hub->SetCallback(&Codes, &m_codes);
         // The session reads what the hub watches, as a host has it do.
-        PropKeyList watched;
-        m_hub->CollectMonitorProperties(watched);
-        Session().SetMonitorProperties(watched);
-        Refresh();
+        SessionRound({m_hub.get()}, {});
     }
-    void Refresh()
-    {
-        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-        Session().ReadCameraCondition(block.data(), false, false);
-    }
+    void Refresh() { ReadCameraCondition(); }
     void TearDown() override
     {
         if (m_hub && m_hub->IsLiveViewRunning())

@@ -68,6 +68,25 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // The session's round as a host runs it: the camera's condition read again, the watched properties with it.
+    void ReadCameraCondition()
+    {
+        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
+        Session().ReadCameraCondition(block.data(), false, false);
+    }
+    // The properties these panels watch made the session's watched list, the condition read, then 101 to each of
+    // the panels told.
+    void SessionRound(std::initializer_list<KVTBase*> watching, std::initializer_list<KVTBase*> told)
+    {
+        PropKeyList watched;
+        for (KVTBase* panel : watching)
+            panel->CollectMonitorProperties(watched);
+        Session().SetMonitorProperties(watched);
+        ReadCameraCondition();
+        for (KVTBase* panel : told)
+            panel->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    }
+
     // Keeps the main run loop turning for a while, so that what was queued for it runs.
     static void Pump(double seconds = 0.1) { host::RunLoop::main().runFor(seconds); }
 
