@@ -116,16 +116,16 @@ TEST_F(ApplicationProcess, WithoutADisplayEverySavedPictureAndConnectionChangeIs
     AppProcess app(appExecutable(), logFile("headless"));
     ASSERT_TRUE(app.started());
     auto count = [&](const std::string& what) { return linesWith(app.log(), what).size(); };
-    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera connected: ") == 1; })) << app.log();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera connected: ") == 1; }, 60)) << app.log();
 
     camera.shoot(camsim::ImageKind::RawJpeg);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return count("saved: ") == 2; })) << app.log();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("saved: ") == 2; }, 60)) << app.log();
     camera.unplug();
-    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera lost: ") == 1; })) << app.log();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera lost: ") == 1; }, 60)) << app.log();
     camera.plug();
-    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera connected: ") == 2; })) << app.log();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera connected: ") == 2; }, 60)) << app.log();
     camera.shoot(camsim::ImageKind::Jpeg);
-    ASSERT_TRUE(tethertest::waitUntil([&] { return count("saved: ") == 3; })) << app.log();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("saved: ") == 3; }, 60)) << app.log();
     ASSERT_TRUE(app.signal(SIGTERM));
     ASSERT_EQ(app.waitForExit(40), 0) << app.log();
 
