@@ -13,6 +13,7 @@
 #include "ravel/RavelTypes.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "ui/Controls.h"
+#include "ui/HeadlessStatusLines.h"
 #include "ui/MainLoopWait.h"
 #include "ui/SessionAdapters.h"
 #include "ui/StatusMenuController.h"
@@ -86,6 +87,7 @@ TetherTask::~TetherTask()
         WaitTurningMainLoop(hold, m_changed, [this] { return _tetherService == nullptr; });
     }
     m_statusMenuController.reset();
+    m_headlessLines.reset();
     m_menuCamera.reset();
 }
 
@@ -109,6 +111,8 @@ void TetherTask::applicationDidFinishLaunching()
         m_menuCamera = std::make_unique<SessionStatusMenuCamera>(service->Camera());
         m_statusMenuController = std::make_unique<StatusMenuController>(*m_appBundle, m_menuCamera.get(),
                                                                         [this] { execShutdown(); });
+        if (!host::ui::Application::hasDisplay())
+            m_headlessLines = std::make_unique<HeadlessStatusLines>(*m_appBundle, m_menuCamera.get());
     } else {
         host::log("no application bundle: the status menu has no resources and is not shown");
     }
@@ -141,6 +145,7 @@ void TetherTask::terminateUI()
     // From here on the windows' listeners are off the camera session and their calls answer "no camera".
     if (m_menuCamera)
         m_menuCamera->Detach();
+    m_headlessLines.reset();
     // The menu goes before the service: its preferences window holds a settings interface of the bridge. Its
     // windows live on the main thread and go once no modal loop of theirs is on its stack.
     if (m_statusMenuController) {

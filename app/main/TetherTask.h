@@ -7,6 +7,7 @@
 #include <string>
 
 class CImageCaptureTetherService;
+class HeadlessStatusLines;
 class SessionStatusMenuCamera;
 class StatusMenuController;
 namespace host {
@@ -28,7 +29,8 @@ public:
     TetherTask& operator=(const TetherTask&) = delete;
 
     // On the main thread once the main loop runs: shuts down at once when the service could not start or a
-    // shutdown already began, else creates the status menu over the service's camera session.
+    // shutdown already began, else creates the status menu over the service's camera session, and, without a
+    // display, the lines on standard error that tell what its windows would show.
     void applicationDidFinishLaunching();
     // 1 (terminate now) once the service is gone, 0 (cancel) while it runs.
     int applicationShouldTerminate();
@@ -61,5 +63,6 @@ private:
     std::string m_startFailure;
     std::unique_ptr<SessionStatusMenuCamera> m_menuCamera;
     std::unique_ptr<StatusMenuController> m_statusMenuController;
+    std::unique_ptr<HeadlessStatusLines> m_headlessLines;          // without a display only
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // for work that waits for the modal loops
 };

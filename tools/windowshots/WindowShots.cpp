@@ -298,6 +298,9 @@ int main(int argc, char** argv)
             menu.popup(QPoint(0, 0));
             shoot(&menu, connected ? "status-menu" : "status-menu-no-camera");
             menu.hide();
+            // Offscreen there is no tray: the status item is in its window of its own, as on a desktop without one.
+            if (QWidget* window = controller.statusItem().window(); window && connected)
+                shoot(window, "status-item-window");
         }
     }
     bundle->release();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include "host/Bundle.h"
+#include "host/DesktopEntry.h"
 #include "host/Process.h"
+#include "platform/DebugLog.h"
 
 std::vector<std::string> LinkedApplicationArguments(const std::string& options, const std::string& savedPath)
 {
@@ -18,23 +20,41 @@ std::vector<std::string> LinkedApplicationArguments(const std::string& options, 
     return arguments;
 }
 
-std::string LinkedApplicationExecutable(const std::string& launchPath)
+std::optional<std::vector<std::string>>
+LinkedApplicationCommand(const std::string& launchPath, const std::vector<std::string>& arguments, std::string* error)
 {
     struct stat info {};
-    if (stat(launchPath.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return launchPath;
-    host::Bundle* bundle = host::Bundle::open(launchPath);
-    if (!bundle)
-        return {};
-    const std::string executable = bundle->executablePath().value_or(std::string());
-    bundle->release();
-    return executable;
+    const bool found = stat(launchPath.c_str(), &info) == 0;
+    if (found && S_ISREG(info.st_mode) && host::isDesktopEntryPath(launchPath)) {
+        // The entry is read at every launch, as a menu reads it: an update of the application takes effect.
+        const std::optional<host::DesktopEntry> entry = host::DesktopEntry::read(launchPath, error);
+        if (!entry)
+            return std::nullopt;
+        return entry->command(arguments);
+    }
+    std::vector<std::string> command{launchPath};
+    if (found && S_ISDIR(info.st_mode)) {
+        host::Bundle* bundle = host::Bundle::open(launchPath);
+        command.front() = bundle ? bundle->executablePath().value_or(std::string()) : std::string();
+        if (bundle)
+            bundle->release();
+        if (command.front().empty()) {
+            if (error)
+                *error = "the folder is no application bundle with an executable";
+            return std::nullopt;
+        }
+    }
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
 }
 
 pid_t LaunchLinkedApplication(const std::string& launchPath, const std::vector<std::string>& arguments)
 {
-    const std::string executable = LinkedApplicationExecutable(launchPath);
-    if (executable.empty())
+    std::string error;
+    const std::optional<std::vector<std::string>> command = LinkedApplicationCommand(launchPath, arguments, &error);
+    if (!command) {
+        debugmsg("linked application [%s] not started: %s", launchPath.c_str(), error.c_str());
         return -1;
-    return host::process::launch(executable, arguments);
+    }
+    return host::process::launch(command->front(), std::vector<std::string>(command->begin() + 1, command->end()));
 }

@@ -1,14 +1,17 @@
 // The application binary as a service manager or a script starts it, without a display: a start that fails says
-// why and ends at once with status 1, and SIGTERM in the middle of a large transfer ends it in order with the
-// picture whole on disk or still on the camera.
+// why and ends at once with status 1, a person can follow the tethering on standard error, and SIGTERM in the
+// middle of a large transfer ends it in order with the picture whole on disk or still on the camera.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AppFixture.h"
 #include "AppProcess.h"
@@ -91,6 +94,52 @@ TEST_F(ApplicationProcess, AStartThatFailsSaysWhyAndEndsWithStatusOneAtOnce)
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->signal(SIGTERM));
     EXPECT_EQ(first->waitForExit(40), 0) << first->log();
+}
+
+// The lines of the log that begin (after host::log's time and process prefix) with what.
+std::vector<std::string> linesWith(const std::string& log, const std::string& what)
+{
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find("] " + what);
+        if (at != std::string::npos)
+            found.push_back(line.substr(at + 2 + what.size()));
+    }
+    return found;
+}
+
+TEST_F(ApplicationProcess, WithoutADisplayEverySavedPictureAndConnectionChangeIsALineOnStandardError)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera();
+    AppProcess app(appExecutable(), logFile("headless"));
+    ASSERT_TRUE(app.started());
+    auto count = [&](const std::string& what) { return linesWith(app.log(), what).size(); };
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera connected: ") == 1; }, 60)) << app.log();
+
+    camera.shoot(camsim::ImageKind::RawJpeg);
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("saved: ") == 2; }, 60)) << app.log();
+    camera.unplug();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera lost: ") == 1; }, 60)) << app.log();
+    camera.plug();
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("camera connected: ") == 2; }, 60)) << app.log();
+    camera.shoot(camsim::ImageKind::Jpeg);
+    ASSERT_TRUE(tethertest::waitUntil([&] { return count("saved: ") == 3; }, 60)) << app.log();
+    ASSERT_TRUE(app.signal(SIGTERM));
+    ASSERT_EQ(app.waitForExit(40), 0) << app.log();
+
+    const std::string log = app.log();
+    EXPECT_EQ(linesWith(log, "camera connected: "), (std::vector<std::string>{"KORVALUX Q-M3", "KORVALUX Q-M3"}));
+    EXPECT_EQ(linesWith(log, "camera lost: "), std::vector<std::string>{"KORVALUX Q-M3"});
+    // One line per picture, naming the file as it landed.
+    std::vector<std::string> saved = linesWith(log, "saved: "), landed;
+    for (const auto& [name, bytes] : tethertest::landedFiles(destination()))
+        landed.push_back(destination() + "/" + name);
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, landed);
+    EXPECT_EQ(landed.size(), 3u);
+    EXPECT_EQ(linesWith(log, "no system tray").size(), 1u) << "said once: " << log;
 }
 
 TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeepsThePicture)

@@ -40,6 +40,7 @@ int CImageCaptureTetherService::SaveImage(CCameraData* image, const std::string&
     picture.captureDate = image->dateTimeOriginal;
     if (m_saver.SaveImage(picture, cameraFileName, key, savedPath, ownName, folderName) != 0)
         return -1;
+    image->savedPath = savedPath;
     AnnounceThumbnail(image);
     return 0;
 }
@@ -152,6 +153,7 @@ void CImageCaptureTetherService::AnnounceThumbnail(CCameraData* image)
             if (extract(bytes.get(), &copied) == 0 && copied >= 1 && copied <= size) {
                 const CameraDataRef thumbnail = CameraDataRef::Adopt(new CCameraData());
                 thumbnail->SetData(bytes.release(), static_cast<std::uint64_t>(copied), 0, image->kind, true);
+                thumbnail->savedPath = image->savedPath;
                 Announce(thumbnail.get());
                 return;
             }

@@ -177,18 +177,34 @@ TEST_F(ServiceEndToEnd, AFullDestinationLeavesNothingHalfWrittenAndSavesOnceTher
     expectSameBytes(files, Shots());
 }
 
-TEST_F(ServiceEndToEnd, TheLinkedApplicationGetsItsArgumentsAndTheSavedPath)
+// JPEG linked to a program, RAW to an installed application's desktop entry: each file of the pair starts its own.
+TEST_F(ServiceEndToEnd, TheLinkedApplicationsGetTheirArgumentsAndTheSavedPath)
 {
-    const std::string script = m_home.file("linked.sh"), out = m_home.file("args");
-    testsupport::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out +
-                                       ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
-    chmod(script.c_str(), 0755);
+    // A program that writes its arguments, one a line, into a file that appears whole.
+    auto recorder = [&](const std::string& name) {
+        const std::string script = m_home.file(name + ".sh"), out = m_home.file(name + ".args");
+        testsupport::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out +
+                                           ".tmp'\nmv '" + out + ".tmp' '" + out + "'\n");
+        chmod(script.c_str(), 0755);
+        return std::make_pair(script, out);
+    };
+    const auto [jpegApp, jpegOut] = recorder("jpeg");
+    const auto [rawApp, rawOut] = recorder("raw");
+    const std::string entry = m_home.file(".local/share/applications/org.example.Linked.desktop");
+    std::filesystem::create_directories(std::filesystem::path(entry).parent_path());
+    testsupport::writeFile(entry,
+                           "[Desktop Entry]\nType=Application\nName=Linked\nExec=" + rawApp + " --from-entry %F\n");
     camsim::Simulator* camera = nullptr;
-    Connect(camera, 0, {{"JPEGAppPath", script}, {"JPEGAppOption", std::string("-tethered jpeg")}});
-    camera->shoot(camsim::ImageKind::Jpeg);
-    WaitForFiles(1, destination());
-    ASSERT_TRUE(waitUntil([&] { return access(out.c_str(), F_OK) == 0; }, 10));
-    EXPECT_EQ(testsupport::readFile(out), "-tethered\njpeg\n" + destination() + "/KRVL0001.JPG\n");
+    Connect(camera, 0,
+            {{"JPEGAppPath", jpegApp},
+             {"JPEGAppOption", std::string("-tethered jpeg")},
+             {"RAWAppPath", entry},
+             {"RAWAppOption", std::string("-tethered raw")}});
+    camera->shoot(camsim::ImageKind::RawJpeg);
+    WaitForFiles(2, destination());
+    ASSERT_TRUE(waitUntil([&] { return access(jpegOut.c_str(), F_OK) == 0 && access(rawOut.c_str(), F_OK) == 0; }, 10));
+    EXPECT_EQ(testsupport::readFile(jpegOut), "-tethered\njpeg\n" + destination() + "/KRVL0001.JPG\n");
+    EXPECT_EQ(testsupport::readFile(rawOut), "--from-entry\n-tethered\nraw\n" + destination() + "/KRVL0001.RQX\n");
 }
 
 TEST_F(ServiceEndToEnd, ANetworkCameraByAddress)

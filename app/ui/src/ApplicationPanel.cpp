@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "host/Bundle.h"
+#include "host/DesktopEntry.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ bool IsApplicationBundle(const std::string& path)
 ApplicationPanel::ApplicationPanel(host::ui::WindowLevel level) : m_panel(applicationPanelOptions(level))
 {
     QFileDialog* dialog = m_panel.dialog();
+    QList<QUrl> places = dialog->sidebarUrls();
+    for (const std::string& folder : host::desktopApplicationFolders()) {
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder));
+        if (QFileInfo(url.toLocalFile()).isDir() && !places.contains(url))
+            places.append(url);
+    }
+    dialog->setSidebarUrls(places);
     // The dialog enters every folder it opens; a bundle is an item of its own instead.
     if (auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox")) {
         QObject::disconnect(buttons, &QDialogButtonBox::accepted, dialog, nullptr);

@@ -208,6 +208,14 @@ std::vector<std::uint8_t> SessionStatusMenuCamera::AnnouncedThumbnail(bool* isPr
     });
 }
 
+std::string SessionStatusMenuCamera::AnnouncedSavedPath()
+{
+    return withCamera(std::string(), [](CKVCamera& camera) {
+        const CCameraData* image = camera.m_pAnnouncedImage;
+        return image && !image->isPreview ? image->savedPath : std::string();
+    });
+}
+
 long SessionStatusMenuCamera::SetForceMode(bool notify, long timeoutMs)
 {
     return withCamera(-1, [&](CKVCamera& camera) {

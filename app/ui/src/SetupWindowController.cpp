@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include "host/Bundle.h"
+#include "host/DesktopEntry.h"
 #include "host/ui/Alert.h"
 #include "host/ui/Panels.h"
 #include "notify/NotifyCodes.h"
@@ -27,6 +30,7 @@
 #include "ui/AboutBox.h"
 #include "ui/ApplicationPanel.h"
 #include "ui/IPAddressTextValidator.h"
+#include "ui/ShortcutDefaults.h"
 #include "ui/WindowWork.h"
 
 namespace {
@@ -271,7 +275,7 @@ void SetupWindowController::windowDidLoad()
     onClicked("btnHEIFNotToLink", [this] { onNotToLink(1); });
     onClicked("btnRAWNotToLink", [this] { onNotToLink(2); });
     onClicked("btnChoiceSavePCFolderPath", [this] { selectSaveFolder(); });
-    onClicked("btnShortcutReset", [] {});
+    onClicked("btnShortcutReset", [this] { onResetShortcut(); });
 
     if (auto* address = outlet<QLineEdit>("txtCameraIPAddress")) {
         address->setProperty("identifier", QStringLiteral("ipaddress"));
@@ -405,6 +409,24 @@ void SetupWindowController::initShortcutTab(const _RAVEL_PROPERTY& record)
         m_bInputTextEditing = false;
     }
     table->resizeColumnToContents(0);
+}
+
+void SetupWindowController::onResetShortcut()
+{
+    // The table shows the shipped entries again; as with a captured combination, nothing is stored.
+    const std::optional<std::string> path = bundle().resource(kShortcutDefaultsName, kShortcutDefaultsType);
+    std::string error = "the application bundle holds no ShortcutDefault.plist";
+    const std::optional<std::vector<_SHORTCUT_INFO>> entries = path ? ReadShortcutDefaults(*path, &error)
+                                                                    : std::nullopt;
+    if (!entries) {
+        debugmsg("onResetShortcut: %s", error.c_str());
+        return;
+    }
+    auto record = std::make_unique<_RAVEL_PROPERTY>();
+    std::memset(record.get(), 0, sizeof *record);
+    for (std::size_t i = 0; i < entries->size(); ++i)
+        SetShortcutEntry(*record, i, (*entries)[i]);
+    initShortcutTab(*record);
 }
 
 void SetupWindowController::delegateInputKeyTextMouseDown(InputKeyText*, std::int64_t rowIndex)
@@ -657,15 +679,21 @@ void SetupWindowController::linkApplication(int kind, const std::string& bundleP
     setVisible(*this, "lblLinkSoftwareSetWarningMessage", false);
     stopWarningTimer();
 
-    host::Bundle* app = host::Bundle::open(bundlePath);
     std::string executable, identifier, version;
-    if (app) {
+    if (host::isDesktopEntryPath(bundlePath)) {
+        // An installed application's entry is linked itself: its Exec line is read at each launch.
+        std::string why;
+        if (host::DesktopEntry::read(bundlePath, &why))
+            executable = bundlePath;
+        else
+            debugmsg("linkApplication: the desktop entry [%s] is refused: %s", bundlePath.c_str(), why.c_str());
+    } else if (host::Bundle* app = host::Bundle::open(bundlePath)) {
         executable = app->executablePath().value_or(std::string());
         identifier = app->infoString("CFBundleIdentifier").value_or(std::string());
         version = app->infoString("CFBundleShortVersionString").value_or(std::string());
         app->release();
     }
-    // An item that is no application bundle links nothing.
+    // An item that is no application links nothing.
     if (executable.empty())
         return;
     const QString path = QString::fromStdString(executable);

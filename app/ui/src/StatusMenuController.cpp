@@ -44,6 +44,11 @@ bool StatusMenuItemEnabled(int tag, std::uint64_t appStatus, long openExCameraMo
     return !isQM1 || backupSupport;
 }
 
+QString BalloonText(host::Bundle& bundle, const BalloonKeys& balloon, const QString& argument)
+{
+    return host::ui::localizedText(bundle, balloon.text).replace(QLatin1String("%@"), argument);
+}
+
 int NextStatusIconIndex(int index, int iconCount)
 {
     const int next = index + 1;
@@ -196,12 +201,10 @@ long StatusMenuController::StatusMenuCallback(RSDK_HANDLE, long code, void* cont
         return wait->result;
     }
     case NOTIFY_SAVE_FOLDER_REQUEST_WITHDRAWN: menu->withdrawFolderRequests(); return 0;
-    case NOTIFY_IMAGES_SKIPPED:
-        menu->onMain([menu] { menu->showBalloon("BalloonTipTitle", "BalloonTipMsg", QString()); });
-        return 0;
+    case NOTIFY_IMAGES_SKIPPED: menu->onMain([menu] { menu->showBalloon(kSkippedBalloon, QString()); }); return 0;
     case NOTIFY_PICTURES_RECOVERED: {
         const QString folder = QString::fromStdString(menu->m_camera ? menu->m_camera->RecoveryFolder() : "");
-        menu->onMain([menu, folder] { menu->showBalloon("BalloonRecoveredTitle", "BalloonRecoveredMsg", folder); });
+        menu->onMain([menu, folder] { menu->showBalloon(kRecoveredBalloon, folder); });
         return 0;
     }
     case NOTIFY_TRANSFER_RESUMED:
@@ -407,16 +410,14 @@ void StatusMenuController::folderPanelDone(const host::ui::PanelResult& chosen)
     }
 }
 
-void StatusMenuController::showBalloon(const char* titleKey, const char* textKey, const QString& argument)
+void StatusMenuController::showBalloon(const BalloonKeys& balloon, const QString& argument)
 {
     if (!m_notify) {
         m_notify = std::make_unique<NotificationWindowController>(m_bundle);
         m_notify->setLevel(host::ui::WindowLevel::Status);
         m_notify->showWindow();
     }
-    QString text = host::ui::localizedText(m_bundle, textKey);
-    text.replace(QLatin1String("%@"), argument);
-    m_notify->setTexts(host::ui::localizedText(m_bundle, titleKey), text);
+    m_notify->setTexts(host::ui::localizedText(m_bundle, balloon.title), BalloonText(m_bundle, balloon, argument));
     m_notify->resetTimer();
     m_notify->showNotify(true);
 }

@@ -13,9 +13,11 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include "WindowTestSupport.h"
 #include "host/ui/ModalAnswerer.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "ui/ApplicationPanel.h"
 #include "ui/SetupWindowController.h"
@@ -27,9 +29,17 @@ struct Applications {
     std::string bundle = dir.file("Viewer.app");
     std::string executable = dir.file("viewer.sh");
     std::string folder = dir.file("Pictures");
+    // The user's installed applications, as the XDG folders place them.
+    testsupport::ScopedEnv dataHome{"XDG_DATA_HOME", dir.file("data")};
+    std::string installed = dir.file("data/applications");
+    std::string entry = installed + "/org.example.Viewer.desktop";
+    std::string refusedEntry = installed + "/org.example.Broken.desktop";
 
     Applications()
     {
+        std::filesystem::create_directories(installed);
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << executable << " %f\n";
+        std::ofstream(refusedEntry) << "[Desktop Entry]\nType=Application\nName=Broken\nExec=sh -c 'x' %f\n";
         std::filesystem::create_directories(bundle + "/Contents/MacOS");
         std::filesystem::create_directories(folder);
         std::ofstream(bundle + "/Contents/MacOS/Viewer") << "#!/bin/sh\n";
@@ -71,6 +81,8 @@ TEST(ApplicationPanel, OpenChoosesABundleAsOneItemAndAnExecutableAsItself)
     for (const std::string& item : {apps.bundle, apps.executable}) {
         ApplicationPanel panel(host::ui::WindowLevel::Status);
         QFileDialog* dialog = showIn(panel, apps);
+        EXPECT_TRUE(dialog->sidebarUrls().contains(QUrl::fromLocalFile(QString::fromStdString(apps.installed))))
+            << "the installed applications' entries are a click away";
         dialog->selectFile(QString::fromStdString(item));
         pressOpen(dialog);
         EXPECT_EQ(panel.chosen(), item);
@@ -106,31 +118,41 @@ TEST(ApplicationPanel, ActivatingABundleInTheListChoosesIt)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
-// Through the preferences window's Browse buttons, answered by the scripted answerer.
-TEST(ApplicationPanel, BrowseLinksTheBundlesExecutableOrThePlainExecutable)
+// Through the preferences window's Browse buttons, answered by the scripted answerer. An installed application's
+// desktop entry is linked itself, once it reads as one; a refused entry links nothing.
+TEST(ApplicationPanel, BrowseLinksABundlesExecutableAPlainExecutableOrADesktopEntry)
 {
     Applications apps;
     MemorySettings settings;
     host::ui::ScriptedAnswerer answers;
     SetupWindowController window(AppBundle(), &settings, &settings, nullptr);
     ASSERT_NE(window.window(), nullptr);
-    answers.push(host::ui::ModalAnswer::choose(apps.bundle));
-    window.outlet<QPushButton>("btnJPEGLinkSoftwareBrowse")->click();
-    answers.push(host::ui::ModalAnswer::choose(apps.executable));
-    window.outlet<QPushButton>("btnRAWLinkSoftwareBrowse")->click();
-    answers.push(host::ui::ModalAnswer::cancel());
-    window.outlet<QPushButton>("btnHEIFLinkSoftwareBrowse")->click();
+    auto browse = [&](const char* button, host::ui::ModalAnswer answer) {
+        answers.push(std::move(answer));
+        window.outlet<QPushButton>(button)->click();
+    };
+    auto field = [&](const char* name) { return window.outlet<QLineEdit>(name)->text().toStdString(); };
+    browse("btnJPEGLinkSoftwareBrowse", host::ui::ModalAnswer::choose(apps.bundle));
+    browse("btnRAWLinkSoftwareBrowse", host::ui::ModalAnswer::choose(apps.executable));
+    browse("btnHEIFLinkSoftwareBrowse", host::ui::ModalAnswer::cancel());
+    EXPECT_EQ(field("txtJPEGLinkSoftwarePath"), apps.bundle + "/Contents/MacOS/Viewer");
+    EXPECT_EQ(field("txtRAWLinkSoftwarePath"), apps.executable);
+    EXPECT_EQ(field("txtHEIFLinkSoftwarePath"), "");
 
-    EXPECT_EQ(window.outlet<QLineEdit>("txtJPEGLinkSoftwarePath")->text().toStdString(),
-              apps.bundle + "/Contents/MacOS/Viewer");
-    EXPECT_EQ(window.outlet<QLineEdit>("txtRAWLinkSoftwarePath")->text().toStdString(), apps.executable);
-    EXPECT_EQ(window.outlet<QLineEdit>("txtHEIFLinkSoftwarePath")->text().toStdString(), "");
+    browse("btnHEIFLinkSoftwareBrowse", host::ui::ModalAnswer::choose(apps.entry));
+    EXPECT_EQ(field("txtHEIFLinkSoftwarePath"), apps.entry);
+    browse("btnHEIFLinkSoftwareBrowse", host::ui::ModalAnswer::choose(apps.refusedEntry));
+    EXPECT_EQ(field("txtHEIFLinkSoftwarePath"), apps.entry) << "the refused entry left the link as it was";
+
     const auto shown = answers.shown();
-    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(shown.size(), 5u);
     for (const auto& request : shown) {
         EXPECT_EQ(request.kind, host::ui::ModalKind::OpenPanel);
         EXPECT_TRUE(request.fileTypes.empty()) << "files of other kinds are hidden, a plain executable too";
     }
+    window.onOK();
+    ASSERT_TRUE(RunUntil([&] { return settings.writes.load() == 1; }));
+    EXPECT_STREQ(settings.record.ptchHEIFAppPath, apps.entry.c_str());
 }
 
 }  // namespace

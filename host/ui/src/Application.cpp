@@ -89,6 +89,8 @@ QApplication& Application::qt() { return *m_impl->app; }
 
 std::string Application::platformName() const { return QGuiApplication::platformName().toStdString(); }
 
+bool Application::hasDisplay() { return qApp && QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 void Application::run() { host::RunLoop::main().run(); }
 
 void Application::quit() { host::RunLoop::main().stop(); }

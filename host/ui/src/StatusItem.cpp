@@ -1,10 +1,23 @@
 #include "host/ui/StatusItem.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "StatusItemWindow.h"
+#include "host/Log.h"
+
 namespace host::ui {
+namespace {
+
+std::function<bool()>& trayQuery()  // main thread only
+{
+    static std::function<bool()> query;
+    return query;
+}
+
+}  // namespace
 
 struct StatusItem::Impl {
     QMenu menu;
@@ -12,6 +25,7 @@ struct StatusItem::Impl {
     QIcon image, alternateImage;
     QString toolTip;
     std::unique_ptr<QSystemTrayIcon> tray;
+    std::unique_ptr<StatusItemWindow> window;
 
     void validate()
     {
@@ -20,6 +34,42 @@ struct StatusItem::Impl {
         for (QAction* action : menu.actions())
             if (action->data().isValid())
                 action->setEnabled(validator(action->data().toInt()));
+    }
+
+    void showInTray()
+    {
+        if (!tray) {
+            tray = std::make_unique<QSystemTrayIcon>(image);
+            tray->setToolTip(toolTip);
+            tray->setContextMenu(&menu);
+            // A plain click opens the menu too, as a menu-bar item does.
+            QObject::connect(tray.get(), &QSystemTrayIcon::activated, &menu,
+                             [this](QSystemTrayIcon::ActivationReason reason) {
+                                 if (reason == QSystemTrayIcon::Trigger)
+                                     menu.popup(tray->geometry().bottomLeft());
+                             });
+        }
+        if (window)
+            window->hide();
+        tray->show();
+    }
+
+    void showInWindow()
+    {
+        if (!window) {
+            static bool told = false;
+            if (!told) {
+                told = true;
+                host::log("no system tray (Qt platform \"%s\"): the status menu is shown in a window of its own",
+                          qPrintable(QGuiApplication::platformName()));
+            }
+            window = std::make_unique<StatusItemWindow>(menu);
+            window->setImage(image);
+            window->setToolTip(toolTip);
+        }
+        if (tray)
+            tray->hide();
+        window->show();
     }
 };
 
@@ -30,36 +80,34 @@ StatusItem::StatusItem() : m_impl(std::make_unique<Impl>())
 
 StatusItem::~StatusItem()
 {
-    m_impl->tray.reset();  // before the menu it shows
+    // Before the menu they show.
+    m_impl->tray.reset();
+    m_impl->window.reset();
 }
 
-bool StatusItem::isTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool StatusItem::isTrayAvailable() { return trayQuery() ? trayQuery()() : QSystemTrayIcon::isSystemTrayAvailable(); }
 
-bool StatusItem::isShown() const { return m_impl->tray && m_impl->tray->isVisible(); }
+void StatusItem::setTrayAvailabilityQuery(std::function<bool()> query) { trayQuery() = std::move(query); }
+
+bool StatusItem::isShown() const
+{
+    return (m_impl->tray && m_impl->tray->isVisible()) || (m_impl->window && m_impl->window->isVisible());
+}
 
 void StatusItem::show()
 {
-    Impl& d = *m_impl;
-    if (!isTrayAvailable())
-        return;
-    if (!d.tray) {
-        d.tray = std::make_unique<QSystemTrayIcon>(d.image);
-        d.tray->setToolTip(d.toolTip);
-        d.tray->setContextMenu(&d.menu);
-        // A plain click opens the menu too, as a menu-bar item does.
-        QObject::connect(d.tray.get(), &QSystemTrayIcon::activated, &d.menu,
-                         [&d](QSystemTrayIcon::ActivationReason reason) {
-                             if (reason == QSystemTrayIcon::Trigger)
-                                 d.menu.popup(d.tray->geometry().bottomLeft());
-                         });
-    }
-    d.tray->show();
+    if (isTrayAvailable())
+        m_impl->showInTray();
+    else
+        m_impl->showInWindow();
 }
 
 void StatusItem::hide()
 {
     if (m_impl->tray)
         m_impl->tray->hide();
+    if (m_impl->window)
+        m_impl->window->hide();
 }
 
 void StatusItem::setImage(const QIcon& image)
@@ -67,6 +115,8 @@ void StatusItem::setImage(const QIcon& image)
     m_impl->image = image;
     if (m_impl->tray)
         m_impl->tray->setIcon(image);
+    if (m_impl->window)
+        m_impl->window->setImage(image);
 }
 
 void StatusItem::setAlternateImage(const QIcon& image) { m_impl->alternateImage = image; }
@@ -80,6 +130,8 @@ void StatusItem::setToolTip(const QString& text)
     m_impl->toolTip = text;
     if (m_impl->tray)
         m_impl->tray->setToolTip(text);
+    if (m_impl->window)
+        m_impl->window->setToolTip(text);
 }
 
 QString StatusItem::toolTip() const { return m_impl->toolTip; }
@@ -113,6 +165,14 @@ void StatusItem::update() { m_impl->validate(); }
 
 QMenu& StatusItem::menu() { return m_impl->menu; }
 
-QSystemTrayIcon* StatusItem::trayIcon() const { return isShown() ? m_impl->tray.get() : nullptr; }
+QSystemTrayIcon* StatusItem::trayIcon() const
+{
+    return m_impl->tray && m_impl->tray->isVisible() ? m_impl->tray.get() : nullptr;
+}
+
+QWidget* StatusItem::window() const
+{
+    return m_impl->window && m_impl->window->isVisible() ? m_impl->window.get() : nullptr;
+}
 
 }  // namespace host::ui

@@ -32,6 +32,7 @@ public:
     std::uint8_t makerNoteFlag = 0;
     std::uint8_t isPreview = 0;    // set by the tether service on an announced preview
     std::string dateTimeOriginal;  // "YYYY:MM:DD hh:mm:ss", empty when unknown
+    std::string savedPath;         // set by the tether service: the file the picture was saved as; empty for a preview
 
 private:
     ~CCameraData();

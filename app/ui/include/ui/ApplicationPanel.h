@@ -1,7 +1,8 @@
 #pragma once
-// The open panel that links an application: a plain executable is chosen like any file (every file shows), and an
-// application bundle, which is a folder, is chosen as one item: opening it, with the Open button or a double
-// click, chooses it instead of entering it.
+// The open panel that links an application: a plain executable or an installed application's desktop entry is
+// chosen like any file (every file shows, and the folders of the installed applications' entries are in the
+// panel's side bar), and an application bundle, which is a folder, is chosen as one item: opening it, with the
+// Open button or a double click, chooses it instead of entering it.
 #include <optional>
 #include <string>
 

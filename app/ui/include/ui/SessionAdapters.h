@@ -51,6 +51,7 @@ public:
     IRavel_Property* SessionSettings() override;
     IRavel_Property* CreateSettingsInterface() override;
     std::string RecoveryFolder() override;
+    std::string AnnouncedSavedPath() override;
 
 private:
     class Call;

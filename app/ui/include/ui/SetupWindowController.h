@@ -52,12 +52,15 @@ public:
     bool checkInputIPAddressText(const QString& text) const;
     bool tabShouldSelect(int index);
     void onLinkSoftwareBrowse(int kind);  // 0 JPEG, 1 HEIF, 2 RAW
+    // Links a chosen application bundle (its executable), plain executable or desktop entry (the entry itself).
     void linkApplication(int kind, const std::string& bundlePath);
     void onNotToLink(int kind);
     void onWarningHiddenTimer();
     void selectSaveFolder();
     void disableControll();
     void notifyPreferenceWifiEvent(long code);
+    // The shortcut table as shipped (the bundle's ShortcutDefault.plist); the table stays when it cannot be read.
+    void onResetShortcut();
     static long SetupWindowControllerCallback(RSDK_HANDLE camera, long code, void* context);
 
     bool isFinishAction() const { return m_isFinishAction; }

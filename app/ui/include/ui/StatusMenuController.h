@@ -42,7 +42,19 @@ public:
     virtual IRavel_Property* CreateSettingsInterface() = 0;
     // Where the tether service keeps the pictures it could not save before it stopped; empty when unknown.
     virtual std::string RecoveryFolder() { return {}; }
+    // The file the picture announced by event 102 was saved as, while the listeners run; empty for a preview.
+    virtual std::string AnnouncedSavedPath() { return {}; }
 };
+
+// The balloons the menu shows for the tether service's events, by the keys of their texts.
+struct BalloonKeys {
+    const char* title;
+    const char* text;
+};
+constexpr BalloonKeys kSkippedBalloon{"BalloonTipTitle", "BalloonTipMsg"};                // pictures not transferred
+constexpr BalloonKeys kRecoveredBalloon{"BalloonRecoveredTitle", "BalloonRecoveredMsg"};  // pictures kept
+// A balloon's text, its %@ (the recovery folder) filled in.
+QString BalloonText(host::Bundle& bundle, const BalloonKeys& balloon, const QString& argument);
 
 enum StatusMenuTag : int {
     kTagSelectFolder = 101,
@@ -123,9 +135,8 @@ private:
     void updateMenu();
     void openFolderPanel();
     void folderPanelDone(const std::optional<std::vector<std::string>>& chosen);
-    // The balloon, created the first time, with the title and text of the given keys; a %@ in the text becomes
-    // argument.
-    void showBalloon(const char* titleKey, const char* textKey, const QString& argument);
+    // The balloon, created the first time, with the given texts; a %@ in the text becomes argument.
+    void showBalloon(const BalloonKeys& balloon, const QString& argument);
     void closeBackupPanels();
     void runTransfer(std::function<std::string()> transfer);
 

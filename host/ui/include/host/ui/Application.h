@@ -32,6 +32,9 @@ public:
     QApplication& qt();
     // Qt's platform plug-in in use ("offscreen", "xcb", "wayland", ...).
     std::string platformName() const;
+    // Whether a person can see the windows: not on Qt's offscreen platform, which the layer chooses where there is
+    // no screen. What the windows would show then goes to standard error.
+    static bool hasDisplay();
 
     // Runs the main run loop until quit() (from any thread); the same as RunLoop::main().run().
     void run();

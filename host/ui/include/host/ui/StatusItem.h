@@ -1,6 +1,7 @@
 #pragma once
-// The status item: an icon in the desktop's tray with its menu, when the desktop has a tray. Without one the item
-// still keeps its menu, images and tool tip (so that the application's state stays the same), but shows nothing.
+// The status item: an icon in the desktop's tray with its menu, when the desktop has a tray. Without one it shows
+// the same icon, tool tip and menu in a small window of its own, so that the application stays reachable, and the
+// log says so once.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QWidget;
 
 namespace host::ui {
 
@@ -25,8 +27,12 @@ public:
 
     // Whether the desktop offers a tray now.
     static bool isTrayAvailable();
-    // True while the icon is shown in a tray.
+    // Tests answer that question themselves (their offscreen platform has no tray); an empty query gives the
+    // desktop's answer back. Main thread.
+    static void setTrayAvailabilityQuery(std::function<bool()> query);
+    // True while the icon is shown, in a tray or in the window of its own.
     bool isShown() const;
+    // Shows the icon where it can be: in the tray when the desktop offers one at this moment, else in the window.
     void show();
     void hide();
 
@@ -49,6 +55,8 @@ public:
 
     // The tray icon, or nullptr while it is not shown.
     QSystemTrayIcon* trayIcon() const;
+    // The window that stands in for the tray, or nullptr while the icon is not shown there.
+    QWidget* window() const;
 
 private:
     struct Impl;
