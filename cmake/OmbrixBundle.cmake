@@ -5,6 +5,13 @@ set(OMBRIX_RESOURCES_DIR ${OMBRIX_APP_DIR}/Resources)
 set(OMBRIX_APP_MACOS_DIR ${OMBRIX_APP_DIR}/MacOS)
 set(OMBRIX_INFO_TEMPLATE ${CMAKE_SOURCE_DIR}/resources/Info.plist.in)
 
+# Each executable and module of the bundle is recorded with its folder below Ombrix.app and its file name, so that
+# `cmake --install` installs it as a target (OmbrixInstall.cmake), which `--strip` strips.
+function(ombrix_bundle_binary target folder file)
+  set_property(GLOBAL APPEND PROPERTY OMBRIX_BUNDLE_BINARIES ${target})
+  set_target_properties(${target} PROPERTIES OMBRIX_BUNDLE_FOLDER ${folder} OMBRIX_BUNDLE_FILE ${file})
+endfunction()
+
 # Writes <contents>/Info.plist for a bundle whose executable is EXECUTABLE.
 function(ombrix_write_info_plist contents executable identifier)
   set(BUNDLE_EXECUTABLE ${executable})
@@ -20,6 +27,8 @@ function(ombrix_host_library target)
     LIBRARY_OUTPUT_DIRECTORY ${OMBRIX_FRAMEWORKS_DIR}
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN")
+  ombrix_bundle_binary(${target} Contents/Frameworks
+                       ${CMAKE_SHARED_LIBRARY_PREFIX}${target}${CMAKE_SHARED_LIBRARY_SUFFIX})
 endfunction()
 
 # A plug-in bundle in the application's Resources folder: <NAME>.bundle/Contents/MacOS/<NAME>.
@@ -30,6 +39,7 @@ function(ombrix_plugin_bundle target name identifier)
     LIBRARY_OUTPUT_DIRECTORY ${contents}/MacOS
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN/../../../../Frameworks")
+  ombrix_bundle_binary(${target} Contents/Resources/${name}.bundle/Contents/MacOS ${name})
   file(MAKE_DIRECTORY ${contents}/Resources)
   ombrix_write_info_plist(${contents} ${name} ${identifier})
 endfunction()
@@ -43,6 +53,7 @@ function(ombrix_resource_module target file)
     LIBRARY_OUTPUT_DIRECTORY ${OMBRIX_RESOURCES_DIR}
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN/../Frameworks")
+  ombrix_bundle_binary(${target} Contents/Resources ${file})
 endfunction()
 
 # The application executable: Ombrix.app/Contents/MacOS/<name>.
@@ -52,6 +63,7 @@ function(ombrix_app_executable target name)
     RUNTIME_OUTPUT_DIRECTORY ${OMBRIX_APP_MACOS_DIR}
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "$ORIGIN/../Frameworks")
+  ombrix_bundle_binary(${target} Contents/MacOS ${name})
 endfunction()
 
 # A GoogleTest suite. Usage: ombrix_test(name SOURCES a.cpp b.cpp LIBS lib1 lib2)

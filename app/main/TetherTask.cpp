@@ -1,7 +1,5 @@
 #include "TetherTask.h"
 
-#include <cstdlib>
-
 #include "host/Bundle.h"
 #include "host/Dispatch.h"
 #include "host/Log.h"
@@ -10,6 +8,7 @@
 #include "host/ui/Quit.h"
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
+#include "platform/PrivateRuntimeFolder.h"
 #include "ravel/RavelTypes.h"
 #include "tether/CImageCaptureTetherService.h"
 #include "ui/Controls.h"
@@ -48,13 +47,10 @@ std::string startFailureText(CImageCaptureTetherService& service, const std::str
                               : "the camera bridge could not be loaded from \"" + bridge + "\"";
     const long init = service.Camera() ? service.Camera()->m_lInitResult : long{RAVEL_ERR_FAILED};
     switch (init) {
-    case RAVEL_ERR_LOCKED: {
-        // The bridge keeps its lock under the temporary folder.
-        const char* temporary = std::getenv("TMPDIR");
-        const std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/KORVALUX/lock";
-        return "another Ombrix is running: the single-instance lock in \"" + folder +
-               "\" is held, or that folder cannot be used by this user";
-    }
+    case RAVEL_ERR_LOCKED:
+        // The bridge keeps its lock in the user's private runtime folder.
+        return "another Ombrix is running for this user: the single-instance lock under \"" +
+               platform::privateRuntimeFolder() + "\" is held, or that folder cannot be used by this user";
     case RAVEL_ERR_FAILED: return "the camera bridge could not load the camera SDK (QVLMAPI.bundle)";
     default: return "the camera bridge did not start (error " + std::to_string(init) + ")";
     }
@@ -66,7 +62,7 @@ TetherTask::TetherTask(Terminator terminator, const char* bridgePath, host::Bund
     : m_terminator(terminator ? terminator : &quitApplication),
       m_appBundle(appBundle ? appBundle : host::Bundle::main())
 {
-    InitLogFile("/tmp/kvdbg/kv_tether_plugin.log");
+    InitLogFile(platform::debugLogPath("kv_tether_plugin.log").c_str());
     std::string bridge = m_appBundle ? m_appBundle->resource("Ravel.bundle").value_or(std::string()) : std::string();
     if (bridgePath)
         bridge = bridgePath;

@@ -11,13 +11,14 @@
 #include "platform/DebugLog.h"
 #include "platform/Events.h"
 #include "platform/Handles.h"
+#include "platform/PrivateRuntimeFolder.h"
 #include "platform/Threads.h"
 #include "ravel/RavelAPI.h"
 #include "session/SessionThread.h"
 
 namespace {
 
-constexpr const char* kLogFile = "/tmp/kvdbg/kv_plugin.log";
+constexpr const char* kLogFileName = "kv_plugin.log";
 constexpr unsigned long kThreadEndWaitMs = 60000;
 constexpr unsigned long kCloseDelayMs = 600;
 constexpr unsigned long kMainThreadStepMs = 10;
@@ -42,7 +43,7 @@ extern "C" {
 
 int Init(_RAVEL_INFO** handle, NotifyProc callback, void* context)
 {
-    InitLogFile(kLogFile);
+    InitLogFile(platform::debugLogPath(kLogFileName).c_str());
     debugmsg("Init start");
     if (!handle)
         return RAVEL_ERR_NO_HANDLE;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -191,8 +192,8 @@ TEST_F(BridgeHostFixture, SleepClosesTheCameraWithoutAnEventAndWakeFindsItAgain)
 
 TEST_F(BridgeHostFixture, InitFailuresLeaveAStateThatExitFrees)
 {
-    // Another process holds the single-instance lock.
-    const std::string folder = m_home.path() + "/KORVALUX/lock";
+    // Another process holds the single-instance lock, in the runtime folder the fixture gave this user.
+    const std::string folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/KORVALUX/lock";
     std::filesystem::create_directories(folder);
     int ready[2];
     int release[2];

@@ -27,10 +27,17 @@ void printLine(const std::string& line)
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string models = "The models (--model NAME, " + camsim::Options().model +
+                               " unless given): " + camsim::modelList() + "\n";
+    if (camsim::asksForHelp(args)) {
+        std::printf("%s%s", camsim::usageText(), models.c_str());
+        return 0;
+    }
     std::string error;
-    auto options = camsim::parseArguments(std::vector<std::string>(argv + 1, argv + argc), &error);
+    auto options = camsim::parseArguments(args, &error);
     if (!options) {
-        std::fprintf(stderr, "camsim: %s\n%s", error.c_str(), camsim::usageText());
+        std::fprintf(stderr, "camsim: %s\n%s%s", error.c_str(), camsim::usageText(), models.c_str());
         return 2;
     }
     camsim::Simulator sim(*options);

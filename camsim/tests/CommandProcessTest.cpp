@@ -112,7 +112,7 @@ TEST(CamsimCommand, PrintsReadyEventsAndRepliesAndQuitsAtEndOfInput)
 {
     testsupport::TempDir dir;
     const std::string sock = dir.file("cam.sock");
-    CamsimProcess p({"--usb", sock, "--model", "Q-C1", "--kind", "raw+jpeg"});
+    CamsimProcess p({"--usb", sock, "--model", "Q-M2", "--kind", "raw+jpeg"});
     ASSERT_EQ(p.line(), "ready");
     p.send("shoot\n");
     EXPECT_EQ(p.line(), "object-added 1 KRVL0001.RQX");
@@ -178,11 +178,24 @@ TEST(CamsimCommand, PeriodicShootingStopsAndChangesOnCommand)
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-TEST(CamsimCommand, RefusesBadArgumentsAndUnusableListeners)
+TEST(CamsimCommand, PrintsItsUsageWhenAskedAndRefusesBadArgumentsAndUnusableListeners)
 {
-    CamsimProcess bad({"--kind", "png", "--usb", "/tmp/x"});
-    EXPECT_EQ(bad.line(), "<eof>");
-    EXPECT_EQ(bad.exitCode(), 2);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--usb", "/tmp/x", "-h"}}) {
+        CamsimProcess help(args);
+        EXPECT_EQ(help.line(), "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]");
+        std::string text;
+        for (std::string l = help.line(); l != "<eof>" && l != "<timeout>"; l = help.line())
+            text += l + "\n";
+        EXPECT_NE(text.find("  quit "), std::string::npos) << text;
+        EXPECT_NE(text.find("\nThe models (--model NAME, Q-M1 unless given): Q-M1, Q-M2, "), std::string::npos) << text;
+        EXPECT_EQ(help.exitCode(), 0);
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--kind", "png", "--usb", "/tmp/x"}, {"--usb", "/tmp/x", "--model", "nope"}}) {
+        CamsimProcess bad(args);
+        EXPECT_EQ(bad.line(), "<eof>");
+        EXPECT_EQ(bad.exitCode(), 2);
+    }
     testsupport::TempDir dir;
     CamsimProcess unusable({"--usb", dir.file("missing-folder/cam.sock")});
     EXPECT_EQ(unusable.line(), "<eof>");

@@ -160,11 +160,13 @@ TEST(CommandLine, ParsesTheFixedOptions)
 {
     const ArgCase cases[] = {
         {{"--usb", "/tmp/a.sock"}, nullptr},
-        {{"--ptpip", "127.0.0.2", "--usb", "/tmp/a", "--model", "Q-X1", "--serial", "S1", "--kind", "raw+heif",
+        {{"--ptpip", "127.0.0.2", "--usb", "/tmp/a", "--model", "VLM90 II", "--serial", "S1", "--kind", "raw+heif",
           "--image-bytes", "209715200", "--shoot-every", "0.5"},
          nullptr},
         {{}, "give --ptpip"},
-        {{"--model", "Q-X1"}, "give --ptpip"},
+        {{"--model", "Q-M4"}, "give --ptpip"},
+        {{"--usb", "/tmp/a", "--model", "nope"}, "unknown model: nope (the models: Q-M1, Q-M2, "},
+        {{"--usb", "/tmp/a", "--model", "q-m1"}, "unknown model"},
         {{"--usb"}, "missing value"},
         {{"--usb", "/tmp/a", "extra"}, "unexpected argument"},
         {{"--usb", "/tmp/a", "--kind", "png"}, "unknown kind"},
@@ -187,7 +189,7 @@ TEST(CommandLine, ParsesTheFixedOptions)
     ASSERT_TRUE(o);
     EXPECT_EQ(*o->ptpipAddress, "127.0.0.2");
     EXPECT_EQ(*o->usbSocket, "/tmp/a");
-    EXPECT_EQ(o->model, "Q-X1");
+    EXPECT_EQ(o->model, "VLM90 II");
     EXPECT_EQ(o->serial, "S1");
     EXPECT_EQ(o->kind, ImageKind::RawHeif);
     EXPECT_EQ(o->imageBytes, 209715200u);

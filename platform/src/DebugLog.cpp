@@ -10,7 +10,8 @@
 #include <mutex>
 #include <string>
 
-#include "OwnedFolder.h"
+#include "FolderAndName.h"
+#include "platform/PrivateRuntimeFolder.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -47,7 +48,7 @@ void logMessage(const char* format, va_list arguments)
     if (path.empty())
         return;
     platform::FolderAndName parts = platform::splitFolderAndName(path);
-    platform::UniqueFd folder = platform::openOwnFolder(parts.folder);
+    platform::UniqueFd folder = platform::openPrivateFolder(parts.folder, false);
     if (!folder)
         return;
     const platform::UniqueFd fd = platform::openOwnFileForAppend(folder.get(), parts.name);
@@ -81,7 +82,7 @@ void InitLogFile(const char* path)
         return;
     // The old log goes, but only from a folder of this user: a name in someone else's folder is not ours to remove.
     platform::FolderAndName parts = platform::splitFolderAndName(path);
-    const platform::UniqueFd folder = platform::openOwnFolder(parts.folder);
+    const platform::UniqueFd folder = platform::openPrivateFolder(parts.folder, false);
     if (folder && !parts.name.empty())
         unlinkat(folder.get(), parts.name.c_str(), 0);
 }

@@ -201,7 +201,7 @@ TEST_P(ExposureParams, ListsOfTheCamera) {
         std::vector<long> expected;
     } lists[] = {
         {"priority", RSDK_CapPriorityMode, {1, 2}},
-        {"AE mode", RSDK_CapAEMode, {1, 2, 3, 4}},
+        {"AE mode", RSDK_CapAEMode, {1, 3, 4, 6}},
         {"metering", RSDK_CapMeteringMode, {2, 3, 4}},
         {"drive", RSDK_CapDriveMode, {1, 2, 3, 8}},
         {"media", RSDK_CapMediaRecord, {1, 2, 3, 4}},

@@ -68,7 +68,7 @@ public:
 } // namespace
 
 TEST_F(ParamTest, CapabilitiesTakeTwoCallsAndNeverWritePastTheCapacity) {
-    // Exposure program: an enumeration of 1, 2, 3, 4.
+    // Exposure program: an enumeration of 1, 3, 4, 6.
     long count = -7; // a count call may start from anything
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, nullptr), 0);
     EXPECT_EQ(count, 4);
@@ -77,12 +77,12 @@ TEST_F(ParamTest, CapabilitiesTakeTwoCallsAndNeverWritePastTheCapacity) {
     count = 2; // capacity smaller than the values: the first ones in the camera's order
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), 0);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(list, (std::vector<long>{1, 2, 99, 99, 99, 99}));
+    EXPECT_EQ(list, (std::vector<long>{1, 3, 99, 99, 99, 99}));
 
     count = 6; // the whole capacity is zeroed, the values written
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), 0);
     EXPECT_EQ(count, 4);
-    EXPECT_EQ(list, (std::vector<long>{1, 2, 3, 4, 0, 0}));
+    EXPECT_EQ(list, (std::vector<long>{1, 3, 4, 6, 0, 0}));
 
     std::fill(list.begin(), list.end(), 99);
     count = -1; // a negative capacity with a list is refused and the list left alone

@@ -40,6 +40,10 @@ void isolateBridgeHostEnvironment(const std::string& home, std::vector<std::uniq
     env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", home + "/data"));
     env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", home + "/config"));
     env.push_back(std::make_unique<ScopedEnv>("TMPDIR", home));
+    // The runtime folder holds the single-instance lock: one of the test's own, never the user's session's.
+    std::filesystem::create_directories(home + "/runtime");
+    std::filesystem::permissions(home + "/runtime", std::filesystem::perms::owner_all);
+    env.push_back(std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", home + "/runtime"));
     env.push_back(std::make_unique<ScopedEnv>("KTLPTP_VIRTUAL", std::nullopt));
     env.push_back(std::make_unique<ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
     env.push_back(std::make_unique<ScopedEnv>("KTLPTPIP_KIND", "ethernet"));

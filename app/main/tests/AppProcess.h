@@ -1,7 +1,9 @@
 #pragma once
 // The application binary as a child of a test: started with the test's environment (the fixture's temporary
-// home, temporary folder and camera link), without a display, its standard output and error in a log file.
+// home, temporary folder and camera link), or as another user with an environment of its own, without a display,
+// its standard output and error in a log file.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,6 +38,30 @@ public:
         if (posix_spawn(&m_pid, executable.c_str(), &actions, nullptr, argv, environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
+    }
+    // The same as another user (a privileged test plays one), with exactly the environment given (NAME=VALUE
+    // each) and no display.
+    AppProcess(std::string executable, std::string logFile, uid_t user, std::vector<std::string> environment)
+        : m_logFile(std::move(logFile))
+    {
+        // Everything the child needs is made before the fork: it only changes its user and starts the program.
+        const int log = open(m_logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char* argv[] = {executable.data(), nullptr};
+        if (log < 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (dup2(log, STDOUT_FILENO) < 0 || dup2(log, STDERR_FILENO) < 0 || setgroups(0, nullptr) != 0 ||
+                setgid(user) != 0 || setuid(user) != 0)
+                _exit(126);
+            execve(executable.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        close(log);
     }
     ~AppProcess()
     {

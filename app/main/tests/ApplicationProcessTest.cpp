@@ -1,6 +1,7 @@
 // The application binary as a service manager or a script starts it, without a display: a start that fails says
-// why and ends at once with status 1, a person can follow the tethering on standard error, and SIGTERM in the
-// middle of a large transfer ends it in order with the picture whole on disk or still on the camera.
+// why and ends at once with status 1, two users of one computer each run one, a person can follow the tethering on
+// standard error, and SIGTERM in the middle of a large transfer ends it in order with the picture whole on disk or
+// still on the camera.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +16,7 @@
 
 #include "AppFixture.h"
 #include "AppProcess.h"
+#include "platform/PrivateRuntimeFolder.h"
 
 namespace {
 
@@ -22,10 +24,10 @@ constexpr std::uint16_t kGetObject = 0x1009;
 
 std::string appExecutable() { return std::string(OMBRIX_TEST_APP_DIR) + "/Contents/MacOS/Ombrix"; }
 
-// Whether another process holds the single-instance lock under the temporary folder.
-bool lockHeldElsewhere(const std::string& temporaryFolder)
+// Whether another process holds the single-instance lock in the private runtime folder.
+bool lockHeldElsewhere(const std::string& privateFolder = platform::privateRuntimeFolder())
 {
-    const std::string file = temporaryFolder + "/KORVALUX/lock/KVTether.lock";
+    const std::string file = privateFolder + "/lock/KVTether.lock";
     const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -63,7 +65,7 @@ TEST_F(ApplicationProcess, AStartThatFailsSaysWhyAndEndsWithStatusOneAtOnce)
     struct Case {
         const char* what;
         std::function<std::string()> prepare;  // the executable to start, with what makes its start fail
-        const char* why;
+        std::string why;
     };
     std::unique_ptr<AppProcess> first;
     const Case cases[] = {
@@ -72,10 +74,11 @@ TEST_F(ApplicationProcess, AStartThatFailsSaysWhyAndEndsWithStatusOneAtOnce)
         {"another instance holds the lock",
          [&] {
              first = std::make_unique<AppProcess>(appExecutable(), logFile("first"));
-             EXPECT_TRUE(tethertest::waitUntil([&] { return lockHeldElsewhere(m_home.path()); })) << first->log();
+             EXPECT_TRUE(tethertest::waitUntil([&] { return lockHeldElsewhere(); })) << first->log();
              return appExecutable();
          },
-         "Ombrix did not start: another Ombrix is running: the single-instance lock in"},
+         "Ombrix did not start: another Ombrix is running for this user: the single-instance lock under \"" +
+             platform::privateRuntimeFolder() + "\" is held"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +143,47 @@ TEST_F(ApplicationProcess, WithoutADisplayEverySavedPictureAndConnectionChangeIs
     EXPECT_EQ(saved, landed);
     EXPECT_EQ(landed.size(), 3u);
     EXPECT_EQ(linesWith(log, "no system tray").size(), 1u) << "said once: " << log;
+}
+
+TEST_F(ApplicationProcess, TwoUsersSharingTheTemporaryFolderEachRunOneOmbrix)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "playing a second user needs root";
+    constexpr uid_t kOtherUser = 4321;
+    // As on a computer two people use: one temporary folder for both, like /tmp, and no runtime folder.
+    ASSERT_EQ(chmod(m_home.path().c_str(), 0755), 0);
+    const std::string shared = m_home.file("tmp");
+    const std::string otherHome = m_home.file("other");
+    std::filesystem::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::filesystem::create_directories(otherHome);
+    ASSERT_EQ(chown(otherHome.c_str(), kOtherUser, kOtherUser), 0);
+    WriteSettings();
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    testsupport::ScopedEnv temporary("TMPDIR", shared);
+    const std::vector<std::string> otherEnvironment = {
+        "HOME=" + otherHome,      "XDG_DATA_HOME=" + otherHome + "/.local/share",
+        "TMPDIR=" + shared,       "XDG_CONFIG_HOME=" + otherHome + "/.config",
+        "KTLPTPIP_KIND=ethernet", "XDG_CACHE_HOME=" + otherHome + "/.cache",
+    };
+
+    AppProcess mine(appExecutable(), logFile("mine"));
+    ASSERT_TRUE(tethertest::waitUntil([&] {
+        return lockHeldElsewhere(shared + "/KORVALUX-" + std::to_string(geteuid()));
+    })) << mine.log();
+    AppProcess theirs(appExecutable(), logFile("theirs"), kOtherUser, otherEnvironment);
+    ASSERT_TRUE(theirs.started());
+    EXPECT_TRUE(tethertest::waitUntil([&] {
+        return lockHeldElsewhere(shared + "/KORVALUX-" + std::to_string(kOtherUser));
+    })) << theirs.log();
+    {
+        AppProcess again(appExecutable(), logFile("again"), kOtherUser, otherEnvironment);
+        EXPECT_EQ(again.waitForExit(20), 1) << "one user still runs one Ombrix: " << again.log();
+    }
+    for (AppProcess* app : {&mine, &theirs}) {
+        EXPECT_TRUE(app->signal(SIGTERM));
+        EXPECT_EQ(app->waitForExit(40), 0) << app->log();
+    }
 }
 
 TEST_F(ApplicationProcess, SigtermInTheMiddleOfALargeTransferEndsInOrderAndKeepsThePicture)

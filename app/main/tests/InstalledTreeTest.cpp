@@ -1,5 +1,6 @@
-// `cmake --install` into a temporary prefix: the desktop entry is valid and names the installed command, its icon
-// is there, and the installed application tethers with everything it loads taken from the prefix.
+// `cmake --install --strip` into a temporary prefix: the desktop entry is valid and names the installed command, its
+// icon is there, every executable and module of the bundle is there without symbols or debug information, and the
+// installed application tethers with everything it loads taken from the prefix.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,15 +31,45 @@ std::set<std::string> mappedFilesBelow(pid_t pid, const std::string& folder)
     return files;
 }
 
+// The ELF files below folder, by their path relative to it.
+std::set<std::string> elfFilesBelow(const std::string& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        char magic[4] = {};
+        if (entry.is_regular_file() && !entry.is_symlink() &&
+            std::ifstream(entry.path(), std::ios::binary).read(magic, sizeof magic) &&
+            std::memcmp(magic,
+                        "\x7f"
+                        "ELF",
+                        4) == 0)
+            files.insert(entry.path().lexically_relative(folder).string());
+    }
+    return files;
+}
+
 class InstalledTree : public tethertest::ServiceFixture {};
 
 TEST_F(InstalledTree, HasAValidDesktopEntryAndTethersFromItsPrefix)
 {
     const std::string prefix = m_home.file("prefix");
-    auto install = host::process::run(OMBRIX_TEST_CMAKE, {"--install", OMBRIX_TEST_BUILD_DIR, "--prefix", prefix},
-                                      true);
+    auto install = host::process::run(OMBRIX_TEST_CMAKE,
+                                      {"--install", OMBRIX_TEST_BUILD_DIR, "--prefix", prefix, "--strip"}, true);
     ASSERT_TRUE(install);
     ASSERT_EQ(install->exitStatus, 0) << install->output;
+
+    // Every executable and module of the build's bundle, and nothing else, stripped.
+    const std::string bundle = prefix + "/lib/ombrix/Ombrix.app";
+    std::set<std::string> built = elfFilesBelow(OMBRIX_TEST_APP_DIR);
+    built.erase("Contents/Resources/rsdkdat_writer");  // a build tool is no part of the installed product
+    EXPECT_EQ(elfFilesBelow(bundle), built);
+    for (const std::string& file : built) {
+        auto sections = host::process::run("readelf", {"--section-headers", "--wide", bundle + "/" + file}, true);
+        ASSERT_TRUE(sections && sections->exitStatus == 0) << "readelf cannot be run (package binutils)";
+        EXPECT_EQ(sections->output.find(" .symtab "), std::string::npos) << file << " keeps its symbol table";
+        EXPECT_EQ(sections->output.find(" .debug_"), std::string::npos) << file << " keeps debug information";
+        EXPECT_NE(sections->output.find(" .dynsym "), std::string::npos) << file << ": " << sections->output;
+    }
 
     const std::string entry = prefix + "/share/applications/com.korvalux.ombrix.desktop";
     auto validated = host::process::run("desktop-file-validate", {entry}, true);
@@ -50,8 +81,6 @@ TEST_F(InstalledTree, HasAValidDesktopEntryAndTethersFromItsPrefix)
     EXPECT_NE(text.str().find("\nExec=\"" + prefix + "/bin/ombrix\"\n"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("\nIcon=com.korvalux.ombrix\n"), std::string::npos) << text.str();
     EXPECT_TRUE(std::filesystem::is_regular_file(prefix + "/share/icons/hicolor/64x64/apps/com.korvalux.ombrix.png"));
-    EXPECT_FALSE(std::filesystem::exists(prefix + "/lib/ombrix/Ombrix.app/Contents/Resources/rsdkdat_writer"))
-        << "a build tool is no part of the installed product";
 
     WriteSettings();
     camsim::Simulator& camera = UsbCamera();

@@ -2,7 +2,8 @@
 // The camera session as the tether service runs it: the real Ravel.bundle from the build's application tree,
 // with the real SDK, transport and model modules, against camera simulators in this process on the virtual USB
 // link (a socket in a temporary folder) and PTP/IP (a loopback address of this process). HOME, the XDG folders
-// and the temporary folder (which holds the bridge's single-instance lock) point into a temporary folder.
+// (the runtime folder holds the bridge's single-instance lock) and the temporary folder point into a temporary
+// folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>

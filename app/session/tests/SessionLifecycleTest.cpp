@@ -5,6 +5,7 @@
 #include "SessionFixture.h"
 #include "models/QSeriesProfiles.h"
 #include "models/VLMProfiles.h"
+#include "platform/PrivateRuntimeFolder.h"
 
 using sessiontest::SessionFixture;
 
@@ -64,7 +65,7 @@ TEST_F(SessionFixture, ABridgeThatCannotBeBoundIsNotKeptLoaded)
 TEST_F(SessionFixture, AFailedInitLeavesTheMainAndSettingsInterfacesWithoutTheSdkInterface)
 {
     // A file where the single-instance lock's folder belongs makes the bridge's Init fail.
-    std::ofstream(m_home.file("KORVALUX")) << "x";
+    std::ofstream(platform::privateRuntimeFolder()) << "x";
     CKVCamera& camera = Open();
     EXPECT_EQ(camera.m_bInitialized, 0);
     EXPECT_NE(camera.m_pRavel, nullptr);

@@ -47,7 +47,7 @@ const struct {
     {"DigitalTeleconverter", 100, "KVCamera_DigitalTeleconverter_10"},
     {"FocusLimiterMode", 1, "KVCamera_FocusLimiterMode_OFF"},
     {"DispMMode", 3, "KVCamera_DispMMode_OFF"},
-    {"AEMode", 2, ""},
+    {"AEMode", 6, "KVCamera_AEMode_P"},
     {"DriveMode", 1, ""},
     {"MeteringMode", 2, "KVCamera_MeteringMode_WEIGHTED"},
     {"FocusPos", 500, ""},

@@ -69,8 +69,13 @@ std::optional<Command> parseCommand(const std::string& line, std::string* error)
 // Parses the arguments after the program name:
 //   [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET] [--kind jpeg|raw|heif|raw+jpeg|raw+heif]
 //   [--image-bytes N] [--shoot-every SECONDS] [--live-view-fps N] [--live-view-bytes N]
-// At least one of --ptpip and --usb is required.
+// At least one of --ptpip and --usb is required; a model must be one of the bodies camsim/UsbIds.h lists.
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error);
+// Whether the arguments ask for the usage (--help or -h), whatever else they hold.
+bool asksForHelp(const std::vector<std::string>& args);
+
+// The models --model takes, comma-separated.
+std::string modelList();
 
 const char* usageText();
 

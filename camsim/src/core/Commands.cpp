@@ -1,5 +1,6 @@
 #include "camsim/Commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "PictureCommands.h"
 #include "ShutterCommands.h"
+#include "camsim/UsbIds.h"
 
 namespace camsim {
 namespace {
@@ -367,6 +369,14 @@ std::optional<Command> parseCommand(const std::string& rawLine, std::string* err
     return c;
 }
 
+std::string modelList()
+{
+    std::string list;
+    for (const std::string& model : modelNames())
+        list += (list.empty() ? "" : ", ") + model;
+    return list;
+}
+
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error)
 {
     Options o;
@@ -378,6 +388,11 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
         }
         const std::string& value = args[++i];
         if (flag == "--model") {
+            const std::vector<std::string> models = modelNames();
+            if (std::find(models.begin(), models.end(), value) == models.end()) {
+                *error = "unknown model: " + value + " (the models: " + modelList() + ")";
+                return std::nullopt;
+            }
             o.model = value;
         } else if (flag == "--serial") {
             o.serial = value;
@@ -434,12 +449,18 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
     return o;
 }
 
+bool asksForHelp(const std::vector<std::string>& args)
+{
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
 const char* usageText()
 {
     return "usage: camsim [--model NAME] [--serial TEXT] [--ptpip IPV4] [--usb SOCKET]\n"
            "              [--kind jpeg|raw|heif|raw+jpeg|raw+heif] [--image-bytes N] [--shoot-every SECONDS]\n"
            "              [--live-view-fps N] [--live-view-bytes N] [--save-shots DIR (a copy of every picture,\n"
            "              named shot-NNNNN.EXT by shot number)]\n"
+           "       camsim --help\n"
            "Prints \"ready\", then one line per event (object-added HANDLE NAME, object-deleted HANDLE,\n"
            "session-open, session-closed). Commands on standard input, one per line:\n"
            "  shoot [KIND]            take a picture (none when the buffer is full)\n"

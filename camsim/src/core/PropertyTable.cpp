@@ -123,7 +123,8 @@ std::vector<DevicePropDesc> cameraProperties()
     // Release status: the range's maximum is the mask of the status bits the camera reports.
     add(readOnly(range(ReleaseStatus, dt::UInt16, 0x0001, 0, 0xE701, 1)));
     add(plainInt(RecordingStatus, dt::UInt16, false, 0));
-    add(list(ExposureProgram, dt::UInt16, 2, {1, 2, 3, 4}));
+    // The maker's AE modes: 6 P (the default), 4 S, 3 A, 1 M.
+    add(list(ExposureProgram, dt::UInt16, 6, {1, 3, 4, 6}));
     add(list(ExposureTime, dt::UInt32, kDefaultShutterCode, thirdStopShutterSpeeds()));
     add(list(ExposureBias, dt::Int16, 0,
              {-300, -267, -233, -200, -167, -133, -100, -67, -33, 0, 33, 67, 100, 133, 167, 200, 233, 267, 300}));

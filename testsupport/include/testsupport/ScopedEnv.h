@@ -32,9 +32,9 @@ private:
     std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
-// The environment of a host of the camera bridge in a test: HOME, the XDG folders and TMPDIR under `home`, wired
-// Ethernet as the network kind, and no transport settings inherited from the shell that runs the tests. The
-// settings hold until `env` is cleared.
+// The environment of a host of the camera bridge in a test: HOME, the XDG folders (the runtime folder, which holds
+// the single-instance lock, too) and TMPDIR under `home`, wired Ethernet as the network kind, and no transport
+// settings inherited from the shell that runs the tests. The settings hold until `env` is cleared.
 void isolateBridgeHostEnvironment(const std::string& home, std::vector<std::unique_ptr<ScopedEnv>>& env);
 
 }  // namespace testsupport

@@ -36,6 +36,8 @@ TEST(PreferencesSettingsFile, LoadedChangedAndSavedThroughTheBridge)
     env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", home.path() + "/config"));
     env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VIRTUAL", home.path() + "/no-camera.sock"));
     env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", std::nullopt));
+    // The single-instance lock in the temporary folder above, never in the runtime folder of the user's session.
+    env.push_back(std::make_unique<testsupport::ScopedEnv>("XDG_RUNTIME_DIR", std::nullopt));
     const std::string folder = home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS";
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/settings.plist";
