@@ -185,9 +185,10 @@ constexpr ZigZagMasks kZigZagMasks;
 }  // namespace
 
 __attribute__((target("avx2"))) std::uint64_t quantizeAVX2(const short* coefficients, const std::uint16_t* divisors,
-                                                           short* out)
+                                                           short* out, bool& small)
 {
     __m256i zero[4];
+    __m256i large = _mm256_setzero_si256();
     for (int i = 0; i < 4; ++i) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
         const __m256i bias = _mm256_load_si256(reinterpret_cast<const __m256i*>(divisors + 16 * i));
@@ -195,12 +196,14 @@ __attribute__((target("avx2"))) std::uint64_t quantizeAVX2(const short* coeffici
         const __m256i scale = _mm256_load_si256(reinterpret_cast<const __m256i*>(divisors + 128 + 16 * i));
         __m256i m = _mm256_add_epi16(_mm256_abs_epi16(c), bias);
         m = _mm256_mulhi_epu16(_mm256_mulhi_epu16(m, multiplier), scale);
+        large = _mm256_or_si256(large, _mm256_srli_epi16(m, 10));
         const __m256i q = _mm256_sign_epi16(m, c);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * i), q);
         zero[i] = _mm256_cmpeq_epi16(q, _mm256_setzero_si256());
     }
     const std::uint32_t low = std::uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(zero[0], zero[1])));
     const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(zero[2], zero[3])));
+    small = _mm256_testz_si256(large, large) != 0;
     const std::uint64_t nonZero = ~(std::uint64_t(high) << 32 | low);
     std::uint64_t mask = 0;
     for (int byte = 0; byte < 8; ++byte)

@@ -24,8 +24,9 @@ void divisorFor(int q, std::uint16_t& bias, std::uint16_t& multiplier, std::uint
 bool makeDivisors(const short* zigZagTable, std::uint16_t* divisors);
 
 // Quantises 64 coefficients (natural order) into out (natural order) and returns the mask of the non-zero
-// results, bit k for zig-zag position k.
-std::uint64_t quantizeAVX2(const short* coefficients, const std::uint16_t* divisors, short* out);
+// results, bit k for zig-zag position k; small tells whether every result lies within -1023 to 1023 (AC
+// categories up to 10).
+std::uint64_t quantizeAVX2(const short* coefficients, const std::uint16_t* divisors, short* out, bool& small);
 
 // ---- Decoding
 

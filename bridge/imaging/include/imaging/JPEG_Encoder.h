@@ -8,6 +8,10 @@
 #include "imaging/IO_Stream.h"
 #include "imaging/Image_Buffers.h"
 
+namespace imaging::jpeg {
+class EntropyWriter;
+}
+
 class JPEG_WriteBitStream {
 public:
     static constexpr int kCapacity = 16384;
@@ -33,8 +37,18 @@ public:
     short put(std::uint32_t bits, int n);
 
 private:
-    friend class JPEG_Encoder;  // its vectorised block coder stores whole words into the buffer
-    short store(std::uint8_t byte);
+    friend class imaging::jpeg::EntropyWriter;  // the vectorised block coder's writer stores whole words
+    // Stores one byte, writing the buffer to the stream first when it is full.
+    short store(std::uint8_t byte)
+    {
+        if (m_fill >= m_capacity) {
+            if (short rc = m_stream->writeByte(std::uint32_t(m_fill), m_buffer))
+                return rc;
+            m_fill = 0;
+        }
+        m_buffer[m_fill++] = byte;
+        return 0;
+    }
 
     IO_Stream* m_stream;
     std::uint32_t m_accumulator;  // pending bits, left-aligned at bit 31
@@ -96,15 +110,27 @@ public:
     short encodeTo(const short* coefficients, JPEG_WriteBitStream& bits);
     short encode62To(const short* coefficients, JPEG_WriteBitStream& bits);
     // The compressors' form: 64 coefficients of a block they transformed themselves, coded like the sample
-    // forms (ac62: up to zig-zag position 61) and not counted.
-    short encodeTransformed(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits);
+    // forms (ac62: up to zig-zag position 61) and not counted, through the block coder's writer that they hold
+    // over a whole strip.
+    short encodeTransformed(const short* coefficients, bool ac62, imaging::jpeg::EntropyWriter& out);
 
 private:
-    // Quantises and codes; the vectorised quantiser and mask-driven coder when they run, else code.
+    // Quantises and codes; the vectorised quantiser and coder when they run, else code.
     short quantizeAndCode(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits, bool count);
+    short quantizeAndCode(const short* coefficients, bool ac62, imaging::jpeg::EntropyWriter& out, bool count);
     short code(const short* coefficients, JPEG_WriteBitStream& bits, int lastPosition, bool count);
-    // Codes quantised coefficients (natural order) whose non-zero zig-zag positions are the bits of mask.
-    short codeQuantized(const short* quantized, std::uint64_t mask, bool ac62, JPEG_WriteBitStream& bits, bool count);
+    // Whether the vectorised coder runs for this encoder: its tables are complete and its quantisation table
+    // divides by multiplications, on a processor with the instructions it needs.
+    bool vectorCoder() const;
+    // The vectorised coder of a quantised block whose values (natural order, non-zero zig-zag positions the bits
+    // of mask) lie within the categories of complete tables; kPlainPath, before anything is coded, when the DC
+    // difference does not.
+    template <bool Count>
+    short codeQuantized(const short* quantized, std::uint64_t mask, bool ac62, imaging::jpeg::EntropyWriter& out);
+    // Whether the tables hold a code for every symbol the vectorised coder may look up without checking: DC
+    // categories 0 to 11, and EOB, ZRL and every run with AC categories 1 to 10, which is all that blocks of
+    // 8-bit samples give. Other tables take the plain coder.
+    static bool completeTables(const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
 
     HuffmanEncodeTable m_dc;
     HuffmanEncodeTable m_ac;
@@ -113,6 +139,7 @@ private:
     const short* m_quantize = nullptr;
     std::int16_t m_predictor = 0;
     std::uint32_t m_bitCount = 0;
+    bool m_completeTables = false;
     // The quantisation table as multiplications (bias, multiplier and scale rows in natural order); ready when
     // every entry lies in 1 to 255.
     bool m_divisorsReady = false;
