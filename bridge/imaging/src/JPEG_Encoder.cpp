@@ -126,6 +126,8 @@ short JPEG_Encoder::setHuffmanTables(const std::uint8_t* dc, const std::uint8_t*
     m_dcSpec = dc;
     m_acSpec = ac;
     m_completeTables = completeTables(m_dc, m_ac);
+    if (m_completeTables)
+        prepareCodeWords();
     return kOK;
 }
 

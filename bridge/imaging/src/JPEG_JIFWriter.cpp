@@ -190,13 +190,25 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
         // The block coder's writer holds the bits over the whole strip; the restart markers go through the
         // stream itself.
         EntropyWriter out(m_bits);
+        const bool paired = m_encoders[0].vectorCoder() && m_encoders[1].vectorCoder() && m_encoders[2].vectorCoder();
         rc = forEachMCU(*image, [&](const Block* blocks, int count, int luma) -> short {
-            alignas(32) short coefficients[kMaxBlocks][64];
-            transformMCU(blocks, count, coefficients);
-            for (int i = 0; i < count; ++i)
-                if (short rc = m_encoders[i < luma ? 0 : i - luma + 1].encodeTransformed(coefficients[i], i >= luma,
-                                                                                         out))
-                    return rc;
+            auto encoder = [&](int i) -> JPEG_Encoder& { return m_encoders[i < luma ? 0 : i - luma + 1]; };
+            if (paired) {
+                for (int i = 0; i < count; i += 2) {
+                    const bool two = i + 1 < count;
+                    const Block& b = two ? blocks[i + 1] : blocks[i];
+                    if (short rc = JPEG_Encoder::encodePair(encoder(i), blocks[i].samples, blocks[i].stride, i >= luma,
+                                                            two ? &encoder(i + 1) : nullptr, b.samples, b.stride,
+                                                            i + 1 >= luma, out))
+                        return rc;
+                }
+            } else {
+                alignas(32) short coefficients[kMaxBlocks][64];
+                transformMCU(blocks, count, coefficients);
+                for (int i = 0; i < count; ++i)
+                    if (short rc = encoder(i).encodeTransformed(coefficients[i], i >= luma, out))
+                        return rc;
+            }
             if (!m_restartInterval)
                 return kOK;
             if (short rc = out.release())

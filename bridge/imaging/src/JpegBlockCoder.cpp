@@ -1,7 +1,8 @@
-// The encoder's vectorised block path: quantisation by multiplications with the mask of the non-zero
-// coefficients, and a Huffman coder that visits only those, looks codes up without checks in tables checked once
-// when they were set, and keeps its bits in one 64-bit register across the blocks of a strip. It writes the bytes
-// of the plain coder (JPEG_Encoder::code); blocks and tables it cannot take go there.
+// The encoder's vectorised block path: blocks transformed two at a time and quantised by multiplications into
+// zig-zag order with the categories of their values and the mask of the non-zero ones, and a Huffman coder that
+// visits only those, takes each symbol's code word from tables checked and prepared once when they were set, and
+// keeps its bits in one 64-bit register across the blocks of a strip. It writes the bytes of the plain coder
+// (JPEG_Encoder::code); the blocks and tables it cannot take go there.
 #include <immintrin.h>
 
 #include "CpuFeatures.h"
@@ -15,16 +16,16 @@ using namespace imaging::jpeg;
 
 namespace {
 
-// A block the vectorised coder leaves to the plain one (a DC difference above category 11), before it has coded
-// anything of it.
+// A block the vectorised coder leaves to the plain one, before it has coded anything of it: a value beyond AC
+// category 10 or a DC difference beyond category 11, which only coefficient input gives.
 constexpr short kPlainPath = -1;
 
 constexpr int kDCCategories = 12;  // 0 to 11
 constexpr int kACCategories = 10;  // 1 to 10
 constexpr unsigned kEOB = 0x00, kZRL = 0xF0;
 
-// A code the table holds, and one that fits its length (a table with more codes of a length than fit gives
-// others, which the plain coder writes as they are).
+// Whether the table holds a code for the symbol that fits its length (a specification with more codes of a
+// length than fit gives others, which the plain coder writes as they are).
 bool holds(const JPEG_Encoder::HuffmanEncodeTable& table, unsigned symbol)
 {
     if (symbol >= table.size())
@@ -78,45 +79,57 @@ IMAGING_BLOCK_CODER inline std::uint32_t extraBits(int value, unsigned s)
 
 }  // namespace
 
-template <bool Count>
-IMAGING_BLOCK_CODER short JPEG_Encoder::codeQuantized(const short* q, std::uint64_t mask, bool ac62, EntropyWriter& out)
+void JPEG_Encoder::prepareCodeWords()
 {
-    const HuffmanEncodeTable::Code* dc = m_dc.codes();
-    const HuffmanEncodeTable::Code* ac = m_ac.codes();
+    // A symbol's code shifted over its extra bits (the category, the low four bits of the symbol), and the
+    // length of both: what a symbol puts, but for the extra bits themselves.
+    auto word = [](HuffmanEncodeTable::Code c, unsigned s) {
+        return std::uint64_t(c.code) << s | std::uint64_t(c.length + s) << 32;
+    };
+    for (unsigned s = 0; s < kDCCategories; ++s)
+        m_dcWords[s] = word(m_dc.codes()[s], s);
+    for (unsigned symbol = 0; symbol < 256; ++symbol)
+        m_acWords[symbol] = holds(m_ac, symbol) ? word(m_ac.codes()[symbol], symbol & 15) : 0;
+}
+
+template <bool Count>
+IMAGING_BLOCK_CODER short JPEG_Encoder::codeQuantized(const ZigZagBlock& block, bool ac62, EntropyWriter& out)
+{
     std::uint32_t emitted = 0;
     EntropyWriter::Register r = out.load();
-    // A code and the s extra bits after it, in one put (at most 16 + 11 bits).
-    auto emit = [&](HuffmanEncodeTable::Code c, std::uint32_t extra, unsigned s) {
-        const int length = c.length + int(s);
+    // A code word from the tables with the extra bits after it, in one put (at most 16 + 11 bits).
+    auto emit = [&](std::uint64_t word, std::uint32_t extra) {
+        const int length = int(word >> 32);
         if (Count)
             emitted += std::uint32_t(length);
-        return out.put(r, std::uint64_t(c.code) << s | extra, length);
+        return out.put(r, std::uint32_t(word) | extra, length);
     };
 
-    const int diff = std::int16_t(q[0] - m_predictor);
+    const int diff = std::int16_t(block.values[0] - m_predictor);
     const unsigned ds = category(diff);
     if (ds >= kDCCategories)
         return kPlainPath;
-    m_predictor = q[0];
-    if (short rc = emit(dc[ds], extraBits(diff, ds), ds))
+    m_predictor = block.values[0];
+    if (short rc = emit(m_dcWords[ds], extraBits(diff, ds)))
         return rc;
-    std::uint64_t rest = mask & (ac62 ? 0x3FFFFFFFFFFFFFFEull : ~std::uint64_t(1));
+    std::uint64_t rest = block.mask & (ac62 ? 0x3FFFFFFFFFFFFFFEull : ~std::uint64_t(1));
     int next = 1;  // the zig-zag position after the last one coded
     while (rest) {
         const int k = int(_tzcnt_u64(rest));
         rest = _blsr_u64(rest);
         int run = k - next;
         next = k + 1;
-        for (; run >= 16; run -= 16)
-            if (short rc = emit(ac[kZRL], 0, 0))
-                return rc;
-        const int v = q[kZigZag[k]];
-        const unsigned s = category(v);
-        if (short rc = emit(ac[unsigned(run) * 16 + s], extraBits(v, s), s))
+        if (__builtin_expect(run >= 16, 0)) {
+            for (; run >= 16; run -= 16)
+                if (short rc = emit(m_acWords[kZRL], 0))
+                    return rc;
+        }
+        const unsigned s = block.bits[k];
+        if (short rc = emit(m_acWords[unsigned(run) * 16 + s], extraBits(block.values[k], s)))
             return rc;
     }
     if (next != 64)
-        if (short rc = emit(ac[kEOB], 0, 0))
+        if (short rc = emit(m_acWords[kEOB], 0))
             return rc;
     out.save(r);
     if (Count)
@@ -124,24 +137,32 @@ IMAGING_BLOCK_CODER short JPEG_Encoder::codeQuantized(const short* q, std::uint6
     return kOK;
 }
 
-short JPEG_Encoder::quantizeAndCode(const short* coefficients, bool ac62, EntropyWriter& out, bool count)
+short JPEG_Encoder::codeOrLeave(const ZigZagBlock& block, bool ac62, EntropyWriter& out, bool count)
 {
-    if (vectorCoder()) {
-        alignas(32) short quantized[64];
-        bool small = false;
-        const std::uint64_t mask = quantizeAVX2(coefficients, m_divisors, quantized, small);
-        if (small) {
-            const short rc = count ? codeQuantized<true>(quantized, mask, ac62, out)
-                                   : codeQuantized<false>(quantized, mask, ac62, out);
-            if (rc != kPlainPath)
-                return rc;
-        }
-    }
+    if (!block.small)
+        return kPlainPath;
+    return count ? codeQuantized<true>(block, ac62, out) : codeQuantized<false>(block, ac62, out);
+}
+
+short JPEG_Encoder::codePlainly(const short* coefficients, bool ac62, EntropyWriter& out, bool count)
+{
     if (short rc = out.release())
         return rc;
     const short rc = code(coefficients, out.stream(), ac62 ? 61 : 63, count);
     out.acquire();
     return rc;
+}
+
+short JPEG_Encoder::quantizeAndCode(const short* coefficients, bool ac62, EntropyWriter& out, bool count)
+{
+    if (vectorCoder()) {
+        ZigZagBlock block;
+        quantizeAVX2(coefficients, m_divisors, block);
+        const short rc = codeOrLeave(block, ac62, out, count);
+        if (rc != kPlainPath)
+            return rc;
+    }
+    return codePlainly(coefficients, ac62, out, count);
 }
 
 short JPEG_Encoder::quantizeAndCode(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits, bool count)
@@ -157,4 +178,33 @@ short JPEG_Encoder::quantizeAndCode(const short* coefficients, bool ac62, JPEG_W
 short JPEG_Encoder::encodeTransformed(const short* coefficients, bool ac62, EntropyWriter& out)
 {
     return quantizeAndCode(coefficients, ac62, out, false);
+}
+
+short JPEG_Encoder::encodePair(JPEG_Encoder& a, const std::uint8_t* samplesA, int strideA, bool ac62A, JPEG_Encoder* b,
+                               const std::uint8_t* samplesB, int strideB, bool ac62B, EntropyWriter& out)
+{
+    if (!b) {
+        samplesB = samplesA;
+        strideB = strideA;
+    }
+    ZigZagBlock blocks[2];
+    transformQuantizePairAVX2(samplesA, strideA, samplesB, strideB, a.m_divisors, (b ? b : &a)->m_divisors, blocks);
+    JPEG_Encoder* encoders[2] = {&a, b};
+    const bool ac62[2] = {ac62A, ac62B};
+    alignas(32) short coefficients[2][64];
+    bool transformed = false;
+    for (int i = 0; i < (b ? 2 : 1); ++i) {
+        short rc = encoders[i]->codeOrLeave(blocks[i], ac62[i], out, false);
+        if (rc == kPlainPath) {
+            // What the vectorised coder leaves (a DC difference beyond its categories, once coefficient input
+            // took the predictor far away) is coded plainly from the coefficients.
+            if (!transformed)
+                forwardDCTPairAVX2(samplesA, strideA, samplesB, strideB, coefficients[0], coefficients[1]);
+            transformed = true;
+            rc = encoders[i]->codePlainly(coefficients[i], ac62[i], out, false);
+        }
+        if (rc)
+            return rc;
+    }
+    return kOK;
 }

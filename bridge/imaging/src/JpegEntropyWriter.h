@@ -5,6 +5,7 @@
 // (whole bytes stored, fewer than 8 bits pending). The bytes are those JPEG_WriteBitStream::put writes: a 0xFF is
 // followed by a stuffed zero, and the buffer goes to the stream only when it is full and another byte comes.
 #include <cstdint>
+#include <cstring>
 
 #include "imaging/ImagingResult.h"
 #include "imaging/JPEG_Encoder.h"
@@ -46,17 +47,25 @@ public:
             r.count += length;
             return kOK;
         }
-        save(r);
-        const short rc = spill(word, length);
-        r = load();
-        return rc;
+        // More than 32 bits are pending, so that fewer than 32 of word complete the 64 that leave.
+        const int fits = 64 - r.count, rest = length - fits;
+        const std::uint64_t bytes = r.acc << fits | word >> rest;
+        r.acc = word;
+        r.count = rest;
+        const bool hasFF = ((~bytes - 0x0101010101010101ull) & bytes & 0x8080808080808080ull) != 0;
+        if (!hasFF && m_bits.m_buffer && m_bits.m_fill + 8 <= m_bits.m_capacity) {
+            const std::uint64_t bigEndian = __builtin_bswap64(bytes);
+            std::memcpy(m_bits.m_buffer + m_bits.m_fill, &bigEndian, 8);
+            m_bits.m_fill += 8;
+            return kOK;
+        }
+        return storeBytes(bytes, 8);
     }
 
 private:
-    // Completes the 64 bits with the top of word, stores them and keeps the rest of word.
-    short spill(std::uint64_t word, int length);
-    // Stores the first count of the pending bits in whole bytes (count a multiple of 8).
-    short store(int count);
+    // Stores the first n bytes of bytes, from the top, one by one: a 0xFF with its stuffed zero, the buffer
+    // written to the stream when full. After a failure the scan is abandoned: nothing is handed back.
+    short storeBytes(std::uint64_t bytes, int n);
 
     JPEG_WriteBitStream& m_bits;
     bool m_held = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CodecForms.h"
@@ -68,9 +69,11 @@ TEST(VectorEncoder, QuantiserDividesExactlyByEveryEntry)
 {
     if (!vectorCodec())
         GTEST_SKIP() << "no AVX2";
-    // Every coefficient value against the division, rounded half away from zero, for each entry 1 to 255.
+    // Every coefficient value against the division, rounded half away from zero, for each entry 1 to 255: the
+    // value in zig-zag order, its bit in the mask, its category, and whether the block stays within -1023 to 1023.
     alignas(32) std::uint16_t divisors[jpeg::kDivisorCount];
-    alignas(32) short coefficients[64], quantized[64];
+    alignas(32) short coefficients[64];
+    jpeg::ZigZagBlock block;
     int wrong = 0;
     for (int q = 1; q <= 255; ++q) {
         std::vector<short> table(64, short(q));
@@ -78,17 +81,19 @@ TEST(VectorEncoder, QuantiserDividesExactlyByEveryEntry)
         for (int base = -32768; base < 32768; base += 64) {
             for (int i = 0; i < 64; ++i)
                 coefficients[i] = short(base + i);
-            bool small = false;
-            const std::uint64_t mask = jpeg::quantizeAVX2(coefficients, divisors, quantized, small);
-            for (int i = 0; i < 64; ++i) {
-                const int c = base + i, m = (std::abs(c) + q / 2) / q, expected = c < 0 ? -m : m;
-                const bool bit = (mask >>
-                                  std::distance(JPEG_Encoder::zigZag,
-                                                std::find(JPEG_Encoder::zigZag, JPEG_Encoder::zigZag + 64, i))) &
-                                 1;
-                if ((quantized[i] != short(expected) || bit != (expected != 0)) && wrong++ < 5)
-                    ADD_FAILURE() << "q " << q << " c " << c << ": " << quantized[i] << " vs " << expected;
+            jpeg::quantizeAVX2(coefficients, divisors, block);
+            bool small = true;
+            for (int k = 0; k < 64; ++k) {
+                const int c = base + JPEG_Encoder::zigZag[k], m = (std::abs(c) + q / 2) / q, expected = c < 0 ? -m : m;
+                small = small && m < 1024;
+                const int category = m < 256 ? JPEG_Encoder::bitLength[m] : JPEG_Encoder::bitLength[m >> 8] + 8;
+                if ((block.values[k] != short(expected) || ((block.mask >> k & 1) != 0) != (expected != 0) ||
+                     (m < 1024 && block.bits[k] != category)) &&
+                    wrong++ < 5)
+                    ADD_FAILURE() << "q " << q << " c " << c << ": " << block.values[k] << " vs " << expected;
             }
+            if (block.small != small && wrong++ < 5)
+                ADD_FAILURE() << "q " << q << " from " << base << ": small " << block.small;
         }
     }
     EXPECT_EQ(wrong, 0);
@@ -313,9 +318,9 @@ TEST(VectorEncoder, IncompleteTablesTakeThePlainPath)
 TEST(VectorEncoder, BlocksBeyondItsCategoriesTakeThePlainCoder)
 {
     // Coefficient input can hold what samples never give: a value of 1024 or more (AC categories above 10, DC
-    // differences above 11). Such a block goes to the plain coder, and so does the block after one whose DC
-    // took the predictor far away; a DC table with categories up to 15 codes them, the bits are the plain
-    // coder's either way.
+    // differences above 11). Such a block goes to the plain coder, and so does a block of samples after one whose
+    // DC took the predictor far away, one at a time and in the compressor's strips; a DC table with categories up
+    // to 15 codes them, and the bits are the plain coder's either way.
     std::vector<std::uint8_t> dc(16, 0);
     dc[3] = 15;  // fifteen codes of 4 bits and one of 5 for categories 0 to 15
     dc[4] = 1;
@@ -327,9 +332,15 @@ TEST(VectorEncoder, BlocksBeyondItsCategoriesTakeThePlainCoder)
     short near[64] = {5, 3, -2, 0, 0, 0, 0, 0, 0, 1};
     std::uint8_t flat[64];
     std::memset(flat, 128, sizeof flat);
+    const auto image = photoImage(32, 32, 2, 2);
+    ASSERT_TRUE(image);
+    std::vector<short> coefficients(4 * 6 * 64, 0);  // four MCUs of six blocks, the last Cr block's DC far away
+    coefficients[coefficients.size() - 64] = -25000;
+    coefficients[0] = 20000;
+
     auto code = [&] {
         MemoStream stream;
-        stream.initialize(1024);
+        stream.initialize(1 << 16);
         JPEG_WriteBitStream bits(stream);
         JPEG_Encoder e;
         e.setQuantizeTable(ones);
@@ -339,14 +350,33 @@ TEST(VectorEncoder, BlocksBeyondItsCategoriesTakeThePlainCoder)
         EXPECT_EQ(e.encodeTo(near, bits), kOK);  // the vectorised coder's again
         EXPECT_EQ(e.encode62To(near, bits), kOK);
         EXPECT_EQ(bits.flushBits(), kOK);
-        return std::pair{contents(stream), e.bitCount()};
+        Bytes single = contents(stream);
+
+        MemoStream strips;
+        strips.initialize(1 << 16);
+        JPEG_JIFWriter w(strips);
+        for (std::uint16_t slot = 0; slot < 2; ++slot) {
+            w.addQuantizeTable(slot, ones);
+            w.addHuffmanTable(std::uint16_t(0x00 | slot), dc.data());
+        }
+        w.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+        w.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
+        w.selectQuantizeTable(0, 1, 1);
+        w.selectHuffmanTable(0x00, 0x11, 0x11);
+        JPEG_YCCInterleavedCompressor compressor(strips);
+        EXPECT_EQ(w.initializeCompressor(compressor), kOK);
+        EXPECT_EQ(compressor.compress(image.get(), coefficients.data()), kOK);
+        EXPECT_EQ(compressor.compress(image.get()), kOK);  // every predictor far from the samples' DC
+        EXPECT_EQ(compressor.flush(), kOK);
+        return std::tuple{single, e.bitCount(), contents(strips)};
     };
     const auto vector = code();
-    std::pair<Bytes, std::uint32_t> plain;
+    std::tuple<Bytes, std::uint32_t, Bytes> plain;
     {
         PlainCodec plainForms;
         plain = code();
     }
     EXPECT_EQ(vector, plain);
-    EXPECT_GT(vector.first.size(), 8u);
+    EXPECT_GT(std::get<0>(vector).size(), 8u);
+    EXPECT_GT(std::get<2>(vector).size(), 100u);
 }
