@@ -278,6 +278,9 @@ short JPEG_Encoder::code(const short* coefficients, JPEG_WriteBitStream& bits, i
                 return rc;
         const int m = v < 0 ? -v : v;
         const int s = category(m);
+        // Category 16 (-32768 over an entry of 1) has no AC symbol: run * 16 + 16 would name the next run's.
+        if (s > 15)
+            return kBadHuffmanTable;
         const std::uint32_t extra = std::uint32_t(v > 0 ? m : ~m) & ((1u << s) - 1);
         if ((rc = emit(m_ac, run * 16 + s, extra, s)))
             return rc;

@@ -140,11 +140,16 @@ TEST(JPEG_Encoder, BlockCoding)
         b.expectDecodesTo(run);
     }
     {
-        // A value whose category the table has no code for is refused, not coded as garbage.
+        // A value whose category the table has no code for is refused, not coded as garbage: category 11, and
+        // category 16 after 14 zeros, whose symbol would be ZRL's.
         short big[64] = {};
-        big[1] = 1500;  // AC category 11
+        big[1] = 1500;
         OneBlock b;
         EXPECT_EQ(b.encoder.encodeTo(big, b.bits), kBadHuffmanTable);
+        short beyond[64] = {};
+        beyond[JPEG_Encoder::zigZag[15]] = -32768;
+        OneBlock c;
+        EXPECT_EQ(c.encoder.encodeTo(beyond, c.bits), kBadHuffmanTable);
     }
 }
 
