@@ -1,7 +1,8 @@
 // Capture-to-disk latency of RAW+JPEG pairs of 2 x 10 MB shot on an in-process camera simulator, over the virtual
-// USB link and over PTP/IP on a loopback address, each shot after a random 0 to 50 ms so that shots fall at any
-// point of the image thread's poll. Two roads from the simulator's object-added of a shot's first file to both
-// files under their final names in the destination folder:
+// USB link and over PTP/IP on a loopback address. Each shot comes a random time after the last pair landed, drawn
+// evenly over one whole interval of the image thread's poll (0 to 50 ms over USB, 0 to 100 ms over the network),
+// so that shots fall at every phase of the poll alike. Two roads from the simulator's object-added of a shot's
+// first file to both files under their final names in the destination folder:
 // - the SDK and the same writes: RSDK_ReadImageInfo and RSDK_ReadImage (with the deletion) for each file as soon
 //   as the camera has it, each file written into the destination with the call the application saves with
 //   (WriteReceivedFile: a temporary file, then a rename);
@@ -9,8 +10,9 @@
 // For each the median and 95th percentile, and apart the poll wait (object-added to the read of the first file:
 // for the application the poll that found it, from the service's debug log), the transfers and the writes
 // (temporary file created to final name, from inotify). The ratio application / SDK with the writes is the
-// application's own cost, the poll wait included; the image thread's intervals are fixed (50 ms over USB,
-// 100 ms between passes over the network), and the output states them.
+// application's own cost, the poll wait included. The image thread's intervals are fixed (50 ms over USB, 100 ms
+// between passes over the network): a shot at a random phase waits half an interval for its poll on average,
+// whatever the application's speed. The output states which part of each figure these waits set.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,7 +50,6 @@ namespace {
 using Clock = std::chrono::system_clock;         // the service's debug log stamps wall-clock time
 constexpr std::uint64_t kFileBytes = 10u << 20;  // each file of a pair
 constexpr int kShots = 40;
-constexpr int kMaxDelayMs = 50;
 constexpr long kUsbPollMs = 50, kNetworkWaitMs = 100;  // the image thread's intervals
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -118,7 +119,7 @@ struct Added {
     }
 };
 
-void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void pause(std::chrono::microseconds delay) { std::this_thread::sleep_for(delay); }
 
 // Each road removes a shot's files once both are in place, outside the timing: every write then goes into the
 // page cache in the same state, whichever road and shot it belongs to.
@@ -129,7 +130,8 @@ void removeAll(const std::vector<std::string>& paths)
 }
 
 // The SDK alone reading each file as soon as it is listed, and the application's write of it.
-bool sdkRoad(const Link& link, const std::string& destination, const std::vector<int>& delays, std::vector<Shot>& shots)
+bool sdkRoad(const Link& link, const std::string& destination, const std::vector<std::chrono::microseconds>& delays,
+             std::vector<Shot>& shots)
 {
     host::Bundle* bundle = host::Bundle::open(std::string(BENCH_RESOURCES_DIR) + "/QVLMAPI.bundle");
     camsim::Simulator sim(cameraOptions(link));
@@ -207,7 +209,7 @@ std::vector<Clock::time_point> logTimes(const std::string& log, const std::strin
 
 // The application road: object-added of the first file to both files under their final names.
 bool applicationRoad(const Link& link, const testsupport::TempDir& home, const std::string& destination,
-                     const std::vector<int>& delays, std::vector<Shot>& shots)
+                     const std::vector<std::chrono::microseconds>& delays, std::vector<Shot>& shots)
 {
     const std::string conditions = home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS";
     std::string command = "mkdir -p '" + conditions + "'";
@@ -275,7 +277,10 @@ bool applicationRoad(const Link& link, const testsupport::TempDir& home, const s
     };
     std::vector<Names> names;
     for (int shot = 1; ok && shot <= int(delays.size()); ++shot) {
-        pause(delays[std::size_t(shot - 1)]);
+        // The main loop keeps turning until the shot, as the application's does.
+        const auto due = std::chrono::steady_clock::now() + delays[std::size_t(shot - 1)];
+        while (std::chrono::steady_clock::now() < due)
+            host::RunLoop::main().runFor(std::chrono::duration<double>(due - std::chrono::steady_clock::now()).count());
         char raw[32], jpeg[32];
         std::snprintf(raw, sizeof raw, "KRVL%04d.RQX", shot);
         std::snprintf(jpeg, sizeof jpeg, "KRVL%04d.JPG", shot);
@@ -329,13 +334,18 @@ bool applicationRoad(const Link& link, const testsupport::TempDir& home, const s
 
 int main()
 {
-    std::mt19937 random(20240517);
-    std::uniform_int_distribution<int> delay(0, kMaxDelayMs);
-    std::vector<int> delays(kShots);
-    for (int& d : delays)
-        d = delay(random);
+    // The delays of each link, drawn evenly over one interval of its poll (to the microsecond).
+    auto delaysOver = [](long intervalMs, unsigned seed) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<long> delay(0, intervalMs * 1000 - 1);
+        std::vector<std::chrono::microseconds> delays(kShots);
+        for (auto& d : delays)
+            d = std::chrono::microseconds(delay(random));
+        return delays;
+    };
 
-    std::printf("Capture to disk: RAW+JPEG pairs of 2 x %.0f MB, %d shots per link, each after a random 0 to %d ms.\n"
+    std::printf("Capture to disk: RAW+JPEG pairs of 2 x %.0f MB, %d shots per link, each a random time after the last "
+                "pair landed, drawn evenly over one poll interval.\n"
                 "The image thread's intervals are fixed: it polls the camera every %ld ms over USB and waits %ld ms "
                 "between passes over the network,\nso its poll wait averages about half of that whatever the "
                 "application's speed. Times in ms, from object-added of a shot's first file to both files in place;\n"
@@ -343,7 +353,7 @@ int main()
                 "Medians of the parts: the poll wait (to the read of the first file; for the application the poll "
                 "that found it, from its log),\nthe writes (temporary file to final name) and the transfers (the rest:"
                 " the SDK's reads, and for the application its preview read, naming and announcements).\n\n",
-                double(kFileBytes) / (1 << 20), kShots, kMaxDelayMs, kUsbPollMs, kNetworkWaitMs);
+                double(kFileBytes) / (1 << 20), kShots, kUsbPollMs, kNetworkWaitMs);
     std::printf("%-6s %-18s %8s %8s %10s %10s %8s\n", "link", "road", "median", "p95", "poll wait", "transfers",
                 "writes");
     int status = 0;
@@ -359,6 +369,8 @@ int main()
         const std::string destination = home.file("Tethered");
         mkdir(destination.c_str(), 0755);
 
+        const long interval = usb ? kUsbPollMs : kNetworkWaitMs;
+        const std::vector<std::chrono::microseconds> delays = delaysOver(interval, usb ? 20240517u : 20240518u);
         std::vector<Shot> sdk, app;
         if (!sdkRoad(link, destination, delays, sdk)) {
             std::fprintf(stderr, "%s: SDK road failed after %zu shots\n", link.name(), sdk.size());
@@ -385,9 +397,19 @@ int main()
         for (const Shot& s : sdk)
             sdkOwn.push_back(s.total - s.wait);
         std::printf("%-6s application / SDK + same writes: %.2f; without the poll wait: %.2f (median %.1f ms vs "
-                    "%.1f ms); the poll interval is %ld ms\n\n",
+                    "%.1f ms); the poll interval is %ld ms\n",
                     link.name(), ratio, percentile(appOwn, 0.5) / percentile(sdkOwn, 0.5), percentile(appOwn, 0.5),
-                    percentile(sdkOwn, 0.5), usb ? kUsbPollMs : kNetworkWaitMs);
+                    percentile(sdkOwn, 0.5), interval);
+        double waited = 0;
+        for (const Shot& s : app)
+            waited += s.wait;
+        std::printf(
+            "%-6s fixed waits: the image thread's %ld ms interval sets the application's poll wait, 0 to %ld "
+            "ms and %.1f on average at a random phase (measured: mean %.1f, median %.1f of its median %.1f "
+            "ms);\n       the rest of its figures is its own work; the SDK road asks again at once: it has no poll "
+            "wait\n\n",
+            link.name(), interval, interval, interval / 2.0, app.empty() ? 0 : waited / double(app.size()),
+            median(app, &Shot::wait), median(app, &Shot::total));
     }
     return status;
 }

@@ -1,24 +1,28 @@
-// The JPEG codec against libjpeg-turbo in the same run, at 24 megapixels and at the live view's 1024 x 680:
-// decoding a 4:2:0 file to RGB and to YCbCr planes, encoding 4:2:0 from YCbCr planes and from an RGB raster
-// (the JPEG Exif writer's road: colour conversion in strips, then the encoder), all with the integer DCT and
-// the standard tables. libjpeg-turbo is measured twice: with its SIMD code, and scalar (JSIMD_FORCENONE=1, in a
-// child process, since the library reads the setting once). Prints the best time of each operation and the
-// ratios libjpeg-turbo time / ours (above 1: ours is faster); the goals are at least 0.9 of libjpeg-turbo's
-// SIMD speed for decoding and 0.8 for encoding.
-//   bench_imaging_jpeg [WIDTH HEIGHT [RUNS]]     (default: both sizes)
+// The JPEG codec against libjpeg-turbo with its SIMD code in the same run, at 24 megapixels and at the live view's
+// 1024 x 680, on a photo-like picture (sky, textured ground, hard edges, sensor noise): what users do with it.
+// All 4:2:0 with the integer DCT and the standard Huffman tables:
+// - decoding libjpeg's quality 90 file of the picture to RGB, against libjpeg with fast upsampling (replicated
+//   chroma, as ours: the like-for-like mode) and, for information, with its default fancy upsampling; and to
+//   YCbCr planes;
+// - encoding at quality 90, both sides with libjpeg's quality 90 tables, from YCbCr planes and from the RGB
+//   raster (the JPEG Exif writer's road: colour conversion in strips, then the encoder); and from the raster at
+//   quality 50 (the standard tables as they stand).
+// The operations run in rounds, ours and libjpeg's in turns (which goes first alternates), so that both meet the
+// same load of the machine; each round gives the ratio libjpeg time / ours (above 1: ours is faster). Prints the
+// median times, the median ratio and the range of the rounds' ratios; a goal is met by the median.
+//   bench_imaging_jpeg [WIDTH HEIGHT [ROUNDS]]     (default: both sizes)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "LibjpegCodec.h"
+#include "PhotoPicture.h"
 #include "imaging/CodecPaths.h"
 #include "imaging/Exif_CompWriter.h"
 #include "imaging/IO_Stream.h"
@@ -27,181 +31,45 @@
 #include "imaging/JPEG_JIFReader.h"
 
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
-using Times = std::map<std::string, double>;
+using bench::Bytes;
 
 namespace {
 
-constexpr int kDecodeQuality = 90, kEncodeQuality = 50;  // 50: the standard tables as they stand
+constexpr int kQuality = 90;
 volatile int g_sink;
 
-template <class F>
-double best(int runs, F run)
-{
-    double fastest = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        run();
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return fastest;
-}
-
-// A picture with smooth areas, edges and fine noise, like a photograph at a glance.
-std::unique_ptr<Image_RGB> picture(int width, int height)
-{
-    auto rgb = std::make_unique<Image_RGB>();
-    if (rgb->create(width, height, Image_RGB::kRGB))
-        return nullptr;
-    unsigned state = 12345;
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* p = rgb->row(y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            state = state * 1103515245u + 12345u;
-            const int noise = int((state >> 16) & 15) - 8;
-            const double wave = std::sin(x * 0.01) * std::cos(y * 0.013);
-            p[0] = std::uint8_t(std::clamp(int(128 + 100 * wave) + noise, 0, 255));
-            p[1] = std::uint8_t(std::clamp((x ^ y) % 256 / 2 + 60 + noise, 0, 255));
-            p[2] = std::uint8_t(((x / 40 + y / 40) & 1) ? 200 + noise : 40 - noise);
-        }
-    }
-    return rgb;
-}
-
-// libjpeg reports errors by a long jump; the benchmark's inputs are its own, so any error ends the run.
-void fail(j_common_ptr cinfo)
-{
-    (*cinfo->err->output_message)(cinfo);
-    std::exit(2);
-}
-
-// 4:2:0 with the integer DCT, from YCbCr planes (raw data) or from RGB rows.
-Bytes libjpegEncode(const Image_YCC* ycc, const Image_RGB* rgb, int quality)
-{
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    err.error_exit = fail;
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(ycc ? ycc->width() : rgb->width());
-    c.image_height = JDIMENSION(ycc ? ycc->height() : rgb->height());
-    c.input_components = 3;
-    c.in_color_space = ycc ? JCS_YCbCr : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    c.raw_data_in = ycc ? TRUE : FALSE;
-    c.dct_method = JDCT_ISLOW;
-    c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 2;
-    for (int i = 1; i < 3; ++i)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    if (ycc) {
-        JSAMPROW rows[3][16];
-        JSAMPARRAY planes[3] = {rows[0], rows[1], rows[2]};
-        for (int y = 0; y < ycc->height(); y += 16) {
-            for (int r = 0; r < 16; ++r) {
-                rows[0][r] = ycc->y() + std::size_t(std::min(y + r, ycc->height() - 1)) * ycc->width();
-                if (r < 8) {
-                    const std::size_t cr = std::size_t(std::min(y / 2 + r, ycc->chromaHeight() - 1)) *
-                                           ycc->chromaWidth();
-                    rows[1][r] = ycc->cb() + cr;
-                    rows[2][r] = ycc->cr() + cr;
-                }
-            }
-            jpeg_write_raw_data(&c, planes, 16);
-        }
-    } else {
-        while (c.next_scanline < c.image_height) {
-            JSAMPROW row = rgb->row(int(c.next_scanline));
-            jpeg_write_scanlines(&c, &row, 1);
-        }
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes file(out, out + size);
-    std::free(out);
-    return file;
-}
-
-void libjpegDecode(const Bytes& file, bool raw)
-{
-    jpeg_decompress_struct d;
-    jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    err.error_exit = fail;
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, file.data(), (unsigned long)file.size());
-    jpeg_read_header(&d, TRUE);
-    d.dct_method = JDCT_ISLOW;
-    d.raw_data_out = raw ? TRUE : FALSE;
-    d.out_color_space = raw ? JCS_YCbCr : JCS_RGB;
-    jpeg_start_decompress(&d);
-    const std::size_t w = d.output_width, h = d.output_height;
-    if (raw) {
-        const std::size_t cw = (w + 15) / 16 * 8, ch = (h + 15) / 16 * 8;
-        std::unique_ptr<std::uint8_t[]> y(new std::uint8_t[cw * 2 * ch * 2]), cb(new std::uint8_t[cw * ch]),
-            cr(new std::uint8_t[cw * ch]);
-        JSAMPROW rows[3][16];
-        JSAMPARRAY planes[3] = {rows[0], rows[1], rows[2]};
-        for (std::size_t line = 0; line < h; line += 16) {
-            for (int r = 0; r < 16; ++r) {
-                rows[0][r] = y.get() + (line + std::size_t(r)) * cw * 2;
-                if (r < 8) {
-                    rows[1][r] = cb.get() + (line / 2 + std::size_t(r)) * cw;
-                    rows[2][r] = cr.get() + (line / 2 + std::size_t(r)) * cw;
-                }
-            }
-            jpeg_read_raw_data(&d, planes, 16);
-        }
-        g_sink = y[w / 2];
-    } else {
-        std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[w * h * 3]);
-        while (d.output_scanline < d.output_height) {
-            JSAMPROW row = pixels.get() + std::size_t(d.output_scanline) * w * 3;
-            jpeg_read_scanlines(&d, &row, 1);
-        }
-        g_sink = pixels[w];
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-}
-
 struct Inputs {
-    std::unique_ptr<Image_RGB> rgb;
+    std::vector<std::uint8_t> pixels;
+    Image_RGB rgb;                   // over pixels
     std::unique_ptr<Image_YCC> ycc;  // centred 4:2:0 of rgb
-    Bytes file;                      // libjpeg's encoding of ycc
+    bench::QuantizeTables q90;       // libjpeg's quality 90 tables, in zig-zag order
+    Bytes file;                      // libjpeg's quality 90 encoding of rgb, the decoders' input
+    ~Inputs() { rgb.detach(); }
 };
 
-Inputs inputs(int width, int height)
+bool prepare(Inputs& in, int width, int height)
 {
-    Inputs in{picture(width, height), nullptr, {}};
-    if (in.rgb)
-        in.ycc.reset(in.rgb->asYCC(2, 2));
-    if (in.ycc)
-        in.file = libjpegEncode(in.ycc.get(), nullptr, kDecodeQuality);
-    return in;
+    in.pixels = fixtures::photoPicture(width, height);
+    if (in.rgb.attach(in.pixels.data(), width, height, Image_RGB::kRGB))
+        return false;
+    in.ycc.reset(in.rgb.asYCC(2, 2));
+    in.q90 = bench::libjpegTables(kQuality);
+    in.file = bench::libjpegEncode(nullptr, &in.rgb, kQuality);
+    return in.ycc != nullptr;
 }
 
-Times measureLibjpeg(const Inputs& in, int runs)
-{
-    return {
-        {"decode-rgb", best(runs, [&] { libjpegDecode(in.file, false); })},
-        {"decode-ycc", best(runs, [&] { libjpegDecode(in.file, true); })},
-        {"encode-ycc", best(runs, [&] { g_sink = int(libjpegEncode(in.ycc.get(), nullptr, kEncodeQuality).size()); })},
-        {"encode-rgb", best(runs, [&] { g_sink = int(libjpegEncode(nullptr, in.rgb.get(), kEncodeQuality).size()); })},
-    };
-}
+// Our side: the reader, the JIF writer from planes and the JPEG Exif writer from the raster.
+class Ours {
+public:
+    explicit Ours(const Inputs& in) : m_in(in), m_file(in.file), m_size(std::uint32_t(in.file.size()))
+    {
+        m_out.initialize(std::uint32_t(std::size_t(in.rgb.width()) * in.rgb.height() * 2 + (1 << 20)));
+    }
 
-Times measureOurs(const Inputs& in, int runs)
-{
-    Bytes file = in.file;
-    std::uint32_t size = std::uint32_t(file.size());
-    auto decode = [&](bool rgb) {
+    void decode(bool rgb)
+    {
         FileStream stream;
-        stream.open(file.data(), &size, false);
+        stream.open(m_file.data(), &m_size, false);
         JPEG_JIFReader reader(stream);
         if (reader.analyze())
             std::exit(3);
@@ -218,79 +86,158 @@ Times measureOurs(const Inputs& in, int runs)
             g_sink = out->y()[out->width()];
             delete out;
         }
-    };
-    MemoStream out;
-    out.initialize(std::uint32_t(std::size_t(in.rgb->width()) * in.rgb->height() * 2 + (1 << 20)));
-    auto encodeYCC = [&] {
-        out.empty();
-        JPEG_JIFWriter w(out);
+    }
+
+    std::uint32_t encodeYCC(const short* luma, const short* chroma)
+    {
+        m_out.empty();
+        JPEG_JIFWriter w(m_out);
         w.open();
-        w.addQuantizeTable(0, JPEG_JIFWriter::defaultQuantizeTableForLuma);
-        w.addQuantizeTable(1, JPEG_JIFWriter::defaultQuantizeTableForChroma);
+        w.addQuantizeTable(0, luma);
+        w.addQuantizeTable(1, chroma);
         w.selectQuantizeTable(0, 1, 1);
         w.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
         w.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
         w.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
         w.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
         w.selectHuffmanTable(0x00, 0x11, 0x11);
-        if (w.writeQuantizeTable() || w.writeHuffmanTable() || w.writeFrame(in.ycc.get()) || w.writeScan() ||
-            w.writeYCCImage(in.ycc.get()) || w.close())
+        if (w.writeQuantizeTable() || w.writeHuffmanTable() || w.writeFrame(m_in.ycc.get()) || w.writeScan() ||
+            w.writeYCCImage(m_in.ycc.get()) || w.close())
             std::exit(4);
-        g_sink = int(out.size());
-    };
-    auto encodeRGB = [&] {
-        out.empty();
-        Exif_CompWriter w(out);
-        if (w.open() || w.setYCCParams(2, 2, 1, nullptr) || w.writeSubfiles() || w.writeRGB(in.rgb.get()) || w.close())
-            std::exit(4);
-        g_sink = int(out.size());
-    };
-    return {
-        {"decode-rgb", best(runs, [&] { decode(true); })},
-        {"decode-ycc", best(runs, [&] { decode(false); })},
-        {"encode-ycc", best(runs, encodeYCC)},
-        {"encode-rgb", best(runs, encodeRGB)},
-    };
-}
-
-Times scalarLibjpeg(const char* self, int width, int height, int runs)
-{
-    Times scalar;
-    const std::string command = "JSIMD_FORCENONE=1 '" + std::string(self) + "' --libjpeg-only " +
-                                std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(runs);
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char name[64];
-        double seconds;
-        while (std::fscanf(p, "%63s %lf", name, &seconds) == 2)
-            scalar[name] = seconds;
-        pclose(p);
+        return m_out.size();
     }
-    return scalar;
+
+    // Null tables: the writer's defaults, the standard tables as they stand (its scale factor is 1).
+    std::uint32_t encodeRGB(const short* luma, const short* chroma)
+    {
+        m_out.empty();
+        Exif_CompWriter w(m_out);
+        if (w.open())
+            std::exit(4);
+        if (luma) {
+            w.jifWriter().addQuantizeTable(0, luma);
+            w.jifWriter().addQuantizeTable(1, chroma);
+            w.jifWriter().addQuantizeTable(2, chroma);
+        }
+        if (w.setYCCParams(2, 2, 1, nullptr) || w.writeSubfiles() || w.writeRGB(&m_in.rgb) || w.close())
+            std::exit(4);
+        return m_out.size();
+    }
+
+private:
+    const Inputs& m_in;
+    Bytes m_file;
+    std::uint32_t m_size;
+    MemoStream m_out;
+};
+
+struct Operation {
+    const char* name;
+    const char* against;  // what libjpeg does in this row
+    double goal;          // 0: for information
+    std::function<void()> ours, theirs;
+};
+
+struct Figures {
+    std::vector<double> ours, theirs, ratios;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? NAN : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-bool report(const char* self, int width, int height, int runs)
+// Seconds per run of f, over reps runs.
+double timed(const std::function<void()>& f, int reps)
 {
-    const Inputs in = inputs(width, height);
-    if (!in.ycc) {
-        std::fprintf(stderr, "cannot build the test image\n");
+    const auto start = Clock::now();
+    for (int i = 0; i < reps; ++i)
+        f();
+    return std::chrono::duration<double>(Clock::now() - start).count() / reps;
+}
+
+double bitsPerPixel(std::size_t bytes, const Inputs& in)
+{
+    return 8.0 * double(bytes) / (double(in.rgb.width()) * in.rgb.height());
+}
+
+bool report(int width, int height, int rounds, int reps)
+{
+    Inputs in;
+    if (!prepare(in, width, height)) {
+        std::fprintf(stderr, "cannot build the test picture\n");
         return false;
     }
-    const Times scalar = scalarLibjpeg(self, width, height, runs);
-    const Times simd = measureLibjpeg(in, runs);
-    const Times ours = measureOurs(in, runs);
-    std::printf("\nJPEG codec, %dx%d (%.1f MP), 4:2:0, integer DCT, best of %d; decoding a libjpeg file of quality "
-                "%d (%zu bytes), encoding with the standard tables; ours with AVX2: %s\n",
-                width, height, double(width) * height / 1e6, runs, kDecodeQuality, in.file.size(),
-                imaging::vectorCodec() ? "yes" : "no");
-    std::printf("%-11s %10s %14s %12s %14s %12s %6s\n", "operation", "ours ms", "libjpeg scalar", "libjpeg SIMD",
-                "scalar/ours", "SIMD/ours", "goal");
+    Ours ours(in);
+    const short* luma = in.q90.luma;
+    const short* chroma = in.q90.chroma;
+    using bench::Upsampling;
+    const std::vector<Operation> operations = {
+        {"decode-rgb", "fast upsampling", 1.0, [&] { ours.decode(true); },
+         [&] { g_sink = bench::libjpegDecode(in.file, false, Upsampling::Fast); }},
+        {"decode-rgb", "fancy upsampling", 0, [&] { ours.decode(true); },
+         [&] { g_sink = bench::libjpegDecode(in.file, false, Upsampling::Fancy); }},
+        {"decode-ycc", "raw planes", 0.9, [&] { ours.decode(false); },
+         [&] { g_sink = bench::libjpegDecode(in.file, true); }},
+        {"encode-ycc", "raw planes, q90", 0.8, [&] { g_sink = int(ours.encodeYCC(luma, chroma)); },
+         [&] { g_sink = int(bench::libjpegEncode(in.ycc.get(), nullptr, kQuality).size()); }},
+        {"encode-rgb", "from RGB, q90", 0.8, [&] { g_sink = int(ours.encodeRGB(luma, chroma)); },
+         [&] { g_sink = int(bench::libjpegEncode(nullptr, &in.rgb, kQuality).size()); }},
+        {"encode-rgb", "from RGB, q50", 0, [&] { g_sink = int(ours.encodeRGB(nullptr, nullptr)); },
+         [&] { g_sink = int(bench::libjpegEncode(nullptr, &in.rgb, 50).size()); }},
+    };
+    // The sizes at quality 90: the picture is to be as dense as a photograph, about 1.15 to 1.85 bits a pixel.
+    const std::size_t oursRGB = ours.encodeRGB(luma, chroma), oursYCC = ours.encodeYCC(luma, chroma);
+    const std::size_t theirsYCC = bench::libjpegEncode(in.ycc.get(), nullptr, kQuality).size();
+    std::printf("\nJPEG codec, %dx%d (%.1f MP), photo-like picture, 4:2:0, integer DCT; ours with AVX2: %s; %s with "
+                "%s\n",
+                width, height, double(width) * height / 1e6, imaging::vectorCodec() ? "yes" : "no",
+                bench::libjpegVersion(), bench::libjpegSIMD() ? "its SIMD code" : "no SIMD (JSIMD_FORCENONE=1)");
+    std::printf("quality 90 with libjpeg's tables on both sides: libjpeg from RGB %.2f bits/pixel (%zu bytes, the "
+                "decoders' input), ours %.2f; from planes libjpeg %.2f, ours %.2f\n",
+                bitsPerPixel(in.file.size(), in), in.file.size(), bitsPerPixel(oursRGB, in),
+                bitsPerPixel(theirsYCC, in), bitsPerPixel(oursYCC, in));
+    std::printf("%d rounds, ours and libjpeg in turns, each figure the mean of %d run%s\n", rounds, reps,
+                reps == 1 ? "" : "s");
+
+    std::vector<Figures> figures(operations.size());
+    for (const Operation& op : operations) {  // warm caches and allocators
+        op.ours();
+        op.theirs();
+    }
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            const Operation& op = operations[i];
+            double o, t;
+            if (round % 2) {
+                t = timed(op.theirs, reps);
+                o = timed(op.ours, reps);
+            } else {
+                o = timed(op.ours, reps);
+                t = timed(op.theirs, reps);
+            }
+            figures[i].ours.push_back(o);
+            figures[i].theirs.push_back(t);
+            figures[i].ratios.push_back(t / o);
+        }
+
+    std::printf("%-11s %-17s %9s %11s %8s %13s %6s\n", "operation", "libjpeg does", "ours ms", "libjpeg ms", "ratio",
+                "range", "goal");
     bool met = true;
-    for (const char* name : {"decode-rgb", "decode-ycc", "encode-ycc", "encode-rgb"}) {
-        const double s = scalar.count(name) ? scalar.at(name) : NAN, v = simd.at(name), o = ours.at(name);
-        const double goal = name[0] == 'd' ? 0.9 : 0.8;
-        met = met && v / o >= goal;
-        std::printf("%-11s %10.2f %14.2f %12.2f %13.2fx %11.2fx %5.2fx %s\n", name, o * 1e3, s * 1e3, v * 1e3, s / o,
-                    v / o, goal, v / o >= goal ? "met" : "missed");
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        const Operation& op = operations[i];
+        const Figures& f = figures[i];
+        const double ratio = median(f.ratios);
+        const auto [low, high] = std::minmax_element(f.ratios.begin(), f.ratios.end());
+        char goal[32] = "-";
+        if (op.goal > 0) {
+            met = met && ratio >= op.goal;
+            std::snprintf(goal, sizeof goal, "%.2fx %s", op.goal, ratio >= op.goal ? "met" : "missed");
+        }
+        std::printf("%-11s %-17s %9.2f %11.2f %7.2fx %5.2f-%5.2fx %s\n", op.name, op.against, median(f.ours) * 1e3,
+                    median(f.theirs) * 1e3, ratio, *low, *high, goal);
     }
     return met;
 }
@@ -299,26 +246,9 @@ bool report(const char* self, int width, int height, int runs)
 
 int main(int argc, char** argv)
 {
-    const bool child = argc > 1 && std::strcmp(argv[1], "--libjpeg-only") == 0;
-    const int first = child ? 2 : 1;
     std::vector<std::pair<int, int>> sizes = {{6000, 4000}, {1024, 680}};
-    if (argc > first + 1)
-        sizes = {{std::max(16, std::atoi(argv[first])), std::max(16, std::atoi(argv[first + 1]))}};
-    // Enough runs for the small size to rise above the timer's and the machine's noise.
-    auto runsFor = [&](int width, int height) {
-        if (argc > first + 2)
-            return std::max(1, std::atoi(argv[first + 2]));
-        return double(width) * height > 4e6 ? 5 : 60;
-    };
-    if (child) {
-        const auto [width, height] = sizes.front();
-        const Inputs in = inputs(width, height);
-        if (!in.ycc)
-            return 1;
-        for (const auto& [name, seconds] : measureLibjpeg(in, runsFor(width, height)))
-            std::printf("%s %.6f\n", name.c_str(), seconds);
-        return 0;
-    }
+    if (argc > 2)
+        sizes = {{std::max(16, std::atoi(argv[1])), std::max(16, std::atoi(argv[2]))}};
     if (FILE* load = std::fopen("/proc/loadavg", "r")) {
         char line[128] = {};
         if (std::fgets(line, sizeof line, load))
@@ -326,8 +256,12 @@ int main(int argc, char** argv)
         std::fclose(load);
     }
     bool met = true;
-    for (const auto& [width, height] : sizes)
-        met = report(argv[0], width, height, runsFor(width, height)) && met;
+    for (const auto& [width, height] : sizes) {
+        // Enough rounds, and runs per figure at the small size, to rise above the timer's and the machine's noise.
+        const bool large = double(width) * height > 4e6;
+        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : large ? 11 : 41;
+        met = report(width, height, rounds, large ? 1 : 8) && met;
+    }
     std::printf("\n(ratios are libjpeg-turbo's time divided by ours: 1.00x or more means ours is at least as fast)\n"
                 "goals %s\n",
                 met ? "met" : "missed");

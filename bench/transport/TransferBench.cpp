@@ -156,6 +156,18 @@ bool sendAll(int fd, const std::uint8_t* data, std::size_t n)
     return true;
 }
 
+// The picture the simulator served, as it holds it: its natural bytes (a JPEG, which ends in the marker FF D9)
+// and the zero padding that it makes on demand. Taken from the bytes read, since the simulator's pictures carry
+// its serial number and the settings they were shot with.
+camsim::GeneratedImage asServed(const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t natural = bytes.size();
+    while (natural > 0 && bytes[natural - 1] == 0)
+        --natural;
+    return camsim::GeneratedImage(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(natural)),
+                                  bytes.size(), {}, 0, 0);
+}
+
 // Writes the whole image, each piece made into one reused buffer the way the simulator makes the pieces it
 // sends: the plain sender then pays what the simulator pays for the bytes and nothing of a protocol.
 bool sendImage(int fd, const camsim::GeneratedImage& image, std::vector<std::uint8_t>& piece)
@@ -191,12 +203,7 @@ bool recvAll(int fd, std::uint8_t* data, std::size_t n, std::size_t chunk)
 // when other bytes arrived.
 double plainTime(bool unixSocket, const std::vector<std::uint8_t>& bytes)
 {
-    // The simulator's picture, made again: the same bytes from the same source.
-    camsim::ImageSpec spec;
-    spec.padTo = kObjectBytes;
-    const camsim::GeneratedImage image = camsim::makeImage(spec);
-    if (image.size() != bytes.size())
-        return 0;
+    const camsim::GeneratedImage image = asServed(bytes);
     testsupport::TempDir dir;
     int listener = ::socket(unixSocket ? AF_UNIX : AF_INET, SOCK_STREAM, 0);
     sockaddr_storage storage{};

@@ -24,17 +24,6 @@ JPEG_WriteBitStream::JPEG_WriteBitStream(IO_Stream& stream)
 
 JPEG_WriteBitStream::~JPEG_WriteBitStream() { delete[] m_buffer; }
 
-inline short JPEG_WriteBitStream::store(std::uint8_t byte)
-{
-    if (m_fill >= m_capacity) {
-        if (short rc = m_stream->writeByte(std::uint32_t(m_fill), m_buffer))
-            return rc;
-        m_fill = 0;
-    }
-    m_buffer[m_fill++] = byte;
-    return kOK;
-}
-
 short JPEG_WriteBitStream::put(std::uint32_t bits, int n)
 {
     if (!m_buffer)
@@ -127,6 +116,7 @@ short JPEG_Encoder::HuffmanEncodeTable::initialize(const std::uint8_t* spec)
 
 short JPEG_Encoder::setHuffmanTables(const std::uint8_t* dc, const std::uint8_t* ac)
 {
+    m_completeTables = false;
     if (short rc = m_dc.initialize(dc))
         return rc;
     if (short rc = m_ac.initialize(ac)) {
@@ -135,6 +125,9 @@ short JPEG_Encoder::setHuffmanTables(const std::uint8_t* dc, const std::uint8_t*
     }
     m_dcSpec = dc;
     m_acSpec = ac;
+    m_completeTables = completeTables(m_dc, m_ac);
+    if (m_completeTables)
+        prepareCodeWords();
     return kOK;
 }
 
@@ -285,6 +278,9 @@ short JPEG_Encoder::code(const short* coefficients, JPEG_WriteBitStream& bits, i
                 return rc;
         const int m = v < 0 ? -v : v;
         const int s = category(m);
+        // Category 16 (-32768 over an entry of 1) has no AC symbol: run * 16 + 16 would name the next run's.
+        if (s > 15)
+            return kBadHuffmanTable;
         const std::uint32_t extra = std::uint32_t(v > 0 ? m : ~m) & ((1u << s) - 1);
         if ((rc = emit(m_ac, run * 16 + s, extra, s)))
             return rc;
@@ -296,148 +292,6 @@ short JPEG_Encoder::code(const short* coefficients, JPEG_WriteBitStream& bits, i
     if (count)
         m_bitCount += emitted;
     return kOK;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// The vectorised path: quantisation by multiplication with the mask of non-zero coefficients, and coding that
-// visits only those, with the bits gathered in a 64-bit register and stored four bytes at a time.
-
-void JPEG_Encoder::setQuantizeTable(const short* table)
-{
-    m_quantize = table;
-    m_divisorsReady = table && makeDivisors(table, m_divisors);
-}
-
-namespace {
-
-// Bits are appended at the low end of a 64-bit register and leave for the buffer 32 at a time; between calls
-// of the block coder the stream holds the fewer than 8 bits left, as JPEG_WriteBitStream keeps them.
-struct WordWriter {
-    std::uint64_t acc;
-    int n;  // pending bits, the low n bits of acc
-
-    // Stores 32 pending bits: four bytes at once unless one is 0xFF (stuffed) or the buffer is nearly full.
-    template <class Store>
-    short word(std::uint8_t*& buffer, std::int32_t& fill, std::int32_t capacity, Store store)
-    {
-        n -= 32;
-        const std::uint32_t w = std::uint32_t(acc >> n);
-        const bool hasFF = ((~w - 0x01010101u) & w & 0x80808080u) != 0;
-        if (!hasFF && fill + 4 <= capacity) {
-            const std::uint32_t be = __builtin_bswap32(w);
-            std::memcpy(buffer + fill, &be, 4);
-            fill += 4;
-            return kOK;
-        }
-        for (int shift = 24; shift >= 0; shift -= 8)
-            if (short rc = store(std::uint8_t(w >> shift)))
-                return rc;
-        return kOK;
-    }
-};
-
-}  // namespace
-
-short JPEG_Encoder::codeQuantized(const short* q, std::uint64_t mask, bool ac62, JPEG_WriteBitStream& bits, bool count)
-{
-    const HuffmanEncodeTable::Code* dc = m_dc.codes();
-    const HuffmanEncodeTable::Code* ac = m_ac.codes();
-    if (!dc || !ac || !m_quantize)
-        return kWrongState;
-    if (!bits.m_buffer)
-        return kNoRoom;
-    WordWriter out{bits.m_pending ? std::uint64_t(bits.m_accumulator >> (32 - bits.m_pending)) : 0, bits.m_pending};
-    std::int32_t fill = bits.m_fill;
-    const std::int32_t capacity = bits.m_capacity;
-    std::uint8_t* buffer = bits.m_buffer;
-    // A byte the slow way, with its stuffed zero; the buffer goes to the stream when full, as store does.
-    auto store = [&](std::uint8_t byte) -> short {
-        bits.m_fill = fill;
-        short rc = bits.store(byte);
-        if (!rc && byte == 0xFF)
-            rc = bits.store(0x00);
-        fill = bits.m_fill;
-        return rc;
-    };
-    std::uint32_t emitted = 0;
-    auto emit = [&](const HuffmanEncodeTable& table, unsigned symbol, std::uint32_t extra, int extraBits) -> short {
-        if (symbol >= table.size() || !table.codes()[symbol].length)
-            return kBadHuffmanTable;
-        const HuffmanEncodeTable::Code c = table.codes()[symbol];
-        if (out.n >= 32)
-            if (short rc = out.word(buffer, fill, capacity, store))
-                return rc;
-        const int length = c.length + extraBits;
-        out.acc = (out.acc << length) | (std::uint64_t(c.code) << extraBits) | extra;
-        out.n += length;
-        emitted += std::uint32_t(length);
-        return kOK;
-    };
-    auto finish = [&](short rc) -> short {
-        while (!rc && out.n >= 8) {
-            out.n -= 8;
-            const std::uint8_t byte = std::uint8_t(out.acc >> out.n);
-            if (fill + 2 <= capacity) {
-                buffer[fill++] = byte;
-                if (byte == 0xFF)
-                    buffer[fill++] = 0x00;
-            } else {
-                rc = store(byte);
-            }
-        }
-        bits.m_fill = fill;
-        bits.m_pending = rc ? 0 : out.n;
-        bits.m_accumulator = rc || !out.n ? 0 : std::uint32_t(out.acc << (32 - out.n));
-        return rc;
-    };
-
-    const int diff = std::int16_t(q[0] - m_predictor);
-    m_predictor = q[0];
-    short rc;
-    if (diff == 0) {
-        rc = emit(m_dc, 0, 0, 0);
-    } else {
-        const unsigned magnitude = unsigned(diff < 0 ? -diff : diff);
-        const int s = 32 - __builtin_clz(magnitude);
-        const std::uint32_t extra = std::uint32_t(diff > 0 ? diff : diff - 1) & ((1u << s) - 1);
-        rc = emit(m_dc, unsigned(s), extra, s);
-    }
-    std::uint64_t rest = mask & (ac62 ? 0x3FFFFFFFFFFFFFFEull : ~std::uint64_t(1));
-    int last = 0;
-    while (!rc && rest) {
-        const int k = __builtin_ctzll(rest);
-        rest &= rest - 1;
-        int run = k - last - 1;
-        last = k;
-        for (; !rc && run >= 16; run -= 16)
-            rc = emit(m_ac, 0xF0, 0, 0);
-        const int v = q[kZigZag[k]];
-        const unsigned m = unsigned(v < 0 ? -v : v);
-        const int s = 32 - __builtin_clz(m);
-        const std::uint32_t extra = std::uint32_t(v > 0 ? int(m) : ~int(m)) & ((1u << s) - 1);
-        if (!rc)
-            rc = emit(m_ac, unsigned(run * 16 + s), extra, s);
-    }
-    if (!rc && last != 63)
-        rc = emit(m_ac, 0x00, 0, 0);
-    if (!rc && count)
-        m_bitCount += emitted;
-    return finish(rc);
-}
-
-short JPEG_Encoder::quantizeAndCode(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits, bool count)
-{
-    if (m_divisorsReady && haveAVX2()) {
-        alignas(32) short quantized[64];
-        const std::uint64_t mask = quantizeAVX2(coefficients, m_divisors, quantized);
-        return codeQuantized(quantized, mask, ac62, bits, count);
-    }
-    return code(coefficients, bits, ac62 ? 61 : 63, count);
-}
-
-short JPEG_Encoder::encodeTransformed(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits)
-{
-    return quantizeAndCode(coefficients, ac62, bits, false);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "CpuFeatures.h"
+#include "JpegEntropyWriter.h"
 #include "JpegTables.h"
 #include "JpegTransforms.h"
 #include "imaging/ImagingResult.h"
@@ -184,16 +185,42 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
 {
     if (!image || !image->hasPlanes() || m_count < 3)
         return kBadArgument;
-    const bool vector = haveAVX2();
-    const short rc = forEachMCU(*image, [&](const Block* blocks, int count, int luma) -> short {
-        if (vector) {
-            alignas(32) short coefficients[kMaxBlocks][64];
-            transformMCU(blocks, count, coefficients);
-            for (int i = 0; i < count; ++i)
-                if (short rc = m_encoders[i < luma ? 0 : i - luma + 1].encodeTransformed(coefficients[i], i >= luma,
-                                                                                         m_bits))
-                    return rc;
-        } else {
+    short rc;
+    if (haveAVX2()) {
+        // The block coder's writer holds the bits over the whole strip; the restart markers go through the
+        // stream itself.
+        EntropyWriter out(m_bits);
+        const bool paired = m_encoders[0].vectorCoder() && m_encoders[1].vectorCoder() && m_encoders[2].vectorCoder();
+        rc = forEachMCU(*image, [&](const Block* blocks, int count, int luma) -> short {
+            auto encoder = [&](int i) -> JPEG_Encoder& { return m_encoders[i < luma ? 0 : i - luma + 1]; };
+            if (paired) {
+                for (int i = 0; i < count; i += 2) {
+                    const bool two = i + 1 < count;
+                    const Block& b = two ? blocks[i + 1] : blocks[i];
+                    if (short rc = JPEG_Encoder::encodePair(encoder(i), blocks[i].samples, blocks[i].stride, i >= luma,
+                                                            two ? &encoder(i + 1) : nullptr, b.samples, b.stride,
+                                                            i + 1 >= luma, out))
+                        return rc;
+                }
+            } else {
+                alignas(32) short coefficients[kMaxBlocks][64];
+                transformMCU(blocks, count, coefficients);
+                for (int i = 0; i < count; ++i)
+                    if (short rc = encoder(i).encodeTransformed(coefficients[i], i >= luma, out))
+                        return rc;
+            }
+            if (!m_restartInterval)
+                return kOK;
+            if (short rc = out.release())
+                return rc;
+            const short restarted = restartAfterMCU();
+            out.acquire();
+            return restarted;
+        });
+        const short released = out.release();
+        rc = rc ? rc : released;
+    } else {
+        rc = forEachMCU(*image, [&](const Block* blocks, int count, int luma) -> short {
             for (int i = 0; i < count; ++i) {
                 std::uint8_t copy[64];
                 const std::uint8_t* samples = contiguous(blocks[i], copy);
@@ -201,9 +228,9 @@ short JPEG_YCCInterleavedCompressor::compress(const Image_YCC* image)
                 if (short rc = i < luma ? e.encodeTo(samples, m_bits) : e.encode62To(samples, m_bits))
                     return rc;
             }
-        }
-        return restartAfterMCU();
-    });
+            return restartAfterMCU();
+        });
+    }
     if (!rc)
         m_linesDone += std::uint32_t(image->height());
     return rc;

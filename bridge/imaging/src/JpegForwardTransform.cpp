@@ -1,6 +1,9 @@
 // The encoder's vectorised block stages: the forward DCT in 16-bit lanes, two blocks at once, and the quantiser
-// that divides by multiplications and reports the non-zero coefficients as a mask in zig-zag order.
+// that divides by multiplications and gives the Huffman coder what it reads: the values in zig-zag order, their
+// categories and the mask of the non-zero ones.
 #include <immintrin.h>
+
+#include <utility>
 
 #include "JpegLanes.h"
 #include "JpegTables.h"
@@ -82,12 +85,10 @@ IMAGING_AVX2 void pass(__m256i* x)
     x[1] = product<kShift>(p45, constantPair(2260, 6437), p67, constantPair(9633, 11363), round);
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void forwardDCTPairAVX2(const std::uint8_t* a, int strideA, const std::uint8_t* b,
-                                                        int strideB, short* outA, short* outB)
+// The transform of two blocks into x: x[v] holds row v of the coefficients (vertical frequency v), block a in
+// the low half and b in the high half.
+IMAGING_AVX2 void transformPair(const std::uint8_t* a, int strideA, const std::uint8_t* b, int strideB, __m256i* x)
 {
-    __m256i x[8];
     const __m256i level = _mm256_set1_epi16(128);
     for (int r = 0; r < 8; ++r) {
         const __m128i rows = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + r * strideA)),
@@ -100,6 +101,15 @@ __attribute__((target("avx2"))) void forwardDCTPairAVX2(const std::uint8_t* a, i
     // x[k] holds output k of every row; transposed, x[r] is row r of the first pass.
     transpose(x);
     pass<false>(x);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void forwardDCTPairAVX2(const std::uint8_t* a, int strideA, const std::uint8_t* b,
+                                                        int strideB, short* outA, short* outB)
+{
+    __m256i x[8];
+    transformPair(a, strideA, b, strideB, x);
     for (int v = 0; v < 8; ++v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + 8 * v), _mm256_castsi256_si128(x[v]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + 8 * v), _mm256_extracti128_si256(x[v], 1));
@@ -147,65 +157,151 @@ bool makeDivisors(const short* table, std::uint16_t* divisors)
     for (int k = 0; k < 64; ++k) {
         if (table[k] < 1 || table[k] > 255)
             return false;
-        const int natural = kZigZag[k];
-        divisorFor(table[k], divisors[natural], divisors[64 + natural], divisors[128 + natural]);
+        divisorFor(table[k], divisors[k], divisors[64 + k], divisors[128 + k]);
     }
     return true;
 }
 
 namespace {
 
-// The zig-zag bit of each bit of the zero masks that quantizeAVX2 gathers, eight bits a table: the packing of
-// two registers of 16 lanes interleaves their halves, so that mask bits 8 to 15 are coefficients 16 to 23 and
-// bits 16 to 23 are coefficients 8 to 15 (and likewise in the upper 32 bits).
-struct ZigZagMasks {
-    std::uint64_t bits[8][256];
-    constexpr ZigZagMasks() : bits{}
+// The coefficients of a zig-zag group (eight positions) gathered from the rows that hold them: for each group and
+// row, the byte shuffle that moves the row's coefficients of the group to their lanes and clears the others, the
+// same in both halves of a register (each half holds one block).
+struct ZigZagShuffles {
+    std::uint8_t control[8][8][32];
+    std::uint8_t rows[8];  // bit r: row r holds a coefficient of group g
+    constexpr ZigZagShuffles() : control{}, rows{}
     {
-        int position[64] = {};
-        for (int k = 0; k < 64; ++k)
-            position[kZigZag[k]] = k;
-        for (int byte = 0; byte < 8; ++byte)
-            for (int value = 0; value < 256; ++value) {
-                std::uint64_t m = 0;
-                for (int bit = 0; bit < 8; ++bit) {
-                    if (!(value >> bit & 1))
-                        continue;
-                    const int j = 8 * byte + bit, base = j & 32, low = j & 31;
-                    const int natural = base + (low >= 8 && low < 16 ? low + 8 : low >= 16 && low < 24 ? low - 8 : low);
-                    m |= std::uint64_t(1) << position[natural];
+        for (int g = 0; g < 8; ++g)
+            for (int r = 0; r < 8; ++r)
+                for (int j = 0; j < 8; ++j) {
+                    const int natural = kZigZag[8 * g + j];
+                    const bool here = natural / 8 == r;
+                    for (int half = 0; half < 32; half += 16) {
+                        control[g][r][half + 2 * j] = here ? std::uint8_t(2 * (natural % 8)) : 0x80;
+                        control[g][r][half + 2 * j + 1] = here ? std::uint8_t(2 * (natural % 8) + 1) : 0x80;
+                    }
+                    if (here)
+                        rows[g] = std::uint8_t(rows[g] | 1 << r);
                 }
-                bits[byte][value] = m;
-            }
     }
 };
 
-constexpr ZigZagMasks kZigZagMasks;
+constexpr ZigZagShuffles kZigZagShuffles;
+
+template <int G>
+IMAGING_AVX2 __m256i zigZagGroup(const __m256i* x)
+{
+    __m256i out = _mm256_setzero_si256();
+    for (int r = 0; r < 8; ++r)
+        if (kZigZagShuffles.rows[G] >> r & 1)
+            out = _mm256_or_si256(out, _mm256_shuffle_epi8(x[r], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                                                     kZigZagShuffles.control[G][r]))));
+    return out;
+}
+
+// The number of bits of magnitudes below 1024 in 16-bit lanes, from their three nibbles.
+IMAGING_AVX2 __m256i categories(__m256i m)
+{
+    const __m256i nibble = _mm256_set1_epi16(0x000F);
+    const __m256i low = _mm256_setr_epi8(0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 0, 1, 2, 2, 3, 3, 3, 3, 4, 4,
+                                         4, 4, 4, 4, 4, 4);
+    const __m256i middle = _mm256_setr_epi8(0, 5, 6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 0, 5, 6, 6, 7, 7, 7, 7, 8,
+                                            8, 8, 8, 8, 8, 8, 8);
+    const __m256i high = _mm256_setr_epi8(0, 9, 10, 10, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 12, 0, 9, 10, 10,
+                                          11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 12, 12);
+    const __m256i n0 = _mm256_shuffle_epi8(low, _mm256_and_si256(m, nibble));
+    const __m256i n1 = _mm256_shuffle_epi8(middle, _mm256_and_si256(_mm256_srli_epi16(m, 4), nibble));
+    const __m256i n2 = _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(m, 8), nibble));
+    return _mm256_max_epu8(_mm256_max_epu8(n0, n1), n2);
+}
+
+// Eight divisors of block a in the low half, of b in the high one; Same: a and b are the same divisors.
+template <bool Same>
+IMAGING_AVX2 __m256i pairOf(const std::uint16_t* a, const std::uint16_t* b)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    if (Same)
+        return _mm256_broadcastsi128_si256(low);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)),
+                                   1);
+}
+
+// Quantises zig-zag group G of the coefficient rows x into the values of out[0] and, with Pair, out[1]; gives
+// the magnitudes.
+template <bool Pair, bool Same, int G>
+IMAGING_AVX2 __m256i quantizeGroup(const __m256i* x, const std::uint16_t* divisorsA, const std::uint16_t* divisorsB,
+                                   ZigZagBlock* out)
+{
+    const __m256i c = zigZagGroup<G>(x);
+    const __m256i bias = pairOf<Same>(divisorsA + 8 * G, divisorsB + 8 * G);
+    const __m256i multiplier = pairOf<Same>(divisorsA + 64 + 8 * G, divisorsB + 64 + 8 * G);
+    const __m256i scale = pairOf<Same>(divisorsA + 128 + 8 * G, divisorsB + 128 + 8 * G);
+    __m256i m = _mm256_add_epi16(_mm256_abs_epi16(c), bias);
+    m = _mm256_mulhi_epu16(_mm256_mulhi_epu16(m, multiplier), scale);
+    const __m256i q = _mm256_sign_epi16(m, c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0].values + 8 * G), _mm256_castsi256_si128(q));
+    if (Pair)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1].values + 8 * G), _mm256_extracti128_si256(q, 1));
+    return m;
+}
+
+// Quantises the coefficient rows x (block a in the low halves, b in the high) into out[0] and, with Pair, out[1].
+template <bool Pair, bool Same, int... G>
+IMAGING_AVX2 void quantizeRows(const __m256i* x, const std::uint16_t* divisorsA, const std::uint16_t* divisorsB,
+                               ZigZagBlock* out, std::integer_sequence<int, G...>)
+{
+    const __m256i m[8] = {quantizeGroup<Pair, Same, G>(x, divisorsA, divisorsB, out)...};
+    __m256i zero[8], bits[8];
+    __m256i large = _mm256_setzero_si256();
+    for (int g = 0; g < 8; ++g) {
+        large = _mm256_or_si256(large, m[g]);
+        zero[g] = _mm256_cmpeq_epi16(m[g], _mm256_setzero_si256());
+        bits[g] = categories(m[g]);
+    }
+    // Packed, two groups give the bytes of 16 positions of a in the low half and of b in the high one.
+    std::uint64_t zeroA = 0, zeroB = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t z = std::uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(zero[2 * i], zero[2 * i + 1])));
+        zeroA |= std::uint64_t(z & 0xFFFF) << (16 * i);
+        zeroB |= std::uint64_t(z >> 16) << (16 * i);
+        const __m256i b = _mm256_packus_epi16(bits[2 * i], bits[2 * i + 1]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0].bits + 16 * i), _mm256_castsi256_si128(b));
+        if (Pair)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1].bits + 16 * i), _mm256_extracti128_si256(b, 1));
+    }
+    const std::uint32_t small = std::uint32_t(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_srli_epi16(large, 10), _mm256_setzero_si256())));
+    out[0].mask = ~zeroA;
+    out[0].small = (small & 0xFFFF) == 0xFFFF;
+    if (Pair) {
+        out[1].mask = ~zeroB;
+        out[1].small = small >> 16 == 0xFFFF;
+    }
+}
 
 }  // namespace
 
-__attribute__((target("avx2"))) std::uint64_t quantizeAVX2(const short* coefficients, const std::uint16_t* divisors,
-                                                           short* out)
+__attribute__((target("avx2"))) void transformQuantizePairAVX2(const std::uint8_t* a, int strideA,
+                                                               const std::uint8_t* b, int strideB,
+                                                               const std::uint16_t* divisorsA,
+                                                               const std::uint16_t* divisorsB, ZigZagBlock* out)
 {
-    __m256i zero[4];
-    for (int i = 0; i < 4; ++i) {
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(coefficients + 16 * i));
-        const __m256i bias = _mm256_load_si256(reinterpret_cast<const __m256i*>(divisors + 16 * i));
-        const __m256i multiplier = _mm256_load_si256(reinterpret_cast<const __m256i*>(divisors + 64 + 16 * i));
-        const __m256i scale = _mm256_load_si256(reinterpret_cast<const __m256i*>(divisors + 128 + 16 * i));
-        __m256i m = _mm256_add_epi16(_mm256_abs_epi16(c), bias);
-        m = _mm256_mulhi_epu16(_mm256_mulhi_epu16(m, multiplier), scale);
-        const __m256i q = _mm256_sign_epi16(m, c);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * i), q);
-        zero[i] = _mm256_cmpeq_epi16(q, _mm256_setzero_si256());
-    }
-    const std::uint32_t low = std::uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(zero[0], zero[1])));
-    const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(zero[2], zero[3])));
-    const std::uint64_t nonZero = ~(std::uint64_t(high) << 32 | low);
-    std::uint64_t mask = 0;
-    for (int byte = 0; byte < 8; ++byte)
-        mask |= kZigZagMasks.bits[byte][(nonZero >> (8 * byte)) & 0xFF];
-    return mask;
+    __m256i x[8];
+    transformPair(a, strideA, b, strideB, x);
+    if (divisorsA == divisorsB)
+        quantizeRows<true, true>(x, divisorsA, divisorsB, out, std::make_integer_sequence<int, 8>());
+    else
+        quantizeRows<true, false>(x, divisorsA, divisorsB, out, std::make_integer_sequence<int, 8>());
+}
+
+__attribute__((target("avx2"))) void quantizeAVX2(const short* coefficients, const std::uint16_t* divisors,
+                                                  ZigZagBlock& out)
+{
+    __m256i x[8];
+    for (int v = 0; v < 8; ++v)
+        x[v] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * v)));
+    quantizeRows<false, true>(x, divisors, divisors, &out, std::make_integer_sequence<int, 8>());
 }
 
 }  // namespace imaging::jpeg

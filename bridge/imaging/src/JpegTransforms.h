@@ -16,16 +16,26 @@ void forwardDCTPairAVX2(const std::uint8_t* a, int strideA, const std::uint8_t* 
 // A quantisation table as multiplications: for entry q at a position, the rounded quotient of a coefficient c
 // (half away from zero, as JPEG_Encoder quantises) is sign(c) x ((((|c| + bias) x multiplier) >> 16) x scale >> 16)
 // in unsigned 16-bit arithmetic, exact for every 16-bit c and every q from 1 to 255. The three rows of 64
-// (bias, multiplier, scale) follow one another in natural order.
+// (bias, multiplier, scale) follow one another in zig-zag order.
 constexpr int kDivisorCount = 3 * 64;
 // The divisors of one entry.
 void divisorFor(int q, std::uint16_t& bias, std::uint16_t& multiplier, std::uint16_t& scale);
 // From a table in zig-zag order; false when an entry lies outside 1 to 255 (such a table is divided plainly).
 bool makeDivisors(const short* zigZagTable, std::uint16_t* divisors);
 
-// Quantises 64 coefficients (natural order) into out (natural order) and returns the mask of the non-zero
-// results, bit k for zig-zag position k.
-std::uint64_t quantizeAVX2(const short* coefficients, const std::uint16_t* divisors, short* out);
+// A quantised block as the vectorised Huffman coder reads it, in zig-zag order.
+struct ZigZagBlock {
+    alignas(16) short values[64];
+    alignas(16) std::uint8_t bits[64];  // the category of each value; meaningful when small
+    std::uint64_t mask;                 // bit k: the value at position k is not 0
+    bool small;                         // every value lies within -1023 to 1023 (categories up to 10)
+};
+
+// Quantises 64 coefficients (natural order).
+void quantizeAVX2(const short* coefficients, const std::uint16_t* divisors, ZigZagBlock& out);
+// Transforms two blocks of samples as forwardDCTPairAVX2 does and quantises them into out[0] and out[1].
+void transformQuantizePairAVX2(const std::uint8_t* a, int strideA, const std::uint8_t* b, int strideB,
+                               const std::uint16_t* divisorsA, const std::uint16_t* divisorsB, ZigZagBlock* out);
 
 // ---- Decoding
 

@@ -30,10 +30,13 @@ inline std::vector<short> tableFor(const short* base, int quality)
     return table;
 }
 
-// The calling order of a whole JPEG stream with the default tables, or the given luma and chroma tables.
+// The calling order of a whole JPEG stream with the default tables, or the given luma and chroma tables and
+// luma Huffman tables.
 inline short writeJpeg(const Image_YCC& image, std::uint16_t restart, Bytes& out, bool withDCT = false,
                        std::uint32_t* sizes = nullptr, const short* luma = JPEG_JIFWriter::defaultQuantizeTableForLuma,
-                       const short* chroma = JPEG_JIFWriter::defaultQuantizeTableForChroma)
+                       const short* chroma = JPEG_JIFWriter::defaultQuantizeTableForChroma,
+                       const std::uint8_t* lumaDC = JPEG_JIFWriter::defaultHuffmanTableForLumaDC,
+                       const std::uint8_t* lumaAC = JPEG_JIFWriter::defaultHuffmanTableForLumaAC)
 {
     MemoStream stream;
     stream.initialize(4 << 20);
@@ -42,8 +45,8 @@ inline short writeJpeg(const Image_YCC& image, std::uint16_t restart, Bytes& out
     w.addQuantizeTable(0, luma);
     w.addQuantizeTable(1, chroma);
     w.selectQuantizeTable(0, 1, 1);
-    w.addHuffmanTable(0x00, JPEG_JIFWriter::defaultHuffmanTableForLumaDC);
-    w.addHuffmanTable(0x10, JPEG_JIFWriter::defaultHuffmanTableForLumaAC);
+    w.addHuffmanTable(0x00, lumaDC);
+    w.addHuffmanTable(0x10, lumaAC);
     w.addHuffmanTable(0x01, JPEG_JIFWriter::defaultHuffmanTableForChromaDC);
     w.addHuffmanTable(0x11, JPEG_JIFWriter::defaultHuffmanTableForChromaAC);
     w.selectHuffmanTable(0x00, 0x11, 0x11);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CodecForms.h"
-#include "JpegTransforms.h"
+#include "EncoderImages.h"
 #include "imaging/CodecPaths.h"
 #include "imaging/IO_Stream.h"
 #include "imaging/ImagingResult.h"
@@ -19,8 +19,7 @@
 #include "oracle/OpenedJpeg.h"
 
 using namespace imaging;
-using codec::PlainCodec;
-using codec::tableFor;
+using codec::texturedImage;
 using codec::writeJpeg;
 using oracle::Bytes;
 
@@ -70,17 +69,6 @@ struct OneBlock {
             EXPECT_EQ(block[i], coefficients[i]) << i;
     }
 };
-
-// A YCbCr image with texture, made from the oracle's test picture.
-std::unique_ptr<Image_YCC> texturedImage(int w, int h, short hf, short vf)
-{
-    const oracle::Picture p = oracle::testPicture(w, h, 3);
-    Image_RGB raster;
-    EXPECT_EQ(raster.attach(const_cast<std::uint8_t*>(p.rgb.data()), w, h, Image_RGB::kRGB), kOK);
-    std::unique_ptr<Image_YCC> image(raster.asYCC(hf, vf));
-    raster.detach();
-    return image;
-}
 
 std::size_t find(const Bytes& b, std::uint8_t code, std::size_t from = 0)
 {
@@ -152,11 +140,16 @@ TEST(JPEG_Encoder, BlockCoding)
         b.expectDecodesTo(run);
     }
     {
-        // A value whose category the table has no code for is refused, not coded as garbage.
+        // A value whose category the table has no code for is refused, not coded as garbage: category 11, and
+        // category 16 after 14 zeros, whose symbol would be ZRL's.
         short big[64] = {};
-        big[1] = 1500;  // AC category 11
+        big[1] = 1500;
         OneBlock b;
         EXPECT_EQ(b.encoder.encodeTo(big, b.bits), kBadHuffmanTable);
+        short beyond[64] = {};
+        beyond[JPEG_Encoder::zigZag[15]] = -32768;
+        OneBlock c;
+        EXPECT_EQ(c.encoder.encodeTo(beyond, c.bits), kBadHuffmanTable);
     }
 }
 
@@ -382,134 +375,3 @@ INSTANTIATE_TEST_SUITE_P(Samplings, EncoderOracle,
                                            EncodeCase{96, 64, 2, 2, 0, false}, EncodeCase{128, 32, 2, 2, 2, false},
                                            EncodeCase{48, 48, 2, 2, 2, false}, EncodeCase{64, 32, 2, 2, 0, true},
                                            EncodeCase{40, 24, 1, 1, 0, true}));
-
-// ---------------------------------------------------------------------------------------------------------------
-// The vectorised encoder against the plain one: the same bytes.
-
-namespace {
-
-// The file of both forms; empty when they differ (a failure is added) or the write fails.
-Bytes sameBothWays(const Image_YCC& image, std::uint16_t restart, bool withDCT, const short* luma, const short* chroma,
-                   const std::string& what)
-{
-    Bytes vector, plain;
-    std::uint32_t vectorSizes[3] = {}, plainSizes[3] = {};
-    const short rc = writeJpeg(image, restart, vector, withDCT, vectorSizes, luma, chroma);
-    {
-        PlainCodec plainForms;
-        EXPECT_EQ(writeJpeg(image, restart, plain, withDCT, plainSizes, luma, chroma), rc) << what;
-    }
-    EXPECT_EQ(vector, plain) << what;
-    EXPECT_TRUE(std::equal(vectorSizes, vectorSizes + 3, plainSizes)) << what;
-    return rc || vector != plain ? Bytes{} : vector;
-}
-
-}  // namespace
-
-TEST(VectorEncoder, QuantiserDividesExactlyByEveryEntry)
-{
-    if (!vectorCodec())
-        GTEST_SKIP() << "no AVX2";
-    // Every coefficient value against the division, rounded half away from zero, for each entry 1 to 255.
-    alignas(32) std::uint16_t divisors[jpeg::kDivisorCount];
-    alignas(32) short coefficients[64], quantized[64];
-    int wrong = 0;
-    for (int q = 1; q <= 255; ++q) {
-        std::vector<short> table(64, short(q));
-        ASSERT_TRUE(jpeg::makeDivisors(table.data(), divisors));
-        for (int base = -32768; base < 32768; base += 64) {
-            for (int i = 0; i < 64; ++i)
-                coefficients[i] = short(base + i);
-            const std::uint64_t mask = jpeg::quantizeAVX2(coefficients, divisors, quantized);
-            for (int i = 0; i < 64; ++i) {
-                const int c = base + i, m = (std::abs(c) + q / 2) / q, expected = c < 0 ? -m : m;
-                const bool bit = (mask >>
-                                  std::distance(JPEG_Encoder::zigZag,
-                                                std::find(JPEG_Encoder::zigZag, JPEG_Encoder::zigZag + 64, i))) &
-                                 1;
-                if ((quantized[i] != short(expected) || bit != (expected != 0)) && wrong++ < 5)
-                    ADD_FAILURE() << "q " << q << " c " << c << ": " << quantized[i] << " vs " << expected;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0);
-    std::vector<short> wide(64, 300);
-    EXPECT_FALSE(jpeg::makeDivisors(wide.data(), divisors));  // such a table is divided plainly
-}
-
-TEST(VectorEncoder, TransformOfExtremeBlocksEqualsThePlainOne)
-{
-    // Blocks that drive each frequency to its extreme (samples 0 and 255 along the signs of its basis
-    // function), flat, checkered and noisy ones: the 16-bit lanes hold every intermediate value.
-    std::vector<std::array<std::uint8_t, 64>> blocks;
-    for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u)
-            for (int flip = 0; flip < 2; ++flip) {
-                std::array<std::uint8_t, 64> b;
-                for (int y = 0; y < 8; ++y)
-                    for (int x = 0; x < 8; ++x) {
-                        const double basis = std::cos((2 * x + 1) * u * M_PI / 16) *
-                                             std::cos((2 * y + 1) * v * M_PI / 16);
-                        b[std::size_t(8 * y + x)] = (basis >= 0) != bool(flip) ? 255 : 0;
-                    }
-                blocks.push_back(b);
-            }
-    unsigned state = 7;
-    for (int i = 0; i < 64; ++i) {
-        std::array<std::uint8_t, 64> b;
-        for (auto& sample : b)
-            sample = std::uint8_t((state = state * 1103515245u + 12345u) >> 23);
-        blocks.push_back(b);
-    }
-    // A 4:4:4 image holding the blocks side by side: its coefficients both ways.
-    const int n = int(blocks.size());
-    Image_YCC image(1, 1);
-    ASSERT_EQ(image.create(8 * n, 8), kOK);
-    for (int i = 0; i < n; ++i)
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) {
-                const std::uint8_t sample = blocks[std::size_t(i)][std::size_t(8 * y + x)];
-                image.y()[y * 8 * n + 8 * i + x] = sample;
-                image.cb()[y * 8 * n + 8 * i + x] = std::uint8_t(255 - sample);
-                image.cr()[y * 8 * n + 8 * i + x] = sample;
-            }
-    std::unique_ptr<short[]> vector(JPEG_Encoder::forwardDCT(&image));
-    std::unique_ptr<short[]> plain;
-    {
-        PlainCodec plainForms;
-        plain.reset(JPEG_Encoder::forwardDCT(&image));
-    }
-    ASSERT_TRUE(vector && plain);
-    EXPECT_TRUE(std::equal(vector.get(), vector.get() + 3 * 64 * n, plain.get()));
-    EXPECT_EQ(plain[0], 1016);  // the first block: every sample 255
-}
-
-TEST(VectorEncoder, SameFilesAsThePlainEncoder)
-{
-    // The sampling kinds, sizes with partial MCUs, restart intervals and both entries.
-    const struct {
-        int width, height;
-        short h, v;
-    } layouts[] = {{40, 24, 1, 1}, {48, 16, 2, 1}, {24, 32, 1, 2}, {48, 48, 2, 2}, {56, 40, 2, 2}, {8, 8, 2, 2}};
-    for (const auto& l : layouts)
-        for (std::uint16_t restart : {0, 1, 3, 7}) {
-            auto image = texturedImage(l.width, l.height, l.h, l.v);
-            const std::string what = std::to_string(l.width) + "x" + std::to_string(l.height) + " " +
-                                     std::to_string(l.h) + std::to_string(l.v) + " restart " + std::to_string(restart);
-            EXPECT_FALSE(sameBothWays(*image, restart, false, JPEG_JIFWriter::defaultQuantizeTableForLuma,
-                                      JPEG_JIFWriter::defaultQuantizeTableForChroma, what)
-                             .empty());
-            if (restart == 0 && l.width % (8 * l.h) == 0 && l.height % (8 * l.v) == 0)
-                sameBothWays(*image, 0, true, JPEG_JIFWriter::defaultQuantizeTableForLuma,
-                             JPEG_JIFWriter::defaultQuantizeTableForChroma, what + " coefficients");
-        }
-    // Every quality from 1 to 100 on a small noisy image, and a table beyond 8 bits (divided plainly).
-    auto small = texturedImage(32, 16, 2, 2);
-    for (int quality = 1; quality <= 100; ++quality) {
-        const auto luma = tableFor(JPEG_JIFWriter::defaultQuantizeTableForLuma, quality);
-        const auto chroma = tableFor(JPEG_JIFWriter::defaultQuantizeTableForChroma, quality);
-        sameBothWays(*small, 0, false, luma.data(), chroma.data(), "quality " + std::to_string(quality));
-    }
-    std::vector<short> wide(64, 300);
-    sameBothWays(*small, 2, false, wide.data(), JPEG_JIFWriter::defaultQuantizeTableForChroma, "entries of 300");
-}

@@ -8,6 +8,11 @@
 #include "imaging/IO_Stream.h"
 #include "imaging/Image_Buffers.h"
 
+namespace imaging::jpeg {
+class EntropyWriter;
+struct ZigZagBlock;
+}  // namespace imaging::jpeg
+
 class JPEG_WriteBitStream {
 public:
     static constexpr int kCapacity = 16384;
@@ -33,8 +38,18 @@ public:
     short put(std::uint32_t bits, int n);
 
 private:
-    friend class JPEG_Encoder;  // its vectorised block coder stores whole words into the buffer
-    short store(std::uint8_t byte);
+    friend class imaging::jpeg::EntropyWriter;  // the vectorised block coder's writer stores whole words
+    // Stores one byte, writing the buffer to the stream first when it is full.
+    short store(std::uint8_t byte)
+    {
+        if (m_fill >= m_capacity) {
+            if (short rc = m_stream->writeByte(std::uint32_t(m_fill), m_buffer))
+                return rc;
+            m_fill = 0;
+        }
+        m_buffer[m_fill++] = byte;
+        return 0;
+    }
 
     IO_Stream* m_stream;
     std::uint32_t m_accumulator;  // pending bits, left-aligned at bit 31
@@ -95,16 +110,39 @@ public:
     short encode62To(const std::uint8_t* block, JPEG_WriteBitStream& bits);
     short encodeTo(const short* coefficients, JPEG_WriteBitStream& bits);
     short encode62To(const short* coefficients, JPEG_WriteBitStream& bits);
-    // The compressors' form: 64 coefficients of a block they transformed themselves, coded like the sample
-    // forms (ac62: up to zig-zag position 61) and not counted.
-    short encodeTransformed(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits);
+    // The compressors' forms, through the block coder's writer that they hold over a whole strip; not counted.
+    // 64 coefficients of a block they transformed themselves, coded like the sample forms (ac62: up to zig-zag
+    // position 61):
+    short encodeTransformed(const short* coefficients, bool ac62, imaging::jpeg::EntropyWriter& out);
+    // Whether encodePair may take this encoder: the vectorised coder runs for it (its Huffman tables are
+    // complete and its quantisation table divides by multiplications, on a processor with the instructions it
+    // needs).
+    bool vectorCoder() const;
+    // Two blocks of samples (rows stride bytes apart) transformed and quantised together, then coded by their
+    // encoders in order; without b, block a alone.
+    static short encodePair(JPEG_Encoder& a, const std::uint8_t* samplesA, int strideA, bool ac62A, JPEG_Encoder* b,
+                            const std::uint8_t* samplesB, int strideB, bool ac62B, imaging::jpeg::EntropyWriter& out);
 
 private:
-    // Quantises and codes; the vectorised quantiser and mask-driven coder when they run, else code.
+    // Quantises and codes; the vectorised quantiser and coder when they run, else code.
     short quantizeAndCode(const short* coefficients, bool ac62, JPEG_WriteBitStream& bits, bool count);
+    short quantizeAndCode(const short* coefficients, bool ac62, imaging::jpeg::EntropyWriter& out, bool count);
     short code(const short* coefficients, JPEG_WriteBitStream& bits, int lastPosition, bool count);
-    // Codes quantised coefficients (natural order) whose non-zero zig-zag positions are the bits of mask.
-    short codeQuantized(const short* quantized, std::uint64_t mask, bool ac62, JPEG_WriteBitStream& bits, bool count);
+    // The vectorised coder of a quantised block within the categories of complete tables; kPlainPath, before
+    // anything is coded, when its DC difference is not.
+    template <bool Count>
+    short codeQuantized(const imaging::jpeg::ZigZagBlock& block, bool ac62, imaging::jpeg::EntropyWriter& out);
+    // codeQuantized, or kPlainPath for a block with values beyond its categories.
+    short codeOrLeave(const imaging::jpeg::ZigZagBlock& block, bool ac62, imaging::jpeg::EntropyWriter& out,
+                      bool count);
+    // code, with the writer's bits handed to the stream and back.
+    short codePlainly(const short* coefficients, bool ac62, imaging::jpeg::EntropyWriter& out, bool count);
+    // Whether the tables hold a code for every symbol the vectorised coder may look up without checking: DC
+    // categories 0 to 11, and EOB, ZRL and every run with AC categories 1 to 10, which is all that blocks of
+    // 8-bit samples give. Other tables take the plain coder.
+    static bool completeTables(const HuffmanEncodeTable& dc, const HuffmanEncodeTable& ac);
+    // The code words of complete tables for the vectorised coder.
+    void prepareCodeWords();
 
     HuffmanEncodeTable m_dc;
     HuffmanEncodeTable m_ac;
@@ -113,7 +151,11 @@ private:
     const short* m_quantize = nullptr;
     std::int16_t m_predictor = 0;
     std::uint32_t m_bitCount = 0;
-    // The quantisation table as multiplications (bias, multiplier and scale rows in natural order); ready when
+    bool m_completeTables = false;
+    // For complete tables, each symbol's code shifted over its extra bits, with the length of both above bit 32.
+    std::uint64_t m_dcWords[12] = {};
+    std::uint64_t m_acWords[256] = {};
+    // The quantisation table as multiplications (bias, multiplier and scale rows in zig-zag order); ready when
     // every entry lies in 1 to 255.
     bool m_divisorsReady = false;
     alignas(32) std::uint16_t m_divisors[3 * 64] = {};
