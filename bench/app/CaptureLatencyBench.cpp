@@ -26,6 +26,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -359,9 +360,9 @@ int main()
     int status = 0;
     for (bool usb : {true, false}) {
         testsupport::TempDir home;
-        testsupport::ScopedEnv homeEnv("HOME", home.path()), data("XDG_DATA_HOME", home.path() + "/data"),
-            config("XDG_CONFIG_HOME", home.path() + "/config"), tmp("TMPDIR", home.path()),
-            kind("KTLPTPIP_KIND", "ethernet");
+        // A home, runtime folder and single-instance lock of the benchmark's own, never the user's session's.
+        std::vector<std::unique_ptr<testsupport::ScopedEnv>> isolated;
+        testsupport::isolateBridgeHostEnvironment(home.path(), isolated);
         const Link link{usb, usb ? home.file("camera.sock") : testsupport::uniqueLoopbackAddress()};
         testsupport::ScopedEnv virtualLink("KTLPTP_VIRTUAL",
                                            usb ? std::optional<std::string>(link.endpoint) : std::nullopt);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -222,8 +223,9 @@ int main()
     int status = 0;
     for (const Run& run : runs) {
         testsupport::TempDir home;
-        testsupport::ScopedEnv homeEnv("HOME", home.path()), data("XDG_DATA_HOME", home.path() + "/data"),
-            config("XDG_CONFIG_HOME", home.path() + "/config"), tmp("TMPDIR", home.path());
+        // A home, runtime folder and single-instance lock of the benchmark's own, never the user's session's.
+        std::vector<std::unique_ptr<testsupport::ScopedEnv>> isolated;
+        testsupport::isolateBridgeHostEnvironment(home.path(), isolated);
         Result r;
         if (!measure(run, home, r)) {
             std::fprintf(stderr, "%s: the live view did not run\n", run.name);

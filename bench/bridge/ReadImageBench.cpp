@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,9 +55,9 @@ struct Result {
 bool run(bool usb, const Bridge& api, Result& result)
 {
     testsupport::TempDir home;
-    testsupport::ScopedEnv homeFolder("HOME", home.path());
-    testsupport::ScopedEnv dataFolder("XDG_DATA_HOME", home.path() + "/data");
-    testsupport::ScopedEnv tempFolder("TMPDIR", home.path());
+    // A home, runtime folder and single-instance lock of the benchmark's own, never the user's session's.
+    std::vector<std::unique_ptr<testsupport::ScopedEnv>> isolated;
+    testsupport::isolateBridgeHostEnvironment(home.path(), isolated);
     const bench::BenchCamera simulated(usb, home, kImageBytes);
     if (!simulated.sim)
         return fail("simulator start");
