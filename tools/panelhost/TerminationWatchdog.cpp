@@ -65,8 +65,11 @@ bool TerminationWatchdog::Install()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kSignals); ++i)
-        sigaction(kSignals[i], &action, &g_previous[i]);
+    // The handling there is known before the handler that passes signals on to it is in place.
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        sigaction(kSignals[i], nullptr, &g_previous[i]);
+        sigaction(kSignals[i], &action, nullptr);
+    }
     return true;
 }
 
