@@ -30,6 +30,7 @@ bool PanelHostTool::Start()
     CKVCamera* session = Session();
     if (!session || !session->m_bInitialized)
         return false;
+    ++m_busy;
     m_host = std::make_unique<PanelHost>(session, StatusMenuWatchedProperties());
     m_aids = std::make_unique<LiveViewAids>(*m_host, [this](std::uint32_t id, long code) { Report(id, code); });
     m_host->SetReportSink([this](std::uint32_t id, long code) {
@@ -46,6 +47,7 @@ bool PanelHostTool::Start()
     const bool started = m_host->Start(HostPanelEntries());
     m_aids->Attach();
     AttachSequenceEvents(*this);
+    EndBusy();
     return started;
 }
 
@@ -98,9 +100,17 @@ void PanelHostTool::HandleLine(const std::string& line)
 {
     if (m_exiting || !m_host)
         return;
+    ++m_busy;
     const std::string reply = RunHostCommand(*this, line);
     if (!reply.empty())
         m_print(reply);
+    EndBusy();
+}
+
+void PanelHostTool::EndBusy()
+{
+    if (--m_busy == 0 && m_exiting)
+        TearDown();
 }
 
 void PanelHostTool::Exit()
@@ -108,10 +118,18 @@ void PanelHostTool::Exit()
     if (m_exiting)
         return;
     m_exiting = true;
+    if (m_busy == 0)
+        TearDown();
+}
+
+void PanelHostTool::TearDown()
+{
     if (m_host)
         ShutDownSequences(*this);
     m_aids.reset();
     m_host.reset();
     // As the menu's exit: the service's shutdown waits for its threads, which must not hold the main thread.
     host::dispatch::async(host::dispatch::globalQueue(), [this] { m_delegate.execShutdown(); });
+    if (m_ended)
+        m_ended();
 }

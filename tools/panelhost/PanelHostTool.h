@@ -37,8 +37,12 @@ public:
     // One line of input; its reply is printed (an empty line gets none).
     void HandleLine(const std::string& line);
     // The orderly end, once: the panels' settings are saved and the panels released, then the delegate takes the
-    // service down off the main thread and ends the main loop.
+    // service down off the main thread and ends the main loop. Asked for while the host is inside a command or
+    // its start (a wait there keeps the main loop turning, so a signal's handler may run in it), it takes place
+    // once that returns: the panels are never released under a call into them.
     void Exit();
+    // Called once the end has taken place on the main thread.
+    void SetEndedHook(std::function<void()> ended) { m_ended = std::move(ended); }
 
     PanelHost& Host() { return *m_host; }
     CKVCamera* Session() const;
@@ -59,6 +63,8 @@ public:
 private:
     void CountPassedFrame();
     void Report(std::uint32_t controlId, long code);
+    void EndBusy();
+    void TearDown();
 
     TetherTask& m_delegate;
     Printer m_print;
@@ -66,6 +72,8 @@ private:
     std::unique_ptr<LiveViewAids> m_aids;  // goes before the panels
     bool m_reports = false;
     bool m_exiting = false;
+    int m_busy = 0;  // the commands (and the start) on the main thread's stack
+    std::function<void()> m_ended;
     FrameStats m_frames;
     int m_lastIntervalEnd = 0;
 };

@@ -1,12 +1,12 @@
 #include "SettingsCommands.h"
 
 #include <ctime>
-#include <fstream>
 #include <iterator>
 
 #include "CommandArguments.h"
 #include "NewFile.h"
 #include "PanelHostTool.h"
+#include "host/OutsideFile.h"
 #include "panels/KVTCtrlBattery.h"
 #include "panels/KVTCtrlImageInfomation.h"
 #include "panels/KVTCtrlMediaInfo.h"
@@ -97,15 +97,16 @@ std::string backup(PanelHostTool& tool, const std::vector<std::string>& args)
 std::string restore(PanelHostTool& tool, const std::vector<std::string>& args)
 {
     return withPanel<KVTCtrlSetUp>(tool, PANEL_ID_SET_UP, [&args](KVTCtrlSetUp& s) {
-        std::ifstream in(args[0], std::ios::binary);
-        if (!in)
+        // The file is the user's: a FIFO or a device named here is refused, not waited on.
+        auto read = host::readOutsideFile(args[0], static_cast<std::uint64_t>(KVTCtrlSetUp::kMaxBackupSize));
+        if (const auto* refused = std::get_if<host::OutsideFileError>(&read)) {
+            if (refused->kind == host::OutsideFileError::Kind::TooLarge)
+                return error("not a settings file");
+            if (refused->kind == host::OutsideFileError::Kind::NotRegular)
+                return error("not a regular file: " + args[0]);
             return error("cannot read " + args[0]);
-        std::vector<std::uint8_t> bytes;
-        char c = 0;
-        while (bytes.size() <= static_cast<std::size_t>(KVTCtrlSetUp::kMaxBackupSize) && in.get(c))
-            bytes.push_back(static_cast<std::uint8_t>(c));
-        if (bytes.size() > static_cast<std::size_t>(KVTCtrlSetUp::kMaxBackupSize))
-            return error("not a settings file");
+        }
+        const std::vector<std::uint8_t>& bytes = std::get<std::vector<std::uint8_t>>(read);
         int formatError = 0;
         const long answer = s.SetBackupSettings(bytes.data(), static_cast<long>(bytes.size()), &formatError);
         if (answer == 0)

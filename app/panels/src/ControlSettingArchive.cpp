@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "platform/DebugLog.h"
@@ -70,8 +73,8 @@ std::optional<plist::Dictionary> readDictionary(const std::string& path)
 {
     auto read = plist::readFile(path);
     if (auto* value = std::get_if<plist::Value>(&read)) {
-        if (const plist::Dictionary* dictionary = value->dictionary())
-            return *dictionary;
+        if (plist::Dictionary* dictionary = value->dictionary())
+            return std::move(*dictionary);
         debugmsg("ControlSettingArchive: %s is not a dictionary", path.c_str());
     } else {
         debugmsg("ControlSettingArchive: %s cannot be read: %s", path.c_str(),
@@ -80,7 +83,7 @@ std::optional<plist::Dictionary> readDictionary(const std::string& path)
     return std::nullopt;
 }
 
-Root openRoot(const SettingsFiles& files)
+Root readRoot(const SettingsFiles& files)
 {
     Root root;
     if (exists(files.current)) {
@@ -93,6 +96,53 @@ Root openRoot(const SettingsFiles& files)
             root.entries = std::move(*entries);
     }
     return root;
+}
+
+// The root a ControlSettingReadOnce keeps between the loads of its thread, read at the first of them.
+struct ReadOnceState {
+    std::mutex lock;
+    std::thread::id owner;
+    int depth = 0;
+    std::optional<SettingsFiles> files;
+    std::shared_ptr<const Root> root;
+};
+
+ReadOnceState& readOnceState()
+{
+    static ReadOnceState state;
+    return state;
+}
+
+bool sameFiles(const SettingsFiles& a, const SettingsFiles& b) { return a.current == b.current && a.older == b.older; }
+
+// The root to load from: the one kept for this thread's ControlSettingReadOnce, else the files read now.
+std::shared_ptr<const Root> rootForLoad(const SettingsFiles& files)
+{
+    ReadOnceState& state = readOnceState();
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        if (state.depth == 0 || state.owner != std::this_thread::get_id())
+            return std::make_shared<const Root>(readRoot(files));
+        if (state.root && state.files && sameFiles(*state.files, files))
+            return state.root;
+    }
+    // Read outside the lock; only the owner's thread reaches here, so nobody else fills the slot meanwhile.
+    auto root = std::make_shared<const Root>(readRoot(files));
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (state.depth > 0 && state.owner == std::this_thread::get_id()) {
+        state.files = files;
+        state.root = root;
+    }
+    return root;
+}
+
+// A save changes the file: the next load reads it again.
+void forgetKeptRoot()
+{
+    ReadOnceState& state = readOnceState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.files.reset();
+    state.root.reset();
 }
 
 std::string entryKey(std::uint32_t id) { return std::to_string(static_cast<int>(id)); }
@@ -147,8 +197,16 @@ void applyValue(const ControlSettingField& f, const plist::Value& v)
         return;
     switch (f.type) {
     case kSettingInt32:
-        if (auto n = storedNumber(v))
+        if (auto n = storedNumber(v)) {
+            // Narrowed, a number beyond 32 bits would come back as another one (4294967295 as -1): it is left
+            // out, as a missing name is.
+            if (*n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::int32_t>::max()) {
+                debugmsg("ControlSettingArchive: %s %lld does not fit its member and is not taken", f.name,
+                         static_cast<long long>(*n));
+                return;
+            }
             writeMember(f, static_cast<std::int32_t>(*n));
+        }
         return;
     case kSettingBool:
         if (auto n = storedNumber(v))
@@ -220,7 +278,8 @@ void ControlSettingArchive::SaveSettings()
     if (!files)
         return;
     const std::string key = entryKey(m_nID);
-    Root root = openRoot(*files);
+    Root root = readRoot(*files);
+    forgetKeptRoot();
     if (root.writable) {
         root.entries[key] = plist::Value(buildEntry(m_Fields, 0));
         if (!plist::writeXmlFile(files->current, plist::Value(root.entries)))
@@ -239,9 +298,9 @@ void ControlSettingArchive::LoadSettings()
     if (!files)
         return;
     const std::string key = entryKey(m_nID);
-    const Root root = openRoot(*files);
-    const auto stored = root.entries.find(key);
-    applyEntry(m_Fields, stored == root.entries.end() ? nullptr : &stored->second);
+    const std::shared_ptr<const Root> root = rootForLoad(*files);
+    const auto stored = root->entries.find(key);
+    applyEntry(m_Fields, stored == root->entries.end() ? nullptr : &stored->second);
     plist::Dictionary cached;
     {
         SettingCache& cache = settingCache();
@@ -251,6 +310,31 @@ void ControlSettingArchive::LoadSettings()
     }
     const plist::Value cachedEntry(std::move(cached));
     applyEntry(m_Fields, &cachedEntry);
+}
+
+ControlSettingReadOnce::ControlSettingReadOnce()
+{
+    ReadOnceState& state = readOnceState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (state.depth == 0)
+        state.owner = std::this_thread::get_id();
+    // Another thread's batch is under way: this one reads as if there were none.
+    m_active = state.owner == std::this_thread::get_id();
+    if (m_active)
+        ++state.depth;
+}
+
+ControlSettingReadOnce::~ControlSettingReadOnce()
+{
+    if (!m_active)
+        return;
+    ReadOnceState& state = readOnceState();
+    std::lock_guard<std::mutex> hold(state.lock);
+    if (--state.depth == 0) {
+        state.owner = std::thread::id();
+        state.files.reset();
+        state.root.reset();
+    }
 }
 
 host::plist::Dictionary GetSettingCache()

@@ -43,6 +43,18 @@ void KVTCtrlGuideline::RegisterSettings()
     AddSetting(kSettingInt32, "m_CurrentGidelineColor", &m_CurrentGidelineColor, sizeof m_CurrentGidelineColor, 0);
 }
 
+void KVTCtrlGuideline::LoadSettings()
+{
+    KVTController::LoadSettings();
+    // A colour the file holds that no row has is nothing the user could have picked: the default is drawn
+    // instead, and saved back.
+    for (const PropValueKey* row = GuidelineColorTable; row->key; ++row) {
+        if (row->code == m_CurrentGidelineColor)
+            return;
+    }
+    m_CurrentGidelineColor = static_cast<std::int64_t>(kDefaultColor);
+}
+
 void KVTCtrlGuideline::GuidelineOn()
 {
     m_GuidelineOn = 1;

@@ -1,16 +1,12 @@
 #include "panels/KVTCtrlOverlaySetting.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "HubRegistration.h"
+#include "host/OutsideFile.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
@@ -69,6 +65,19 @@ void KVTCtrlOverlaySetting::RegisterSettings()
                0);
     AddSetting(kSettingInt32, "m_OverlayRotateVal", &m_OverlayRotateVal, sizeof m_OverlayRotateVal, 0);
     AddSetting(kSettingBool, "m_OverlayImageOn", &m_OverlayImageOn, sizeof m_OverlayImageOn, 0);
+}
+
+void KVTCtrlOverlaySetting::LoadSettings()
+{
+    KVTController::LoadSettings();
+    // The file may hold anything: a value its setter would refuse takes its default, so that it is neither drawn
+    // nor saved back.
+    if (static_cast<std::uint32_t>(m_OverlayAlphaVal) > kLargestAlpha)
+        m_OverlayAlphaVal = kDefaultAlpha;
+    if (m_OverlayScaleVal < kSmallestScale || m_OverlayScaleVal > kLargestScale)
+        m_OverlayScaleVal = kDefaultScale;
+    if (m_OverlayRotateVal < -kLargestRotation || m_OverlayRotateVal > kLargestRotation)
+        m_OverlayRotateVal = 0;
 }
 
 bool KVTCtrlOverlaySetting::SetImagePath(const char* path)
@@ -176,29 +185,11 @@ bool KVTCtrlOverlaySetting::IsHeifFile(const std::string& path)
 
 std::optional<std::vector<std::uint8_t>> KVTCtrlOverlaySetting::ReadImageFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes;
-    struct stat info {};
-    // Only a regular file: a device or a pipe has no size to bound the read by.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-        static_cast<std::uint64_t>(info.st_size) <= kImageFileSizeLimit) {
-        std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (done == data.size())
-            bytes = std::move(data);
-    }
-    ::close(fd);
-    return bytes;
+    // The path is the user's or the settings file's: whatever it names must not hold the host's thread.
+    auto read = host::readOutsideFile(path, kImageFileSizeLimit);
+    if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read))
+        return std::move(*bytes);
+    return std::nullopt;
 }
 
 std::uint8_t* KVTCtrlOverlaySetting::ReadHeifInJpeg(const std::string& path, long* size)

@@ -171,10 +171,16 @@ void KVTCtrlSequentialShooting::LoadSettings()
 {
     KVTController::LoadSettings();
     m_pTimelapse->LoadSettings();
-    // A settings file may hold anything: order, step and count are brought into their ranges.
-    m_nExposureOrder = std::clamp(m_nExposureOrder, 0, 2);
-    m_nExposureStep = std::clamp(m_nExposureStep, 0, 2);
-    SetExposureBKTShootCnt(m_nExposureCount);
+    // A settings file may hold anything: an order, step or count that its setter would not keep takes its
+    // default.
+    if (m_nExposureOrder < 0 || m_nExposureOrder > 2)
+        m_nExposureOrder = 0;
+    if (m_nExposureStep < 0 || m_nExposureStep > 2)
+        m_nExposureStep = 0;
+    int lowest = 0, highest = 0;
+    ExposureBKTCntRange(m_nExposureStep, &lowest, &highest);
+    if (m_nExposureCount < lowest || m_nExposureCount > highest || m_nExposureCount % 2 == 0)
+        m_nExposureCount = kDefaultExposureCount;
     if (m_bTimeLapseOn) {
         m_bTimeLapseOn = 1;
         UpdateShootingPanel();

@@ -464,11 +464,13 @@ void KVTCtrlSetUp::RestartLiveViewAfterBackup()
 std::string KVTCtrlSetUp::BackupFileNameOf(const std::string& manufacturer, const std::string& model,
                                            const struct tm& t)
 {
-    char name[600];
-    std::snprintf(name, sizeof name, "%s_%s_%04d%2d%2d_%2d%02d.dat", manufacturer.c_str(), model.c_str(),
-                  t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min);
-    // The camera's texts go into a file name: the whole name is one path component.
-    return SafePathComponent(name, kBackupNameLimit);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "_%04d%2d%2d_%2d%02d.dat", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                  t.tm_min);
+    // The camera's texts go into a file name: they become one safe path component, and only they are cut for
+    // the name to fit, so that the date and ".dat" always end it.
+    const std::string suffix = stamp;
+    return SafePathComponent(manufacturer + "_" + model, kBackupNameLimit - suffix.size()) + suffix;
 }
 
 std::string KVTCtrlSetUp::GetBackupFileName()

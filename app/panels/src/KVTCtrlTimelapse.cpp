@@ -67,18 +67,23 @@ void KVTCtrlTimelapse::RegisterSettings()
 void KVTCtrlTimelapse::LoadSettings()
 {
     KVTController::LoadSettings();
-    // A settings file may hold anything: the values are brought into their outer ranges before any run uses them.
-    ClampToOuterRanges();
+    // A settings file may hold anything: a value outside the range its setter keeps to takes its default before
+    // any run uses it.
+    ResetOutOfRangeValues();
     UpdateRanges();
 }
 
-void KVTCtrlTimelapse::ClampToOuterRanges()
+void KVTCtrlTimelapse::ResetOutOfRangeValues()
 {
-    m_nHour = std::clamp(m_nHour, 0, kMaxHour);
-    m_nMinute = std::clamp(m_nMinute, 0, kMaxMinute);
-    m_nSecond = std::clamp(m_nSecond, 0, kMaxSecond);
-    if (m_nCount != CIntervalEventControl::kNoLimit)
-        m_nCount = std::clamp(m_nCount, kMinCount, kMaxCount);
+    const auto within = [](int value, int lowest, int highest) { return value >= lowest && value <= highest; };
+    if (!within(m_nHour, 0, kMaxHour))
+        m_nHour = kDefaultHour;
+    if (!within(m_nMinute, 0, kMaxMinute))
+        m_nMinute = kDefaultMinute;
+    if (!within(m_nSecond, 0, kMaxSecond))
+        m_nSecond = kDefaultSecond;
+    if (m_nCount != CIntervalEventControl::kNoLimit && !within(m_nCount, kMinCount, kMaxCount))
+        m_nCount = kDefaultCount;
 }
 
 void KVTCtrlTimelapse::UpdateRanges()

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "notify/NotifyCodes.h"
+#include "panels/ControlSettingArchive.h"
 #include "panels/KVTContainer.h"
 #include "panels/KVTContainerDataSource.h"
 #include "platform/DebugLog.h"
@@ -82,11 +83,7 @@ bool PanelHost::Start(const std::vector<PanelEntry>& entries)
         slot->panel->SetCallback(&PanelCallback, slot.get());
         m_slots.push_back(std::move(slot));
     }
-    // A container loads its children's settings after its own.
-    for (const auto& slot : m_slots) {
-        if (slot->parentId == 0)
-            guarded("LoadSettings", *slot->panel, [&] { slot->panel->LoadSettings(); });
-    }
+    LoadTopPanels();
     if (m_pCamera) {
         m_inbox = std::make_unique<MainThreadInbox>(this);
         m_pCamera->AddNotifyListener(reinterpret_cast<std::uint64_t>(this), &SessionListener,
@@ -176,9 +173,16 @@ void PanelHost::Deliver(long code, CCameraData* image)
 
 void PanelHost::UpdateActiveLists()
 {
-    for (const auto& slot : m_slots) {
-        if (auto* container = dynamic_cast<KVTContainerDataSource*>(slot->panel.get()))
-            guarded("UpdateActiveChildren", *container, [&] { container->UpdateActiveChildren(); });
+    // A container asks the camera which children can work; a wait there may end this host, as in Deliver.
+    const std::uint64_t token = m_inbox ? m_inbox->Token() : 0;
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        auto* container = dynamic_cast<KVTContainerDataSource*>(m_slots[i]->panel.get());
+        if (!container)
+            continue;
+        const PanelRef held = PanelRef::Retain(container);
+        guarded("UpdateActiveChildren", *container, [&] { container->UpdateActiveChildren(); });
+        if (token != 0 && !MainThreadInbox::IsOpen(token))
+            return;
     }
 }
 
@@ -230,9 +234,16 @@ void PanelHost::SaveSettings()
 
 void PanelHost::LoadSettings()
 {
+    LoadTopPanels();
+    UpdateMonitorProperties();
+}
+
+void PanelHost::LoadTopPanels()
+{
+    // A container loads its children's settings after its own; the file is read once for all of them.
+    const ControlSettingReadOnce readOnce;
     for (const auto& slot : m_slots) {
         if (slot->parentId == 0)
             guarded("LoadSettings", *slot->panel, [&] { slot->panel->LoadSettings(); });
     }
-    UpdateMonitorProperties();
 }

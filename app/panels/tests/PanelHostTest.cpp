@@ -197,6 +197,34 @@ TEST_F(HostTest, AHostEndedWhileAPanelTakesACodeGoesNoFurther)
     EXPECT_EQ(m_log.idsOf("destroyed"), (std::vector<std::uint32_t>{301, 300}));
 }
 
+TEST_F(HostTest, AHostEndedWhileAContainerChecksItsChildrenGoesNoFurther)
+{
+    StartWithoutCamera();
+    bool armed = false, secondChecked = false;
+    auto* first = new RecordingPanel(301, &m_log);
+    first->duringCheck = [&] {
+        if (!armed)
+            return;
+        host::dispatch::async(host::dispatch::mainQueue(), [this] { m_host.reset(); });
+        host::RunLoop::main().runFor(0.0);
+    };
+    auto* second = new RecordingPanel(302, &m_log);
+    second->duringCheck = [&] { secondChecked = armed; };
+    Host({Entry("source", [] { return new KVTContainerDataSource(); }),
+          Entry(
+              "first", [first] { return first; }, PANEL_ID_CONTAINER_DATA_SOURCE),
+          Entry("details", [second] {
+              auto* details = new KVTContainerDetailSettings();
+              details->AddChild(second, 0, false);
+              return details;
+          })});
+    armed = true;
+    // A connection makes the host rebuild each container's list of active children.
+    Session().SendCallbackMessage(NOTIFY_CONNECTED);
+    EXPECT_EQ(m_host, nullptr);
+    EXPECT_FALSE(secondChecked) << "the second container was released before its turn";
+}
+
 TEST_F(HostTest, TheWatchedListIsTheStatusMenusPropertiesFollowedByThoseOfTheShownPanels)
 {
     StartWithoutCamera();

@@ -1,6 +1,7 @@
 // The panels' settings archive: "AppSettings.plist" in the folder the bridge gives, and the process-wide cache of
 // the members registered as cache-only.
 #include <filesystem>
+#include <functional>
 
 #include "PanelFixture.h"
 #include "host/PropertyList.h"
@@ -137,13 +138,14 @@ TEST_F(SettingsArchive, EveryKindRoundTripsAndCacheOnlyMembersStayOutOfTheFile)
 TEST_F(SettingsArchive, StoredValuesNeverReachBeyondTheirMembers)
 {
     // Written by another build: a text longer than its member, raw bytes of another length, numbers as booleans
-    // and booleans as numbers.
+    // and booleans as numbers, a number a 32-bit member cannot hold.
     plist::Dictionary entry = {
         {"text", plist::Value("far too long for eight")},
         {"bytes", plist::Value(plist::Data{1, 2, 3})},
         {"flag", plist::Value(std::int64_t{7})},
         {"number", plist::Value(true)},
         {"cached_bytes", plist::Value(plist::Data{9, 9, 9, 9, 9, 9, 9, 9, 9, 9})},
+        {"cached_number", plist::Value(std::int64_t{4294967295})},
     };
     std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
     ASSERT_TRUE(plist::writeXmlFile(SettingsFile(), plist::Value(plist::Dictionary{{"602", plist::Value(entry)}})));
@@ -159,6 +161,52 @@ TEST_F(SettingsArchive, StoredValuesNeverReachBeyondTheirMembers)
     // A member of the file's entry is read whatever its flag; the cache-only one takes six of the ten bytes.
     const std::uint8_t nines[6] = {9, 9, 9, 9, 9, 9};
     EXPECT_EQ(std::memcmp(panel->cached.bytes, nines, 6), 0);
+    EXPECT_EQ(panel->cached.number, -70003) << "left out, not narrowed to -1";
+}
+
+// A panel that does something more once it has loaded.
+class LoadingPanel : public SettingsPanel {
+public:
+    LoadingPanel(std::uint32_t id, std::function<void()> after) : SettingsPanel(id), m_after(std::move(after)) {}
+    void LoadSettings() override
+    {
+        SettingsPanel::LoadSettings();
+        if (m_after)
+            m_after();
+    }
+
+private:
+    std::function<void()> m_after;
+};
+
+TEST_F(SettingsArchive, AHostReadsTheFileOnceForAllItsPanelsAndAgainAfterASave)
+{
+    const auto write = [this](std::int64_t number) {
+        const plist::Dictionary entry = {{"number", plist::Value(number)}};
+        std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
+        ASSERT_TRUE(plist::writeXmlFile(SettingsFile(), plist::Value(plist::Dictionary{{"641", plist::Value(entry)},
+                                                                                       {"642", plist::Value(entry)}})));
+    };
+    write(1);
+    // The first panel changes the file once it has read it: the others still load what the host read.
+    PanelHost& host = Host({Entry("first", [&] { return new LoadingPanel(640, [&] { write(2); }); }),
+                            Entry("second", [] { return new SettingsPanel(641); })});
+    auto* second = static_cast<SettingsPanel*>(host.FindPanel(641));
+    EXPECT_EQ(second->file.number, 1);
+    second->LoadSettings();
+    EXPECT_EQ(second->file.number, 2) << "read anew by a load on its own";
+
+    BasicPanelRef<SettingsPanel> third = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(642));
+    {
+        const ControlSettingReadOnce readOnce;
+        second->LoadSettings();
+        write(3);
+        third->LoadSettings();
+        EXPECT_EQ(third->file.number, 2);
+        second->SaveSettings();
+        third->LoadSettings();
+        EXPECT_EQ(third->file.number, 3) << "the file a save leaves is read again";
+    }
 }
 
 TEST_F(SettingsArchive, TheFirstSaveCarriesTheDocumentsSideFileForwardAndLeavesItAsItIs)

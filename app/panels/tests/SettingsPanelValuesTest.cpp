@@ -170,7 +170,20 @@ TEST(SetUpFormats, DatesByDisplayFormatAndTheBackupNameAsOneSafeComponent)
     };
     for (const auto& n : names)
         EXPECT_EQ(KVTCtrlSetUp::BackupFileNameOf(n.maker, n.model, t), n.name) << n.model;
-    EXPECT_LE(KVTCtrlSetUp::BackupFileNameOf(std::string(400, 'K'), "Q", t).size(), 255u);
+    // Camera texts too long for one file name are cut, never the date and ".dat" after them, nor a character.
+    const std::string suffix = "_2024 3 5_ 907.dat";
+    const struct {
+        std::string maker;
+        std::size_t size;
+    } longNames[] = {
+        {std::string(400, 'K'), 255},
+        {std::string(236, 'K') + "\xC3\xA9", 254},  // the limit falls inside the last character
+    };
+    for (const auto& n : longNames) {
+        const std::string name = KVTCtrlSetUp::BackupFileNameOf(n.maker, "Q", t);
+        EXPECT_EQ(name.size(), n.size) << name;
+        EXPECT_EQ(name.substr(name.size() - suffix.size()), suffix) << name;
+    }
 }
 
 TEST(MediaTexts, RemainingTextAndTheStatusesEachModeAccepts)

@@ -128,6 +128,8 @@ public:
     }
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override
     {
+        if (duringCheck)
+            duringCheck();
         if (throwOnCheck)
             throw std::runtime_error("no device record");
         if (neededPriorityMode != 0 && priorityMode != neededPriorityMode)
@@ -189,6 +191,7 @@ public:
     std::vector<std::string> displayed;  // watched while shown
     KVTContainerDataSource* rebuildOnNotify = nullptr;
     std::function<void()> duringNotify;  // runs inside OnNotify of every session code
+    std::function<void()> duringCheck;   // runs inside CheckAvailable
 
 protected:
     ~RecordingPanel() override

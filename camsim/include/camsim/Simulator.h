@@ -141,6 +141,8 @@ public:
     void shortenNextData(std::uint64_t bytes);
     // The next operation of that code is answered that many milliseconds late (a host may time out first).
     void stallNext(std::uint16_t operation, unsigned milliseconds);
+    // Whether a stall of that operation still waits for the operation to come.
+    bool stallWaiting(std::uint16_t operation) const;
     // Through a USB device stand-in only (the virtual USB link has no pipes): the next data phase to the host
     // that is longer than afterBytes halts its bulk-in pipe after about afterBytes bytes (the device gives the
     // transaction up; the host clears the halt), or sends nothing after them for that many milliseconds (0: until

@@ -351,6 +351,12 @@ void Camera::stallNext(std::uint16_t operation, unsigned milliseconds)
     m_stalls[operation] = milliseconds;
 }
 
+bool Camera::stallWaiting(std::uint16_t operation) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stalls.count(operation) != 0;
+}
+
 void Camera::shortenNextData(std::uint64_t bytes)
 {
     std::lock_guard lock(m_mutex);

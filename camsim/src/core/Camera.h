@@ -82,6 +82,7 @@ public:
     void shortenNextData(std::uint64_t bytes);
     // The next operation of that code is answered that many milliseconds late.
     void stallNext(std::uint16_t operation, unsigned milliseconds);
+    bool stallWaiting(std::uint16_t operation) const;
     // The next count reads of one property (its description or its value) answer response; count 0 clears it.
     void failPropertyRead(std::uint16_t code, std::uint16_t response, int count);
     // The next count writes of one property answer response; count 0 clears it.

@@ -298,6 +298,8 @@ void Simulator::stallNext(std::uint16_t operation, unsigned milliseconds)
 {
     m_impl->camera.stallNext(operation, milliseconds);
 }
+
+bool Simulator::stallWaiting(std::uint16_t operation) const { return m_impl->camera.stallWaiting(operation); }
 void Simulator::stallUsbData(std::uint64_t afterBytes)
 {
     m_impl->usbFaults.arm({ptp::vusb::Fault::Stall, afterBytes, 0});

@@ -1,12 +1,6 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "PlistPrecheck.h"
 #include "PropertyListNodes.h"
+#include "host/OutsideFile.h"
 #include "host/PropertyList.h"
 
 namespace host::plist {
@@ -47,39 +41,10 @@ std::variant<Value, ParseError> readBytes(const void* bytes, std::size_t size)
 
 std::variant<Value, ParseError> readFile(const std::string& path)
 {
-    // O_NONBLOCK so that a FIFO in place of the file cannot hang the open; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return ParseError{path + ": " + std::strerror(errno)};
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ParseError{path + ": not a regular file"};
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
-        ::close(fd);
-        return ParseError{path + ": too large"};
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return ParseError{path + ": " + std::strerror(err)};
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > kMaxFileSize) {
-            ::close(fd);
-            return ParseError{path + ": too large"};
-        }
-    }
-    ::close(fd);
+    auto read = readOutsideFile(path, kMaxFileSize);
+    if (auto* error = std::get_if<OutsideFileError>(&read))
+        return ParseError{error->message};
+    const std::vector<std::uint8_t>& bytes = std::get<std::vector<std::uint8_t>>(read);
     auto result = readBytes(bytes.data(), bytes.size());
     if (auto* error = std::get_if<ParseError>(&result))
         error->message = path + ": " + error->message;

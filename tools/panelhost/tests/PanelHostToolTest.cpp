@@ -1,10 +1,14 @@
 // The panel host program against camsim: it tethers as the application does, answers its commands one line each
 // and ends in order, with the panels' settings saved, on "quit", on SIGTERM and at the end of its input.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <map>
 #include <sstream>
 
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
 
 namespace {
 
@@ -82,6 +86,86 @@ TEST_F(PanelHostTool, SigtermAndTheEndOfInputTakeTheSameOrderlyWayOut)
     tool.closeInput();
     EXPECT_EQ(tool.exitStatus(), 0);
     EXPECT_FALSE(SavedShown("514"));
+}
+
+TEST_F(PanelHostTool, AFifoNamedAsTheOverlayInTheSettingsNeitherHoldsTheStartNorASigterm)
+{
+    WriteSettings();
+    UsbCamera();
+    const std::string fifo = m_home.path() + "/overlay.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const host::plist::Dictionary overlay = {{"m_OverlayImagePath", host::plist::Value(fifo)},
+                                             {"m_OverlayImageOn", host::plist::Value(true)}};
+    std::filesystem::create_directories(settingsFolder());
+    ASSERT_TRUE(
+        host::plist::writeXmlFile(PanelSettings(), host::plist::Value(host::plist::Dictionary{{"260", overlay}})));
+    ToolProcess tool(AppBundle());
+    ASSERT_EQ(tool.line(), "ready");
+    EXPECT_EQ(tool.ask("overlay", 5).rfind("path " + fifo + " on ", 0), 0u) << "the path stays, without a picture";
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_F(PanelHostTool, AFifoGivenAsTheOverlayOrTheRestoreFileIsRefusedAtOnce)
+{
+    WriteSettings();
+    UsbCamera();
+    ToolProcess tool(AppBundle());
+    ASSERT_EQ(tool.line(), "ready");
+    const std::string fifo = m_home.path() + "/pipe.jpg", heif = m_home.path() + "/pipe.heic";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(heif.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> refused[] = {
+        {"overlay " + fifo, "error: cannot read the file: " + fifo},
+        {"overlay " + heif, "error: no picture in the HEIF file: " + heif},
+        {"restore " + fifo, "error: not a regular file: " + fifo},
+    };
+    for (const auto& [command, reply] : refused)
+        EXPECT_EQ(tool.ask(command, 5), reply) << command;
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_F(PanelHostTool, ASigtermTheMainThreadDoesNotAnswerEndsTheHostWithStatusOneAndSaysSo)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera();
+    const std::string errors = m_home.path() + "/stderr.txt";
+    ToolProcess tool(AppBundle(), errors);
+    ASSERT_EQ(tool.line(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("title") != "none"; }));
+    // The camera holds its answer to the first write of the clock command (the main thread's) far longer than
+    // the grace the host gives its main thread.
+    camera.clearHistory();
+    camera.stallNext(ptp::op::SetDevicePropValue, 20000);
+    tool.send("clock");
+    ASSERT_TRUE(waitUntil([&] { return !camera.history().empty(); }));
+    tool.signal(SIGTERM);
+    const auto signalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(tool.exitStatus(60), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(9)) << "the main thread had its 10 s";
+    EXPECT_NE(testsupport::readFile(errors).find("the main thread did not answer SIGTERM within 10 s"),
+              std::string::npos)
+        << testsupport::readFile(errors);
+}
+
+TEST_F(PanelHostTool, ASigtermWhileACommandWaitsForTheCameraEndsTheHostInOrderOnceTheCommandIsDone)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera();
+    ToolProcess tool(AppBundle());
+    ASSERT_EQ(tool.line(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("title") != "none"; }));
+    EXPECT_EQ(tool.ask("show 514 on"), "ok");
+    // The session's next property read holds the camera for a while: the clock command waits for it, with the
+    // main loop turning, and the signal is taken inside that wait.
+    camera.stallNext(ptp::op::GetDevicePropValue, 4000);
+    ASSERT_TRUE(waitUntil([&] { return !camera.stallWaiting(ptp::op::GetDevicePropValue); }));
+    tool.send("clock");
+    ASSERT_TRUE(waitUntil([&] { return tool.inputTaken(); }));
+    tool.signal(SIGTERM);
+    EXPECT_EQ(tool.exitStatus(), 0);
+    EXPECT_TRUE(SavedShown("514"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ using tethertest::waitUntil;
 // The tool as a child process, with its standard input and output through pipes.
 class ToolProcess {
 public:
-    explicit ToolProcess(const std::string& bundle)
+    // errorFile: where its standard error goes (the test's own when empty).
+    explicit ToolProcess(const std::string& bundle, const std::string& errorFile = "")
     {
         int in[2], out[2];
         EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -28,6 +30,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        if (!errorFile.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
         std::string path = PANELHOST_PATH, app = bundle;
         char* argv[] = {path.data(), app.data(), nullptr};
         EXPECT_EQ(posix_spawn(&m_pid, path.c_str(), &actions, nullptr, argv, environ), 0);
@@ -70,13 +75,24 @@ public:
             m_buffer.append(chunk, static_cast<std::size_t>(n));
         }
     }
-    // The reply to one command; the panels' reports that come meanwhile are kept apart.
-    std::string ask(const std::string& command)
+    // One command, its reply left unread.
+    void send(const std::string& command)
     {
         const std::string text = command + "\n";
         EXPECT_EQ(write(m_in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // Whether the tool has read all that was sent to it.
+    bool inputTaken() const
+    {
+        int waiting = 0;
+        return ioctl(m_in, FIONREAD, &waiting) == 0 && waiting == 0;
+    }
+    // The reply to one command, within that many seconds; the panels' reports that come meanwhile are kept apart.
+    std::string ask(const std::string& command, double seconds = 30)
+    {
+        send(command);
         for (;;) {
-            std::optional<std::string> reply = line();
+            std::optional<std::string> reply = line(seconds);
             if (!reply)
                 return "(no reply)";
             if (reply->rfind("report ", 0) != 0)

@@ -42,11 +42,26 @@ public:
     void SaveSettings();
     // Reads them back: the file's entry, then the cache's entry. A name missing from an entry leaves its member
     // as it is; a stored value never reaches beyond its member nor beyond the stored data. A shorter raw value
-    // leaves the member's further bytes as they were.
+    // leaves the member's further bytes as they were; a number beyond 32 bits for a kSettingInt32 member is left
+    // out as a missing name is (the panel's own load checks the ranges of what it takes).
     void LoadSettings();
 
     std::uint32_t m_nID = 0;
     std::vector<ControlSettingField> m_Fields;
+};
+
+// While one exists, the loads on the thread that made it read the settings file once between them rather than
+// once each: a host holds one around loading all its panels. A save meanwhile makes the next load read the file
+// again. They nest; one made on another thread while a first one lives changes nothing.
+class PANELS_API ControlSettingReadOnce {
+public:
+    ControlSettingReadOnce();
+    ~ControlSettingReadOnce();
+    ControlSettingReadOnce(const ControlSettingReadOnce&) = delete;
+    ControlSettingReadOnce& operator=(const ControlSettingReadOnce&) = delete;
+
+private:
+    bool m_active = false;
 };
 
 // A copy of the process-wide cache of cache-only members: control id in decimal, then setting name to value.

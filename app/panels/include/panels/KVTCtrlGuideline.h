@@ -25,6 +25,8 @@ public:
     void Enable() override;
     void Disable() override;
     void RegisterSettings() override;
+    // A stored colour of no row of the table takes the default.
+    void LoadSettings() override;
 
     void GuidelineOn();
     void GuidelineOff();

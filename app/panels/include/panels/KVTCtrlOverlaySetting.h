@@ -29,6 +29,9 @@ public:
     void Enable() override;
     void Disable() override;
     void RegisterSettings() override;
+    // The stored values, each within its setter's range; one outside it takes its default. The offsets are
+    // unbounded, as their setters take any value.
+    void LoadSettings() override;
 
     // False, with nothing changed or announced, for a null path or one of kImagePathSize bytes or more.
     bool SetImagePath(const char* path);
@@ -52,7 +55,8 @@ public:
     bool IsHeifFile(const std::string& path) override;
     // The JPEG picture inside a HEIF file (new[] bytes, freed by the caller) and its size, or null.
     std::uint8_t* ReadHeifInJpeg(const std::string& path, long* size) override;
-    // A whole overlay file, or nothing when it cannot be read or is larger than kImageFileSizeLimit.
+    // A whole overlay file, or nothing when it is no regular file, cannot be read or is larger than
+    // kImageFileSizeLimit. A FIFO or a device in its place is refused at once, never waited on.
     static std::optional<std::vector<std::uint8_t>> ReadImageFile(const std::string& path);
 
     const char* GetImagePath() const { return m_OverlayImagePath; }

@@ -91,7 +91,8 @@ public:
     // Sends a blob back: -1 with *formatError 1, the camera untouched, for a blob too short for its header or one
     // the format check refuses; *formatError 1 also when the camera refuses it as of the wrong format.
     long SetBackupSettings(const std::uint8_t* blob, long size, int* formatError);
-    // The suggested file name: the camera's maker and model and the local time, one safe path component.
+    // The suggested file name: the camera's maker and model and the local time, one safe path component of at most
+    // 255 bytes; only the camera's texts are cut to fit, so that it always ends in the time and ".dat".
     std::string GetBackupFileName();
     static std::string BackupFileNameOf(const std::string& manufacturer, const std::string& model,
                                         const struct tm& local);

@@ -22,6 +22,7 @@ public:
     static constexpr int kMaxSecond = 59;
     static constexpr int kMinCount = 1;
     static constexpr int kMaxCount = 999;
+    static constexpr int kDefaultHour = 0, kDefaultMinute = 0, kDefaultSecond = 10, kDefaultCount = 10;
 
     KVTCtrlTimelapse();
 
@@ -88,14 +89,14 @@ protected:
 
 private:
     void UpdateRanges();
-    void ClampToOuterRanges();
+    void ResetOutOfRangeValues();
     void HandleIntervalEvent(int code);
 
     std::uint8_t m_bEnabled = 0;
-    int m_nHour = 0;
-    int m_nMinute = 0;
-    int m_nSecond = 10;
-    int m_nCount = 10;
+    int m_nHour = kDefaultHour;
+    int m_nMinute = kDefaultMinute;
+    int m_nSecond = kDefaultSecond;
+    int m_nCount = kDefaultCount;
     int m_hourRange[2] = {0, kMaxHour};
     int m_minuteRange[2] = {0, kMaxMinute};
     int m_secondRange[2] = {1, kMaxSecond};

@@ -88,6 +88,8 @@ private:
     // The code into every top panel (main thread); image is the image announced with 102.
     void Deliver(long code, CCameraData* image);
     void UpdateActiveLists();
+    // The top panels' settings, read from the file once for all of them.
+    void LoadTopPanels();
     Slot* FindSlot(std::uint32_t controlId) const;
 
     CKVCamera* const m_pCamera;
