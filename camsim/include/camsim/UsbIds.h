@@ -3,10 +3,13 @@
 // identifier of each model, as a camera's device descriptor gives them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace camsim {
 
 // The product identifier of a model; kProductId for a body the table does not list.
 std::uint16_t usbProductId(const std::string& model);
+// Every body the table lists, by the model name it reports.
+std::vector<std::string> simulatedModels();
 
 }  // namespace camsim

@@ -29,4 +29,12 @@ std::uint16_t usbProductId(const std::string& model)
     return kProductId;
 }
 
+std::vector<std::string> simulatedModels()
+{
+    std::vector<std::string> models;
+    for (const ModelProduct& p : kProducts)
+        models.push_back(p.model);
+    return models;
+}
+
 }  // namespace camsim
