@@ -40,9 +40,13 @@ TEST_P(FocusBracketingOnAZoomedLiveView, LeavesTheCameraAtItsZoomWithLiveViewRun
     panel.SetFocusBKTOn(true, true);
     EXPECT_TRUE(panel.IsFocusBKTOn()) << "the camera gave its focus range";
     EXPECT_EQ(CameraValue(camsim::prop::ThroughImageZoom), zoom);
-    EXPECT_EQ(Hub().GetZoom(), 250);
+    // The hub may meet the camera's moment at zoom 1 in a settings change; it ends where the camera is.
+    EXPECT_TRUE(waitUntil([&] {
+        Pump(0.05);
+        return Hub().GetZoom() == 250 && CameraValue(camsim::prop::ThroughImageZoom) == zoom &&
+               CameraValue(camsim::prop::LiveViewState) == 1;
+    }));
     EXPECT_TRUE(Hub().IsLiveViewRunning());
-    EXPECT_TRUE(waitUntil([&] { return CameraValue(camsim::prop::LiveViewState) == 1; }));
 }
 
 // Seamless and not, with temporary PC priority and without: every body with focus bracketing (the Q-M1 has none,

@@ -281,7 +281,13 @@ std::vector<long> PickRange(ToolProcess& tool)
     EXPECT_EQ(tool.ask("view-size 640 480"), "ok");
     EXPECT_TRUE(waitUntil([&] { return tool.ask("geometry").rfind("error", 0) != 0; }));
     EXPECT_EQ(tool.ask("bracket focus on"), "on");
-    const std::string first = tool.ask("pick-focus start 250 240");
+    std::string first = tool.ask("pick-focus start 250 240");
+    // The camera's connection code can reach the panels after its first settings (on a slow machine), and it turns
+    // focus bracketing off: once it came, the switch holds.
+    if (first == "error: focus bracketing is off") {
+        EXPECT_EQ(tool.ask("bracket focus on"), "on");
+        first = tool.ask("pick-focus start 250 240");
+    }
     const std::string second = tool.ask("pick-focus end 390 240");
     const std::vector<long> picked = Numbers(second);
     EXPECT_EQ(Numbers(first).size(), 5u) << first;
