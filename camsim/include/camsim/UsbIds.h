@@ -9,7 +9,7 @@ namespace camsim {
 
 // The product identifier of a model; kProductId for a body the table does not list.
 std::uint16_t usbProductId(const std::string& model);
-// Every body the table lists, by the model name it reports.
-std::vector<std::string> simulatedModels();
+// The bodies the table lists, in its order: the models the camsim command offers.
+std::vector<std::string> modelNames();
 
 }  // namespace camsim

@@ -29,12 +29,12 @@ std::uint16_t usbProductId(const std::string& model)
     return kProductId;
 }
 
-std::vector<std::string> simulatedModels()
+std::vector<std::string> modelNames()
 {
-    std::vector<std::string> models;
+    std::vector<std::string> names;
     for (const ModelProduct& p : kProducts)
-        models.push_back(p.model);
-    return models;
+        names.push_back(p.model);
+    return names;
 }
 
 }  // namespace camsim

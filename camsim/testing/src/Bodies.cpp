@@ -10,7 +10,7 @@ namespace camsim::testing {
 std::vector<std::string> bodiesExcept(const std::vector<std::string>& left)
 {
     std::vector<std::string> bodies;
-    for (const std::string& model : simulatedModels())
+    for (const std::string& model : modelNames())
         if (std::find(left.begin(), left.end(), model) == left.end())
             bodies.push_back(model);
     return bodies;
