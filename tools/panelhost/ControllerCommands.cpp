@@ -6,6 +6,7 @@
 
 #include "PanelHostTool.h"
 #include "PropertyFamilies.h"
+#include "SequenceCommands.h"
 #include "panels/KVTCtrlCamera.h"
 #include "panels/PanelControlIds.h"
 
@@ -111,7 +112,9 @@ std::string props(PanelHostTool& tool, const std::vector<std::string>& args)
 
 std::string shoot(PanelHostTool& tool, const std::vector<std::string>&)
 {
-    return withController(tool, [](KVTCtrlCamera& c) {
+    return withController(tool, [&tool](KVTCtrlCamera& c) {
+        if (c.GetShootingPanel())
+            return ShootSequence(tool, c);
         const long result = c.BulbShoot();
         return result == 0 ? ok() : error("the shot failed (" + std::to_string(result) + ")");
     });

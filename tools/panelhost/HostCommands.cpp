@@ -38,10 +38,15 @@ bool onOff(const std::string& text, bool* on)
 
 std::string reports(PanelHostTool& tool, const std::vector<std::string>& args)
 {
-    bool on = false;
-    if (!onOff(args[0], &on))
-        return error("reports on or off");
-    tool.SetReports(on);
+    const std::string& which = args[0];
+    if (which == "all")
+        tool.SetReports(PanelHostTool::Reports::All);
+    else if (which == "on")
+        tool.SetReports(PanelHostTool::Reports::Events);
+    else if (which == "off")
+        tool.SetReports(PanelHostTool::Reports::Off);
+    else
+        return error("reports on, all or off");
     return ok();
 }
 
@@ -110,7 +115,7 @@ const std::vector<HostCommand>& HostCommands()
 {
     static const std::vector<HostCommand> commands = [] {
         std::vector<HostCommand> rows = {
-            {"reports", "on|off", 1, 1, &reports},
+            {"reports", "on|all|off", 1, 1, &reports},
             {"panels", "", 0, 0, &panels},
             {"show", "ID [on|off]", 1, 2, &show},
             {"save", "", 0, 0, &save},

@@ -53,8 +53,9 @@ bool PanelHostTool::Start()
 
 void PanelHostTool::Report(std::uint32_t controlId, long code)
 {
-    if (m_reports)
-        m_print("report " + std::to_string(controlId) + " " + std::to_string(code));
+    if (m_reports == Reports::Off || (m_reports == Reports::Events && code == NOTIFY_LIVEVIEW_FRAME))
+        return;
+    m_print("report " + std::to_string(controlId) + " " + std::to_string(code));
 }
 
 KVTCtrlLiveview* PanelHostTool::Hub() const

@@ -27,6 +27,9 @@ struct FrameStats {
 class PanelHostTool {
 public:
     using Printer = std::function<void(const std::string& line)>;
+    // Which panel reports are printed: none, those a person waits for (every code but the live-view frames each
+    // panel passes on), or all.
+    enum class Reports { Off, Events, All };
 
     PanelHostTool(TetherTask& delegate, Printer print);
     ~PanelHostTool();
@@ -46,7 +49,7 @@ public:
 
     PanelHost& Host() { return *m_host; }
     CKVCamera* Session() const;
-    void SetReports(bool on) { m_reports = on; }
+    void SetReports(Reports which) { m_reports = which; }
     bool Exiting() const { return m_exiting; }
     // The live-view panels the host made; null when it made none.
     KVTCtrlLiveview* Hub() const;
@@ -70,7 +73,7 @@ private:
     Printer m_print;
     std::unique_ptr<PanelHost> m_host;
     std::unique_ptr<LiveViewAids> m_aids;  // goes before the panels
-    bool m_reports = false;
+    Reports m_reports = Reports::Off;
     bool m_exiting = false;
     int m_busy = 0;  // the commands (and the start) on the main thread's stack
     std::function<void()> m_ended;

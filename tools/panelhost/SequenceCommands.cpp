@@ -3,9 +3,11 @@
 #include "CommandArguments.h"
 #include "FocusCommands.h"
 #include "PanelHostTool.h"
+#include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlSequentialShooting.h"
 #include "panels/PanelControlIds.h"
+#include "session/CKVCamera.h"
 
 namespace {
 
@@ -33,13 +35,54 @@ bool OnOff(const std::string& text, bool* on)
     return true;
 }
 
+// A bracketing run or a time-lapse series started and not yet ended.
+bool SequenceActive(KVTCtrlSequentialShooting& panel)
+{
+    return panel.IsSequenceActive() || panel.Timelapse().IsSeriesActive();
+}
+
+constexpr const char* kSequenceRunning = "a sequence is running: stop it first";
+
+// Why the sequence named cannot run on this camera now, or nothing. The time-lapse panel is a member of the
+// bracketing panel, whose check holds for all three sequences.
+std::string Unavailable(PanelHostTool& tool, KVTCtrlSequentialShooting& panel, const std::string& what)
+{
+    CKVCamera* camera = tool.Session();
+    if (!camera || !camera->IsCameraConnect())
+        return "no camera";
+    RSDK_DeviceInformation device{};
+    camera->GetDeviceInfo(&device);
+    const long priority = camera->GetAppCameraPriorityMode(1, 1);
+    if (panel.CheckAvailable(priority, &device))
+        return {};
+    if (device.strModelName[0] == '\0')
+        return "no camera";
+    if (camera->IsCommonModel())
+        return what + " needs the camera's model profile, and this camera (" + device.strModelName + ") has none";
+    return what + " needs PC priority on this camera: priority 2";
+}
+
+// The sequence the shoot command starts: bracketing wins over the time-lapse.
+std::string SequenceName(const KVTCtrlSequentialShooting& panel)
+{
+    if (panel.IsExposureBKTOn())
+        return "exposure bracketing";
+    if (panel.IsFocusBKTOn())
+        return "focus bracketing";
+    return "the time-lapse";
+}
+
 std::string Timelapse(PanelHostTool& tool, const std::vector<std::string>& args)
 {
-    return WithBracketing(tool, [&args](KVTCtrlSequentialShooting& panel) {
+    return WithBracketing(tool, [&tool, &args](KVTCtrlSequentialShooting& panel) {
         if (args.size() == 1) {
             bool on = false;
             if (!OnOff(args[0], &on))
                 return CommandError("timelapse on|off or timelapse H M S COUNT");
+            if (SequenceActive(panel))
+                return CommandError(kSequenceRunning);
+            if (const std::string why = on ? Unavailable(tool, panel, "the time-lapse") : ""; !why.empty())
+                return CommandError(why);
             panel.SetTimeLapseOn(on);
             return std::string("ok");
         }
@@ -62,12 +105,18 @@ std::string Timelapse(PanelHostTool& tool, const std::vector<std::string>& args)
 
 std::string Bracket(PanelHostTool& tool, const std::vector<std::string>& args)
 {
-    return WithBracketing(tool, [&args](KVTCtrlSequentialShooting& panel) {
+    return WithBracketing(tool, [&tool, &args](KVTCtrlSequentialShooting& panel) {
         bool on = false;
         const bool exposure = args[0] == "exposure";
         if ((!exposure && args[0] != "focus") || !OnOff(args[1], &on) || (!exposure && args.size() != 2) ||
             (args.size() != 2 && args.size() != 5))
             return CommandError("bracket exposure on|off [ORDER STEP COUNT] or bracket focus on|off");
+        if (SequenceActive(panel))
+            return CommandError(kSequenceRunning);
+        const std::string why = on ? Unavailable(tool, panel, exposure ? "exposure bracketing" : "focus bracketing")
+                                   : "";
+        if (!why.empty())
+            return CommandError(why);
         if (!exposure) {
             panel.SetFocusBKTOn(on, true);
             return std::string(panel.IsFocusBKTOn() ? "on" : "off");
@@ -144,7 +193,7 @@ std::string Sequence(PanelHostTool& tool, const std::vector<std::string>&)
             kind = "focus";
         else if (panel.IsTimeLapseOn())
             kind = "timelapse";
-        const bool running = bracketing ? panel.IsSequenceActive() : engine.IsRunning();
+        const bool running = bracketing ? panel.IsSequenceActive() : panel.Timelapse().IsSeriesActive();
         const long taken = bracketing ? panel.GetShotsTaken() : engine.GetShotCount();
         const long planned = bracketing ? panel.GetShotsPlanned() : engine.GetShotLimit();
         return "kind " + kind + " running " + (running ? "1" : "0") + " taken " + std::to_string(taken) + " planned " +
@@ -154,6 +203,25 @@ std::string Sequence(PanelHostTool& tool, const std::vector<std::string>&)
 }
 
 }  // namespace
+
+std::string ShootSequence(PanelHostTool& tool, KVTCtrlCamera& controller)
+{
+    return WithBracketing(tool, [&tool, &controller](KVTCtrlSequentialShooting& panel) {
+        const std::string what = SequenceName(panel);
+        if (const std::string why = Unavailable(tool, panel, what); !why.empty())
+            return CommandError(why);
+        if (SequenceActive(panel))
+            return CommandError(kSequenceRunning);
+        if (controller.IsBulbMode())
+            return CommandError(what + " does not run with the camera in bulb");
+        if (controller.IsAFLocked() || controller.IsAELocked())
+            return CommandError(what + " does not start while the AF or AE lock is on");
+        const long result = controller.IsShootingPanelActive() ? controller.BulbShoot() : -1;
+        if (result != 0 || !SequenceActive(panel))
+            return CommandError(what + " did not start (" + std::to_string(result) + ")");
+        return std::string("ok");
+    });
+}
 
 const std::vector<HostCommand>& SequenceCommandRows()
 {

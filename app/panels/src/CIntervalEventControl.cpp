@@ -24,7 +24,19 @@ long long WholeSecondsSince(Clock::time_point start)
 
 CIntervalEventControl::CIntervalEventControl() : m_pCamera(CKVCamera::GetInstance()) {}
 
-CIntervalEventControl::~CIntervalEventControl() { Stop(); }
+CIntervalEventControl::~CIntervalEventControl()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_threadLock);
+        m_closing = true;
+    }
+    Stop();
+    // Destroyed by a listener of the run's end, on the worker itself: that thread cannot join itself. It only
+    // returns from here on, touching nothing of the engine.
+    for (std::thread* worker : {&m_worker, &m_retired})
+        if (worker->joinable())
+            worker->detach();
+}
 
 void CIntervalEventControl::AddListener(std::uint64_t id, IntervalEventProc callback, void* context)
 {
@@ -63,9 +75,26 @@ void CIntervalEventControl::NotifyListeners(int code)
 
 bool CIntervalEventControl::Start(int hours, int minutes, int seconds, int count)
 {
-    if (m_running.load())
-        return false;
-    JoinWorker();
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> hold(m_threadLock);
+        if (m_closing || m_running.load())
+            return false;
+        TakeJoinable(ended);
+        // Started by a listener of the last run's end, on that run's worker: that thread ends once its listeners
+        // return, and is joined by the next call from another thread.
+        if (m_worker.joinable())
+            m_retired = std::move(m_worker);
+        Launch(hours, minutes, seconds, count);
+    }
+    // Outside the lock: a listener still running on an old worker may call Start meanwhile.
+    for (std::thread& worker : ended)
+        worker.join();
+    return true;
+}
+
+void CIntervalEventControl::Launch(int hours, int minutes, int seconds, int count)
+{
     // Worked out in 64 bits: no product of the three can overflow.
     m_interval = static_cast<long long>(hours) * 3600 + static_cast<long long>(minutes) * 60 + seconds;
     m_remaining = 0;
@@ -78,7 +107,6 @@ bool CIntervalEventControl::Start(int hours, int minutes, int seconds, int count
     }
     m_running = true;
     m_worker = std::thread([this] { IntervalShootingThreadProc(); });
-    return true;
 }
 
 void CIntervalEventControl::RequestStop()
@@ -107,10 +135,22 @@ bool CIntervalEventControl::WaitForEnd(long timeoutMs)
     return true;
 }
 
+void CIntervalEventControl::TakeJoinable(std::vector<std::thread>& out)
+{
+    for (std::thread* worker : {&m_retired, &m_worker})
+        if (worker->joinable() && worker->get_id() != std::this_thread::get_id())
+            out.push_back(std::move(*worker));
+}
+
 void CIntervalEventControl::JoinWorker()
 {
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> hold(m_threadLock);
+        TakeJoinable(workers);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
 }
 
 bool CIntervalEventControl::WaitStop(long milliseconds)
@@ -232,8 +272,11 @@ void CIntervalEventControl::IntervalShootingThreadProc()
                 const long result = sequence::ReleaseOnce(camera);
                 NotifyListeners(INTERVAL_EVENT_SHOT_END);
                 const long long took = WholeSecondsSince(started);
-                const int taken = m_shotsTaken.load();
-                m_shotsTaken = limit == kNoLimit ? std::min(taken + 1, kUnlimitedCountCap) : taken + 1;
+                // A failed release took no picture: it is not counted, and the run ends with 205.
+                if (result == 0) {
+                    const int taken = m_shotsTaken.load();
+                    m_shotsTaken = limit == kNoLimit ? std::min(taken + 1, kUnlimitedCountCap) : taken + 1;
+                }
                 m_remaining = std::max(0LL, interval - took);
                 NotifyListeners(INTERVAL_EVENT_REMAIN_CHANGED);
                 if (result != 0)

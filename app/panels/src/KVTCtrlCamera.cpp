@@ -205,7 +205,8 @@ void KVTCtrlCamera::HandleSettingsChanged()
         UpdateLensZoomPosFromCache();
 }
 
-// An exposure the camera closed itself (its status bit went) is closed here too.
+// An exposure the camera closed itself (its status bit went) is closed here too. A status that could not be read
+// (a busy camera) says nothing about the exposure: it stays open until a read shows the bit clear.
 void KVTCtrlCamera::CheckOpenExposure()
 {
     const CameraShootMode mode = GetShootMode();
@@ -214,7 +215,7 @@ void KVTCtrlCamera::CheckOpenExposure()
     const long bit = mode == SHOOT_MODE_BULB ? RELEASE_STATUS_BULB_OPEN : RELEASE_STATUS_EXPOSURE_EX_OPEN;
     SectionGuard hold(m_pCamera->m_csShootModeCheck);
     const long status = GetReleaseStatus(false);
-    if (status == -1 || (status & bit) == 0)
+    if (status != -1 && (status & bit) == 0)
         StopShoot(false);
 }
 

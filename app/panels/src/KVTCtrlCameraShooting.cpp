@@ -67,10 +67,7 @@ private:
 bool KVTCtrlCamera::StartShootingPanelSequence()
 {
     CameraShootingPanelRole* role = ShootingRole();
-    if (!role)
-        return false;
-    role->StartSequence();
-    return true;
+    return role && role->StartSequence();
 }
 
 void KVTCtrlCamera::StopShootingPanelSequence()
@@ -91,12 +88,18 @@ long KVTCtrlCamera::BulbShoot()
     const bool extendedLocks = releaseEx && !panelActive;
     ShotLocks locks(camera, extendedLocks, extendedLocks && wifi);
 
+    const CameraShootMode modeBefore = GetShootMode();
     SetShootMode(panelActive ? SHOOT_MODE_SEQUENCE : SHOOT_MODE_SINGLE);
     if (panelActive) {
         if (!camera.IsBulbShoot()) {
             camera.SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
-            StartShootingPanelSequence();
-            return 0;
+            if (StartShootingPanelSequence())
+                return 0;
+            // The panel's last sequence is still active: it keeps its shoot mode, and the controls their state.
+            debugmsg("BulbShoot: the sequence did not start");
+            SetShootMode(modeBefore);
+            camera.SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
+            return -1;
         }
         StopShoot(false);
         return 0;

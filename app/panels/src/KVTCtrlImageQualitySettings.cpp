@@ -116,12 +116,15 @@ void KVTCtrlImageQualitySettings::SetImageQuality(long value)
 {
     if (!m_pCamera)
         return;
-    if (!HasDesc("ImageQuality") || WriteLong("ImageQuality", value) == -1) {
+    const long written = HasDesc("ImageQuality") ? WriteLong("ImageQuality", value) : -1;
+    if (written == -1) {
         SelfRefresh();
         return;
     }
     std::uint8_t scratch[kCameraConditionBlockSize];
-    if (m_pCamera->ReadCameraCondition(scratch, true, false) != 0)
+    m_pCamera->ReadCameraCondition(scratch, true, false);
+    // Only a write the camera took goes on to the follow-up.
+    if (written != 0)
         return;
     RefreshCachedValue("ImageQuality");
     if (controllerhub::IsLiveViewRunning())

@@ -15,6 +15,7 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
+#include "platform/DebugLog.h"
 #include "platform/SectionGuard.h"
 #include "session/CameraConditionBlock.h"
 
@@ -405,7 +406,7 @@ int KVTCtrlSequentialShooting::GetFocusBKTShotCount()
 {
     if (m_pCamera && m_pCamera->IsQM1())
         return 0;
-    return m_nFocusShotCountChosen != 0 ? m_nFocusShotCountChosen : m_nFocusShotCount;
+    return m_nFocusShotCountChosen != 0 ? m_nFocusShotCountChosen : m_nFocusShotCount.load();
 }
 
 int KVTCtrlSequentialShooting::SetFocusBKTShotCount(int count)
@@ -421,6 +422,10 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
 {
     if (!m_pCamera)
         return;
+    if (IsSequenceActive()) {
+        debugmsg("KVTCtrlSequentialShooting::SetFocusBKTOn: refused while a sequence runs");
+        return;
+    }
     CKVCamera& camera = *m_pCamera;
     if (camera.IsQM1()) {
         m_bFocusBKTOn = 0;
@@ -457,11 +462,12 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
             long error = 0;
             camera.GetDevicePropDescToMap("FocusPos", m_FocusDescMap, &error, kFocusRangeTimeoutMs, false);
         }
-        if (zoom != 1 && liveViewWasOn && !seamless) {
+        // The zoom goes back on every camera; only a non-seamless one with live view on needs its AF settings
+        // put back first.
+        if (zoom != 1 && liveViewWasOn && !seamless)
             afResult = camera.ApplyAFModeSettings(kZoomTimeoutMs);
-            if (afResult == 0)
-                zoomResult = camera.SetThroughImageZoomNotify(zoom, false, false, kZoomTimeoutMs, 0);
-        }
+        if (afResult == 0 && zoom != 1)
+            zoomResult = camera.SetThroughImageZoomNotify(zoom, false, false, kZoomTimeoutMs, 0);
         if (liveViewWasOn) {
             if (afResult == 0)
                 liveViewResult = camera.StartLiveView(0, false, 0);
@@ -593,7 +599,18 @@ bool KVTCtrlSequentialShooting::StartBKTShoot()
     // A started run shows its own progress from the start, not the last run's.
     m_nShotsTaken = 0;
     m_nShotsPlanned = 0;
+    m_run = RunSettings{};
+    m_run.exposureOn = m_bExposureBKTOn != 0;
+    m_run.focusOn = m_bFocusBKTOn != 0;
+    m_run.order = m_nExposureOrder;
+    m_run.step = m_nExposureStep;
+    m_run.count = m_nExposureCount;
+    m_run.hasFocusRange = ReadFocusRange(&m_run.focusRange);
+    m_run.focusStart = m_nFocusStart;
+    m_run.focusEnd = m_nFocusEnd;
+    m_run.chosenFocusCount = m_nFocusShotCountChosen;
     m_bStarted = true;
+    m_bWorkerActive = true;
     m_worker = std::thread([this] { BKTShootThreadProc(); });
     return true;
 }
@@ -608,10 +625,16 @@ void KVTCtrlSequentialShooting::StopBKTShoot()
         controller->StopShoot(false);
 }
 
+void KVTCtrlSequentialShooting::EndRun()
+{
+    m_bStarted = false;
+    StopBKTShoot();
+}
+
 bool KVTCtrlSequentialShooting::WaitForSequenceEnd(long timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0L, timeoutMs));
-    while (m_bStarted.load()) {
+    while (m_bWorkerActive.load()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -630,9 +653,10 @@ void KVTCtrlSequentialShooting::BKTShootThreadProc()
         BKTShoot_Exec();
         m_bRunning = false;
     }
-    m_bStarted = false;
-    // The controller learns of the end on the main thread.
-    m_inbox->Post([](void* owner) { static_cast<KVTCtrlSequentialShooting*>(owner)->StopBKTShoot(); });
+    // The controller learns of the end on the main thread, and the run counts as active until then: a run started
+    // before would be taken for this one's and its end for the new run's.
+    m_inbox->Post([](void* owner) { static_cast<KVTCtrlSequentialShooting*>(owner)->EndRun(); });
+    m_bWorkerActive = false;
 }
 
 void KVTCtrlSequentialShooting::NotifyFromWorker(std::uint64_t code)

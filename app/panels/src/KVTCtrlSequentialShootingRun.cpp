@@ -42,6 +42,28 @@ long ReleaseWithPause(CKVCamera& camera)
     return result;
 }
 
+// The AF lock a run takes to focus once before it holds the focus in manual: let go when the exposure series ends,
+// whichever way, since the controller takes every later shoot for a single shot while a lock is on.
+class RunAFLock {
+public:
+    explicit RunAFLock(CKVCamera& camera) : m_camera(camera) {}
+    ~RunAFLock()
+    {
+        if (!m_taken)
+            return;
+        const long result = m_camera.Shoot(RELEASE_AF_OFF, nullptr, false, false, kReleaseTimeoutMs);
+        debugmsg("ExposureBracketing: RSDK_RELEASE_N_AFOFF lRet = [%d]", static_cast<int>(result));
+    }
+    RunAFLock(const RunAFLock&) = delete;
+    RunAFLock& operator=(const RunAFLock&) = delete;
+
+    void Take() { m_taken = m_camera.Shoot(RELEASE_AF_LOCK, nullptr, false, false, kReleaseTimeoutMs) == 0; }
+
+private:
+    CKVCamera& m_camera;
+    bool m_taken = false;
+};
+
 int StepUnit(int step)
 {
     switch (step) {
@@ -170,6 +192,7 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
     };
     if (read[kDynamicRange] && backup[kDynamicRange] == kDynamicRangeAuto)
         SetPropValue("DynamicRange", kDynamicRange100, kReleaseTimeoutMs);
+    RunAFLock afLock(camera);
     if (backup[kFocusMode] != sequence::kManualFocus) {
         if (camera.IsQM1()) {
             debugmsg("DUMMY Shooting.");
@@ -177,7 +200,7 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
             if (camera.DummyShoot(&status, kReleaseTimeoutMs) != 0)
                 return finish();
         } else {
-            camera.Shoot(RELEASE_AF_LOCK, nullptr, false, false, kReleaseTimeoutMs);
+            afLock.Take();
         }
         SetPropValue("FocusMode", sequence::kManualFocus, kReleaseTimeoutMs);
     }
@@ -221,15 +244,15 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
         return finish();
     }
     const long aeMode = backup[kAEMode];
-    m_nShotsPlanned = CountExposureBKTShots(shutterIndex, shutterFirst, shutterLast, apertureIndex, apertureFirst,
-                                            apertureLast, aeMode);
+    m_nShotsPlanned = CountExposureShots(m_run.order, m_run.step, m_run.count, shutterIndex, shutterFirst, shutterLast,
+                                         apertureIndex, apertureFirst, apertureLast, aeMode);
     debugmsg("ExposureBracketing Shoot TotalCount [%d]", m_nShotsPlanned.load());
     if (m_bAbortRequested)
         return finish();
 
     // One picture at the current position: a whole focus series with focus bracketing on. False ends the run.
     auto takePicture = [&](const char* endLine) {
-        if (m_bFocusBKTOn) {
+        if (m_run.focusOn) {
             const long r = FocusBKTShoot();
             debugmsg(endLine, static_cast<int>(r));
             return r == 0;
@@ -247,13 +270,13 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
         return true;
     };
 
-    const int order = m_nExposureOrder, count = m_nExposureCount;
+    const int order = m_run.order, count = m_run.count;
     if (order == EXPOSURE_BKT_ORDER_CENTRE_FIRST) {
         debugmsg("First Time Shoot START");
         if (!takePicture("First Time Shoot END lRet=[%d]"))
             return finish();
     }
-    const int unit = StepUnit(m_nExposureStep);
+    const int unit = StepUnit(m_run.step);
     const long dir = order == EXPOSURE_BKT_ORDER_REVERSE ? -unit : unit;
     const int half = static_cast<int>(std::ceil(count * 0.5));
     if (count <= 0 || m_bAbortRequested)
@@ -298,7 +321,7 @@ long KVTCtrlSequentialShooting::FocusBKTShoot()
 {
     CKVCamera& camera = *m_pCamera;
     auto finish = [this](long result) {
-        if (!m_bExposureBKTOn)
+        if (!m_run.exposureOn)
             debugmsg("  ---------- Shoot FINISH ( %d, %d )", m_nShotsTaken.load(), m_nShotsPlanned.load());
         return result;
     };
@@ -323,21 +346,22 @@ long KVTCtrlSequentialShooting::FocusBKTShoot()
         SetPropValue("DynamicRange", kDynamicRange100, kReleaseTimeoutMs);
     if (GetPropValue("FocusMode") != sequence::kManualFocus)
         SetPropValue("FocusMode", sequence::kManualFocus, kReleaseTimeoutMs);
-    FocusPosRange range;
-    if (!ReadFocusRange(&range))
+    if (!m_run.hasFocusRange)
         return finish(0);
-    const FocusBracketRange rule = ApplyFocusRangeRule(range, m_nFocusStart, m_nFocusEnd);
+    const FocusPosRange& range = m_run.focusRange;
+    const FocusBracketRange rule = ApplyFocusRangeRule(range, m_run.focusStart, m_run.focusEnd);
     const long cs = rule.correctedStart, ce = rule.correctedEnd;
     m_nCorrectedStart = static_cast<int>(cs);
     m_nCorrectedEnd = static_cast<int>(ce);
-    m_nFocusShotCount = static_cast<int>(rule.shotCount);
+    int count = static_cast<int>(rule.shotCount);
     double step = static_cast<double>(range.s);
-    if (m_nFocusShotCountChosen != 0 && m_nFocusShotCountChosen != m_nFocusShotCount) {
-        m_nFocusShotCount = m_nFocusShotCountChosen;
+    const int chosen = m_run.chosenFocusCount;
+    if (chosen != 0 && chosen != count) {
+        count = chosen;
         const double span = static_cast<double>(std::labs(ce - cs));
-        step = m_nFocusShotCountChosen < 2 ? span : span / (m_nFocusShotCountChosen - 1);
+        step = chosen < 2 ? span : span / (chosen - 1);
     }
-    const int count = m_nFocusShotCount;
+    m_nFocusShotCount = count;
     debugmsg("FocusBracketing Parameter -- before Correct [start - end]=[%ld, %ld]", cs, ce);
     const long margin = static_cast<long>((ce - (cs + (count - 1) * step)) * 0.5);
     const long first = cs + margin;
@@ -417,9 +441,9 @@ void KVTCtrlSequentialShooting::BKTShoot_Exec()
     if (afOk) {
         m_nShotsTaken = 0;
         m_nShotsPlanned = 0;
-        if (m_bExposureBKTOn)
+        if (m_run.exposureOn)
             ExposureBKTShoot(backup, read);
-        else if (m_bFocusBKTOn)
+        else if (m_run.focusOn)
             FocusBKTShoot();
         m_bInSequence = false;
         for (BackupIndex index : kRestoreOrder)

@@ -192,18 +192,35 @@ void KVTCtrlTimelapse::SetEnable(bool on)
         m_engine.AddListener(id, &OnIntervalEvent, this);
         return;
     }
+    m_engine.RemoveListener(id);
+    m_engine.Stop();
+    ++m_series;
+    // Its end event no longer comes: the controller is told here, while this is still its shooting panel.
+    if (m_bSeriesActive) {
+        m_bSeriesActive = false;
+        NotifyShootEnded();
+    }
     // Only this panel's own registration is withdrawn.
     if (controller && controller->GetShootingPanel() == this)
         controller->SetShootingPanel(nullptr);
-    m_engine.RemoveListener(id);
-    m_engine.Stop();
 }
 
-void KVTCtrlTimelapse::StartInterval() { m_engine.Start(m_nHour, m_nMinute, m_nSecond, m_nCount); }
+bool KVTCtrlTimelapse::StartEngine()
+{
+    if (m_bSeriesActive)
+        return false;
+    ++m_series;
+    if (!m_engine.Start(m_nHour, m_nMinute, m_nSecond, m_nCount))
+        return false;
+    m_bSeriesActive = true;
+    return true;
+}
+
+bool KVTCtrlTimelapse::StartInterval() { return StartEngine(); }
 
 void KVTCtrlTimelapse::StopInterval() { m_engine.Stop(); }
 
-void KVTCtrlTimelapse::SetAndStart(int hour, int minute, int second, int count)
+bool KVTCtrlTimelapse::SetAndStart(int hour, int minute, int second, int count)
 {
     SetHour(hour);
     m_nMinute = std::clamp(minute, 0, kMaxMinute);
@@ -213,7 +230,7 @@ void KVTCtrlTimelapse::SetAndStart(int hour, int minute, int second, int count)
     m_nSecond = std::clamp(second, 0, kMaxSecond);
     UpdateRanges();
     SetCount(count);
-    m_engine.Start(m_nHour, m_nMinute, m_nSecond, m_nCount);
+    return StartEngine();
 }
 
 void KVTCtrlTimelapse::SetIntervalEventCallback(IntervalEventProc callback, void* context)
@@ -237,18 +254,24 @@ void KVTCtrlTimelapse::NotifyShootEnded()
 long KVTCtrlTimelapse::OnIntervalEvent(int code, void* panel)
 {
     auto* self = static_cast<KVTCtrlTimelapse*>(panel);
-    self->m_inbox->Post([code](void* owner) { static_cast<KVTCtrlTimelapse*>(owner)->HandleIntervalEvent(code); });
+    const std::uint64_t series = self->m_series.load();
+    self->m_inbox->Post(
+        [code, series](void* owner) { static_cast<KVTCtrlTimelapse*>(owner)->HandleIntervalEvent(code, series); });
     return 0;
 }
 
-void KVTCtrlTimelapse::HandleIntervalEvent(int code)
+void KVTCtrlTimelapse::HandleIntervalEvent(int code, std::uint64_t series)
 {
-    if (code == INTERVAL_EVENT_COMPLETED || code == INTERVAL_EVENT_ENDED)
+    if (series != m_series.load())
+        return;
+    if (code == INTERVAL_EVENT_COMPLETED || code == INTERVAL_EVENT_ENDED) {
+        m_bSeriesActive = false;
         NotifyShootEnded();
+    }
     if (m_pEventCallback)
         m_pEventCallback(code, m_pEventContext);
 }
 
-void KVTCtrlTimelapse::StartSequence() { StartInterval(); }
+bool KVTCtrlTimelapse::StartSequence() { return StartInterval(); }
 
 void KVTCtrlTimelapse::RequestStopSequence() { m_engine.RequestStop(); }

@@ -12,10 +12,11 @@ namespace {
 class TestShootingPanel : public KVTController, public CameraShootingPanelRole {
 public:
     explicit TestShootingPanel(std::uint32_t id) : KVTController(id) {}
-    void StartSequence() override
+    bool StartSequence() override
     {
         ++starts;
         running = true;
+        return true;
     }
     void RequestStopSequence() override { ++stopRequests; }
 

@@ -91,6 +91,13 @@ TEST_P(BulbExposure, HeldTwoSecondsGivesOnePictureOfAboutTwoSecondsWithTheBitSet
     EXPECT_EQ(Releases(), c.opening);
     EXPECT_EQ(ReleaseStatus() & (RELEASE_STATUS_BULB_OPEN | RELEASE_STATUS_EXPOSURE_EX_OPEN), c.openBit);
     EXPECT_EQ(BusyCodes(), std::vector<long>{NOTIFY_CONTROLS_DISABLE}) << "the controls stay off while it is open";
+    // A settings change whose status read finds the camera busy says nothing about the exposure: it stays open.
+    // (The service's own reads meet the busy camera too, meanwhile.)
+    m_camera->failPropertyRead(camsim::prop::ReleaseStatus, ptp::rc::DeviceBusy, 1000);
+    controller.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    m_camera->failPropertyRead(camsim::prop::ReleaseStatus, 0, 0);
+    EXPECT_TRUE(controller.IsBulbShooting() || controller.IsBulbShootingEx());
+    EXPECT_EQ(ReleaseStatus() & (RELEASE_STATUS_BULB_OPEN | RELEASE_STATUS_EXPOSURE_EX_OPEN), c.openBit);
     Pump(2.0);
     ASSERT_EQ(controller.StopShoot(false), 0);
     EXPECT_EQ(ReleaseStatus() & (RELEASE_STATUS_BULB_OPEN | RELEASE_STATUS_EXPOSURE_EX_OPEN), 0u);

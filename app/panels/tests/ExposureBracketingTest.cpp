@@ -1,11 +1,8 @@
 // Exposure bracketing through the camera-operation controller's shoot entry on the real stack against camsim: the
 // positions each AE mode and order visits in third stops, recorded by every picture; the shots planned against the
 // pictures landed; automatic sensitivity refused with 16388; and every exposure setting put back afterwards.
-#include "CameraControllerFixture.h"
+#include "SequencePanelsFixture.h"
 #include "camsim/VendorCodes.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlSequentialShooting.h"
-#include "testsupport/ExifTags.h"
 
 namespace panelstest {
 namespace {
@@ -18,7 +15,6 @@ const std::vector<std::int64_t> kSpeeds = {
     99212, 125000, 157490, 198425, 250000, 314980, 396850, 500000, 629960, 793700, 1000000};
 const std::vector<std::int64_t> kApertures = {280, 320,  360,  400,  450,  500,  560,  630,  710, 800,
                                               900, 1000, 1100, 1300, 1400, 1600, 1800, 2000, 2200};
-constexpr std::int64_t kManualFocus = 1;
 
 struct BracketCase {
     const char* name;
@@ -30,56 +26,31 @@ struct BracketCase {
 
 void PrintTo(const BracketCase& c, std::ostream* os) { *os << c.name; }
 
-class ExposureBracketing : public CameraControllerFixture {
+class ExposureBracketing : public SequencePanelsFixture {
 protected:
     // The controller and the bracketing panel over a Q-M4 (temporary computer priority, no seamless live view)
-    // set to that exposure.
-    KVTCtrlSequentialShooting& Bracketing(std::int64_t aeMode, std::size_t shutter, std::size_t aperture)
+    // set to that exposure, in that focus mode.
+    KVTCtrlSequentialShooting& Bracketing(std::int64_t aeMode, std::size_t shutter, std::size_t aperture,
+                                          std::int64_t focusMode = kManualFocus)
     {
-        m_camera = &Connected("Q-M4");
-        std::filesystem::create_directories(shots());
-        m_camera->setSaveShots(shots());
-        EXPECT_TRUE(m_camera->setPropertyValues(camsim::prop::ExposureProgram, {1, 3, 4, 6}));
-        EXPECT_TRUE(m_camera->setProperty(camsim::prop::ExposureProgram, aeMode));
-        EXPECT_TRUE(m_camera->setProperty(camsim::prop::ExposureTime, kSpeeds[shutter]));
-        EXPECT_TRUE(m_camera->setProperty(camsim::prop::FNumber, kApertures[aperture]));
-        EXPECT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, kManualFocus));
-        Host({Entry("camera-operation", [] { return new KVTContainerCameraOperation(); }),
-              Entry(
-                  "camera", [] { return new KVTCtrlCamera(); }, PANEL_ID_CONTAINER_CAMERA_OPERATION, kControllerEvents),
-              Entry("liveview", [] { return new KVTCtrlLiveview(); }),
-              Entry("sequential-shooting", [] { return new KVTCtrlSequentialShooting(); })});
-        m_host->SetReportSink([this](std::uint32_t id, long code) {
-            if (id != PANEL_ID_SEQUENTIAL_SHOOTING)
-                return;
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_reports.push_back(code);
-        });
-        m_host->ShowPanel(PANEL_ID_SEQUENTIAL_SHOOTING, true);
-        auto* panel = static_cast<KVTCtrlSequentialShooting*>(m_host->FindPanel(PANEL_ID_SEQUENTIAL_SHOOTING));
-        m_controller = &Follow(static_cast<KVTCtrlCamera*>(m_host->FindPanel(PANEL_ID_CAMERA)),
-                               [&] { return ShowsExposure(aeMode, shutter, aperture); });
+        KVTCtrlSequentialShooting& panel = SequencePanels(
+            "Q-M4",
+            [&](camsim::Simulator& camera) {
+                EXPECT_TRUE(camera.setPropertyValues(camsim::prop::ExposureProgram, {1, 3, 4, 6}));
+                EXPECT_TRUE(camera.setProperty(camsim::prop::ExposureProgram, aeMode));
+                EXPECT_TRUE(camera.setProperty(camsim::prop::ExposureTime, kSpeeds[shutter]));
+                EXPECT_TRUE(camera.setProperty(camsim::prop::FNumber, kApertures[aperture]));
+                EXPECT_TRUE(camera.setProperty(camsim::prop::FocusMode, focusMode));
+            },
+            [&] { return ShowsExposure(aeMode, shutter, aperture); });
         m_before = Exposure();
-        return *panel;
+        return panel;
     }
     bool ShowsExposure(std::int64_t aeMode, std::size_t shutter, std::size_t aperture)
     {
         auto* c = static_cast<KVTCtrlCamera*>(m_host->FindPanel(PANEL_ID_CAMERA));
         return c->GetAEMode() == aeMode && c->GetShutterSpeed() == kSpeeds[shutter] &&
                c->GetAperture() == kApertures[aperture];
-    }
-    // Shoots the sequence and waits for its end.
-    void Run(KVTCtrlSequentialShooting& panel)
-    {
-        ASSERT_EQ(m_controller->BulbShoot(), 0);
-        EXPECT_FALSE(panel.StartBKTShoot()) << "one run at a time";
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                Pump(0.05);
-                return !panel.IsSequenceActive();
-            },
-            60));
-        Pump(0.2);
     }
     std::vector<std::optional<std::int64_t>> Exposure()
     {
@@ -89,9 +60,7 @@ protected:
             values.push_back(m_camera->property(code));
         return values;
     }
-    std::string shots() const { return m_home.path() + "/saved-shots"; }
 
-    KVTCtrlCamera* m_controller = nullptr;
     std::vector<std::optional<std::int64_t>> m_before;
 };
 
@@ -106,7 +75,9 @@ TEST_P(ExposurePositions, EachPictureRecordsItsThirdStopAndTheCameraIsPutBack)
     panel.SetExposureBKTShootCnt(c.count);
     panel.SetExposureBKTOn(true);
     ASSERT_EQ(m_controller->GetShootingPanel(), &panel);
-    Run(panel);
+    ASSERT_EQ(m_controller->BulbShoot(), 0);
+    EXPECT_FALSE(panel.StartBKTShoot()) << "one run at a time";
+    ASSERT_TRUE(WaitForRunEnd());
 
     const auto saved = tethertest::landedFiles(shots());  // by shot number
     std::vector<std::pair<std::size_t, std::size_t>> recorded;
@@ -147,13 +118,96 @@ TEST_F(ExposureBracketing, AutomaticSensitivityTakesNoPictureReports16388AndPuts
     m_before = Exposure();
     panel.SetExposureBKTOn(true);
     m_camera->clearHistory();
-    Run(panel);
+    Run();
     const std::vector<std::uint32_t> releases = Releases();
     EXPECT_EQ(std::count(releases.begin(), releases.end(), 0x304u), 0) << "no picture";
     EXPECT_TRUE(tethertest::landedFiles(shots()).empty());
     EXPECT_EQ(ReportCount(BKT_NOTIFY_AUTO_SENSITIVITY), 1u);
     EXPECT_TRUE(waitUntil([&] { return Exposure() == m_before; }));
 }
+
+TEST_F(ExposureBracketing, ARunShotBeforeTheLastOnesEndReachedTheControllerIsRefusedAndRunsOnceItHas)
+{
+    KVTCtrlSequentialShooting& panel = Bracketing(1, 15, 6);
+    panel.SetExposureBKTShootCnt(3);
+    panel.SetExposureBKTOn(true);
+    ASSERT_EQ(m_controller->BulbShoot(), 0);
+    // The worker ends while the main loop does not turn: its end has not reached the controller.
+    ASSERT_TRUE(panel.WaitForSequenceEnd(60000));
+    ASSERT_EQ(panel.GetShotsTaken(), 3);
+    const long early = m_controller->BulbShoot();
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(PicturesMade(), early == 0 ? 6u : 3u) << "a shoot that answered 0 lands its pictures";
+    EXPECT_TRUE(m_controller->IsNotShooting()) << "the controller heard the end";
+
+    Run();
+    EXPECT_EQ(panel.GetShotsTaken(), 3);
+    EXPECT_EQ(PicturesMade(), early == 0 ? 9u : 6u);
+    std::size_t disabled = 0, enabled = 0;
+    for (const Raised& r : RaisedCodes()) {
+        disabled += r.code == NOTIFY_CONTROLS_DISABLE;
+        enabled += r.code == NOTIFY_CONTROLS_ENABLE;
+    }
+    EXPECT_EQ(disabled, enabled) << "every busy code given back";
+}
+
+}  // namespace
+}  // namespace panelstest
+
+namespace panelstest {
+namespace {
+
+// How a run in autofocus can take no picture: camsim's own code for P (2), which no position rule knows, or P with
+// automatic sensitivity, which exposure bracketing refuses.
+struct PictureLessRun {
+    const char* name;
+    std::int64_t aeMode;
+    std::int64_t iso;
+};
+
+void PrintTo(const PictureLessRun& c, std::ostream* os) { *os << c.name; }
+
+class AFLockOfARun : public ExposureBracketing, public testing::WithParamInterface<PictureLessRun> {};
+
+TEST_P(AFLockOfARun, IsLetGoSoThatTheNextTwoRunsInManualLandThreePicturesEach)
+{
+    const PictureLessRun& c = GetParam();
+    KVTCtrlSequentialShooting& panel = SequencePanels("Q-M4", [&](camsim::Simulator& camera) {
+        EXPECT_TRUE(camera.setProperty(camsim::prop::ExposureProgram, c.aeMode));
+        EXPECT_TRUE(camera.setProperty(camsim::prop::Iso, c.iso));
+        EXPECT_TRUE(camera.setProperty(camsim::prop::FocusMode, kSingleAF));
+    });
+    panel.SetExposureBKTShootOrder(1);
+    panel.SetExposureBKTShootStep(2);
+    panel.SetExposureBKTShootCnt(3);
+    panel.SetExposureBKTOn(true);
+    Run();
+    EXPECT_EQ(PicturesMade(), 0u);
+    EXPECT_EQ(CameraValue(camsim::prop::ReleaseStatus) & RELEASE_STATUS_AF_LOCK, 0) << "the run's AF lock let go";
+
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::ExposureProgram, 1));
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::Iso, 200));
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, kManualFocus));
+    ASSERT_TRUE(WaitFor([&] {
+        m_controller->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        return m_controller->GetAEMode() == 1 && m_controller->GetFocusMode() == kManualFocus &&
+               m_controller->GetSensitivity() == 200;
+    }));
+    for (std::size_t run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(m_controller->IsShootingPanelActive());
+        Run();
+        EXPECT_EQ(panel.GetShotsTaken(), 3);
+        EXPECT_EQ(PicturesMade(), 3 * run);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AFLockOfARun,
+                         testing::Values(PictureLessRun{"camsim's P", 2, 200},
+                                         PictureLessRun{"P with automatic sensitivity", 6, -1}),
+                         [](const testing::TestParamInfo<PictureLessRun>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 }  // namespace
 }  // namespace panelstest

@@ -116,4 +116,11 @@ inline std::optional<ExifTags> readExifTags(const std::vector<std::uint8_t>& jpe
     return tags;
 }
 
+// The maker note's numeric entry of that tag in a picture, or -1 when it has none.
+inline std::int64_t makerNoteValue(const std::vector<std::uint8_t>& jpeg, std::uint16_t tag)
+{
+    const auto tags = readExifTags(jpeg);
+    return tags && tags->makerNote.count(tag) ? tags->makerNote.at(tag).numerator : -1;
+}
+
 }  // namespace testsupport

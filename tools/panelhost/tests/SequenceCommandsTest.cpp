@@ -1,12 +1,14 @@
 // The panel host's sequence commands against camsim over both links: a time-lapse run from the shoot command to
 // its end, the camera put back afterwards, a stop during the countdown, a camera that refuses PC priority and a
-// release slower than the interval.
+// release slower than the interval; the time-lapse on every body; focus and exposure bracketing; and the switches
+// and shoots the host refuses, each with its reason.
 #include <set>
 #include <sstream>
 
 #include "ToolProcess.h"
 #include "camsim/ImageFactory.h"
 #include "camsim/VendorCodes.h"
+#include "camsim/testing/Bodies.h"
 #include "ptp/Codes.h"
 #include "testsupport/ExifTags.h"
 
@@ -95,12 +97,8 @@ protected:
     std::vector<long> FocusPositions()
     {
         std::vector<long> positions;
-        for (const auto& [name, bytes] : tethertest::landedFiles(shots())) {
-            const auto tags = testsupport::readExifTags(bytes);
-            positions.push_back(tags && tags->makerNote.count(camsim::kMakerTagFocusPosition)
-                                    ? static_cast<long>(tags->makerNote.at(camsim::kMakerTagFocusPosition).numerator)
-                                    : -1);
-        }
+        for (const auto& [name, bytes] : tethertest::landedFiles(shots()))
+            positions.push_back(static_cast<long>(testsupport::makerNoteValue(bytes, camsim::kMakerTagFocusPosition)));
         return positions;
     }
     // Waits for the run's end event and answers it.
@@ -283,7 +281,13 @@ std::vector<long> PickRange(ToolProcess& tool)
     EXPECT_EQ(tool.ask("view-size 640 480"), "ok");
     EXPECT_TRUE(waitUntil([&] { return tool.ask("geometry").rfind("error", 0) != 0; }));
     EXPECT_EQ(tool.ask("bracket focus on"), "on");
-    const std::string first = tool.ask("pick-focus start 250 240");
+    std::string first = tool.ask("pick-focus start 250 240");
+    // The camera's connection code can reach the panels after its first settings (on a slow machine), and it turns
+    // focus bracketing off: once it came, the switch holds.
+    if (first == "error: focus bracketing is off") {
+        EXPECT_EQ(tool.ask("bracket focus on"), "on");
+        first = tool.ask("pick-focus start 250 240");
+    }
     const std::string second = tool.ask("pick-focus end 390 240");
     const std::vector<long> picked = Numbers(second);
     EXPECT_EQ(Numbers(first).size(), 5u) << first;
@@ -360,5 +364,124 @@ TEST_F(FocusBracketing, WithExposureBracketingEveryPositionRunsAFocusSeriesAndAS
     EXPECT_EQ(tool.ask("quit"), "ok");
     EXPECT_EQ(tool.exitStatus(), 0);
 }
+
+}  // namespace
+
+namespace {
+
+using ExposureBracketingCommands = SequenceFixture;
+
+// camsim's own code for P, which no exposure-bracketing position rule knows: a run there plans no picture.
+TEST_F(ExposureBracketingCommands, ARunInPTakesNoPictureAndTwoRunsInManualThenLandThreeEach)
+{
+    camsim::Simulator& camera = CameraOn({"Usb", "Q-M4", false});
+    ASSERT_TRUE(camera.setProperty(camsim::prop::ExposureProgram, 2));
+    ASSERT_TRUE(camera.setProperty(camsim::prop::FocusMode, 0x8001));
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
+    EXPECT_EQ(tool.ask("reports on"), "ok");
+    EXPECT_EQ(tool.ask("bracket exposure on 1 2 3"), "ok");
+    EXPECT_EQ(tool.ask("shoot"), "ok");
+    ASSERT_TRUE(WaitForIdle(tool));
+    EXPECT_EQ(Field(tool.ask("sequence"), "planned"), "0");
+    EXPECT_EQ(camera.property(camsim::prop::ReleaseStatus).value_or(0) & 0x8000, 0) << "no AF lock left behind";
+    for (const std::string& line : tool.reports)
+        EXPECT_NE(line.substr(line.rfind(' ')), " 3") << "no live-view frame reported: " << line;
+
+    EXPECT_EQ(tool.ask("prop AEMode 1"), "ok");
+    EXPECT_EQ(tool.ask("prop FocusMode 1"), "ok");
+    ASSERT_TRUE(waitUntil(
+        [&] { return tool.ask("prop AEMode").rfind("1 ", 0) == 0 && tool.ask("prop FocusMode").rfind("1 ", 0) == 0; }));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(tool.ask("shoot"), "ok");
+        ASSERT_TRUE(WaitForIdle(tool));
+        const std::string done = tool.ask("sequence");
+        EXPECT_EQ(Field(done, "planned"), "3") << done;
+        EXPECT_EQ(Field(done, "taken"), "3") << done;
+        EXPECT_EQ(tethertest::landedFiles(shots()).size(), 3u * static_cast<std::size_t>(run));
+    }
+    EXPECT_EQ(WaitForFiles(6, destination()).size(), 6u);
+
+    // The frames each panel passes on are printed only when asked for.
+    tool.reports.clear();
+    EXPECT_EQ(tool.ask("reports all"), "ok");
+    EXPECT_TRUE(waitUntil([&] {
+        tool.ask("sequence");
+        return std::any_of(tool.reports.begin(), tool.reports.end(),
+                           [](const std::string& line) { return line.substr(line.rfind(' ')) == " 3"; });
+    }));
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+TEST_F(ExposureBracketingCommands, SwitchesAndShootsTheHostCannotRunAnswerWhy)
+{
+    camsim::Simulator& camera = CameraOn({"Usb", "Q-M3", false});
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    // Camera priority on a body that takes no temporary PC priority.
+    EXPECT_EQ(tool.ask("bracket exposure on 1 2 3"),
+              "error: exposure bracketing needs PC priority on this camera: priority 2");
+    EXPECT_EQ(tool.ask("bracket focus on"), "error: focus bracketing needs PC priority on this camera: priority 2");
+    EXPECT_EQ(Field(tool.ask("sequence"), "kind"), "none");
+    EXPECT_EQ(tool.ask("priority 2"), "ok");
+    ASSERT_TRUE(waitUntil([&] { return camera.property(camsim::prop::PriorityMode) == 2; }));
+    EXPECT_EQ(tool.ask("timelapse 0 0 2 3"), "0 0 2 3");
+    EXPECT_EQ(tool.ask("timelapse on"), "ok");
+    EXPECT_EQ(tool.ask("lock af"), "on");
+    EXPECT_EQ(tool.ask("shoot"), "error: the time-lapse does not start while the AF or AE lock is on");
+    EXPECT_EQ(tool.ask("lock af"), "off");
+    EXPECT_EQ(tool.ask("shoot"), "ok");
+    EXPECT_EQ(tool.ask("shoot"), "error: a sequence is running: stop it first");
+    EXPECT_EQ(tool.ask("timelapse off"), "error: a sequence is running: stop it first");
+    EXPECT_EQ(tool.ask("stop"), "ok");
+    EXPECT_EQ(WaitForEnd(tool), "205");
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+class TimeLapseOnEveryBody : public SequenceFixture, public testing::WithParamInterface<std::string> {};
+
+// A series of two shots lands two pictures, or the switch answers why it cannot run before anything starts. A body
+// that needs PC priority for it gets it and runs.
+TEST_P(TimeLapseOnEveryBody, TwoShotsLandTwoPicturesOrTheSwitchSaysWhy)
+{
+    const std::string model = GetParam();
+    camsim::Simulator& camera = CameraOn({"Usb", model.c_str(), false});
+    ToolProcess tool(OMBRIX_TEST_APP_DIR);
+    Ready(tool, camera);
+    EXPECT_EQ(tool.ask("timelapse 0 0 1 2"), "0 0 1 2");
+    std::string on = tool.ask("timelapse on");
+    if (on == "error: the time-lapse needs PC priority on this camera: priority 2") {
+        EXPECT_EQ(tool.ask("priority 2"), "ok");
+        ASSERT_TRUE(waitUntil([&] { return camera.property(camsim::prop::PriorityMode) == 2; }));
+        on = tool.ask("timelapse on");
+    }
+    if (on != "ok") {
+        EXPECT_EQ(on,
+                  "error: the time-lapse needs the camera's model profile, and this camera (" + model + ") has none");
+        EXPECT_EQ(Field(tool.ask("sequence"), "kind"), "none") << "nothing switched on";
+    } else {
+        ASSERT_EQ(tool.ask("shoot"), "ok");
+        ASSERT_TRUE(WaitForIdle(tool));
+        const std::string done = tool.ask("sequence");
+        EXPECT_EQ(Field(done, "end"), "203") << done;
+        EXPECT_EQ(Field(done, "taken"), "2") << done;
+        EXPECT_EQ(WaitForFiles(2, destination()).size(), 2u);
+    }
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, TimeLapseOnEveryBody, testing::ValuesIn(camsim::testing::bodiesExcept({})),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return camsim::testing::bodyTestName(info.param);
+                         });
 
 }  // namespace

@@ -45,7 +45,7 @@ public:
     static constexpr int kUnlimitedCountCap = 99999;
 
     CIntervalEventControl();
-    // Asks a running worker to stop and joins it.
+    // Asks a running worker to stop and joins it. A listener may destroy the engine only on the run's end event.
     ~CIntervalEventControl();
     CIntervalEventControl(const CIntervalEventControl&) = delete;
     CIntervalEventControl& operator=(const CIntervalEventControl&) = delete;
@@ -56,7 +56,8 @@ public:
     void RemoveListener(std::uint64_t id);
 
     // Starts a run: interval h * 3600 + m * 60 + s seconds, count shots (-1: no limit). False, with nothing
-    // started, while a run is still going: the caller stops it first.
+    // started, while a run is still going: the caller stops it first. A listener may start the next run on the
+    // last one's end event.
     bool Start(int hours, int minutes, int seconds, int count);
     // Asks the run to stop and waits for its worker; 0 (also without a worker). Not from a listener.
     long Stop();
@@ -85,10 +86,19 @@ private:
     void IntervalShootingThreadProc();
     // Waits on the stop event; true when it was set (and takes it, as an automatic-reset event).
     bool WaitStop(long milliseconds);
+    // The thread lock held: the fields of a new run, and its worker.
+    void Launch(int hours, int minutes, int seconds, int count);
+    // The thread lock held: every worker thread but the caller's own, moved out to be joined without the lock.
+    void TakeJoinable(std::vector<std::thread>& out);
+    // Joins every worker but the caller's own.
     void JoinWorker();
 
     CKVCamera* const m_pCamera;
+    // The worker threads are taken and handed on under this lock, and joined outside it.
+    std::mutex m_threadLock;
     std::thread m_worker;
+    std::thread m_retired;   // a finished run's worker that started the next run from its end event
+    bool m_closing = false;  // being destroyed: no run starts any more
     std::mutex m_stopLock;
     std::condition_variable m_stopChanged;
     bool m_stopSet = false;

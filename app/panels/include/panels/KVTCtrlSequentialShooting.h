@@ -6,8 +6,10 @@
 //
 // Threads: the settings, the picking and the start and stop run on the main thread. The worker holds the sequence
 // lock for a whole run; only one worker is started at a time (under the start lock), and destroying the panel
-// aborts and joins it. What the worker reports (101, 16388 and the end of the run) reaches the user-interface
-// callback and the controller on the main thread.
+// aborts and joins it. A run works from a copy of the settings taken when it starts, so that nothing the main
+// thread changes meanwhile reaches it. What the worker reports (101, 16388 and the end of the run) reaches the
+// user-interface callback and the controller on the main thread; a run counts as active until its end has reached
+// the controller there, so that no new run starts before the old one's end is told.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -96,6 +98,7 @@ public:
     std::string GetExposureBKTCntName() const;
 
     // ---- Focus bracketing ----
+    // Refused (nothing done) while a sequence is active: the run moves the camera itself.
     void SetFocusBKTOn(bool on, bool notify);
     bool IsFocusBKTOn() const { return m_bFocusBKTOn != 0; }
     bool HasFocusPosRange();
@@ -106,8 +109,8 @@ public:
     int SetFocusBKTShotCount(int count);
     int GetFocusBKTStart() const { return m_nFocusStart; }
     int GetFocusBKTEnd() const { return m_nFocusEnd; }
-    int GetFocusCorrectedStart() const { return m_nCorrectedStart; }
-    int GetFocusCorrectedEnd() const { return m_nCorrectedEnd; }
+    int GetFocusCorrectedStart() const { return m_nCorrectedStart.load(); }
+    int GetFocusCorrectedEnd() const { return m_nCorrectedEnd.load(); }
     int FocusPosFromRelative(int relative);
     int FocusPosToRelative(int which);
     // The range is usable with a step and a width above 0 and every value within 32 bits.
@@ -129,15 +132,17 @@ public:
     bool IsPriorityChangedForPick() const { return m_bPriorityChangedForPick != 0; }
 
     // ---- The sequence ----
-    // Refused (false) while a worker is started and has not ended.
+    // Refused (false) while a sequence is active.
     bool StartBKTShoot();
-    // While running: asks the run to stop and returns at once; otherwise tells the controller shooting ended.
+    // While a sequence is active: asks the run to stop and returns at once; otherwise tells the controller shooting
+    // ended.
     void StopBKTShoot();
     void AbortBKTShoot() { m_bAbortRequested = true; }
     bool IsRunning() const { return m_bRunning.load(); }
-    // Whether a worker was started and has not ended yet.
+    // Whether a run was started and its end has not reached the controller yet (main thread).
     bool IsSequenceActive() const { return m_bStarted.load(); }
-    // Waits at most timeoutMs for a started worker to end and joins it; true when none runs any more.
+    // Waits at most timeoutMs for a started worker to end and joins it; true when none runs any more. The run's
+    // end reaches the controller afterwards, on the main thread.
     bool WaitForSequenceEnd(long timeoutMs);
     int GetShotsTaken() const { return m_nShotsTaken.load(); }
     int GetShotsPlanned() const { return m_nShotsPlanned.load(); }
@@ -172,7 +177,7 @@ public:
     void SetPriorityChangedForPicking(bool on) override { SetPriorityChangedForPick(on); }
 
     // CameraShootingPanelRole
-    void StartSequence() override { StartBKTShoot(); }
+    bool StartSequence() override { return StartBKTShoot(); }
     void RequestStopSequence() override { StopBKTShoot(); }
 
     void UpdateShootingPanel();
@@ -181,7 +186,20 @@ protected:
     ~KVTCtrlSequentialShooting() override;
 
 private:
+    // What a run works from: the settings as they were when it started.
+    struct RunSettings {
+        bool exposureOn = false;
+        bool focusOn = false;
+        int order = 0, step = 0, count = 0;
+        bool hasFocusRange = false;
+        FocusPosRange focusRange;
+        int focusStart = kNoFocusPosition, focusEnd = kNoFocusPosition;
+        int chosenFocusCount = 0;
+    };
+
     void BKTShootThreadProc();
+    // On the main thread: the run's end, told to the controller.
+    void EndRun();
     void ResetFocusBracket();
     bool ReadFocusRange(FocusPosRange* range);
     void ApplyFocusRule();
@@ -193,6 +211,7 @@ private:
     std::mutex m_startLock;
     std::thread m_worker;
     std::atomic<bool> m_bStarted{false};
+    std::atomic<bool> m_bWorkerActive{false};
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bAbortRequested{false};
     std::atomic<bool> m_bInSequence{false};
@@ -206,16 +225,18 @@ private:
     std::uint8_t m_bPickingEnd = 0;
     std::uint8_t m_bLiveViewStartedForPick = 0;
     std::uint8_t m_bPriorityChangedForPick = 0;
-    int m_nFocusShotCount = 0;
+    // The run stores its focus results here while the main thread may reset them.
+    std::atomic<int> m_nFocusShotCount{0};
     int m_nFocusShotCountChosen = 0;
     int m_nFocusRangeWidth = kRelativeScale;
     int m_nFocusStart = kNoFocusPosition;
     int m_nFocusEnd = kNoFocusPosition;
-    int m_nCorrectedStart = 0;
-    int m_nCorrectedEnd = 0;
+    std::atomic<int> m_nCorrectedStart{0};
+    std::atomic<int> m_nCorrectedEnd{0};
     std::atomic<int> m_nShotsTaken{0};
     std::atomic<int> m_nShotsPlanned{0};
     std::uint8_t m_bTimeLapseOn = 0;
+    RunSettings m_run;  // written before a worker starts, read by it
     KVTCtrlTimelapse* m_pTimelapse;
     std::unique_ptr<MainThreadInbox> m_inbox;
 };

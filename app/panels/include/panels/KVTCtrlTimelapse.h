@@ -5,7 +5,11 @@
 // the controller's shoot entry starts its series and a cancel asks it to stop.
 //
 // Threads: the engine reports on its worker; the panel hands every interval event to the main thread, where it
-// tells the controller that shooting ended (203 and 205) and then calls the event callback.
+// tells the controller that shooting ended (203 and 205) and then calls the event callback. A series counts as
+// active from its start until its end has reached the controller there, so that no new series starts before the
+// old one's end is told.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,12 +69,14 @@ public:
     bool IsEnable() const { return m_bEnabled != 0; }
 
     // true: the active shooting panel, with its interval listener; false: neither, and a running series stopped
-    // and waited for.
+    // and waited for (the controller told that it ended).
     void SetEnable(bool on);
-    void StartInterval();
+    // False, with nothing started, while a series is active.
+    bool StartInterval();
+    bool IsSeriesActive() const { return m_bSeriesActive; }
     // Waits for the series to end: not from the event callback.
     void StopInterval();
-    void SetAndStart(int hour, int minute, int second, int count);
+    bool SetAndStart(int hour, int minute, int second, int count);
     void SetIntervalEventCallback(IntervalEventProc callback, void* context);
     void ClearIntervalEventCallback();
     void NotifyShootEnded();
@@ -81,7 +87,7 @@ public:
     const CIntervalEventControl& Engine() const { return m_engine; }
 
     // CameraShootingPanelRole
-    void StartSequence() override;
+    bool StartSequence() override;
     void RequestStopSequence() override;
 
 protected:
@@ -90,7 +96,8 @@ protected:
 private:
     void UpdateRanges();
     void ResetOutOfRangeValues();
-    void HandleIntervalEvent(int code);
+    void HandleIntervalEvent(int code, std::uint64_t series);
+    bool StartEngine();
 
     std::uint8_t m_bEnabled = 0;
     int m_nHour = kDefaultHour;
@@ -103,6 +110,9 @@ private:
     CIntervalEventControl m_engine;
     IntervalEventProc m_pEventCallback = nullptr;
     void* m_pEventContext = nullptr;
+    bool m_bSeriesActive = false;  // main thread
+    // Counts the series started and stopped: an event still on its way from one that was stopped is dropped.
+    std::atomic<std::uint64_t> m_series{0};
     // Made and destroyed on the main thread, after the engine's worker was joined.
     std::unique_ptr<MainThreadInbox> m_inbox;
 };
