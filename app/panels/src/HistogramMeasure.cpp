@@ -21,11 +21,7 @@ enum Channel : unsigned { kLuminance, kRed, kGreen, kBlue, kChannels };
 // Pixels counted between two flushes at most, so that no 32-bit count passes its limit.
 constexpr std::uint64_t kFlushEvery = std::numeric_limits<std::uint32_t>::max();
 
-// Each histogram of a set is padded by a cache line, so that the same level's counts in two sets never lie a
-// multiple of 4 KiB apart: the processor would take the second increment for a reader of the first one's store
-// and make it wait, as one shared histogram would.
-constexpr unsigned kPaddedLevels = kHistogramLevels + 16;
-using CountSet = std::uint32_t[kChannels][kPaddedLevels];
+using CountSet = std::uint32_t[kChannels][kHistogramLevels];
 
 struct SubHistograms {
     CountSet bins[kWays];

@@ -78,19 +78,19 @@ TEST_P(NetworkLiveView, TheHubNeverPassesAFrameOlderThanTheLastAndTheCameraLists
     });
     ASSERT_EQ(panel->StartLiveView(), 0);
 
-    // Frames until the camera has made 100 more (four to seven seconds), the camera's objects looked at all the
-    // while.
+    // Until the camera has made 100 more frames (four to seven seconds) and the hub has passed 40, the camera's
+    // objects looked at all the while.
     const std::uint64_t until = camera.liveViewCounts().made + 100;
     std::size_t mostObjects = 0;
-    ASSERT_TRUE(waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             mostObjects = std::max(mostObjects, LiveViewObjects(camera));
-            return camera.liveViewCounts().made >= until;
+            return camera.liveViewCounts().made >= until && passed.size() >= 40;
         },
-        60));
+        120))
+        << "live view ran: " << passed.size() << " frames passed";
     panel->StopLiveView();
 
-    ASSERT_GE(passed.size(), 20u) << "live view ran";
     const auto back = std::adjacent_find(passed.begin(), passed.end(), std::greater<>());
     EXPECT_EQ(back, passed.end()) << "frame " << *back << " was followed by the older frame " << *std::next(back);
     if (body.dataExport)
