@@ -1,11 +1,14 @@
 // Live-view frames through the panels: an in-process camera simulator streams live view, the tether service and
-// the camera session take the frames (the virtual USB link at 15 fps, where the image-reading thread passes every
-// 50 ms; PTP/IP as Wi-Fi at 25 fps on a model that hands frames through the data export, its Wi-Fi live-view
-// interval set to 30 ms), the panel host hands them to the live-view hub on the main thread, and each frame the hub
-// passes to its listeners is decoded by the image library. Prints the distinct frames delivered per second against
-// the simulator's rate and the median and 95th-percentile latency from the frame's making to its decoded delivery.
-// Goal: at least 90 % of the simulator's frames delivered, the median latency within one poll interval plus the
-// decode.
+// the camera session take the frames, the panel host hands them to the live-view hub on the main thread, and each
+// frame the hub passes to its listeners is decoded by the image library. The runs: the virtual USB link at 15 fps,
+// where the image-reading thread passes every 50 ms; PTP/IP on a model that lists its frames as objects (15 fps),
+// once at the passes of the interval table (100 ms) and once with the Wi-Fi live-view intervals set to 30 ms; PTP/IP
+// at 25 fps on a model that hands frames through the data export, its Wi-Fi live-view interval set to 30 ms. Prints
+// the distinct frames delivered per second against the simulator's rate, the median and 95th-percentile latency
+// from the frame's making to its decoded delivery, and how often a delivered frame was older than the one before.
+// Goal: at least 90 % of the simulator's frames delivered where the passes come faster than the frames, the median
+// latency within one pass plus the decode (under 150 ms on every run), and no frame older than the one before.
+// The first argument, when given, is the measured span of each run in seconds (default 5).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,7 +41,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kSeconds = 5;
+double g_seconds = 5;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -48,10 +51,12 @@ struct Run {
     const char* model;
     double fps;
     double pollMs;
+    long wifiIntervalMs;  // the Wi-Fi live-view intervals over PTP/IP; -1: not set (the interval table's passes)
 };
 
 struct Result {
     double cameraRate = 0, deliveredRate = 0, share = 0, median = 0, p95 = 0, decode = 0;
+    std::uint64_t backwards = 0;  // delivered frames older than the frame delivered before them
 };
 
 bool decode(const std::uint8_t* bytes, long size)
@@ -67,7 +72,7 @@ bool decode(const std::uint8_t* bytes, long size)
     return ok;
 }
 
-bool writeSettings(const testsupport::TempDir& home, const std::string& address)
+bool writeSettings(const testsupport::TempDir& home, const std::string& address, long wifiIntervalMs)
 {
     const std::string conditions = home.path() + "/data/com.korvalux/KORVALUX Ombrix/CONDITIONS";
     const std::string command = "mkdir -p '" + conditions + "' '" + home.file("Tethered") + "'";
@@ -84,7 +89,8 @@ bool writeSettings(const testsupport::TempDir& home, const std::string& address)
         settings["CameraIPAddress"] = address;
         for (const char* key : {"IntervalWifiReadImageForLiveviewL", "IntervalWifiReadImageForLiveviewM",
                                 "IntervalWifiReadImageForLiveviewS"})
-            settings[key] = std::int64_t(30);
+            if (wifiIntervalMs >= 0)
+                settings[key] = std::int64_t(wifiIntervalMs);
     }
     return host::plist::writeXmlFile(conditions + "/settings.plist", host::plist::Value(settings));
 }
@@ -105,7 +111,7 @@ bool measure(const Run& run, const testsupport::TempDir& home, Result& result)
         env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_HOSTS", *options.ptpipAddress));
         env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "wifi"));
     }
-    if (!writeSettings(home, run.usb ? std::string() : *options.ptpipAddress))
+    if (!writeSettings(home, run.usb ? std::string() : *options.ptpipAddress, run.wifiIntervalMs))
         return false;
     camsim::Simulator sim(options);
     if (!sim.start())
@@ -141,6 +147,7 @@ bool measure(const Run& run, const testsupport::TempDir& home, Result& result)
     bool ok = !service->StartFailed() && wait([&] { return service->Devices().IsConnected(); }, 20);
     std::vector<double> latencies, decodes;
     std::map<std::uint64_t, bool> delivered;
+    std::uint64_t last = 0;
     std::uint64_t madeAtStart = 0, madeAtEnd = 0;
     {
         PanelHost host(service->Camera(), {});
@@ -162,6 +169,10 @@ bool measure(const Run& run, const testsupport::TempDir& home, Result& result)
             const bool decoded = decode(hub->GetLiveViewImage(), hub->GetLiveViewImageSize());
             const auto after = Clock::now();
             hub->LeaveFrameLock();
+            if (number && *number < last)
+                ++result.backwards;
+            if (number)
+                last = std::max(last, *number);
             if (!number || !decoded || delivered.count(*number))
                 return;
             delivered[*number] = true;
@@ -181,7 +192,7 @@ bool measure(const Run& run, const testsupport::TempDir& home, Result& result)
         madeAtStart = sim.liveViewCounts().made;
         counting = true;
         const auto start = Clock::now();
-        wait([] { return false; }, kSeconds);
+        wait([] { return false; }, g_seconds);
         counting = false;
         const double span = std::chrono::duration<double>(Clock::now() - start).count();
         madeAtEnd = sim.liveViewCounts().made;
@@ -214,11 +225,15 @@ bool measure(const Run& run, const testsupport::TempDir& home, Result& result)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        g_seconds = std::clamp(std::atof(argv[1]), 1.0, 600.0);
     const Run runs[] = {
-        {"usb ", true, "Q-M3", 15, 50},
-        {"wifi", false, "Q-V2", 25, 30},
+        {"usb  ", true, "Q-M3", 15, 50, -1},
+        {"ptpip", false, "Q-M3", 15, 100, -1},
+        {"wifi ", false, "Q-M3", 15, 30, 30},
+        {"wifi ", false, "Q-V2", 25, 30, 30},
     };
     int status = 0;
     for (const Run& run : runs) {
@@ -232,12 +247,17 @@ int main()
             status = 1;
             continue;
         }
+        // Passes slower than the frames read one frame a pass at most.
+        const bool everyFrame = run.pollMs < 1000 / run.fps;
         std::printf("%s %s at %.0f fps: camera %.1f frames/s, delivered %.1f distinct/s, %.0f %% of the camera's "
-                    "(goal >= 90 %%)\n",
-                    run.name, run.model, run.fps, r.cameraRate, r.deliveredRate, r.share * 100);
+                    "(%s)\n",
+                    run.name, run.model, run.fps, r.cameraRate, r.deliveredRate, r.share * 100,
+                    everyFrame ? "goal >= 90 %" : "a frame a pass at most: the passes are slower than the frames");
         std::printf("%s latency from making to decoded delivery: median %.1f ms, p95 %.1f ms (goal <= %.0f ms poll "
                     "+ %.1f ms decode)\n",
                     run.name, r.median, r.p95, run.pollMs, r.decode);
+        std::printf("%s frames older than the one delivered before them: %llu in %.0f s (goal 0)\n", run.name,
+                    static_cast<unsigned long long>(r.backwards), g_seconds);
     }
     return status;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "LinkFixture.h"
@@ -155,6 +157,72 @@ TEST_P(LiveViewStream, FramesComeWhileLiveViewRunsAHostsStopDropsThemAndTheHisto
     const std::string history = sim->command("history");
     EXPECT_NE(history.find("write 0xD01B[0] 2 0x2001 live-view off"), std::string::npos) << history;
     EXPECT_NE(history.find("write 0xD01B[0] 4 0x2001 live-view on"), std::string::npos) << history;
+}
+
+// The number in a frame's comment ("frame N"); 0 without one.
+std::uint32_t FrameNumberOf(const Bytes& jpeg)
+{
+    const std::string text(jpeg.begin(), jpeg.end());
+    const std::size_t at = text.find("frame ");
+    return at == std::string::npos ? 0 : static_cast<std::uint32_t>(std::strtoul(text.c_str() + at + 6, nullptr, 10));
+}
+
+TEST_P(LiveViewStream, FramesThroughTheDataExportAreListedNoneOtherwiseOnlyTheNewestAndNoneIsOlderThanOneBefore)
+{
+    auto link = session();
+    ASSERT_TRUE(link);
+    sim->setLiveViewFps(50);
+    auto write = [&](std::uint16_t code, std::uint16_t value) {
+        ptp::ByteWriter w;
+        w.u16(value);
+        const Bytes data = w.take();
+        return link->transact(op::SetDevicePropValue, {code}, &data).code;
+    };
+    auto liveViewObjects = [&] {
+        std::vector<std::uint32_t> live;
+        for (std::uint32_t h : u32s(link->transact(op::GetObjectHandles, {0xFFFFFFFF, 0, 0}).data))
+            if (h & kLiveViewHandleBit)
+                live.push_back(h);
+        return live;
+    };
+    auto exported = [&] {
+        const auto frame = link->transact(vop::LiveViewFrame);
+        EXPECT_EQ(frame.code, rc::OK);
+        return FrameNumberOf(frame.data);
+    };
+
+    // Live-view mode 2: the host takes the frames through the data export. Started again and again, the first
+    // frames of each start among them (one made at the host's asking while the stream's first is being made), no
+    // frame comes after a newer one.
+    ASSERT_EQ(write(prop::LiveViewMode, 2), rc::OK);
+    std::uint32_t newest = 0;
+    for (int start = 0; start < 20; ++start) {
+        ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 1));
+        for (int read = 0; read < 4; ++read) {
+            const std::uint32_t number = exported();
+            EXPECT_GE(number, newest) << "start " << start << ", read " << read;
+            newest = std::max(newest, number);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        EXPECT_TRUE(liveViewObjects().empty()) << "start " << start;
+        ASSERT_EQ(write(prop::LiveViewState, 0), rc::OK);
+    }
+
+    // Mode 1: the frames are objects as well, and the camera keeps the newest only.
+    ASSERT_EQ(write(prop::LiveViewMode, 1), rc::OK);
+    ASSERT_TRUE(sim->setProperty(prop::LiveViewState, 1));
+    const std::uint64_t made = sim->liveViewCounts().made;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sim->liveViewCounts().made < made + 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::uint32_t before = exported();
+    const std::vector<std::uint32_t> live = liveViewObjects();
+    ASSERT_EQ(live.size(), 1u);
+    const auto object = sim->objectData(live[0]);
+    // A frame may come between the two reads: the object is that one then.
+    if (object) {
+        EXPECT_GE(FrameNumberOf(*object), before);
+    }
 }
 
 TEST(LiveViewCommands, RatesAndPaddingAreBounded)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "FrameNumber.h"
 #include "panels/KVTContainerAssistTool.h"
@@ -156,20 +157,23 @@ void LiveViewAids::MeasureHubFrame()
     KVTCtrlHistogram* histogram = Histogram();
     if (!hub || !histogram)
         return;
-    std::vector<std::uint8_t> bytes;
+    // The frame before the measured one lends its buffers: a frame of the same size is copied once out of the hub
+    // and decoded once into pixels, without an allocation. The measured frame stays when this one cannot be decoded.
+    MeasuredFrame& next = m_spare;
     hub->EnterFrameLock();
     const long size = hub->GetLiveViewImageSize();
     if (size > 0 && size <= kLiveViewBufferSize)
-        bytes.assign(hub->GetLiveViewImage(), hub->GetLiveViewImage() + size);
+        next.bytes.assign(hub->GetLiveViewImage(), hub->GetLiveViewImage() + size);
+    else
+        next.bytes.clear();
     hub->LeaveFrameLock();
-    std::optional<DecodedPicture> picture = DecodePicture(bytes.data(), bytes.size());
-    if (!picture)
+    if (!DecodePictureInto(next.bytes.data(), next.bytes.size(), next.source))
         return;
-    MeasuredFrame frame;
-    frame.number = LiveViewFrameNumber(bytes.data(), bytes.size());
-    frame.bytes = std::move(bytes);
-    frame.source = std::move(*picture);
-    m_measured = std::move(frame);
+    next.number = LiveViewFrameNumber(next.bytes.data(), next.bytes.size());
+    if (m_measured)
+        std::swap(*m_measured, next);
+    else
+        m_measured = std::exchange(next, MeasuredFrame{});
     ++m_measurements;
     Remeasure(false, m_measured->destination);
 }
@@ -180,7 +184,7 @@ bool LiveViewAids::Remeasure(bool imageArea, std::vector<std::uint8_t>& destinat
     if (!histogram || !m_measured)
         return false;
     const DecodedPicture& source = m_measured->source;
-    destination = source.pixels;
+    destination.assign(source.pixels.begin(), source.pixels.end());
     histogram->CalcHistogram(source.pixels.data(), destination.data(), source.width, source.height, source.stride,
                              source.layout, imageArea);
     return true;

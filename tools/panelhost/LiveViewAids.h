@@ -2,7 +2,8 @@
 // The panel host's side of the live-view aids: it gives the assist-tool container's panels their reports, measures
 // the frames the histogram panel is handed (each decoded once by the image library, with the histogram's
 // warnings painted into a destination copy), follows the white/black warning with the histogram's warnings, and
-// keeps the overlay picture it loaded. Main thread only.
+// keeps the overlay picture it loaded. The buffers of two frames take turns, so that measuring a frame of the size
+// before allocates nothing. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,7 @@ private:
     std::uint32_t m_whiteThreshold;
     std::uint32_t m_blackThreshold;
     std::optional<MeasuredFrame> m_measured;
+    MeasuredFrame m_spare;  // the buffers of the frame measured before, for the next one
     std::uint64_t m_measurements = 0;
     std::optional<DecodedPicture> m_overlayPicture;
     // The contexts of the container's children's callbacks.

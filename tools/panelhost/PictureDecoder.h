@@ -15,3 +15,8 @@ struct DecodedPicture {
 
 // Nothing when the bytes are no JPEG the library decodes.
 std::optional<DecodedPicture> DecodePicture(const std::uint8_t* bytes, std::size_t size);
+
+// The same into a picture of the caller's, whose pixel buffer is reused: a frame of the size before allocates
+// nothing. The decoder reads the bytes where they are. False when they are no JPEG the library decodes; the picture
+// then holds nothing.
+bool DecodePictureInto(std::uint8_t* bytes, std::size_t size, DecodedPicture& picture);

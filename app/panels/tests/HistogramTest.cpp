@@ -274,7 +274,7 @@ TEST_F(Histogram, ABitmapWithoutPixelsOrWithAStrideShorterThanItsRowsChangesNoth
     EXPECT_EQ(destination, Bytes(destination.size(), 9));
 }
 
-TEST_F(Histogram, APickedPixelIsReadInItsLayoutAndOnlyInsideTheBitmap)
+TEST_F(Histogram, APickedPixelIsReadInItsLayoutAndOnlyInsideTheBitmapWithRowsOfItsStride)
 {
     const Bytes bitmap = {0, 0, 0, 0, 0, 0, /* row 1 */ 0, 0, 0, 30, 20, 10};
     m_panel->PickPixel(bitmap.data(), 2, 2, 6, 1, 1, kHistogramBGR);
@@ -290,6 +290,11 @@ TEST_F(Histogram, APickedPixelIsReadInItsLayoutAndOnlyInsideTheBitmap)
     m_panel->PickPixel(bitmap.data(), 2, 2, 6, 0, 2, kHistogramBGR);
     m_panel->PickPixel(nullptr, 2, 2, 6, 0, 0, kHistogramBGR);
     EXPECT_EQ(Result().probe.red, 10u) << "outside: unchanged";
+    // A stride shorter than a row's 6 bytes is refused, as the measurement refuses it: rows would overlap, and the
+    // last row would reach past a bitmap of height x stride bytes.
+    m_panel->PickPixel(bitmap.data(), 2, 2, 5, 1, 1, kHistogramBGR);
+    m_panel->PickPixel(bitmap.data(), 2, 2, 0, 1, 1, kHistogramBGR);
+    EXPECT_EQ(Result().probe.red, 10u) << "a stride below a row's bytes: unchanged";
     m_panel->PickPixel(bitmap.data(), 2, 2, 6, 1, 1, 0);
     EXPECT_EQ(Result().probe.valid, 1);
     EXPECT_EQ(Result().probe.red + Result().probe.sum, 0u) << "no layout: a valid probe of zeros";

@@ -90,7 +90,7 @@ public:
     // none is open.
     bool endExposure();
     // A live-view frame: a small JPEG whose handle has the top bit set. It takes no frame of the buffer; the
-    // camera keeps the latest few and drops older unread ones.
+    // camera keeps the newest only and drops an older unread one.
     std::uint32_t liveView();
     // Live-view frames per second from now on (0: none), their padding (0: natural size), and the frames made and
     // served so far.

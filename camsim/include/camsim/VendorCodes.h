@@ -16,7 +16,7 @@ constexpr std::size_t kRawBlockSize = 625;                       // the RAW conv
 constexpr std::size_t kCustomSlots = 7;                          // custom setting slots 1 to 7
 constexpr std::size_t kSlotSettings = 23;                        // values per custom setting slot
 constexpr std::uint16_t kBufferFrames = 999;                     // frames the tether buffer holds unless told otherwise
-constexpr std::size_t kLiveViewFrames = 4;                       // live-view objects kept; older ones are dropped
+constexpr std::size_t kLiveViewFrames = 1;                       // live-view objects kept: the newest; older ones go
 constexpr unsigned kLiveViewWidth = 160, kLiveViewHeight = 120;  // the frames that operation 0x9018 gives
 
 namespace vop {

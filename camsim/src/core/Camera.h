@@ -269,6 +269,7 @@ private:
     bool m_rawHeld = false;  // a RAW uploaded for in-camera development
     std::uint32_t m_liveFrame = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> m_newestFrame;  // the frame operation 0x9018 gives
+    std::uint32_t m_newestFrameNumber = 0;                           // its number
     LiveViewFrameMaker m_frameMaker;
     std::mutex m_frameMakerMutex;  // taken inside m_mutex or alone
     std::uint64_t m_liveViewBytes = 0;

@@ -1,5 +1,7 @@
-// The camera's live view: while the live-view state is not 0, a frame of the scene every frame period, as a
-// live-view object (the object path the USB host reads) and as the newest frame operation 0x9018 hands out.
+// The camera's live view: while the live-view state is not 0, a frame of the scene every frame period, as the newest
+// frame operation 0x9018 hands out and, unless the host chose the data export (live-view mode 2), as a live-view
+// object (the path a host without the export reads). Like a body's frame memory, the objects hold the newest frame
+// only: a host that reads one gets the latest picture, not one that waited in a queue.
 #include "Camera.h"
 #include "LiveViewModels.h"
 #include "Replies.h"
@@ -9,6 +11,7 @@ namespace camsim {
 namespace {
 
 constexpr std::uint16_t kImageSize = 0x5003, kLiveViewSize = 0xD174, kFocusPosition = 0xD171;
+constexpr std::int64_t kLiveViewModeDataExport = 2;
 
 std::int64_t asNumber(const std::optional<ptp::PropValue>& v, std::int64_t otherwise)
 {
@@ -19,6 +22,15 @@ std::int64_t asNumber(const std::optional<ptp::PropValue>& v, std::int64_t other
     if (const auto* u = std::get_if<std::uint64_t>(&*v))
         return static_cast<std::int64_t>(*u);
     return otherwise;
+}
+
+std::vector<std::uint32_t> liveViewHandles(const ObjectStore& objects)
+{
+    std::vector<std::uint32_t> live;
+    for (auto h : objects.handles())
+        if (h & kLiveViewHandleBit)
+            live.push_back(h);
+    return live;
 }
 
 }  // namespace
@@ -83,19 +95,27 @@ void Camera::makeLiveViewFrame()
                 again = true;
                 return;
             }
-            m_newestFrame = frame;
             ++m_framesMade;
+            // The data export made a frame of its own while this one was made (there was none yet): that one is
+            // newer, and this one is not shown at all.
+            if (m_newestFrame && m_newestFrameNumber > scene.number)
+                return;
+            m_newestFrame = frame;
+            m_newestFrameNumber = scene.number;
+            // Frames that go through the data export are not listed too: a host that read both would show an
+            // older frame after a newer one.
+            const bool asObjects = asNumber(m_props.value(prop::LiveViewMode), 1) != kLiveViewModeDataExport;
+            if (asObjects)
+                m_objects.addLiveView(scene.number, image, m_originByte);
+            // Unread frames beyond the newest are gone: the camera overwrites them.
+            const std::vector<std::uint32_t> live = liveViewHandles(m_objects);
+            const std::size_t keep = asObjects ? kLiveViewFrames : 0;
+            for (std::size_t i = 0; i + keep < live.size(); ++i)
+                m_objects.remove(live[i]);
             // The stream raises no PTP events (a busy link would fill up with them at the frame rate): the object
             // counter in the changed list makes the host look at the objects again.
-            m_objects.addLiveView(scene.number, image, m_originByte);
-            // Unread frames beyond the latest few are gone: the camera overwrites them.
-            std::vector<std::uint32_t> live;
-            for (auto h : m_objects.handles())
-                if (h & kLiveViewHandleBit)
-                    live.push_back(h);
-            for (std::size_t i = 0; i + kLiveViewFrames < live.size(); ++i)
-                m_objects.remove(live[i]);
-            objectsChanged();
+            if (asObjects || !live.empty())
+                objectsChanged();
         });
         if (!again)
             return;
@@ -104,10 +124,7 @@ void Camera::makeLiveViewFrame()
 
 void Camera::dropLiveViewFramesLocked()
 {
-    std::vector<std::uint32_t> live;
-    for (auto h : m_objects.handles())
-        if (h & kLiveViewHandleBit)
-            live.push_back(h);
+    const std::vector<std::uint32_t> live = liveViewHandles(m_objects);
     for (auto h : live)
         m_objects.remove(h);
     m_newestFrame.reset();
@@ -125,6 +142,7 @@ Reply Camera::liveViewFrame()
         scene.number = ++m_liveFrame;
         std::lock_guard hold(m_frameMakerMutex);
         m_newestFrame = std::make_shared<const std::vector<std::uint8_t>>(m_frameMaker.make(scene));
+        m_newestFrameNumber = scene.number;
         ++m_framesMade;
     }
     ++m_framesServed;

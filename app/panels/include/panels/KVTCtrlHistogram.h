@@ -88,7 +88,8 @@ public:
     // row's bytes. A whole-frame measurement that counted a pixel is also kept as the saved result.
     void CalcHistogram(const std::uint8_t* source, std::uint8_t* destination, std::uint64_t width, std::uint64_t height,
                        std::uint64_t stride, std::uint32_t format, bool useImageArea);
-    // Reads the pixel at column x, row y into m_Result.probe.
+    // Reads the pixel at column x, row y into m_Result.probe. Nothing changes for a null bitmap, a size of 0, a pixel
+    // outside it or a stride below a row's bytes.
     void PickPixel(const std::uint8_t* source, std::uint64_t width, std::uint64_t height, std::uint64_t stride,
                    std::uint64_t x, std::uint64_t y, std::uint32_t format);
     // Zeroes the histograms and the statistics; the probe stays.
