@@ -1,5 +1,7 @@
 #include "HostCommands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -127,7 +129,7 @@ const std::vector<HostCommand>& HostCommands()
             {"view-size", "W H", 2, 2, &ViewSizeCommand},
             {"geometry", "", 0, 0, &GeometryCommand},
             {"frame-stats", "", 0, 0, &FrameStatsCommand},
-            {"frame", "save FILE", 2, 2, &FrameCommand},
+            {"frame", "save FILE", 2, 2, &FrameCommand, true},
         };
         // The panels' own commands.
         rows.insert(rows.end(), AidCommandRows().begin(), AidCommandRows().end());
@@ -151,15 +153,22 @@ std::string RunHostCommand(PanelHostTool& tool, const std::string& line)
     in >> verb;
     if (verb.empty())
         return {};
+    const auto command = std::find_if(HostCommands().begin(), HostCommands().end(),
+                                      [&verb](const HostCommand& row) { return verb == row.verb; });
+    if (command == HostCommands().end())
+        return error("unknown command: " + verb);
     std::vector<std::string> args;
-    for (std::string arg; in >> arg;)
+    for (std::string arg; (!command->lastTakesRest || args.size() + 1 < command->most) && in >> arg;)
         args.push_back(arg);
-    for (const HostCommand& command : HostCommands()) {
-        if (verb != command.verb)
-            continue;
-        if (args.size() < command.fewest || args.size() > command.most)
-            return error("wrong number of arguments for " + verb);
-        return command.run(tool, args);
+    if (command->lastTakesRest) {
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back())))
+            rest.pop_back();
+        if (!rest.empty())
+            args.push_back(rest);
     }
-    return error("unknown command: " + verb);
+    if (args.size() < command->fewest || args.size() > command->most)
+        return error("wrong number of arguments for " + verb);
+    return command->run(tool, args);
 }

@@ -12,6 +12,9 @@ struct HostCommand {
     const char* arguments;  // as the help shows them
     std::size_t fewest, most;
     std::string (*run)(PanelHostTool& tool, const std::vector<std::string>& args);
+    // The last argument is the rest of the line as written, blanks and all: a path such as a backup's, whose name
+    // holds blank-padded dates.
+    bool lastTakesRest = false;
 };
 
 const std::vector<HostCommand>& HostCommands();

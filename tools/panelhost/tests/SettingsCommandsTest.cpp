@@ -57,8 +57,9 @@ TEST_F(SettingsCommands, ReachTheCameraThroughTheSettingsPanelsAndRefuseWhatThey
     EXPECT_TRUE(clock.size() == 16 && clock[4] == '.' && clock[7] == '.' && clock[10] == ' ' && clock[13] == ':')
         << clock;
 
-    // A backup into a folder under the panel's file name, a change on camsim, and the restore of that file.
-    const std::string folder = destination() + "/backups";
+    // A backup into a folder under the panel's file name, a change on camsim, and the restore of that file. Paths
+    // are taken whole, blanks and all: the folder has them, and so has the name when its date is blank-padded.
+    const std::string folder = destination() + "/camera  backups";
     std::filesystem::create_directories(folder);
     const std::string path = tool.ask("backup " + folder);
     ASSERT_EQ(path.rfind(folder + "/KORVALUX_Q-M4_", 0), 0u) << path;
