@@ -69,6 +69,27 @@ TEST_F(BracketPick, APointOutsideTheSinglePointGridGivesThePickBackAfterAWait)
     EXPECT_TRUE(Writes(camsim::prop::FocusArea).empty()) << "nothing written for the refused point";
 }
 
+// A bracketing pick's beginning on a seamless body whose bridge knows it is seamless: the live view the bracketing
+// panel started for the pick is stopped at the camera; one that ran before only has the bridge's flags stopped,
+// and the camera keeps it.
+TEST_F(BracketPick, ItsBeginningStopsTheLiveViewThePanelStartedForItAtTheCamera)
+{
+    Make("Q-V2");
+    Session().m_pRavel->SetLiveviewSeamlessSupport(true);
+    for (const bool startedForPick : {true, false}) {
+        SCOPED_TRACE(startedForPick);
+        ASSERT_EQ(m_switch->StartLiveView(), 0);
+        ASSERT_NE(CameraValue(camsim::prop::LiveViewState), 0);
+        m_panel->SetLiveViewStartedForPick(startedForPick);
+        ASSERT_TRUE(m_hub->BeginFocusPick(3, 3));
+        EXPECT_EQ(CameraValue(camsim::prop::LiveViewState) != 0, !startedForPick);
+        EXPECT_FALSE(Session().m_pRavel->IsAppStartLiveView());
+        m_panel->SetLiveViewStartedForPick(false);
+        m_hub->EndFocusPick(0, true);
+        ASSERT_EQ(m_switch->StopLiveView(), 0);
+    }
+}
+
 TEST_F(BracketPick, AFocusAreaChangeIsNeededOutsideSingleFocus)
 {
     Make();
