@@ -303,12 +303,12 @@ bool KVTCtrlLiveview::FocusAtArea(const FocusAreaRecord* area)
             }
         }
         if (placed) {
-            // The focus mode just read picks the release pair; in single AF one model has a pair of its own. In
-            // continuous AF nothing is released.
+            // Manual focus, as just read, has a pair of its own; otherwise the focus mode the hub last read (single
+            // AF until it reads another) takes the single-AF pair, of which one model has its own.
             const long* release = nullptr;
             if (focusMode == kManualFocus)
                 release = kReleaseFocusManual;
-            else if (focusMode == kSingleAF)
+            else if (m_lFocusMode == kSingleAF)
                 release = m_pCamera->IsQAr2() ? kReleaseFocusQAr2 : kReleaseFocusSingle;
             long status = 0;
             const bool released = release && m_pCamera->Shoot(release[0], &status, true, false, kPickWriteMs) == 0 &&

@@ -92,6 +92,21 @@ TEST_F(FocusPick, FocusingAtAPointReleasesTheFocusPairOfTheFocusMode)
     ASSERT_FALSE(released.empty());
     EXPECT_EQ(released.front(), 0x9300u) << "single AF";
 
+    // The camera in continuous AF: the hub has read no other focus mode than single AF and focuses as there.
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, 0x8002));
+    ASSERT_TRUE(WaitFor([&] {
+        ReadCameraCondition();
+        DevicePropValueMap props;
+        props["FocusMode"].SetEmptyAlloc();
+        Session().GetDeviceProps(props, true);
+        return props["FocusMode"].m_lResult == 0 && props["FocusMode"].GetLong() == 0x8002;
+    }));
+    m_camera->clearHistory();
+    EXPECT_TRUE(m_hub->FocusAtArea(&centre));
+    const std::vector<std::uint32_t> continuous = Releases();
+    ASSERT_EQ(continuous.size(), 2u);
+    EXPECT_EQ(continuous.front(), 0x9300u);
+
     m_camera->clearHistory();
     const FocusAreaRecord outside{{400, 0, 1}};
     EXPECT_FALSE(m_hub->FocusAtArea(&outside));
