@@ -29,24 +29,14 @@ constexpr const char* kAspectXName = "asspectX";
 constexpr const char* kAspectYName = "asspectY";
 constexpr std::int64_t kHistogramIntervalUs = 1000000;
 
-// The camera properties the live view follows, in the order they join the watched list.
+// The camera properties the live view follows, in the order they join the watched list. The last two are the
+// model's focus sizes, from its profile: the first of each selects the rows of the model's focus-point grids.
 constexpr const char* kWatchedProperties[] = {
-    "LiveViewImageSize",
-    "ImageSize",
-    "NumberFocusPoint",
-    "FocusArea",
-    "AFMode",
-    "Zoom",
-    "ViveAngleRatio",
-    "ZoomAFAreaRange",
-    "CropAreaFrameInfo",
-    "ThroughImageZoom",
-    "MFAssistMode",
-    "DigitalTeleconverter",
-    "FocusAreaCustom",
-    // The model's focus sizes, from its profile: the first is a selector of the focus-point grid's rows.
-    "FocusSizeSingle",
-    "FocusSizeZone",
+    "LiveViewImageSize", "ImageSize",       "NumberFocusPoint",
+    "FocusArea",         "AFMode",          "Zoom",
+    "ViveAngleRatio",    "ZoomAFAreaRange", "CropAreaFrameInfo",
+    "ThroughImageZoom",  "MFAssistMode",    "DigitalTeleconverter",
+    "FocusAreaCustom",   "FocusSizeSingle", "FocusSizeZone",
 };
 
 bool SaneAspect(float value) { return std::isfinite(value) && value >= 1.0f && value <= 100.0f; }
