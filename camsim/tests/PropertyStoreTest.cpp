@@ -242,6 +242,18 @@ TEST(PropertyStore, EachFocusModeKeepsTheAFSettingsItWasGiven)
     ASSERT_EQ(one.setFromHost(prop::FocusArea, area(1, 1, 2)), ptp::rc::OK);
     ASSERT_EQ(one.setFromHost(prop::FocusMode, le(1, 2)), ptp::rc::OK);
     EXPECT_EQ(PropertyStore::formatValue(*one.value(prop::FocusArea)), "1,1,2");
+
+    // The first body names its one focus area index 1: that is the area in use.
+    PropertyStore first;
+    first.setFocusGeometry(focusGeometry("Q-M1"));
+    ASSERT_TRUE(first.setLocal(prop::NumberFocusPoint, std::uint64_t{1}));
+    ASSERT_EQ(first.setFromHost(prop::FocusArea, area(2, 0, 3), 1), ptp::rc::OK);
+    EXPECT_EQ(PropertyStore::formatValue(*first.value(prop::FocusArea)), "2,0,3");
+    EXPECT_EQ(PropertyStore::formatValue(*first.value(prop::FocusArea, 1)), "2,0,3");
+    EXPECT_EQ(first.setFromHost(prop::FocusArea, area(7, 0, 3), 1), ptp::rc::InvalidDevicePropValue)
+        << "off its grid, as at index 0";
+    ASSERT_EQ(first.setFromHost(prop::FocusArea, area(-1, 1, 2), 2), ptp::rc::OK);
+    EXPECT_EQ(PropertyStore::formatValue(*first.value(prop::FocusArea)), "2,0,3") << "another index is not in use";
 }
 
 }  // namespace

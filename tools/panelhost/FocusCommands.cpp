@@ -5,8 +5,10 @@
 #include <functional>
 #include <limits>
 
+#include "CameraPicture.h"
 #include "CommandArguments.h"
 #include "PanelHostTool.h"
+#include "notify/NotifyCodes.h"
 #include "panels/KVTCtrlAFArea.h"
 #include "panels/KVTCtrlFocusSetting.h"
 #include "panels/KVTCtrlLiveview.h"
@@ -34,10 +36,11 @@ std::string AreaText(const FocusAreaRecord& area)
     return std::to_string(area.value[0]) + " " + std::to_string(area.value[1]) + " " + std::to_string(area.value[2]);
 }
 
-// The picture's rectangle in the view as the hub's grid area, and the frame scales from its width.
+// The picture's rectangle in the view as the hub's grid area and the AF-area panel's cells, and the frame scales
+// from its width.
 bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
 {
-    GiveHubTheCamerasAspect(tool, hub);
+    GiveHubTheFocusGrid(tool, hub);
     KVTCtrlAFArea* afArea = AFAreaPanel(tool);
     double viewWidth = 0;
     hub.GetDisplaySize(&viewWidth, viewHeight);
@@ -46,6 +49,47 @@ bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
         !hub.GetImageDisplayRect(&x, &y, &w, &h, static_cast<float>(viewWidth), static_cast<float>(*viewHeight)))
         return false;
     hub.SetGridArea(x, y, w, h);
+    hub.SetFocusFrameUnit(static_cast<long>(w));
+    if (afArea) {
+        afArea->SetFrameScale(w);
+        const int columns = hub.GetFocusGridColumns(), rows = hub.GetFocusGridRows();
+        afArea->BuildFocusCells(columns, rows, columns, rows, x, y, w, h);
+    }
+    return true;
+}
+
+// The grid placed once the camera's picture is known; empty, or why it cannot be.
+std::string PlaceFocusGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
+{
+    if (!WaitForCameraPicture(hub))
+        return "the camera's picture size is not known";
+    if (!PlaceGrid(tool, hub, viewHeight))
+        return "no view size or picture geometry";
+    return {};
+}
+
+}  // namespace
+
+void GiveHubTheCamerasAspect(PanelHostTool& tool, KVTCtrlLiveview& hub)
+{
+    // The picture aspect the hub asks the camera's geometry for is the host's choice: the camera's own, which the
+    // AF-area panel knows from the image size. A panel that has not yet read the image size is handed the session's
+    // code for changed settings, on which it reads its values from what the session has read.
+    if (KVTCtrlAFArea* afArea = AFAreaPanel(tool)) {
+        float aspectX = 0, aspectY = 0;
+        afArea->GetAspectRatio(&aspectX, &aspectY);
+        if (aspectX <= 0 || aspectY <= 0) {
+            afArea->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+            afArea->GetAspectRatio(&aspectX, &aspectY);
+        }
+        if (aspectX > 0 && aspectY > 0)
+            hub.SetAspect(aspectX, aspectY);
+    }
+}
+
+void GiveHubTheFocusGrid(PanelHostTool& tool, KVTCtrlLiveview& hub)
+{
+    GiveHubTheCamerasAspect(tool, hub);
     // Without a grid of the host's choosing, the camera's AF-point grid.
     if (hub.GetFocusGridColumns() < 1 || hub.GetFocusGridRows() < 1) {
         int pointsX = 0, pointsY = 0;
@@ -55,32 +99,16 @@ bool PlaceGrid(PanelHostTool& tool, KVTCtrlLiveview& hub, double* viewHeight)
             hub.SetFocusGridRows(pointsY);
         }
     }
-    hub.SetFocusFrameUnit(static_cast<long>(w));
-    if (afArea)
-        afArea->SetFrameScale(w);
-    return true;
-}
-
-}  // namespace
-
-void GiveHubTheCamerasAspect(PanelHostTool& tool, KVTCtrlLiveview& hub)
-{
-    // The picture aspect the hub asks the camera's geometry for is the host's choice: the camera's own, which the
-    // AF-area panel knows from the image size.
-    if (KVTCtrlAFArea* afArea = AFAreaPanel(tool)) {
-        float aspectX = 0, aspectY = 0;
-        afArea->GetAspectRatio(&aspectX, &aspectY);
-        if (aspectX > 0 && aspectY > 0)
-            hub.SetAspect(aspectX, aspectY);
-    }
 }
 
 std::string ViewFocusPoint(PanelHostTool& tool, long x, long y, FocusAreaRecord* area)
 {
     KVTCtrlLiveview* hub = tool.Hub();
+    if (!hub)
+        return "no live-view panel";
     double viewHeight = 0;
-    if (!hub || !PlaceGrid(tool, *hub, &viewHeight))
-        return "no view size or picture geometry";
+    if (const std::string why = PlaceFocusGrid(tool, *hub, &viewHeight); !why.empty())
+        return why;
     // The hub's view coordinates grow upward from the bottom left.
     *area = FocusAreaRecord{{kNoPoint, kNoPoint, 0}};
     const float hubY = static_cast<float>(viewHeight - static_cast<double>(y));
@@ -119,7 +147,17 @@ std::string Pick(PanelHostTool& tool, const std::vector<std::string>& args)
     case kPickFocus: done = hub->FocusAtArea(&area); break;
     case kPickShoot: done = hub->ShootAtArea(&area); break;
     }
-    return done ? AreaText(area) : CommandError("the camera refused the point " + AreaText(area));
+    if (done)
+        return AreaText(area);
+    // Who said no: the hub, whose focus-point grid (from the model's tables) does not hold the point and which
+    // then sends nothing, or the camera.
+    if (!hub->IsFocusPointInGrid(&area, false))
+        return CommandError("the point " + AreaText(area) +
+                            " lies outside the focus-point grid the camera's model gives");
+    const char* refusal = kind == kPickFocus   ? "the camera did not focus at the point "
+                          : kind == kPickShoot ? "the camera did not release at the point "
+                                               : "the camera refused the point ";
+    return CommandError(refusal + AreaText(area));
 }
 
 std::string MoveFocus(PanelHostTool& tool, const std::vector<std::string>& args)
@@ -131,6 +169,10 @@ std::string MoveFocus(PanelHostTool& tool, const std::vector<std::string>& args)
     for (int d = 0; d < 4; ++d) {
         if (args[0] != directions[d])
             continue;
+        // The cells the moved point is looked up in.
+        double viewHeight = 0;
+        if (const std::string why = PlaceFocusGrid(tool, *hub, &viewHeight); !why.empty())
+            return CommandError(why);
         const long r = hub->MoveFocusAreaByKey(d);
         return r == 1 ? "ok" : CommandError(r == -1 ? "no focus cell there" : "the camera refused the move");
     }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "CameraPicture.h"
 #include "CommandArguments.h"
+#include "FocusCommands.h"
 #include "NewFile.h"
 #include "PanelHostTool.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
@@ -52,8 +54,19 @@ std::string ZoomCommand(PanelHostTool& tool, const std::vector<std::string>& arg
         return CommandError("no live-view panel");
     if (!WholeNumber(args[0], 100, kLargestZoom, &zoom))
         return CommandError("zoom PERCENT from 100");
+    // A zoom of running live view is worked out from the picture's image size.
+    KVTCtrlLiveview* hub = tool.Hub();
+    const bool running = hub && hub->IsLiveViewRunning();
+    if (running && !WaitForCameraPicture(*hub))
+        return CommandError("the camera's picture size is not known: the zoom stays " +
+                            std::to_string(panel->GetZoom()));
     panel->SetZoom(static_cast<int>(zoom));
-    return std::to_string(panel->GetZoom());
+    if (panel->GetZoom() != zoom)
+        return CommandError("the camera did not take zoom " + args[0] + ": the zoom stays " +
+                            std::to_string(panel->GetZoom()));
+    if (running && tool.Session())
+        WaitForSessionToReadZoom(*tool.Session());
+    return std::to_string(zoom);
 }
 
 std::string ZoomPositionCommand(PanelHostTool& tool, const std::vector<std::string>& args)
@@ -64,6 +77,14 @@ std::string ZoomPositionCommand(PanelHostTool& tool, const std::vector<std::stri
         return CommandError("no live-view panel");
     if (!WholeNumber(args[0], INT_MIN, INT_MAX, &x) || !WholeNumber(args[1], INT_MIN, INT_MAX, &y))
         return CommandError("zoom-pos X Y");
+    // The position ranges over the zoomed area of the picture, in the focus-point grid's units.
+    if (!WaitForCameraPicture(*hub))
+        return CommandError("the camera's picture size is not known");
+    GiveHubTheFocusGrid(tool, *hub);
+    int width = 0, height = 0;
+    hub->GetZoomRange(&width, &height);
+    if (width <= 0 && height <= 0)
+        return CommandError("no zoomed area to move at zoom " + std::to_string(hub->GetZoom()));
     if (hub->MoveZoomPosition(x, y, true, true) != 0)
         return CommandError("the camera refused the position");
     return std::to_string(hub->GetZoomPosX()) + " " + std::to_string(hub->GetZoomPosY());
@@ -106,12 +127,16 @@ std::string GeometryCommand(PanelHostTool& tool, const std::vector<std::string>&
     float x = 0, y = 0, w = 0, h = 0;
     if (!hub->GetImageDisplayRect(&x, &y, &w, &h, static_cast<float>(viewWidth), static_cast<float>(viewHeight)))
         return CommandError("the picture's geometry is unknown");
-    DevicePropValueMap props;
-    props["LiveViewImageSize"].SetEmptyAlloc();
-    session->GetDeviceProps(props, true);
-    const DevicePropValue& liveViewSize = props["LiveViewImageSize"];
-    const long lvSize = liveViewSize.m_lResult == 0 && liveViewSize.Kind() == kPropKindLong ? liveViewSize.GetLong()
-                                                                                            : 0;
+    // The frame and belts as the hub asks for them: the first model has one live-view size, 0.
+    long lvSize = 0;
+    if (!session->IsQM1()) {
+        DevicePropValueMap props;
+        props["LiveViewImageSize"].SetEmptyAlloc();
+        session->GetDeviceProps(props, true);
+        const DevicePropValue& liveViewSize = props["LiveViewImageSize"];
+        if (liveViewSize.m_lResult == 0 && liveViewSize.Kind() == kPropKindLong)
+            lvSize = liveViewSize.GetLong();
+    }
     long frameWidth = 0, frameHeight = 0, left = 0, right = 0, top = 0, bottom = 0;
     hub->GetBlackBelts(hub->GetImageSizeCode(), lvSize, &frameWidth, &frameHeight, &left, &right, &top, &bottom);
     double gridWidth = 0, gridHeight = 0;

@@ -126,7 +126,9 @@ const double* KVTCtrlGuidelineView::CalcGuideGrid(double x, double y, double wid
             limitX = false;
         }
     }
-    const double limX = (zw - zw / s) * 0.5, limY = (zh - zh / s) * 0.5;
+    // Below a magnification of 1 (a zoom smaller than the teleconverter's) the grid does not fill the picture and
+    // has no room to move: the limits stop at 0 rather than turn negative.
+    const double limX = std::max(0.0, (zw - zw / s) * 0.5), limY = std::max(0.0, (zh - zh / s) * 0.5);
     if (limitX)
         ox = std::clamp(ox, -limX, limX);
     if (limitY)

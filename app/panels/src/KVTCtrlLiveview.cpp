@@ -9,8 +9,10 @@
 #include <exception>
 
 #include "LiveViewSupport.h"
+#include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/KVTCtrlLiveviewNav.h"
+#include "panels/KVTCtrlOverlaySetting.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
@@ -27,13 +29,14 @@ constexpr const char* kAspectXName = "asspectX";
 constexpr const char* kAspectYName = "asspectY";
 constexpr std::int64_t kHistogramIntervalUs = 1000000;
 
-// The camera properties the live view follows, in the order they join the watched list.
+// The camera properties the live view follows, in the order they join the watched list. The last two are the
+// model's focus sizes, from its profile: the first of each selects the rows of the model's focus-point grids.
 constexpr const char* kWatchedProperties[] = {
     "LiveViewImageSize", "ImageSize",       "NumberFocusPoint",
     "FocusArea",         "AFMode",          "Zoom",
     "ViveAngleRatio",    "ZoomAFAreaRange", "CropAreaFrameInfo",
     "ThroughImageZoom",  "MFAssistMode",    "DigitalTeleconverter",
-    "FocusAreaCustom",
+    "FocusAreaCustom",   "FocusSizeSingle", "FocusSizeZone",
 };
 
 bool SaneAspect(float value) { return std::isfinite(value) && value >= 1.0f && value <= 100.0f; }
@@ -60,7 +63,10 @@ KVTCtrlLiveview::KVTCtrlLiveview()
       m_HoldImage(std::make_unique<std::uint8_t[]>(kLiveViewBufferSize))
 {
     KVTCtrlLiveview* none = nullptr;
-    g_instance.compare_exchange_strong(none, this);
+    // A controller made before the process-wide hub registered with none: this hub takes it up, and the
+    // controller's withdrawal when it goes finds it here.
+    if (g_instance.compare_exchange_strong(none, this))
+        m_pCameraControllerPanel = KVTCtrlCamera::Current();
 }
 
 KVTCtrlLiveview::~KVTCtrlLiveview()
@@ -361,11 +367,7 @@ void KVTCtrlLiveview::GetNavMarker(int* x, int* y) const
         *y = m_nNavMarkerY;
 }
 
-bool KVTCtrlLiveview::IsOverlayHeifFile(const char* path)
-{
-    LiveViewOverlayRole* overlay = Overlay();
-    return overlay && path && overlay->IsHeifFile(std::string(path));
-}
+bool KVTCtrlLiveview::IsOverlayHeifFile(const char* path) { return path && KVTCtrlOverlaySetting::IsHeifPath(path); }
 
 std::uint8_t* KVTCtrlLiveview::ReadOverlayHeifInJpeg(const char* path, long* size)
 {

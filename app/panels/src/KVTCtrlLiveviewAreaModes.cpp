@@ -100,10 +100,12 @@ void KVTCtrlLiveview::StartAreaMode(const AreaMode& area)
         SetZoom(100, false, true, true, 0);
         if (seamless)
             SetForceEqualZoom(1, 1);
+        // The priority is the one before the start: the start itself switches a model that takes computer priority
+        // for live view. Live view started for the mode on such a model is stopped when the mode ends, and the
+        // priority given back to the camera.
+        const bool cameraPriority = m_pCamera->GetAppCameraPriorityMode(0, 1) == 1;
         const long started = StartLiveView(0);
-        // Live view started for the mode on a model switched to computer priority: leaving the mode stops it and
-        // gives priority back to the camera.
-        if (started == 0 && m_pCamera->GetAppCameraPriorityMode(0, 1) == 1 && m_pCamera->IsTempPCPriorityModeSupport())
+        if (started == 0 && cameraPriority && m_pCamera->IsTempPCPriorityModeSupport())
             area.startedLiveView = 1;
         if (started != 0) {
             if (seamless)

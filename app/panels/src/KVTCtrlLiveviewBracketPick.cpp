@@ -168,8 +168,9 @@ void KVTCtrlLiveview::SwitchToSinglePointLargeGrid(bool restartLiveView)
     };
     if (restartLiveView)
         camera.StopLiveView(0, 0);
+    // The small grid as the session remembers it: a grid it has not read is neither and is not written.
     const long large = camera.GetNumberFocusPointLarge();
-    const bool smallGrid = camera.m_afNumberFocusPoint != large;
+    const bool smallGrid = camera.m_afNumberFocusPoint == camera.GetNumberFocusPointSmall();
     const long numberFocusPoint = static_cast<long>(camera.m_afNumberFocusPoint);
     const bool zone = camera.m_afMode == kZoneAF;
     if (smallGrid)

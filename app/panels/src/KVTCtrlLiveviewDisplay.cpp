@@ -22,10 +22,11 @@ constexpr struct {
     int width, height;
 } kViewAspects[] = {{4, 3}, {3, 2}, {16, 9}, {1, 1}, {65, 24}, {5, 4}, {7, 6}};
 
-// An odd grid size from 1 to 99; below 1 none.
+// An odd grid size from 1 to 99 (0 gives 1); a negative size is none (-1), which every reader of the override
+// takes as unset, where a size below -1 would give the grid bounds the wrong way round.
 int OddGridSize(int n)
 {
-    if (n < 1)
+    if (n < 0)
         return -1;
     n = std::min(n, kGridLimit);
     return n % 2 == 0 ? n + 1 : n;
@@ -203,21 +204,9 @@ int KVTCtrlLiveview::GetDefaultGridRows()
     return rows;
 }
 
-int KVTCtrlLiveview::SetFocusGridColumns(int n)
-{
-    const int size = OddGridSize(n);
-    if (size > 0)
-        m_nFocusGridColumns = size;
-    return m_nFocusGridColumns;
-}
+int KVTCtrlLiveview::SetFocusGridColumns(int n) { return m_nFocusGridColumns = OddGridSize(n); }
 
-int KVTCtrlLiveview::SetFocusGridRows(int n)
-{
-    const int size = OddGridSize(n);
-    if (size > 0)
-        m_nFocusGridRows = size;
-    return m_nFocusGridRows;
-}
+int KVTCtrlLiveview::SetFocusGridRows(int n) { return m_nFocusGridRows = OddGridSize(n); }
 
 void KVTCtrlLiveview::GetAFAreaPoint(int* x, int* y)
 {
@@ -235,10 +224,8 @@ void KVTCtrlLiveview::GetAFAreaPoint(int* x, int* y)
             aspectX = 3;
             aspectY = 2;
         }
-        LiveViewFocusSettingRole* focus = FocusSetting();
-        const long focusSize = focus ? focus->GetFocusSizeValue(afMode, 1) : 1;
         std::map<std::string, long> answer;
-        if (ReadMap("AFAreaPoint", {numberFocusPoint, afMode, aspectX, aspectY, focusSize}, &answer)) {
+        if (ReadMap("AFAreaPoint", {numberFocusPoint, afMode, aspectX, aspectY, FirstFocusSize(afMode)}, &answer)) {
             m_nAFAreaPointX = liveview::Saturate32(answer["AFAREA_POINT_X"]);
             m_nAFAreaPointY = liveview::Saturate32(answer["AFAREA_POINT_Y"]);
         }

@@ -16,7 +16,7 @@ constexpr long kSinglePointAF = 0x8001, kKeepAreaAF = 0x8003;
 constexpr long kManualFocus = 1, kSingleAF = 0x8001;
 constexpr long kReleaseStatusAFLock = 0x8000;
 constexpr long kPickWriteMs = 10000, kOrderedWriteMs = 5000, kPlainZoomWriteMs = 1000;
-constexpr int kStopForBracketing = 2;
+constexpr int kStopFlagsOnly = 0, kStopForBracketing = 2;
 constexpr long kFocusModeIndexes[] = {0, 1, 2, 4};
 // Release modes: focus in manual focus, focus in single AF, the second model's focus, and the shot itself (with
 // the AF lock held or not).
@@ -105,10 +105,12 @@ bool KVTCtrlLiveview::BeginFocusPick(int kind, long focusSize)
     m_lPickThroughZoom = 1;
     m_lPickFocusSize = focusSize;
     if (kind == 3) {
-        // The bracketing panel's own start of live view for the pick is not known here: a seamless model stops
-        // live view plainly, another with the bracketing stop.
-        const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
-        m_pCamera->StopLiveView(0, seamless ? 0 : kStopForBracketing);
+        // A seamless model keeps the camera's live view through a flags-only stop, unless the bracketing panel
+        // started that live view for the pick: then it is stopped at the camera as on other models.
+        LiveViewSequentialShootingRole* bracketing = SequentialShooting();
+        const bool startedForPick = bracketing && bracketing->IsLiveViewStartedForPicking();
+        const bool flagsOnly = m_pCamera->IsLiveviewSeamlessSupport() && !startedForPick;
+        m_pCamera->StopLiveView(0, flagsOnly ? kStopFlagsOnly : kStopForBracketing);
         return true;
     }
     m_pCamera->SetAFSettingsBackupFlag(true);
@@ -175,14 +177,15 @@ void KVTCtrlLiveview::EndFocusPick(int kind, bool notify)
                 WritePickZoomPosition();
         }
         bool fallBack = result != 0;
-        const bool running = m_pCamera->m_pRavel->IsAppStartLiveView() != 0;
         if (kind == 1) {
-            if (!running && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
+            if (!m_pCamera->m_pRavel->IsAppStartLiveView() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
                 StopLiveView(true, false, true, 0, 0);
                 fallBack = true;
             }
         } else {
-            m_pCamera->m_pRavel->SetAppLiveViewMode(running ? 1 : 0, 1);
+            // The pick stopped live view before the release: the bridge is told it runs and is to be restarted,
+            // which its next image poll does, whether or not the release made a picture.
+            m_pCamera->m_pRavel->SetAppLiveViewMode(1, 1);
         }
         if (fallBack)
             FallBackToUnzoomed();
@@ -244,7 +247,9 @@ bool KVTCtrlLiveview::ApplyFocusArea(const FocusAreaRecord* area, bool notify)
             m_nZoomPosY = m_SavedZoomPos[1];
         }
     }
-    const bool answer = m_bFocusAreaMode ? true : RestorePickThroughZoom(m_lPickThroughZoom);
+    // A point the camera refused is no success, whatever the zoom's restore gave; the restore runs either way.
+    const bool restored = m_bFocusAreaMode ? true : RestorePickThroughZoom(m_lPickThroughZoom);
+    const bool answer = written && restored;
     int rangeW = 0, rangeH = 0;
     GetZoomRange(&rangeW, &rangeH);
     m_nZoomPosX = std::clamp(m_nZoomPosX, -(rangeW / 2), rangeW / 2);
@@ -298,12 +303,12 @@ bool KVTCtrlLiveview::FocusAtArea(const FocusAreaRecord* area)
             }
         }
         if (placed) {
-            // The focus mode just read picks the release pair; in single AF one model has a pair of its own. In
-            // continuous AF nothing is released.
+            // Manual focus, as just read, has a pair of its own; otherwise the focus mode the hub last read (single
+            // AF until it reads another) takes the single-AF pair, of which one model has its own.
             const long* release = nullptr;
             if (focusMode == kManualFocus)
                 release = kReleaseFocusManual;
-            else if (focusMode == kSingleAF)
+            else if (m_lFocusMode == kSingleAF)
                 release = m_pCamera->IsQAr2() ? kReleaseFocusQAr2 : kReleaseFocusSingle;
             long status = 0;
             const bool released = release && m_pCamera->Shoot(release[0], &status, true, false, kPickWriteMs) == 0 &&

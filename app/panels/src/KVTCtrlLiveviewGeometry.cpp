@@ -30,10 +30,17 @@ bool KVTCtrlLiveview::NavigatorShowsCameraZoom() const
 
 long KVTCtrlLiveview::FirstFocusSize(long afMode)
 {
-    LiveViewFocusSettingRole* focus = FocusSetting();
-    if (!focus || (afMode != kSinglePointAF && afMode != kZoneAF) || focus->GetFocusSizeCount(afMode) < 1)
+    if (afMode != kSinglePointAF && afMode != kZoneAF)
         return 1;
-    return focus->GetFocusSizeValue(afMode, 1);
+    LiveViewFocusSettingRole* focus = FocusSetting();
+    if (focus && focus->GetFocusSizeCount(afMode) >= 1)
+        return focus->GetFocusSizeValue(afMode, 1);
+    // The focus-setting panel reads the model's focus sizes only while it is shown. The geometry rows are keyed
+    // by the model's own first size, which is not 1 on every model (some count from 0): without the panel's
+    // list the hub takes the model's.
+    SectionGuard hold(m_csDescCache);
+    const DevicePropDesc* sizes = FindPropDesc(afMode == kSinglePointAF ? "FocusSizeSingle" : "FocusSizeZone");
+    return sizes && !sizes->m_vecValues.empty() ? sizes->m_vecValues.front() : 1;
 }
 
 long KVTCtrlLiveview::NumberFocusPointForState()

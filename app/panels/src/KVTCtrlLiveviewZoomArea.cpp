@@ -76,13 +76,14 @@ bool KVTCtrlLiveview::DecreaseZoomPosY(bool fromNavigator) { return MoveZoomPosS
 
 namespace {
 
-// One step of the zoom position along an axis: a unit with the navigator's camera-zoom display, else a share of
-// the grid override, at least one unit either way (the share alone would move one side and not the other).
+// One step of the zoom position along an axis: a unit with the navigator's camera-zoom display, else the whole
+// units of a share of the grid override, at least one either way: a share below one unit, truncated with the
+// position, would move it towards the centre and never away from it.
 std::int32_t Stepped(std::int32_t position, int sign, bool cameraZoomDisplay, std::int32_t gridOverride)
 {
     long step = 1;
     if (!cameraZoomDisplay)
-        step = std::max(1L, std::lround(std::max(gridOverride, 0) * kGridStepShare));
+        step = std::max(1L, static_cast<long>(std::max(gridOverride, 0) * kGridStepShare));
     return liveview::Saturate32(static_cast<long long>(position) + sign * step);
 }
 

@@ -172,7 +172,7 @@ void KVTCtrlOverlaySetting::ResetTransform()
     SetMoveHorizontal(0);
 }
 
-bool KVTCtrlOverlaySetting::IsHeifFile(const std::string& path)
+bool KVTCtrlOverlaySetting::IsHeifPath(const std::string& path)
 {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos)

@@ -159,6 +159,13 @@ TEST_F(AssistTool, AnOverlayPathThatDoesNotFitIsRefusedWholeAndHeifFilesAreKnown
     long size = 7;
     EXPECT_EQ(m_overlay->ReadHeifInJpeg("photo.heic", &size), nullptr) << "no bridge without a session";
     EXPECT_EQ(size, 7);
+
+    // Without an overlay panel the hub still knows a HEIF file by its path; only reading one needs the panel.
+    m_hub->SetOverlayPanel(nullptr);
+    EXPECT_TRUE(m_hub->IsOverlayHeifFile("photo.heic"));
+    EXPECT_FALSE(m_hub->IsOverlayHeifFile("photo.jpg"));
+    EXPECT_EQ(m_hub->ReadOverlayHeifInJpeg("photo.heic", &size), nullptr);
+    m_hub->SetOverlayPanel(m_overlay);
 }
 
 TEST_F(AssistTool, SessionCodesReachAllThreeChildrenAndPanelEventsOnlyTheOverlayByItsMask)

@@ -69,6 +69,55 @@ TEST_F(BracketPick, APointOutsideTheSinglePointGridGivesThePickBackAfterAWait)
     EXPECT_TRUE(Writes(camsim::prop::FocusArea).empty()) << "nothing written for the refused point";
 }
 
+// A bracketing pick's beginning on a seamless body whose bridge knows it is seamless: the live view the bracketing
+// panel started for the pick is stopped at the camera; one that ran before only has the bridge's flags stopped,
+// and the camera keeps it.
+TEST_F(BracketPick, ItsBeginningStopsTheLiveViewThePanelStartedForItAtTheCamera)
+{
+    Make("Q-V2");
+    Session().m_pRavel->SetLiveviewSeamlessSupport(true);
+    for (const bool startedForPick : {true, false}) {
+        SCOPED_TRACE(startedForPick);
+        ASSERT_EQ(m_switch->StartLiveView(), 0);
+        ASSERT_NE(CameraValue(camsim::prop::LiveViewState), 0);
+        m_panel->SetLiveViewStartedForPick(startedForPick);
+        ASSERT_TRUE(m_hub->BeginFocusPick(3, 3));
+        EXPECT_EQ(CameraValue(camsim::prop::LiveViewState) != 0, !startedForPick);
+        EXPECT_FALSE(Session().m_pRavel->IsAppStartLiveView());
+        m_panel->SetLiveViewStartedForPick(false);
+        m_hub->EndFocusPick(0, true);
+        ASSERT_EQ(m_switch->StopLiveView(), 0);
+    }
+}
+
+// From zone AF on the small grid to single point on the large one, the camera given its current values once more
+// first; a grid the session has not read is not written.
+TEST_F(BracketPick, TheSwitchToSinglePointOnTheLargeGridWritesOnlyWhatTheSessionRead)
+{
+    Make("Q-M4");
+    const long small = Session().GetNumberFocusPointSmall(), large = Session().GetNumberFocusPointLarge();
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::NumberFocusPoint, small));
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::AFMode, 0x8002));
+    Session().m_afNumberFocusPoint = small;
+    Session().m_afMode = 0x8002;
+    m_camera->clearHistory();
+    m_hub->SwitchToSinglePointLargeGrid(false);
+    std::vector<std::string> writes;
+    for (const camsim::HistoryEntry& e : Writes(camsim::prop::NumberFocusPoint))
+        writes.push_back("grid " + e.value);
+    for (const camsim::HistoryEntry& e : Writes(camsim::prop::AFMode))
+        writes.push_back("af " + e.value);
+    EXPECT_EQ(writes, (std::vector<std::string>{"grid " + std::to_string(small), "grid " + std::to_string(large),
+                                                "af " + std::to_string(0x8002), "af " + std::to_string(0x8001)}));
+    EXPECT_EQ(CameraValue(camsim::prop::NumberFocusPoint), large);
+    EXPECT_EQ(CameraValue(camsim::prop::AFMode), 0x8001);
+
+    Session().m_afNumberFocusPoint = 0;
+    m_camera->clearHistory();
+    m_hub->SwitchToSinglePointLargeGrid(false);
+    EXPECT_TRUE(Writes(camsim::prop::NumberFocusPoint).empty()) << m_camera->command("history");
+}
+
 TEST_F(BracketPick, AFocusAreaChangeIsNeededOutsideSingleFocus)
 {
     Make();

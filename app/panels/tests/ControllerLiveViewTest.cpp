@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "CameraControllerFixture.h"
+#include "CamsimBodies.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
@@ -383,21 +384,18 @@ TEST_F(ControllerWithHub, TheCustomWhiteBalanceAreaIsPlacedInOperationAreaModeAn
     EXPECT_TRUE(m_hub->IsLiveViewRunning());
 }
 
-struct AreaModeCase {
-    const char* model;
-    bool stopsLiveView;  // computer priority for the mode's live view: leaving the mode stops it
-};
-
-void PrintTo(const AreaModeCase& c, std::ostream* os) { *os << c.model; }
-
-class OperationAreaModeFromStill : public ControllerWithHub, public testing::WithParamInterface<AreaModeCase> {};
+// Operation-area mode from a still camera, as a custom white-balance measurement enters it, on each body: the
+// live view the mode started ends with it on a body that takes the computer's priority only for live view, whose
+// priority goes back to the camera; another body keeps live view running.
+class OperationAreaModeFromStill : public ControllerWithHub, public testing::WithParamInterface<CamsimBody> {};
 
 TEST_P(OperationAreaModeFromStill, StartsLiveViewForTheModeAndEndsOnce)
 {
     KVTCtrlCamera& controller = Make(GetParam().model);
+    const std::int64_t cameraPriority = CameraValue(camsim::prop::PriorityMode);
     controller.SetOperationAreaMode(true);
     ASSERT_TRUE(m_hub->IsOperationAreaMode());
-    EXPECT_EQ(CameraValue(camsim::prop::LiveViewState), 1);
+    EXPECT_NE(CameraValue(camsim::prop::LiveViewState), 0);
     ClearRecords();
     ClearPanelCodes();
     controller.SetOperationAreaMode(false);
@@ -408,12 +406,14 @@ TEST_P(OperationAreaModeFromStill, StartsLiveViewForTheModeAndEndsOnce)
         enables += r.code == NOTIFY_CONTROLS_ENABLE ? 1 : 0;
     EXPECT_EQ(enables, 1u) << "one 106 for the one 105 of the mode";
     EXPECT_TRUE(Session().m_pRavel->IsCanShoot());
-    EXPECT_EQ(CameraValue(camsim::prop::LiveViewState), GetParam().stopsLiveView ? 0 : 1);
-    EXPECT_EQ(m_hub->IsLiveViewRunning(), !GetParam().stopsLiveView);
+    const bool stops = GetParam().takesPriorityForLiveView;
+    EXPECT_EQ(CameraValue(camsim::prop::LiveViewState) != 0, !stops);
+    EXPECT_EQ(m_hub->IsLiveViewRunning(), !stops);
+    EXPECT_EQ(Session().GetAppCameraPriorityMode(0, 1), 1) << "camera priority again";
+    EXPECT_TRUE(WaitFor([&] { return CameraValue(camsim::prop::PriorityMode) == cameraPriority; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, OperationAreaModeFromStill,
-                         testing::Values(AreaModeCase{"Q-M3", false}, AreaModeCase{"Q-V2", true}));
+INSTANTIATE_TEST_SUITE_P(Bodies, OperationAreaModeFromStill, testing::ValuesIn(CamsimBodies()), BodyName);
 
 // ---- Focus now ----
 
@@ -478,11 +478,15 @@ TEST_F(ControllerWithHub, TheControllerMadeAfterTheHubRegistersAndWithdrawsWhenI
 
 TEST(ControllerHubRegistration, AHubMadeAfterTheControllerAndEitherGoingFirstLeaveNothingBehind)
 {
-    // No hub yet: the controller registers with none, and a hub made later has none.
+    // No hub yet: the controller registers with none, and the hub made later takes it up; it withdraws when it
+    // goes.
     PanelRef controller = PanelRef::Adopt(new KVTCtrlCamera());
     BasicPanelRef<KVTCtrlLiveview> hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
     ASSERT_EQ(KVTCtrlLiveview::Current(), hub.get());
-    EXPECT_EQ(hub->GetCameraControllerPanel(), nullptr);
+    EXPECT_EQ(hub->GetCameraControllerPanel(), controller.get());
+    BasicPanelRef<KVTCtrlLiveview> second = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+    EXPECT_EQ(second->GetCameraControllerPanel(), nullptr) << "only the process-wide hub";
+    second.reset();
     controller.reset();
     hub->RotateLiveView(false);
     EXPECT_EQ(hub->GetCameraControllerPanel(), nullptr);

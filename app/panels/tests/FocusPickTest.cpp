@@ -1,6 +1,7 @@
 // Focusing and shooting at a picked point on camsim through the application's controller, hub and focus panel:
 // the release codes the camera sees, the picture that lands, and nothing released for a point off the grid.
 #include "CameraControllerFixture.h"
+#include "CamsimBodies.h"
 #include "camsim/VendorCodes.h"
 #include "panels/KVTCtrlAFArea.h"
 #include "panels/KVTCtrlFocusSetting.h"
@@ -12,14 +13,18 @@ namespace {
 
 class FocusPick : public CameraControllerFixture {
 protected:
-    KVTCtrlCamera& Panels(const std::string& model)
+    // The session follows the properties of the controller and the focus panel too, as a host showing them has
+    // it; with shown false it follows only the hub's.
+    KVTCtrlCamera& Panels(const std::string& model, bool shown = true)
     {
         KVTCtrlCamera& controller = Controller(model, {"LiveViewImageSize"});
         m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
         m_focus = BasicPanelRef<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
-        // The session follows the focus panel's properties too, as a host showing it has it.
-        m_focus->SetShowCtrl(true);
-        SessionRound({&controller, m_hub.get(), m_focus.get()}, {m_focus.get()});
+        m_focus->SetShowCtrl(shown);
+        if (shown)
+            SessionRound({&controller, m_hub.get(), m_focus.get()}, {m_focus.get()});
+        else
+            SessionRound({m_hub.get(), m_focus.get()}, {m_focus.get()});
         m_camera->clearHistory();
         return controller;
     }
@@ -28,6 +33,15 @@ protected:
         m_focus.reset();
         m_hub.reset();
         CameraControllerFixture::TearDown();
+    }
+    // Until the camera runs live view again and the bridge knows it (after a pick's shot the bridge restarts it
+    // at its next look for pictures).
+    bool WaitLiveViewBack()
+    {
+        return waitUntil([&] {
+            return CameraValue(camsim::prop::LiveViewState) != 0 && Session().m_pRavel->IsAppStartLiveView() &&
+                   !Session().m_pRavel->IsAppReStartLiveView();
+        });
     }
     BasicPanelRef<KVTCtrlLiveview> m_hub;
     BasicPanelRef<KVTCtrlFocusSetting> m_focus;
@@ -77,6 +91,21 @@ TEST_F(FocusPick, FocusingAtAPointReleasesTheFocusPairOfTheFocusMode)
 
     ASSERT_FALSE(released.empty());
     EXPECT_EQ(released.front(), 0x9300u) << "single AF";
+
+    // The camera in continuous AF: the hub has read no other focus mode than single AF and focuses as there.
+    ASSERT_TRUE(m_camera->setProperty(camsim::prop::FocusMode, 0x8002));
+    ASSERT_TRUE(WaitFor([&] {
+        ReadCameraCondition();
+        DevicePropValueMap props;
+        props["FocusMode"].SetEmptyAlloc();
+        Session().GetDeviceProps(props, true);
+        return props["FocusMode"].m_lResult == 0 && props["FocusMode"].GetLong() == 0x8002;
+    }));
+    m_camera->clearHistory();
+    EXPECT_TRUE(m_hub->FocusAtArea(&centre));
+    const std::vector<std::uint32_t> continuous = Releases();
+    ASSERT_EQ(continuous.size(), 2u);
+    EXPECT_EQ(continuous.front(), 0x9300u);
 
     m_camera->clearHistory();
     const FocusAreaRecord outside{{400, 0, 1}};
@@ -164,8 +193,76 @@ TEST_F(FocusPick, AtTheCameraSideLimitTheZoomPositionFollowsTheWrittenPoint)
     }
     m_camera->failPropertyWrite(camsim::prop::FocusArea, ptp::rc::InvalidDevicePropValue, 1);
     const FocusAreaRecord refused{{1, 1, 3}};
-    m_hub->ApplyFocusArea(&refused, false);
+    EXPECT_FALSE(m_hub->ApplyFocusArea(&refused, false)) << "the camera's refusal is no success";
     EXPECT_EQ(m_hub->GetZoomPosX(), -6) << "the saved position is back";
     EXPECT_EQ(m_hub->GetZoomPosY(), -8);
+
+    // Unzoomed the point is written with its AF-mode index; a refusal there is no success either.
+    m_hub->SetZoom(100, false, false, true, 0);
+    const std::string kept = m_camera->propertyText(camsim::prop::FocusArea, 0).value_or("?");
+    m_camera->failPropertyWrite(camsim::prop::FocusArea, ptp::rc::InvalidDevicePropValue, 5);
+    EXPECT_FALSE(m_hub->ApplyFocusArea(&refused, false));
+    EXPECT_EQ(m_camera->propertyText(camsim::prop::FocusArea, 0), kept);
+    m_camera->failPropertyWrite(camsim::prop::FocusArea, 0, 0);
     m_hub->StopLiveView(false, 0, true, 0, 0);
 }
+
+// A pick's shot from running live view, with a point the grid holds and with one it does not: either way live
+// view runs again afterwards, on a body that stops it for the shot and on a seamless one.
+class PickShot : public FocusPick, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PickShot, LeavesLiveViewRunningWhetherOrNotItReleased)
+{
+    Panels(GetParam());
+    m_hub->SetAspect(3, 2);
+    ASSERT_EQ(m_hub->StartLiveView(0), 0);
+    const FocusAreaRecord centre{{0, 0, 3}};
+    ASSERT_TRUE(m_hub->BeginFocusPick(2, 3));
+    ASSERT_TRUE(m_hub->ShootAtArea(&centre));
+    EXPECT_EQ(WaitForFiles(1, destination()).size(), 1u) << "the picture landed";
+    EXPECT_TRUE(WaitLiveViewBack()) << m_camera->command("history");
+    EXPECT_TRUE(m_hub->IsLiveViewRunning());
+
+    m_camera->clearHistory();
+    const FocusAreaRecord outside{{400, 0, 3}};
+    ASSERT_TRUE(m_hub->BeginFocusPick(2, 3));
+    EXPECT_FALSE(m_hub->ShootAtArea(&outside));
+    EXPECT_TRUE(Releases().empty());
+    EXPECT_TRUE(WaitLiveViewBack()) << m_camera->command("history");
+    m_hub->StopLiveView(false, 0, true, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, PickShot, testing::Values("Q-M4", "Q-V2"), ModelName);
+
+// An off-centre point picked with the controller and the focus-setting panel hidden, whose lists of focus sizes are
+// then unread: the hub asks the model's grid with the model's own first focus size (0 on some bodies), and the
+// point goes to the camera as its focus area in use, also on the first body, which takes its one area at index 1.
+struct OffCentrePoint {
+    const char* model;
+    std::int64_t x;  // a column off the centre of the body's single-point grid
+};
+
+void PrintTo(const OffCentrePoint& p, std::ostream* os) { *os << p.model; }
+
+class OffCentrePick : public FocusPick, public testing::WithParamInterface<OffCentrePoint> {};
+
+TEST_P(OffCentrePick, GoesToTheCameraAsItsFocusAreaWithTheFocusPanelsHidden)
+{
+    Panels(GetParam().model, false);
+    m_hub->SetAspect(3, 2);
+    ASSERT_EQ(m_hub->StartLiveView(0), 0);
+    const FocusAreaRecord point{{GetParam().x, 0, 3}};
+    EXPECT_TRUE(m_hub->IsFocusPointInGrid(&point, false));
+    ASSERT_TRUE(m_hub->BeginFocusPick(0, 3));
+    EXPECT_TRUE(m_hub->WriteFocusArea(&point));
+    EXPECT_EQ(m_camera->propertyText(camsim::prop::FocusArea, 0), std::to_string(GetParam().x) + ",0,3")
+        << m_camera->command("history");
+    m_hub->StopLiveView(false, 0, true, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, OffCentrePick,
+                         testing::Values(OffCentrePoint{"Q-M1", 2}, OffCentrePoint{"Q-M3", 6},
+                                         OffCentrePoint{"Q-Ar2", 6}, OffCentrePoint{"Q-V1", 6}),
+                         [](const testing::TestParamInfo<OffCentrePoint>& info) {
+                             return ModelTestName(info.param.model);
+                         });

@@ -102,6 +102,8 @@ TEST_F(GuidelineViewOverCamera, TheZoomPositionMovesTheGridWithinTheLimitsTheZoo
     ASSERT_EQ(m_hub->StartLiveView(0), 0);
     EXPECT_EQ(Rect(250, 6, 4), (std::vector<double>{-337.5, -225, 375, 250})) << "250 % over a teleconverter of 2";
     EXPECT_DOUBLE_EQ(m_view->GetZoomScale(), 1.25);
+    // A zoom below the teleconverter's leaves the grid smaller than the picture, centred, with no room to move.
+    EXPECT_EQ(Rect(140, 0, 0), (std::vector<double>{45, 30, 210, 140})) << "140 % over a teleconverter of 2";
     ASSERT_TRUE(camera.setProperty(kDigitalTeleconverter, 100));
     ASSERT_TRUE(waitUntil([&] { return !TeleconverterOn(); }));
     EXPECT_EQ(Rect(250, 6, 4), (std::vector<double>{-525, -300, 750, 500}))

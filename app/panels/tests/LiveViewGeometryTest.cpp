@@ -181,6 +181,18 @@ TEST_F(LiveViewGeometry, TheZoomPositionIsClampedIntoTheRangeAndStepsAtLeastOneU
     for (int i = 0; i < 10; ++i)
         m_hub->DecreaseZoomPosX(false);
     EXPECT_EQ(m_hub->GetZoomPosX(), -6) << "held at the range's edge";
+
+    // Larger overrides step the whole units of their share: 31 columns step 1 unit (1.55), 41 step 2 (2.05).
+    for (const auto& [columns, step] : std::vector<std::pair<int, int>>{{31, 1}, {41, 2}}) {
+        m_hub->SetFocusGridColumns(columns);
+        m_hub->SetZoomPosition(0, 0);
+        ASSERT_EQ(m_hub->GetZoomPosX(), 0);
+        EXPECT_TRUE(m_hub->IncreaseZoomPosX(false));
+        EXPECT_EQ(m_hub->GetZoomPosX(), step) << columns;
+        EXPECT_TRUE(m_hub->DecreaseZoomPosX(false));
+        EXPECT_TRUE(m_hub->DecreaseZoomPosX(false));
+        EXPECT_EQ(m_hub->GetZoomPosX(), -step) << columns;
+    }
 }
 
 TEST_F(LiveViewGeometry, InsideTheCameraZoomAreaAMoveIsTold2AndAFailedFocusAreaWriteIsUndone)

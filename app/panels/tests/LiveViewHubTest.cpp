@@ -212,8 +212,8 @@ TEST_F(HubWithoutCamera, DisplayGeometryThatNeedsNoCamera)
         EXPECT_EQ(y, a.y) << a.w << "x" << a.h;
     }
 
-    // Grid overrides: odd, at most 99, nothing below 1.
-    const std::pair<int, int> columns[] = {{8, 9}, {7, 7}, {1, 1}, {100, 99}, {98, 99}, {0, 99}, {-3, 99}};
+    // Grid overrides: odd, at most 99, 0 made 1; a negative one is none.
+    const std::pair<int, int> columns[] = {{8, 9}, {7, 7}, {1, 1}, {100, 99}, {98, 99}, {0, 1}, {-3, -1}, {-1, -1}};
     for (const auto& [n, stored] : columns)
         EXPECT_EQ(m_hub->SetFocusGridColumns(n), stored) << n;
     m_hub->SetFocusGridColumns(13);

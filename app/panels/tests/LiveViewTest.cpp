@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "CamsimBodies.h"
 #include "PanelFixture.h"
 #include "camsim/LiveViewScene.h"
 #include "imaging/IO_Stream.h"
@@ -431,24 +432,45 @@ TEST_F(LiveViewPanels, MovingTheNavigatorsMarkerMovesTheZoomPositionAndZoomedCam
     EXPECT_EQ(m_hub->GetZoomPosX(), -1);
 }
 
-TEST_F(LiveViewPanels, FocusAreaAndOperationAreaModesRunLiveViewUnzoomedAndEndOnce)
+// Focus-area mode from a still camera on each body: the mode runs live view unzoomed and without shooting. On a
+// body that takes the computer's priority for live view only while it needs it, the live view the mode started
+// ends with the mode and the camera gets its priority back; another body keeps live view running.
+class FocusAreaModeOnEachBody : public LiveViewPanels, public testing::WithParamInterface<CamsimBody> {};
+
+TEST_P(FocusAreaModeOnEachBody, RunsLiveViewUnzoomedAndItsEndPutsLiveViewAndPriorityBack)
 {
-    camsim::Simulator& camera = Connected("Q-M3");
+    camsim::Simulator& camera = Connected(GetParam().model);
     Make();
+    ASSERT_EQ(Session().GetAppCameraPriorityMode(0, 1), 1) << "camera priority";
+    const std::int64_t cameraPriority = camera.property(camsim::prop::PriorityMode).value_or(-1);
     m_hub->SetZoom(400, false, false, true, 0);
     m_hubCodes.clear();
     m_hub->StartFocusAreaMode();
-    EXPECT_TRUE(m_hub->IsFocusAreaMode());
+    ASSERT_TRUE(m_hub->IsFocusAreaMode());
     EXPECT_EQ(m_hub->GetZoom(), 100) << "the mode runs unzoomed";
-    EXPECT_EQ(camera.property(camsim::prop::LiveViewState), 1) << "live view started for the mode";
+    EXPECT_NE(camera.property(camsim::prop::LiveViewState), 0) << "live view started for the mode";
     EXPECT_FALSE(Session().m_pRavel->IsCanShoot()) << "no shooting meanwhile";
+
     m_hub->EndFocusAreaMode();
     EXPECT_FALSE(m_hub->IsFocusAreaMode());
     EXPECT_EQ(std::count(m_hubCodes.begin(), m_hubCodes.end(), long{LV_NOTIFY_FOCUS_AREA_MODE_ENTERED}), 1);
     EXPECT_EQ(std::count(m_hubCodes.begin(), m_hubCodes.end(), long{LV_NOTIFY_FOCUS_AREA_MODE_LEFT}), 1);
     EXPECT_TRUE(Session().m_pRavel->IsCanShoot());
+    const bool stops = GetParam().takesPriorityForLiveView;
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState) != 0, !stops);
+    EXPECT_EQ(m_hub->IsLiveViewRunning(), !stops);
+    EXPECT_EQ(Session().GetAppCameraPriorityMode(0, 1), 1) << "camera priority again";
+    EXPECT_TRUE(waitUntil([&] { return camera.property(camsim::prop::PriorityMode) == cameraPriority; }))
+        << "the camera's own priority";
+}
 
-    // A live-view stop ends operation-area mode itself, and tells every session listener.
+INSTANTIATE_TEST_SUITE_P(Bodies, FocusAreaModeOnEachBody, testing::ValuesIn(CamsimBodies()), BodyName);
+
+// A live-view stop ends operation-area mode itself, and tells every session listener.
+TEST_F(LiveViewPanels, ALiveViewStopEndsOperationAreaModeAndTellsEverySessionListener)
+{
+    camsim::Simulator& camera = Connected("Q-M3");
+    Make();
     sessiontest::EventRecorder events;
     Session().AddNotifyListener(reinterpret_cast<std::uint64_t>(&events), &sessiontest::EventRecorder::proc, &events);
     m_hub->StartOperationAreaMode();

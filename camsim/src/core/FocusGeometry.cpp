@@ -55,6 +55,8 @@ FocusGeometry focusGeometry(const std::string& model)
     else
         g.sizes = {{kSinglePoint, {0, 1, 2, 3, 4, 5, 6}}, {kZone, {17, 19, 20, 30, 31, 32}}};
     g.perFocusMode = !is({"Q-M1", "Q-M2", "Q-Ar2"});
+    if (is({"Q-M1"}))
+        g.oneAreaIndex = 1;
     return g;
 }
 

@@ -15,6 +15,9 @@ struct FocusGeometry {
     // AF mode (0x501C) -> the focus-size codes it takes; an AF mode not listed keeps whatever size it is given.
     std::map<std::int64_t, std::set<std::int64_t>> sizes;
     bool perFocusMode = false;
+    // The index at which a body with one focus area and no AF-setting slots takes that area (the first body names
+    // it 1, as its AF mode has no slot form); 0 where index 0 alone is the area in use.
+    std::uint32_t oneAreaIndex = 0;
 
     // Whether the point and size fit the grid and the AF mode. With no grids at all, any point fits.
     bool fits(std::int64_t grid, std::int64_t afMode, std::int64_t x, std::int64_t y, std::int64_t size) const;

@@ -153,6 +153,11 @@ PropertyStore::PropertyStore()
     m_tuneMode = m_props.at(prop::WhiteBalance).current;
 }
 
+std::uint32_t PropertyStore::storedIndex(std::uint16_t code, std::uint32_t index) const
+{
+    return code == prop::FocusArea && index != 0 && index == m_focus.oneAreaIndex ? 0 : index;
+}
+
 bool PropertyStore::hasIndex(std::uint16_t code, std::uint32_t index) const
 {
     if (index == 0)
@@ -327,6 +332,7 @@ std::uint16_t PropertyStore::setFromHost(std::uint16_t code, std::span<const std
     auto it = m_props.find(code);
     if (it == m_props.end())
         return ptp::rc::DevicePropNotSupported;
+    index = storedIndex(code, index);
     if (!hasIndex(code, index))
         return ptp::rc::InvalidParameter;
     DevicePropDesc& d = it->second;
@@ -363,6 +369,7 @@ bool PropertyStore::setLocal(std::uint16_t code, const PropValue& value, std::st
             *error = isRaw(code) ? "raw property" : "unknown property";
         return false;
     }
+    index = storedIndex(code, index);
     if (!hasIndex(code, index)) {
         if (error)
             *error = "no such index";
@@ -440,6 +447,7 @@ bool PropertyStore::setLocalText(std::uint16_t code, const std::string& text, st
 std::optional<PropValue> PropertyStore::value(std::uint16_t code, std::uint32_t index) const
 {
     const DevicePropDesc* d = find(code);
+    index = storedIndex(code, index);
     if (!d || !hasIndex(code, index))
         return std::nullopt;
     return index == 0 ? d->current : m_indexed.at(code)[index - 1];

@@ -87,6 +87,8 @@ private:
     std::vector<std::uint8_t> propertyListValue() const;
     void loadSlot(std::uint64_t number);
     bool focusAreaFits(std::uint32_t index, const ptp::PropValue& v) const;
+    // The index a value is kept at: the index naming a body's one focus area is its area in use (index 0).
+    std::uint32_t storedIndex(std::uint16_t code, std::uint32_t index) const;
     std::int64_t integerAt(std::uint16_t code, std::uint32_t index) const;
     // A focus-mode change: the AF mode and focus area in use go to the slot of the mode left, and those of the
     // mode entered come into use.

@@ -1,9 +1,13 @@
 // The panel host's focus commands against camsim: a pick in the host's view writes the camera's focus area at
 // that point, and what lies off the picture is refused.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
+#include "ptp/Codes.h"
 
 namespace {
 
@@ -58,6 +62,13 @@ TEST_F(FocusCommands, APickInTheViewWritesTheCamerasFocusAreaThere)
         EXPECT_EQ(camera.propertyText(camsim::prop::FocusArea, 0).value_or("?"), p.atCamera) << p.pick;
     }
     EXPECT_EQ(tool.ask("focus-area"), "-12 -8 3");
+    // A move the camera refuses says so, and the camera keeps its area.
+    camera.failPropertyWrite(camsim::prop::FocusArea, ptp::rc::InvalidDevicePropValue, 5);
+    EXPECT_EQ(tool.ask("move-focus right"), "error: the camera refused the move");
+    EXPECT_EQ(camera.propertyText(camsim::prop::FocusArea, 0).value_or("?"), "-12,-8,3");
+    camera.failPropertyWrite(camsim::prop::FocusArea, 0, 0);
+    EXPECT_EQ(tool.ask("move-focus right"), "ok");
+    EXPECT_EQ(camera.propertyText(camsim::prop::FocusArea, 0).value_or("?"), "-11,-8,3");
 
     const std::pair<const char*, const char*> refused[] = {
         {"pick 400", "error: wrong number of arguments for pick"},
@@ -118,5 +129,92 @@ TEST_F(FocusCommands, FocusSettersWriteTheCameraAndEachFocusModeKeepsItsAFSettin
     EXPECT_EQ(tool.ask("quit"), "ok");
     EXPECT_EQ(tool.exitStatus(), 0);
 }
+
+// On each body camsim offers, through the host as a person uses it (the focus-setting panel not shown): an
+// off-centre point in running live view goes to the camera as its focus area at the point answered, or the answer
+// says who refused it; a pick's shot lands its picture and leaves live view running. Two bodies are known to the
+// model tables only as the common profile, which gives no focus-point grid.
+struct PickBody {
+    const char* model;
+    bool hasGrid;
+};
+
+void PrintTo(const PickBody& b, std::ostream* os) { *os << b.model; }
+
+class PickOnEachBody : public tethertest::ServiceFixture, public testing::WithParamInterface<PickBody> {
+protected:
+    void TearDown() override
+    {
+        m_tool.reset();
+        tethertest::ServiceFixture::TearDown();
+    }
+    std::unique_ptr<ToolProcess> m_tool;
+};
+
+// The frames the host has passed on that carry a frame number.
+long DistinctFrames(ToolProcess& tool)
+{
+    const std::string stats = tool.ask("frame-stats");
+    const std::size_t at = stats.find("distinct ");
+    return at == std::string::npos ? -1 : std::atol(stats.c_str() + at + 9);
+}
+
+TEST_P(PickOnEachBody, AnOffCentrePointIsWrittenWhereAnsweredAndAPickShotLeavesLiveViewRunning)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera(0, GetParam().model);
+    m_tool = std::make_unique<ToolProcess>(OMBRIX_TEST_APP_DIR);
+    ToolProcess& tool = *m_tool;
+    ASSERT_EQ(tool.line(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
+    EXPECT_EQ(tool.ask("view-size 800 600"), "ok");
+    const std::string geometry = tool.ask("geometry");
+    EXPECT_EQ(geometry.find("frame 0 0 "), std::string::npos) << "the frame the model gives: " << geometry;
+
+    camera.clearHistory();
+    const std::string before = camera.propertyText(camsim::prop::FocusArea, 0).value_or("?");
+    const std::string reply = tool.ask("pick 600 300");
+    long x = 0, y = 0, size = 0;
+    if (GetParam().hasGrid) {
+        ASSERT_EQ(std::sscanf(reply.c_str(), "%ld %ld %ld", &x, &y, &size), 3) << reply;
+        EXPECT_GT(x, 0) << "right of the centre";
+        EXPECT_EQ(camera.propertyText(camsim::prop::FocusArea, 0),
+                  std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(size))
+            << camera.command("history");
+    } else {
+        EXPECT_EQ(reply.rfind("error: the point ", 0), 0u) << reply;
+        EXPECT_NE(reply.find("outside the focus-point grid the camera's model gives"), std::string::npos) << reply;
+        EXPECT_EQ(camera.propertyText(camsim::prop::FocusArea, 0), before);
+        for (const camsim::HistoryEntry& e : camera.history())
+            EXPECT_NE(e.property, camsim::prop::FocusArea) << "nothing written";
+    }
+
+    // The centre, on every body: the picture lands and live view runs on, frames coming again.
+    ASSERT_EQ(tool.ask("pick 400 300 shoot").rfind("0 0 ", 0), 0u);
+    EXPECT_EQ(WaitForFiles(1, destination()).size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return camera.property(camsim::prop::LiveViewState).value_or(0) != 0; }))
+        << camera.command("history");
+    const long frames = DistinctFrames(tool);
+    EXPECT_TRUE(waitUntil([&] { return DistinctFrames(tool) >= frames + 3; })) << "live view runs";
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, PickOnEachBody,
+                         testing::Values(PickBody{"Q-M1", true}, PickBody{"Q-M2", true}, PickBody{"Q-M3", true},
+                                         PickBody{"Q-M4", true}, PickBody{"Q-M5", true}, PickBody{"Q-N10", true},
+                                         PickBody{"Q-N20", true}, PickBody{"Q-V1", true}, PickBody{"Q-V2", true},
+                                         PickBody{"Q-V2R", true}, PickBody{"Q-Ar2", true}, PickBody{"Q-Ar3", true},
+                                         PickBody{"Q70C", false}, PickBody{"VLM 40A", true}, PickBody{"VLM 40B", true},
+                                         PickBody{"VLM 90", true}, PickBody{"VLM90A", true},
+                                         PickBody{"VLM40A II", true}, PickBody{"VLM90 II", false}),
+                         [](const testing::TestParamInfo<PickBody>& info) {
+                             std::string name;
+                             for (const char* c = info.param.model; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
 
 }  // namespace

@@ -184,6 +184,34 @@ std::map<std::string, long> FrameStats(const std::string& reply)
     return stats;
 }
 
+// Commands given at once, one after the other, each on the state the last one left: a zoom right after live view
+// started, and a zoomed-area position right after the zoom, on a body that zooms with live view restarted and on a
+// seamless one. A position where the picture has no zoomed area is refused with the reason.
+class ZoomRightAfter : public toolprocess::PanelHostToolFixture, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ZoomRightAfter, TheStartAndTheZoomHaveTakenEffect)
+{
+    WriteSettings();
+    camsim::Simulator& camera = UsbCamera(0, GetParam());
+    ToolProcess tool(AppBundle());
+    ASSERT_EQ(tool.line(), "ready");
+    ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
+    EXPECT_EQ(tool.ask("zoom-pos 10 5"), "error: no zoomed area to move at zoom 100");
+    ASSERT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
+    EXPECT_EQ(tool.ask("zoom 400"), "400");
+    EXPECT_GT(camera.property(0xD01B).value_or(1), 1) << "the camera zooms";
+    EXPECT_EQ(tool.ask("zoom-pos 10 5"), "10 5");
+    EXPECT_EQ(tool.ask("zoom 100"), "100");
+    EXPECT_EQ(tool.ask("zoom-pos 10 5"), "error: no zoomed area to move at zoom 100");
+    EXPECT_EQ(tool.ask("quit"), "ok");
+    EXPECT_EQ(tool.exitStatus(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ZoomRightAfter, testing::Values("Q-M4", "Q-V2"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).erase(1, 1);
+                         });
+
 }  // namespace
 
 TEST_F(PanelHostTool, LiveViewCommandsStartZoomMeasureAndStopTheLiveView)

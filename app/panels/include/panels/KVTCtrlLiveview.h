@@ -293,7 +293,8 @@ public:
     bool RestorePickThroughZoom(long throughZoom);
     // Hub zoom 100 and the camera's through-image zoom 1: where a failed return to a camera-side zoom ends.
     void FallBackToUnzoomed();
-    // The point as the camera's focus area; false, with nothing written, for a point outside the grid.
+    // The point as the camera's focus area; false, with nothing written, for a point outside the grid, and false when
+    // the camera refused it.
     bool ApplyFocusArea(const FocusAreaRecord* area, bool notify);
     bool WriteFocusArea(const FocusAreaRecord* area);
     // Focuses at the point and ends the pick. The two releases block the calling thread for up to 10 s each.
@@ -410,7 +411,8 @@ private:
     LiveViewOverlayRole* Overlay() const;
     LiveViewAFAreaRole* AFArea() const;
     LiveViewCameraControllerRole* CameraController() const;
-    // The first focus size of that AF mode from the focus-setting panel; 1 without one.
+    // The first focus size of that AF mode (single point or zone) from the focus-setting panel, or from the model's
+    // own list while the panel has read none; 1 for other AF modes and without either.
     long FirstFocusSize(long afMode);
     long NumberFocusPointForState();
     void AspectForRequest(long* x, long* y);

@@ -51,8 +51,10 @@ public:
     // switches stay.
     void ResetTransform();
 
-    // Whether the path names a HEIF file by its extension (".hif", ".heif", ".heic", in any case).
-    bool IsHeifFile(const std::string& path) override;
+    // Whether the path names a HEIF file by its extension (".hif", ".heif", ".heic", in any case): a test of the
+    // path alone, which the hub makes without an overlay panel too.
+    static bool IsHeifPath(const std::string& path);
+    bool IsHeifFile(const std::string& path) override { return IsHeifPath(path); }
     // The JPEG picture inside a HEIF file (new[] bytes, freed by the caller) and its size, or null.
     std::uint8_t* ReadHeifInJpeg(const std::string& path, long* size) override;
     // A whole overlay file, or nothing when it is no regular file, cannot be read or is larger than
