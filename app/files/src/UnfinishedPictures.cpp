@@ -107,8 +107,11 @@ std::vector<UnfinishedPicture> FinishUnfinishedPictures(const std::string& recov
 {
     std::vector<UnfinishedPicture> finished;
     for (const WritingNote& note : LeftWritingNotes(recoveryFolder)) {
-        // Gone (published or removed before its note was), or no longer the file the note was made for.
-        const std::optional<std::uint64_t> bytes = NotedFileSize(note);
+        // Not of our naming (a temporary name beside its final name), gone (published or removed before its note
+        // was), or no longer the file the note was made for.
+        const bool ourNaming = IsTemporaryName(nameOf(note.temporary)) && !IsTemporaryName(nameOf(note.finalPath)) &&
+                               folderOf(note.temporary) == folderOf(note.finalPath);
+        const std::optional<std::uint64_t> bytes = ourNaming ? NotedFileSize(note) : std::nullopt;
         if (!bytes || *bytes > note.size) {
             EndWritingNote(note.notePath);
             continue;

@@ -173,6 +173,12 @@ TEST(UnfinishedPictures, FilesNoNoteNamesAreLeftAlone)
     killedAfter(f.at("KRVL0005.JPG"), f.bytes, f.bytes.size(), f.recovery);
     ASSERT_EQ(unlink(f.at("KRVL0005.___").c_str()), 0);
     writeFile(f.at("KRVL0005.___"), "mine now");
+    // A note that names a file of another form (a hostile or damaged note), though the very file it noted.
+    writeFile(f.at("holiday.JPG"), "a picture of the user's");
+    ASSERT_TRUE(WIFEXITED(inChild([&] {
+        const int user = open(f.at("holiday.JPG").c_str(), O_RDONLY | O_CLOEXEC);
+        NoteWriting(f.recovery, user, f.at("holiday.JPG"), f.at("holiday2.JPG"), 1 << 20);
+    })));
     // A temporary this process is writing: its note is not an earlier run's.
     const int fd = open(f.at("KRVL0006.___").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
@@ -185,6 +191,7 @@ TEST(UnfinishedPictures, FilesNoNoteNamesAreLeftAlone)
     EXPECT_EQ(readFile(f.at("2026 trip/old.____")), "the user's too");
     EXPECT_EQ(readFile(f.at("KRVL0009.___")), "a temporary of an older run, without a note");
     EXPECT_EQ(readFile(f.at("KRVL0005.___")), "mine now");
+    EXPECT_EQ(readFile(f.at("holiday.JPG")), "a picture of the user's");
     EXPECT_TRUE(std::filesystem::exists(f.at("KRVL0006.___")));
     EXPECT_EQ(ListFolderFiles(f.recovery), std::vector<std::string>{});
     EXPECT_TRUE(std::filesystem::exists(note));
