@@ -42,6 +42,9 @@ std::string joinPath(const std::string& folder, const std::string& name)
 // when the rename failed for another reason than a name taken.
 std::string renameToFreeName(const std::string& temporary, const std::string& folder, const std::string& name)
 {
+    // The process that wrote it may have been killed before it synced the bytes.
+    if (const platform::UniqueFd fd(open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)); fd)
+        fdatasync(fd.get());
     for (int n = 0; n < kNames; ++n) {
         const std::string target = joinPath(folder, NumberedFileName(name, n));
         if (RenameNoReplace(temporary, target)) {
