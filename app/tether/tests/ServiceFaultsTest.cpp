@@ -3,7 +3,9 @@
 // destination and the recovery folder at SIGTERM, and a SIGKILL while a picture is being saved. Every picture the
 // camera deleted is found afterwards.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +89,7 @@ protected:
 
     // Starts the application offscreen, its standard error into a file, behind the given command (none: as it
     // is); true once it holds a session with the camera.
-    bool Launch(const camsim::Simulator& camera, const std::vector<std::string>& before = {})
+    bool Launch(const camsim::Simulator& camera, const std::vector<std::string>& before = {}, rlim_t fileSizeLimit = 0)
     {
         // The session of an application that ended must be gone first.
         if (!waitUntil([&] { return !camera.sessionOpen(); }, 40))
@@ -103,7 +105,32 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, m_stderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int spawned = posix_spawnp(&m_application, args[0], &actions, nullptr, args.data(), environ);
+        // A write limit kills the application at its first write past it (SIGXFSZ at its default); it is
+        // inherited at the start, and this process keeps its own.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t fileSize;
+        sigemptyset(&fileSize);
+        sigaddset(&fileSize, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &fileSize);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        rlimit own{}, ownCore{};
+        getrlimit(RLIMIT_FSIZE, &own);
+        getrlimit(RLIMIT_CORE, &ownCore);
+        void (*ownAction)(int) = SIG_DFL;
+        if (fileSizeLimit) {
+            ownAction = signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, own.rlim_max}, noCore{0, ownCore.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            setrlimit(RLIMIT_CORE, &noCore);
+        }
+        const int spawned = posix_spawnp(&m_application, args[0], &actions, &attributes, args.data(), environ);
+        if (fileSizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &own);
+            setrlimit(RLIMIT_CORE, &ownCore);
+            signal(SIGXFSZ, ownAction);
+        }
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         return spawned == 0 && waitUntil([&] { return camera.sessionOpen(); }, 40);
     }
@@ -220,9 +247,9 @@ TEST_F(ServiceFaults, AtSigtermWithTheDestinationAndTheRecoveryFolderOnOneFullFi
     EXPECT_EQ(told.find("is lost"), std::string::npos) << told;
 }
 
-// A SIGKILL while a picture is saved, after all its bytes are written or part-way through them: at the next start
-// the whole picture is in the destination under its own name, the part in the recovery folder with the balloon
-// that says so, and the user's files of the same form are still there.
+// A kill while a picture is saved, a SIGKILL after all its bytes are written or a write limit part-way through them:
+// at the next start the whole picture is in the destination under its own name, the part in the recovery folder
+// with the balloon that says so, and the user's files of the same form are still there.
 TEST_F(ServiceFaults, AfterASigkillWhileSavingTheNextStartFinishesThePictureAndLeavesTheUsersFilesAlone)
 {
     RuntimeFolder();
@@ -236,12 +263,13 @@ TEST_F(ServiceFaults, AfterASigkillWhileSavingTheNextStartFinishesThePictureAndL
     enum class Kill { AfterTheBytes, PartWay };
     for (const Kill when : {Kill::AfterTheBytes, Kill::PartWay}) {
         SCOPED_TRACE(when == Kill::AfterTheBytes ? "after the bytes" : "part-way");
-        // The kill must fall between the temporary's bytes and the rename; a try whose rename came first is
-        // repeated with the next picture.
-        std::string name;
+        std::string name, tries;
         std::uint64_t written = 0, size = 0;
+        // After the bytes: SIGKILL once the temporary holds them all; a try whose rename came first is repeated
+        // with the next picture. Part-way: a write limit of the process kills it in the middle of the write.
+        constexpr rlim_t kPart = 4 << 20;
         for (int attempt = 0; attempt < 6 && name.empty(); ++attempt) {
-            ASSERT_TRUE(Launch(camera)) << Told();
+            ASSERT_TRUE(Launch(camera, {}, when == Kill::PartWay ? kPart : 0)) << Told();
             const std::size_t shot = Shots().size();
             camera.shoot(camsim::ImageKind::Jpeg);
             ASSERT_TRUE(waitUntil([&] { return Shots().size() > shot; }));
@@ -250,18 +278,23 @@ TEST_F(ServiceFaults, AfterASigkillWhileSavingTheNextStartFinishesThePictureAndL
                                                                 camsim::ImageFormat::Jpeg);
             const std::string temporary = destination() + "/" + candidate.substr(0, candidate.rfind('.')) + ".___";
             const std::string final = destination() + "/" + candidate;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (std::chrono::steady_clock::now() < deadline && !sizeOf(final)) {
-                const auto now = sizeOf(temporary).value_or(0);
-                if (when == Kill::AfterTheBytes ? now == size : now > 0 && now < size)
-                    break;
+            if (when == Kill::AfterTheBytes) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (std::chrono::steady_clock::now() < deadline && !sizeOf(final) && sizeOf(temporary) != size) {
+                }
+                KillApplication();
+            } else {
+                int status = 0;
+                ASSERT_TRUE(waitUntil([&] { return waitpid(m_application, &status, WNOHANG) == m_application; }, 40));
+                m_application = -1;
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
             }
-            KillApplication();
             written = sizeOf(temporary).value_or(0);
-            if (!sizeOf(final) && (when == Kill::AfterTheBytes ? written == size : written > 0 && written < size))
+            if (!sizeOf(final) && (when == Kill::AfterTheBytes ? written == size : written == kPart))
                 name = candidate;
+            tries += " " + std::to_string(written) + (sizeOf(final) ? "+final" : "");
         }
-        ASSERT_FALSE(name.empty()) << "no kill fell between the bytes and the rename";
+        ASSERT_FALSE(name.empty()) << "no kill fell between the bytes and the rename:" << tries << " of " << size;
         ASSERT_EQ(EventCount("object-deleted " + std::to_string(Shots().size())), 1u) << "the camera kept it";
 
         const std::vector<std::uint8_t> shot = Shots().back();
