@@ -4,10 +4,13 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "core/BridgeGlobals.h"
 #include "core/RavelInfo.h"
+#include "host/Log.h"
 #include "host/PropertyList.h"
 #include "platform/DebugLog.h"
 #include "platform/ModulePath.h"
@@ -101,6 +104,18 @@ T loadField(_RAVEL_PROPERTY* record, std::size_t offset)
     return value;
 }
 
+// The value of a field that is no text.
+std::int64_t loadNumber(_RAVEL_PROPERTY* record, const SettingsField& field)
+{
+    switch (field.kind) {
+    case FieldKind::Bool: return loadField<std::uint8_t>(record, field.offset);
+    case FieldKind::Int32: return loadField<std::int32_t>(record, field.offset);
+    case FieldKind::Int64: return loadField<std::int64_t>(record, field.offset);
+    case FieldKind::Text: break;
+    }
+    return 0;
+}
+
 // A number or a boolean as an integer; nothing for other kinds.
 std::optional<std::int64_t> numberOf(const plist::Value* value)
 {
@@ -111,6 +126,35 @@ std::optional<std::int64_t> numberOf(const plist::Value* value)
     if (auto flag = value->boolean())
         return *flag ? 1 : 0;
     return std::nullopt;
+}
+
+const char* kindName(plist::Kind kind)
+{
+    switch (kind) {
+    case plist::Kind::Dictionary: return "a dictionary";
+    case plist::Kind::Array: return "an array";
+    case plist::Kind::String: return "a string";
+    case plist::Kind::Integer: return "an integer";
+    case plist::Kind::Real: return "a real number";
+    case plist::Kind::Boolean: return "a boolean";
+    case plist::Kind::Data: return "data";
+    case plist::Kind::Date: return "a date";
+    }
+    return "a value";
+}
+
+// The keys whose value the file holds in a form they cannot be read from, each told once until it is readable
+// again (the file is read at every pass of the session thread and for every picture). Under g_CriticalSection.
+std::set<std::string> g_misreadKeys;
+
+void noteReadable(const char* key) { g_misreadKeys.erase(key); }
+
+void noteMisread(const char* key, const plist::Value& value, const char* wanted, const std::string& used)
+{
+    if (!g_misreadKeys.insert(key).second)
+        return;
+    debugmsg("settings.plist: %s holds %s, not %s; %s is used", key, kindName(value.kind()), wanted, used.c_str());
+    host::log("settings.plist: %s holds %s, not %s; %s is used", key, kindName(value.kind()), wanted, used.c_str());
 }
 
 plist::Dictionary dictionaryFrom(_RAVEL_PROPERTY* record)
@@ -137,6 +181,10 @@ plist::Dictionary dictionaryFrom(_RAVEL_PROPERTY* record)
     return dictionary;
 }
 
+// Fills the record from the file's keys over the values of a new file already in it: a key that is missing, or
+// holds a value of another kind, leaves the new file's value (a file that does not say that a kind of picture is
+// neither transferred nor kept on the card must not read as saying so: the bridge deletes such pictures on the
+// camera). Texts missing read empty, as before.
 void fillFromDictionary(_RAVEL_PROPERTY* record, const plist::Dictionary& dictionary)
 {
     auto find = [&](const char* key) -> const plist::Value* {
@@ -145,20 +193,36 @@ void fillFromDictionary(_RAVEL_PROPERTY* record, const plist::Dictionary& dictio
     };
     for (const SettingsField& field : kWrittenFields) {
         const plist::Value* value = find(field.key);
-        switch (field.kind) {
-        case FieldKind::Bool:
-            storeField<std::uint8_t>(record, field.offset, numberOf(value).value_or(0) != 0 ? 1 : 0);
-            break;
-        case FieldKind::Int32:
-            storeField<std::int32_t>(record, field.offset, static_cast<std::int32_t>(numberOf(value).value_or(0)));
-            break;
-        case FieldKind::Int64: storeField<std::int64_t>(record, field.offset, numberOf(value).value_or(0)); break;
-        case FieldKind::Text: {
+        if (field.kind == FieldKind::Text) {
             const std::string* text = value ? value->string() : nullptr;
             platform::copyTextField(reinterpret_cast<char*>(fieldAt(record, field.offset)), field.size,
                                     text ? *text : "");
-            break;
+            if (value && !text)
+                noteMisread(field.key, *value, "a string",
+                            field.offset == offsetof(_RAVEL_PROPERTY, ptchStorageSavePath) ? UserPicturesPath()
+                                                                                           : "an empty text");
+            else
+                noteReadable(field.key);
+            continue;
         }
+        const std::optional<std::int64_t> number = numberOf(value);
+        if (!number) {
+            if (value) {
+                const std::int64_t kept = loadNumber(record, field);
+                const bool flag = field.kind == FieldKind::Bool;
+                noteMisread(field.key, *value, flag ? "a boolean" : "an integer",
+                            flag ? (kept ? "true" : "false") : std::to_string(kept));
+            }
+            continue;
+        }
+        noteReadable(field.key);
+        switch (field.kind) {
+        case FieldKind::Bool: storeField<std::uint8_t>(record, field.offset, *number != 0 ? 1 : 0); break;
+        case FieldKind::Int32:
+            storeField<std::int32_t>(record, field.offset, static_cast<std::int32_t>(*number));
+            break;
+        case FieldKind::Int64: storeField<std::int64_t>(record, field.offset, *number); break;
+        case FieldKind::Text: break;
         }
     }
     // The save folder is never left empty.

@@ -74,13 +74,6 @@ TEST_F(SettingsTest, AnExistingFileIsReadAsItStands)
         void (*check)(const _RAVEL_PROPERTY&, const std::string& pictures);
     };
     const Case cases[] = {
-        {"missing TransferJPEG reads false, not the new file's true",
-         {{"TransferRAW", true}},
-         [](const _RAVEL_PROPERTY& r, const std::string&) {
-             EXPECT_FALSE(r.boTransferJPEG);
-             EXPECT_TRUE(r.boTransferRAW);
-             EXPECT_EQ(+r.connectType, 0);
-         }},
         {"an empty save path reads as the picture folder",
          {{"StorageSavePath", ""}},
          [](const _RAVEL_PROPERTY& r, const std::string& pictures) {
@@ -195,10 +188,78 @@ TEST_F(SettingsTest, UnreadableFileKeepsTheLastGoodRecord)
         EXPECT_TRUE(info.boUseSerialTag);
     }
     // A readable file is read again.
-    writeFile(file, {{"TransferJPEG", true}});
+    writeFile(file, {{"TransferJPEG", true}, {"TransferRAW", false}});
     ASSERT_EQ(ReadProperty(&m_record), 0);
     EXPECT_TRUE(m_record.boTransferJPEG);
     EXPECT_FALSE(m_record.boTransferRAW);
+}
+
+// The bridge deletes on the camera every picture of a kind that is neither transferred nor kept on the card: only
+// a file that says so reads that way. A key that is missing or holds another kind of value reads as a new file
+// has it, and a value that is not understood is told once, with the value used instead.
+TEST_F(SettingsTest, AMissingOrMistypedValueReadsAsANewFileHasIt)
+{
+    struct Case {
+        const char* what;
+        plist::Dictionary file;
+        bool transferJPEG, transferRAW, cardJPEG, cardRAW;
+        std::int64_t connectType;
+    };
+    const Case cases[] = {
+        {"no key at all", {}, true, true, true, true, 1},
+        {"the four flags as strings and reals",
+         {{"TransferJPEG", "NO"}, {"TransferRAW", "false"}, {"CardJPEG", 0.0}, {"CardRAW", ""}},
+         true,
+         true,
+         true,
+         true,
+         1},
+        {"neither transferred nor kept, said in so many words",
+         {{"TransferJPEG", false}, {"CardJPEG", false}, {"TransferRAW", std::int64_t(0)}, {"CardRAW", false}},
+         false,
+         false,
+         false,
+         false,
+         1},
+        {"one flag said, the rest missing", {{"TransferRAW", false}}, true, false, true, true, 1},
+        {"a connection type that is no number", {{"ConnectType", "16"}}, true, true, true, true, 1},
+        {"a connection type as a number", {{"ConnectType", std::int64_t(0x10)}}, true, true, true, true, 0x10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(settingsFolder() + "/settings.plist", c.file);
+        _RAVEL_PROPERTY record{};
+        ASSERT_EQ(ReadProperty(&record), 0);
+        EXPECT_EQ(record.boTransferJPEG, c.transferJPEG);
+        EXPECT_EQ(record.boTransferRAW, c.transferRAW);
+        EXPECT_EQ(record.boCardJPEG, c.cardJPEG);
+        EXPECT_EQ(record.boCardRAW, c.cardRAW);
+        EXPECT_EQ(+record.connectType, c.connectType);
+        EXPECT_FALSE(record.bFolderSync || record.bStorageSave || record.bDisplayFramerate);
+    }
+
+    // Told once while the value stays unreadable (the file is read at every pass), again once it was readable.
+    const std::string file = settingsFolder() + "/settings.plist";
+    const plist::Dictionary mistyped = {{"ConnectType", "USB"}, {"StorageSavePath", std::int64_t(7)}};
+    auto readTold = [&] {
+        testing::internal::CaptureStderr();
+        ReadProperty(&m_record);
+        return testing::internal::GetCapturedStderr();
+    };
+    writeFile(file, mistyped);
+    const std::string first = readTold();
+    EXPECT_NE(first.find("settings.plist: ConnectType holds a string, not an integer; 1 is used"), std::string::npos)
+        << first;
+    EXPECT_NE(
+        first.find("settings.plist: StorageSavePath holds an integer, not a string; " + picturesFolder() + " is used"),
+        std::string::npos)
+        << first;
+    EXPECT_EQ(std::string(m_record.ptchStorageSavePath), picturesFolder());
+    EXPECT_EQ(readTold(), "");
+    writeFile(file, {{"ConnectType", std::int64_t(1)}});
+    EXPECT_EQ(readTold(), "");
+    writeFile(file, mistyped);
+    EXPECT_NE(readTold().find("ConnectType holds a string"), std::string::npos);
 }
 
 TEST_F(SettingsTest, FoldersFollowTheOptionWord)

@@ -1,7 +1,15 @@
 // The QVLMAPI bundle as the bridge meets it: loaded by path, its functions bound by name.
+#include <semaphore.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CameraFixture.h"
 #include "sdk/RSDKAPI.h"
@@ -199,5 +207,98 @@ TEST_F(BundleTest, StartsDetectsAndEndsThroughItsBoundFunctions) {
     EXPECT_EQ(api, 0x1011);
     EXPECT_EQ(exit(), 0);
     EXPECT_EQ(exit(), -1);
+    m_sdkBundle->unload();
+}
+
+namespace {
+
+// Generous, for loaded machines and the sanitizers.
+bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+template <class F> F bound(host::Bundle* bundle, const char* name) { return reinterpret_cast<F>(bundle->symbol(name)); }
+
+// The camera's mark ("<module>:<serial>") outlives the process: its serial carries this process's id, and the
+// mark is removed afterwards.
+class BundleCameraTest : public CameraFixture {
+protected:
+    void TearDown() override {
+        sem_unlink(("QM4:" + m_serial).c_str());
+        CameraFixture::TearDown();
+    }
+    std::string m_serial = "SN-T" + std::to_string(getpid());
+};
+
+} // namespace
+
+// The panels' read of the through-image zoom (RSDK_GetProp, served by the camera's model module) hammered from
+// several threads while the camera vanishes and the SDK's close thread ends it, then comes back: the real bundle
+// with the real module of the body, which the close unloads. No call runs in the module once its unload has begun
+// (a call there would crash, or the sanitizers would see it), every call answers a value or -1, a call after the
+// close answers "no camera", and the camera opens again each time.
+TEST_F(BundleCameraTest, PropertyReadsWhileTheCameraVanishesNeverReachAnUnloadedModule) {
+    camsim::Simulator& camera = UsbCamera("Q-M4", m_serial);
+    ASSERT_TRUE(m_sdkBundle->load()) << m_sdkBundle->lastError();
+    auto init = bound<decltype(&RSDK_Init)>(m_sdkBundle, "RSDK_Init");
+    auto exit = bound<decltype(&RSDK_Exit)>(m_sdkBundle, "RSDK_Exit");
+    auto detect = bound<decltype(&RSDK_Detect)>(m_sdkBundle, "RSDK_Detect");
+    auto openEx = bound<decltype(&RSDK_OpenEx)>(m_sdkBundle, "RSDK_OpenEx");
+    auto close = bound<decltype(&RSDK_Close)>(m_sdkBundle, "RSDK_Close");
+    auto getProp = bound<decltype(&RSDK_GetProp)>(m_sdkBundle, "RSDK_GetProp");
+    auto errorNumber = bound<decltype(&RSDK_GetErrorNumber)>(m_sdkBundle, "RSDK_GetErrorNumber");
+    ASSERT_TRUE(init && exit && detect && openEx && close && getProp && errorNumber);
+    ASSERT_EQ(init(m_sdkBundle), 0);
+    constexpr long kThroughImageZoomGet = 0x3328;
+    constexpr long kNoCamera = 0x1003;
+    constexpr int kRounds = 20, kReaders = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        long n = 0;
+        ASSERT_TRUE(waitFor([&] { return detect(RSDK_INTERFACE_USB, nullptr, nullptr, &n) == 0 && n == 1; }));
+        char device[] = "IDEX:0";
+        long mode = 0;
+        char module[256] = {};
+        RSDK_HANDLE h = nullptr;
+        ASSERT_EQ(openEx(device, &h, &mode, module), 0);
+        ASSERT_STREQ(module, "QM4");
+        long unused = 0;
+        getProp(nullptr, kThroughImageZoomGet, 1, &unused); // the process-wide record no longer says "no camera"
+        std::atomic<bool> stop{false};
+        std::atomic<int> values{0}, refusals{0}, odd{0};
+        std::vector<std::thread> readers;
+        for (int i = 0; i < kReaders; ++i)
+            readers.emplace_back([&] {
+                while (!stop) {
+                    long zoom = 0;
+                    const long r = getProp(h, kThroughImageZoomGet, 1, &zoom);
+                    ++(r == 0 ? values : r == -1 ? refusals : odd);
+                }
+            });
+        EXPECT_TRUE(waitFor([&] { return values >= 10 * kReaders; }));
+        camera.unplug();
+        // The SDK's close thread ends the camera: a call then answers "no camera", recorded process-wide once the
+        // handle is gone.
+        EXPECT_TRUE(waitFor([&] {
+            long zoom = 0, api = 0, number = 0;
+            return getProp(h, kThroughImageZoomGet, 1, &zoom) == -1 && errorNumber(nullptr, &api, &number) == 0 &&
+                   api == 0x1403 && number == kNoCamera;
+        }));
+        const int refusedBefore = refusals;
+        EXPECT_TRUE(waitFor([&] { return refusals >= refusedBefore + 10 * kReaders; }));
+        stop = true;
+        for (std::thread& reader : readers)
+            reader.join();
+        EXPECT_EQ(odd.load(), 0);
+        EXPECT_EQ(close(h), -1) << "the handle outlived its camera";
+        camera.plug();
+    }
+    EXPECT_EQ(exit(), 0);
     m_sdkBundle->unload();
 }

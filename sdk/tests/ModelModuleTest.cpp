@@ -2,12 +2,15 @@
 // module at open, and the calls that go through a module, with the SDK's test module in a folder of the test's own.
 #include <semaphore.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Framework/CSDKAPI.h"
@@ -44,6 +47,17 @@ std::optional<std::string> decodeFile(const std::string& path) {
     if (!CCommandOpenClose::FileScramble_Com(path.c_str(), text))
         return std::nullopt;
     return text;
+}
+
+// Generous, for loaded machines and the sanitizers.
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 class ModelModuleTest : public SessionFixture {
@@ -306,4 +320,63 @@ TEST_F(ModelModuleTest, ACameraWithoutModuleRefusesTheModuleCalls) {
     EXPECT_EQ(RSDK_GetModelDependentAPIInfo(h, 0x2104, name, &count, info), -1);
     EXPECT_EQ(LastError(h), std::make_pair(0x1507L, NumberOf(NsSDK::SDKErr_NOTSUPPORTED)));
     EXPECT_EQ(RSDK_Close(h), 0);
+}
+
+// A call held inside the module while the camera goes. A close waits for it (outside the SDK's exclusion, which
+// the call may need) and tells the module only afterwards, while the camera still answers; a power-off does not
+// wait, and the module is told once the call has left it. Either way, once the end of the camera has begun a call
+// is refused as for a camera that is gone, and none reaches the module.
+TEST_F(ModelModuleTest, TheEndOfACameraWaitsForTheCallsInItsModuleAndRefusesLaterOnes) {
+    struct Case {
+        const char* what;
+        long (*end)(RSDK_HANDLE);
+        bool waits;
+    };
+    const Case cases[] = {{"close", &RSDK_Close, true}, {"power-off", &RSDK_PowerOFF, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sdktest::SdkFolder folder;
+        ASSERT_TRUE(folder.writeDataFile({{"Q-M3", "M3X"}}));
+        TestModuleState* state = folder.addModule("M3X");
+        ASSERT_NE(state, nullptr);
+        state->sdk = {&RSDK_GetPropertyValue, &RSDK_SetPropertyValue, &RSDK_GetPropertyCaps};
+        Camera("Q-M3");
+        StartSdk(folder.sdkBundle(), RSDK_INTERFACE_USB, 1);
+        RSDK_HANDLE h = OpenEx("IDEX:0");
+        ASSERT_NE(h, nullptr);
+
+        long held = 0;
+        std::thread inFlight([&] { held = RSDK_GetProp(h, 0x2400, 0); });
+        ASSERT_TRUE(waitFor([&] { return state->holding == 1; }));
+        std::atomic<bool> ended{false};
+        long endResult = -2;
+        std::thread ender([&] {
+            endResult = c.end(h);
+            ended = true;
+        });
+        long iso = 0;
+        const std::pair<long, long> gone{0x1403, NumberOf(NsSDK::SDKErr_NOHANDLE)};
+        ASSERT_TRUE(waitFor([&] { return RSDK_GetProp(h, 0x2104, 1, &iso) == -1 && LastError(h) == gone; }));
+        if (c.waits) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the close keeps waiting
+            EXPECT_FALSE(ended.load());
+        } else {
+            EXPECT_TRUE(waitFor([&] { return ended.load(); }));
+        }
+        EXPECT_EQ(state->exits, 0) << "the module was told while a call was in it";
+
+        state->release = true;
+        inFlight.join();
+        ender.join();
+        EXPECT_EQ(held, 5);
+        EXPECT_EQ(endResult, 0);
+        EXPECT_EQ(state->exits, 1);
+        if (c.waits) {
+            EXPECT_EQ(state->exitReadResult, 0) << "told after the camera had gone";
+        }
+        EXPECT_EQ(RSDK_GetProp(h, 0x2104, 1, &iso), -1);
+        EXPECT_EQ(state->callsAfterExit, 0);
+        EXPECT_EQ(RSDK_Exit(), 0);
+        m_cameras.clear();
+    }
 }

@@ -254,3 +254,12 @@ bool IsTransferableFile(const std::string& fileName, bool transferHeif)
         return true;
     return strcasecmp(extension, ".heic") == 0 && transferHeif;
 }
+
+std::string NumberedFileName(const std::string& name, int n)
+{
+    if (n == 0)
+        return name;
+    std::string stem, extension;
+    SplitFileName(name, stem, extension);
+    return stem + "(" + std::to_string(n) + ")" + extension;
+}

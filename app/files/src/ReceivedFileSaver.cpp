@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "files/CameraNames.h"
+#include "files/EmergencyFolders.h"
 #include "files/LinkedApplication.h"
 #include "files/ReceivedFileNaming.h"
 #include "files/ReceivedFileWriter.h"
@@ -22,7 +23,7 @@ constexpr unsigned long kRetryMilliseconds = 500;
 // A name found taken between naming and publishing is named again at once this many times in a row; after that
 // the try counts as failed.
 constexpr int kNameTakenRetries = 3;
-// Names tried in the recovery folder: name, name(1), ... name(kRecoveryNames - 1).
+// Names tried in a recovery folder: name, name(1), ... name(kRecoveryNames - 1).
 constexpr int kRecoveryNames = 10000;
 
 // Whether name is a real folder inside the open folder dirFd, never a link to one.
@@ -73,16 +74,6 @@ std::optional<std::string> usableOwnName(const std::string& ownName)
     return safe;
 }
 
-// candidate, or "stem(n).ext" for n >= 1.
-std::string numberedName(const std::string& candidate, int n)
-{
-    if (n == 0)
-        return candidate;
-    std::string stem, extension;
-    SplitFileName(candidate, stem, extension);
-    return stem + "(" + std::to_string(n) + ")" + extension;
-}
-
 }  // namespace
 
 std::string RecoveredPicturesFolder(const std::string& defaultFolder)
@@ -116,7 +107,8 @@ ReceivedFileSaver::TryResult ReceivedFileSaver::tryOnce(const ReceivedPicture& p
     savedPath = destination;
     const std::string temporary = TemporaryPathFor(savedPath, picture.format == IMAGE_FORMAT_HEIF);
     debugmsg("file write = [%s] size=[%llu]", temporary.c_str(), static_cast<unsigned long long>(picture.size));
-    switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == IMAGE_FORMAT_HEIF)) {
+    switch (WriteReceivedFile(savedPath, picture.data, picture.size, picture.format == IMAGE_FORMAT_HEIF,
+                              m_host.RecoveryFolder())) {
     case WriteOutcome::Saved: return TryResult::Saved;
     case WriteOutcome::OpenFailed: return TryResult::NamingFailed;
     case WriteOutcome::NameTaken: return TryResult::NameTaken;
@@ -170,31 +162,51 @@ int ReceivedFileSaver::keepForRecovery(const ReceivedPicture& picture, const std
     for (const std::string* other : {&cameraFileName, &key})
         if (name.empty() && SafeCameraName(*other) && !IsTemporaryName(*other))
             name = *other;
-    const std::string folder = m_host.RecoveryFolder();
-    if (name.empty() || folder.empty()) {
+    if (name.empty()) {
         host::log("a picture of %llu bytes could not be saved before the service stopped and is lost",
                   static_cast<unsigned long long>(picture.size));
         return -1;
     }
-    for (int n = 0; n < kRecoveryNames; ++n) {
-        std::string path = folder;
-        AppendPath(path, numberedName(name, n));
-        const WriteOutcome outcome = WriteReceivedFile(path, picture.data, picture.size,
-                                                       picture.format == IMAGE_FORMAT_HEIF);
-        if (outcome == WriteOutcome::NameTaken)
-            continue;
-        if (outcome != WriteOutcome::Saved)
-            break;
-        savedPath = path;
-        host::log("a picture that could not be saved before the service stopped was kept in %s", path.c_str());
-        debugmsg("SaveImage kept the picture in the recovery folder [%s]", path.c_str());
+    const std::string recovery = m_host.RecoveryFolder();
+    if (!recovery.empty() && keepIn(recovery, name, picture, recovery, savedPath)) {
+        host::log("a picture that could not be saved before the service stopped was kept in %s", savedPath.c_str());
+        debugmsg("SaveImage kept the picture in the recovery folder [%s]", savedPath.c_str());
         if (!m_recoveryAnnounced.exchange(true))
             m_host.SendSaveEvent(SAVE_EVENT_PICTURES_RECOVERED);
         return -1;
     }
-    host::log("a picture of %llu bytes could not be saved before the service stopped, nor kept in %s, and is lost",
-              static_cast<unsigned long long>(picture.size), folder.c_str());
+    // The save folder and the recovery folder are on one full file system, say: another of the user's takes it.
+    for (const std::string& folder : EmergencyRecoveryFolders()) {
+        if (keepIn(folder, name, picture, recovery, savedPath)) {
+            host::log("a picture that could not be saved before the service stopped, nor kept in %s, was kept in %s",
+                      recovery.empty() ? "the recovery folder" : recovery.c_str(), savedPath.c_str());
+            debugmsg("SaveImage kept the picture outside the recovery folder [%s]", savedPath.c_str());
+            return -1;
+        }
+    }
+    host::log("a picture of %llu bytes could not be saved before the service stopped, nor kept in %s or another "
+              "folder of the user's, and is lost",
+              static_cast<unsigned long long>(picture.size),
+              recovery.empty() ? "the recovery folder" : recovery.c_str());
     return -1;
+}
+
+bool ReceivedFileSaver::keepIn(const std::string& folder, const std::string& name, const ReceivedPicture& picture,
+                               const std::string& noteFolder, std::string& savedPath)
+{
+    for (int n = 0; n < kRecoveryNames; ++n) {
+        std::string path = folder;
+        AppendPath(path, NumberedFileName(name, n));
+        const WriteOutcome outcome = WriteReceivedFile(path, picture.data, picture.size,
+                                                       picture.format == IMAGE_FORMAT_HEIF, noteFolder);
+        if (outcome == WriteOutcome::NameTaken)
+            continue;
+        if (outcome != WriteOutcome::Saved)
+            return false;
+        savedPath = path;
+        return true;
+    }
+    return false;
 }
 
 bool ReceivedFileSaver::LaunchLinkedApplicationFor(const SaveSettings& settings, unsigned format,

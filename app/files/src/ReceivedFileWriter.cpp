@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "files/WritingNotes.h"
+#include "platform/DebugLog.h"
 #include "platform/UniqueFd.h"
 
 std::string TemporaryPathFor(const std::string& finalPath, bool heif)
@@ -65,10 +67,9 @@ bool PublishByPlaceholder(const std::string& from, const std::string& to)
     return false;
 }
 
-namespace {
-
-bool writeAll(int fd, const unsigned char* bytes, std::size_t size)
+bool WriteAllBytes(int fd, const void* data, std::size_t size)
 {
+    const auto* bytes = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t wrote = write(fd, bytes, size);
         if (wrote < 0 && errno == EINTR)
@@ -81,24 +82,40 @@ bool writeAll(int fd, const unsigned char* bytes, std::size_t size)
     return true;
 }
 
-}  // namespace
+bool SyncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const platform::UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // A file system that cannot sync a folder (EINVAL) keeps its entries by its own rules.
+    return fd && (fsync(fd.get()) == 0 || errno == EINVAL);
+}
 
-WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif)
+WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif,
+                               const std::string& noteFolder)
 {
     const std::string temporary = TemporaryPathFor(finalPath, heif);
     platform::UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd)
         return errno == EEXIST ? WriteOutcome::NameTaken : WriteOutcome::OpenFailed;
-    bool written = writeAll(fd.get(), static_cast<const unsigned char*>(data), size);
+    const std::string note = NoteWriting(noteFolder, fd.get(), temporary, finalPath, size);
+    // The camera has deleted the picture once its bytes arrived: they reach the disk before the file is published,
+    // and the file's name reaches it before the file is reported saved.
+    bool written = WriteAllBytes(fd.get(), data, size) && fdatasync(fd.get()) == 0;
     written = fd.close() && written;
     if (!written) {
         unlink(temporary.c_str());
+        EndWritingNote(note);
         return WriteOutcome::WriteFailed;
     }
     if (!RenameNoReplace(temporary, finalPath)) {
         const bool taken = errno == EEXIST;
         unlink(temporary.c_str());
+        EndWritingNote(note);
         return taken ? WriteOutcome::NameTaken : WriteOutcome::WriteFailed;
     }
+    if (!SyncFolderOf(finalPath))
+        debugmsg("file write = [%s] the folder could not be synced (errno %d)", finalPath.c_str(), errno);
+    EndWritingNote(note);
     return WriteOutcome::Saved;
 }

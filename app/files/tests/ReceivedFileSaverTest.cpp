@@ -15,11 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "FileSizeLimit.h"
 #include "files/FolderListing.h"
 #include "files/ReceivedFileNaming.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
 using testsupport::readFile;
@@ -113,7 +115,8 @@ private:
 };
 
 struct Fixture {
-    TempDir root;  // holds the destination and nothing else, so that an escape shows
+    TempDir root;   // holds the destination and nothing else, so that an escape shows
+    TempDir host_;  // the host product's folder, with the recovery folder
     std::string destination = root.file("dest");
     FakeSaveHost host;
     SequencePairRecord record;
@@ -124,7 +127,7 @@ struct Fixture {
     {
         mkdir(destination.c_str(), 0755);
         host.settings().storageSavePath = destination;
-        host.recoveryFolder = root.file("recovered");
+        host.recoveryFolder = host_.file("recovered");
     }
     ReceivedPicture picture(unsigned format = IMAGE_FORMAT_JPEG)
     {
@@ -338,17 +341,63 @@ TEST(Saving, StoppingDuringTheRetriesKeepsThePictureInTheRecoveryFolder)
     EXPECT_EQ(std::count(events.begin(), events.end(), SAVE_EVENT_PICTURES_RECOVERED), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), SAVE_EVENT_ENDED), 0);
 
-    Fixture none;  // no recovery folder: nothing can be kept
-    none.host.recoveryFolder.clear();
-    none.host.settings().storageSavePath = none.root.file("deleted");
-    none.host.onAskFolder = [&] {
-        none.host.stop();
-        return 0L;
+    // The notes of the files being written are gone with them.
+    for (const auto& entry : std::filesystem::directory_iterator(f.host.recoveryFolder))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+// The save folder and the recovery folder cannot take the picture (one full file system, say): a folder of the
+// user's elsewhere does, the runtime folder first, and standard error names the path; a link or another's folder
+// in its place is passed over. With none of them, it is lost and nothing is left.
+TEST(Saving, StoppingWhereTheRecoveryFolderCannotTakeThePictureKeepsItInAFolderOfTheUsers)
+{
+    TempDir places;
+    const std::string runtime = places.file("run"), temporary = places.file("tmp"), linked = places.file("linked");
+    for (const std::string& folder : {runtime, temporary, linked, places.file("elsewhere")})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(places.file("elsewhere").c_str(), (linked + "/Ombrix-Recovered").c_str()), 0);
+    const std::string uid = std::to_string(geteuid());
+    struct Case {
+        const char* what;
+        std::optional<std::string> runtime, temporary;
+        std::string keptIn;  // empty: lost
+    } cases[] = {
+        {"the runtime folder", runtime, temporary, runtime + "/Ombrix-Recovered"},
+        {"no runtime folder", std::nullopt, temporary, temporary + "/Ombrix-Recovered-" + uid},
+        {"a link in the runtime folder", linked, temporary, temporary + "/Ombrix-Recovered-" + uid},
+        {"none", std::nullopt, places.file("missing"), ""},
     };
-    int result = 0;
-    EXPECT_EQ(none.save({}, {}, IMAGE_FORMAT_JPEG, &result), "");
-    EXPECT_EQ(result, -1);
-    EXPECT_EQ(none.rootEntries(), std::vector<std::string>{"dest"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        testsupport::ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtime);
+        testsupport::ScopedEnv temporaryDir("TMPDIR", c.temporary);
+        writeFile(f.host_.file("afile"), "a file");
+        f.host.recoveryFolder = f.host_.file("afile/recovered");  // no folder can be made there
+        f.host.settings().storageSavePath = f.root.file("deleted");
+        f.host.onAskFolder = [&] {
+            f.host.stop();
+            return 0L;
+        };
+        std::string key = "SHOT0101.JPG", savedPath;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(f.saver.SaveImage(f.picture(), "00000007.JPG", key, savedPath, "KRVL0007.JPG", ""), -1);
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(f.rootEntries(), std::vector<std::string>{"dest"});
+        if (c.keptIn.empty()) {
+            EXPECT_EQ(savedPath, "");
+            EXPECT_NE(told.find("is lost"), std::string::npos) << told;
+            continue;
+        }
+        EXPECT_EQ(savedPath, c.keptIn + "/KRVL0007.JPG");
+        EXPECT_EQ(readFile(savedPath), f.bytes);
+        EXPECT_NE(told.find("was kept in " + savedPath), std::string::npos) << told;
+        struct stat info {};
+        ASSERT_EQ(lstat(c.keptIn.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode) && (info.st_mode & 0777) == 0700);
+        std::filesystem::remove_all(c.keptIn);
+    }
+    EXPECT_EQ(ListFolderFiles(places.file("elsewhere")), std::vector<std::string>{}) << "written through the link";
 }
 
 TEST(Saving, AFullDiskLeavesNothingUnderAFinalNameAndRetries)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "FileSizeLimit.h"
 #include "files/FolderListing.h"
 #include "platform/PathUtils.h"
@@ -36,12 +38,23 @@ TEST(TemporaryName, CutsOnlyTheFileName)
         EXPECT_FALSE(IsTemporaryName(name)) << name;
 }
 
-TEST(Publishing, WritesTheBytesAndLeavesNoTemporary)
+// Every outcome leaves no temporary and no note of one (the notes are hidden files of the notes folder).
+TEST(Publishing, WritesTheBytesAndLeavesNoTemporaryNorItsNote)
 {
-    TempDir dir;
+    TempDir dir, notes;
     const std::string bytes(100000, 'j');
-    ASSERT_EQ(WriteReceivedFile(dir.file("SHOT0001.JPG"), bytes.data(), bytes.size(), false), WriteOutcome::Saved);
+    ASSERT_EQ(WriteReceivedFile(dir.file("SHOT0001.JPG"), bytes.data(), bytes.size(), false, notes.path()),
+              WriteOutcome::Saved);
     EXPECT_EQ(readFile(dir.file("SHOT0001.JPG")), bytes);
+    EXPECT_EQ(ListFolderFiles(dir.path()), std::vector<std::string>{"SHOT0001.JPG"});
+    EXPECT_EQ(WriteReceivedFile(dir.file("SHOT0001.JPG"), "x", 1, false, notes.path()), WriteOutcome::NameTaken);
+    {
+        ScopedFileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_EQ(WriteReceivedFile(dir.file("SHOT0002.JPG"), bytes.data(), bytes.size(), false, notes.path()),
+                  WriteOutcome::WriteFailed);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(notes.path()));
     EXPECT_EQ(ListFolderFiles(dir.path()), std::vector<std::string>{"SHOT0001.JPG"});
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "host/Bundle.h"
 #include "host/Strings.h"
@@ -85,7 +86,7 @@ CImageCaptureTetherService::CImageCaptureTetherService()
     if (folder[0] && !isDirectory(folder))
         mkdir(folder, 0755);
     g_strDefaultFolder = folder;
-    RemoveStaleTemporaryFiles();
+    FinishUnfinishedSaves();
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hCameraEventThread = CreateThread(nullptr, 0, &CameraEventThreadProc, this, 0, &m_dwCameraEventThreadId);
     m_hReadImageThread = CreateThread(nullptr, 0, &ReadImageThreadProc, this, 0, &m_dwReadImageThreadId);
@@ -187,6 +188,8 @@ void CImageCaptureTetherService::CameraEventLoop()
     debugmsg("CameraEventThreadProc start");
     unsigned long wait = kFirstCameraEventWait;
     while (WaitForSingleObject(m_hStopEvent, wait) == WAIT_TIMEOUT) {
+        if (std::exchange(m_announceRecovered, false))
+            SendSaveEvent(SAVE_EVENT_PICTURES_RECOVERED);
         m_pCamera->EnterCriticalSectionForBackup(kConditionLockNoAbort);
         CheckDeviceRemoved();
         if (!m_pCamera->IsAbortGetCameraCondition())

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "files/StaleTemporaries.h"
+#include "files/UnfinishedPictures.h"
 #include "host/Log.h"
 #include "notify/NotifyCodes.h"
 #include "platform/DebugLog.h"
@@ -105,14 +105,33 @@ std::string CImageCaptureTetherService::RecoveryFolder()
     return isDirectory(recovery) ? recovery : std::string();
 }
 
-void CImageCaptureTetherService::RemoveStaleTemporaryFiles()
+void CImageCaptureTetherService::FinishUnfinishedSaves()
 {
-    char folder[kFolderBuffer] = {};
-    if (m_pCamera && m_pCamera->m_pRavel)
-        m_pCamera->m_pRavel->GetDefaultFolder(folder, 0);
-    for (const std::string& place : {ReadSaveSettings().storageSavePath, RecoveredPicturesFolder(folder)})
-        for (const std::string& path : RemoveStaleTemporaries(place))
-            host::log("removed the partial file %s that an earlier run left", path.c_str());
+    using Outcome = UnfinishedPicture::Outcome;
+    for (const UnfinishedPicture& picture : FinishUnfinishedPictures(RecoveryFolder())) {
+        const auto bytes = static_cast<unsigned long long>(picture.bytes);
+        const auto size = static_cast<unsigned long long>(picture.size);
+        switch (picture.outcome) {
+        case Outcome::Published:
+            host::log("a picture an earlier run had not finished saving is saved as %s", picture.path.c_str());
+            break;
+        case Outcome::KeptPart:
+            host::log("%llu of the %llu bytes of a picture an earlier run had not finished saving were kept in %s",
+                      bytes, size, picture.path.c_str());
+            m_announceRecovered = true;
+            break;
+        case Outcome::Removed:
+            host::log("removed the empty file %s of a picture an earlier run had begun to save", picture.path.c_str());
+            break;
+        case Outcome::Left:
+            host::log("the file %s of a picture an earlier run had not finished saving (%llu of %llu bytes) could not "
+                      "be moved; it is tried again at the next start",
+                      picture.path.c_str(), bytes, size);
+            break;
+        }
+        debugmsg("unfinished save [%s] outcome=[%d] bytes=[%llu/%llu]", picture.path.c_str(),
+                 static_cast<int>(picture.outcome), bytes, size);
+    }
 }
 
 void CImageCaptureTetherService::ReleaseAnnouncedImage()

@@ -12,6 +12,7 @@
 #include "camsim/VendorCodes.h"
 #include "testsupport/TempDir.h"
 
+using tethertest::EventRecord;
 using tethertest::expectSameBytes;
 using tethertest::landedFiles;
 using tethertest::ServiceFixture;
@@ -71,8 +72,6 @@ protected:
 
 TEST_F(ServiceEndToEnd, AMixLandsByteExactUnderTheCamerasOwnNames)
 {
-    // A partial file of a killed run is removed at start, so that it does not take the first picture's name.
-    testsupport::writeFile(destination() + "/KRVL0001.___", "partial");
     camsim::Simulator* camera = nullptr;
     Connect(camera);
     camera->shoot(camsim::ImageKind::Jpeg);
@@ -241,33 +240,6 @@ TEST_F(ServiceEndToEnd, TheApplicationTethersAndEndsOnSigterm)
     expectSameBytes(files, Shots());
     ExpectApplicationEndsOnSigterm();
 }
-
-namespace {
-
-// The codes the camera session raised, in order.
-struct EventRecord {
-    std::mutex lock;
-    std::vector<long> codes;
-    static long record(RSDK_HANDLE, long code, void* context)
-    {
-        auto* self = static_cast<EventRecord*>(context);
-        std::lock_guard<std::mutex> hold(self->lock);
-        self->codes.push_back(code);
-        return 0;
-    }
-    std::vector<long> take()
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return std::exchange(codes, {});
-    }
-    bool has(long code)
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        return std::find(codes.begin(), codes.end(), code) != codes.end();
-    }
-};
-
-}  // namespace
 
 TEST_F(ServiceEndToEnd, MovieModeStopsFollowingTheSettingsUntilTheCameraLeavesIt)
 {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "camsim/Simulator.h"
@@ -91,6 +92,29 @@ inline void expectSameBytes(const std::map<std::string, std::vector<std::uint8_t
     EXPECT_EQ(landed.size(), shots.size());
     EXPECT_TRUE(landed == shots) << "the saved bytes differ from the camera's pictures";
 }
+
+// The codes the camera session raised, in order.
+struct EventRecord {
+    std::mutex lock;
+    std::vector<long> codes;
+    static long record(RSDK_HANDLE, long code, void* context)
+    {
+        auto* self = static_cast<EventRecord*>(context);
+        std::lock_guard<std::mutex> hold(self->lock);
+        self->codes.push_back(code);
+        return 0;
+    }
+    std::vector<long> take()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::exchange(codes, {});
+    }
+    bool has(long code)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return std::find(codes.begin(), codes.end(), code) != codes.end();
+    }
+};
 
 class ServiceFixture : public ::testing::Test {
 protected:

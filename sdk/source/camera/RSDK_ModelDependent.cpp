@@ -1,5 +1,6 @@
 // RSDK_CapProp, RSDK_SetProp, RSDK_GetProp and RSDK_GetModelDependentAPIInfo: calls served by the camera's
-// model-dependent module, on the caller's thread and outside any exclusion.
+// model-dependent module, on the caller's thread and outside any exclusion. Each holds a use of the module for
+// its whole run, so that a close on another thread (the close thread of a lost camera) waits for it or refuses it.
 #include <cctype>
 #include <cstdarg>
 
@@ -7,6 +8,7 @@
 #include "Framework/Common/CCommonAPI.h"
 #include "Framework/Common/CHandleData.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
+#include "Framework/ModelDependent/CModelModuleUse.h"
 #include "camera/ExportGuard.h"
 #include "sdk/RSDKAPI.h"
 
@@ -65,12 +67,12 @@ long ExecuteModelDependentAPI(RSDK_HANDLE hCamera, int apiCode, long lAPICode, l
         return -1;
     if (hCamera == nullptr)
         return fail(apiCode, hCamera, NsSDK::SDKErr_INVALIDPARAM);
-    CHandleData* data = CHandleData::GetHandleData(hCamera);
-    if (data == nullptr)
-        return fail(apiCode, hCamera, NsSDK::SDKErr_NOHANDLE);
-    CModelDependentSDK* module = data->m_pModelDependentSDK;
-    if (module == nullptr)
+    // Held until the module function has returned: the close cannot unload the module under it.
+    const CModelModuleUse module(hCamera);
+    if (module.GetState() == CModelModuleUse::State::NoModule)
         return fail(apiCode, hCamera, NsSDK::SDKErr_NOMODULE);
+    if (!module)
+        return fail(apiCode, hCamera, NsSDK::SDKErr_NOHANDLE);
     long count = 0;
     char info[CModelDependentSDK::NAME_SIZE] = {};
     CModelDependentSDK::ModuleFunction f = module->GetAPIInfo(lAPICode, &count, info);
@@ -128,13 +130,12 @@ RSDK_EXPORT long RSDK_GetModelDependentAPIInfo(RSDK_HANDLE hCamera, long lAPICod
             return -1;
         if (hCamera == nullptr)
             return fail(kApiGetModelDependentAPIInfo, nullptr, NsSDK::SDKErr_INVALIDPARAM);
-        CHandleData* data = CHandleData::GetHandleData(hCamera);
-        if (data == nullptr)
-            return fail(kApiGetModelDependentAPIInfo, hCamera, NsSDK::SDKErr_NOHANDLE);
-        if (data->m_pModelDependentSDK == nullptr)
+        const CModelModuleUse module(hCamera);
+        if (module.GetState() == CModelModuleUse::State::NoModule)
             return fail(kApiGetModelDependentAPIInfo, hCamera, NsSDK::SDKErr_NOTSUPPORTED);
-        if (data->m_pModelDependentSDK->APICode2APIName(lAPICode, pAPIName, plAPIParam, pParamInfo) == nullptr &&
-            pAPIName != nullptr) {
+        if (!module)
+            return fail(kApiGetModelDependentAPIInfo, hCamera, NsSDK::SDKErr_NOHANDLE);
+        if (module->APICode2APIName(lAPICode, pAPIName, plAPIParam, pParamInfo) == nullptr && pAPIName != nullptr) {
             pAPIName[0] = '\0';
             if (plAPIParam != nullptr)
                 *plAPIParam = 0;

@@ -2,6 +2,7 @@
 #include "Framework/CSDKAPI.h"
 #include "Framework/Common/CHandleData.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
+#include "Framework/ModelDependent/CModelModuleUse.h"
 #include "camera/Common/Command/CCameraCommandOpenClose.h"
 #include "camera/Common/Command/CCameraCommandPowerControl.h"
 #include "camera/ExportGuard.h"
@@ -19,9 +20,9 @@ long open(CCameraCommandOpenClose& command) {
         return -1;
     RSDK_HANDLE h = *command.GetHandlePointer();
     CSDKAPI::AttachHandle(h, instance);
-    if (CHandleData* data = CHandleData::GetHandleData(h))
-        if (data->m_pModelDependentSDK != nullptr)
-            data->m_pModelDependentSDK->InitByRSDK(h, instance);
+    // A camera lost at once may be closing already: its module is then not told.
+    if (CModelModuleUse module(h); module)
+        module->InitByRSDK(h, instance);
     return 0;
 }
 
@@ -56,6 +57,7 @@ RSDK_EXPORT long RSDK_OpenEx(char* pDevice, RSDK_HANDLE* phCamera, long* plCamer
 
 RSDK_EXPORT long RSDK_Close(RSDK_HANDLE hCamera) {
     return RunExport([&] {
+        CCommandOpenClose::QuiesceModelModule(hCamera);
         CCameraCommandOpenClose command(CCommandOpenClose::API_CLOSE, hCamera);
         return end(command, hCamera);
     });

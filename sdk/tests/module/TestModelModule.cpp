@@ -1,7 +1,9 @@
 // A model-dependent module for the SDK's tests. It records what the SDK asks of it, reaches the camera through
 // the export pointers the test hands it (the SDK under test is linked into the test itself), and serves a few
 // API codes. Built twice: in full, and without RSDK_ExitByRSDK (a module the SDK must not use).
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "TestModelModuleState.h"
@@ -55,6 +57,7 @@ TEST_MODULE_EXPORT long RSDK_APICode2APIInfo(long code, char* name, long* count,
     case 0x2200: setInfo(name, count, info, "TestTwo", 2, "G**"); return 0;
     case 0x2201: setInfo(name, count, info, "TestEleven", 11, "C***********"); return 0;
     case 0x2300: setInfo(name, count, info, "TestNotExported", 0, "G"); return 0;
+    case 0x2400: setInfo(name, count, info, "TestHold", 0, "G"); return 0;
     default: return 1;
     }
 }
@@ -92,6 +95,8 @@ TEST_MODULE_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE, std::vector<PropDat
 }
 
 TEST_MODULE_EXPORT long TestGetIso(RSDK_HANDLE h, long value) {
+    if (g_state.exits > 0)
+        ++g_state.callsAfterExit;
     return g_state.sdk.getPropertyValue(h, 0x500F, 5, reinterpret_cast<void*>(value));
 }
 
@@ -117,4 +122,13 @@ TEST_MODULE_EXPORT long TestTwo(RSDK_HANDLE, long a, long b) {
 TEST_MODULE_EXPORT long TestEleven(RSDK_HANDLE, long, long, long, long, long, long, long, long, long, long, long) {
     ++g_state.elevenCalls;
     return 0;
+}
+
+// Stays in the module until the test releases it: a call in flight while the camera goes.
+TEST_MODULE_EXPORT long TestHold(RSDK_HANDLE) {
+    ++g_state.holding;
+    while (!g_state.release)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    --g_state.holding;
+    return 5;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // What the SDK's test module records, and the SDK exports it calls (handed in by the test).
+#include <atomic>
+
 #include "sdk/RSDKTypes.h"
 
 struct TestModuleSdk {
@@ -19,6 +21,11 @@ struct TestModuleState {
     long initReadResult;
     long initReadValue;
     long exitReadResult;
+    // A call held in the module (TestHold) until the test releases it, and the calls that reached the module
+    // after its exit.
+    std::atomic<int> holding;
+    std::atomic<bool> release;
+    std::atomic<int> callsAfterExit;
 };
 
 using TestModuleStateFn = TestModuleState* (*)();

@@ -39,6 +39,9 @@ int MakeUniqueFileName(SequencePairRecord& record, std::string& folder, std::str
 // The form for flagged pictures: names compared with their last four characters cut off.
 int MakeUniqueFileName(std::string& folder, std::string& key);
 
+// name, or "stem(n).ext" for n >= 1.
+std::string NumberedFileName(const std::string& name, int n);
+
 // The text with everything from the last occurrence of pattern on replaced; unchanged without one.
 std::string ReplaceFromLast(const std::string& text, const std::string& pattern, const std::string& replacement);
 // The part after the last "/", then after the last "-".

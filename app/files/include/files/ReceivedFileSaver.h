@@ -1,7 +1,8 @@
 #pragma once
 // Saving one received picture into the destination folder: the name (the camera's own, or the "SHOT" numbering),
 // the write through a temporary name, the request for another folder while the folder cannot take the file, the
-// picture kept in the recovery folder when the service stops before it could be saved, and the linked application
+// picture kept in the recovery folder (or another folder of the user's) when the service stops before it could be
+// saved, and the linked application
 // for the file's kind. The tether service supplies the settings, the events and its stop signal through SaveHost.
 #include <atomic>
 #include <cstddef>
@@ -54,7 +55,8 @@ public:
     virtual long SendSaveEvent(long code) = 0;
     // Waits up to milliseconds; true when the service began stopping meanwhile.
     virtual bool WaitForStop(unsigned long milliseconds) = 0;
-    // The recovery folder, created when missing; empty when there is none.
+    // The recovery folder, created when missing; empty when there is none. It also holds the notes of the files
+    // being written (WritingNotes.h).
     virtual std::string RecoveryFolder() = 0;
 
 protected:
@@ -67,7 +69,8 @@ public:
 
     // Saves the picture; key is the one MakeImageKey made and holds the final file name afterwards, savedPath the
     // file's full path. 0 when saved (linked application started or not), -1 when the service stopped first: the
-    // picture is then in the recovery folder (savedPath) when it could be written there.
+    // picture is then in the recovery folder, or in one of EmergencyRecoveryFolders() (savedPath), when it could be
+    // written there.
     int SaveImage(const ReceivedPicture& picture, const std::string& cameraFileName, std::string& key,
                   std::string& savedPath, const std::string& ownName, const std::string& folderName);
 
@@ -87,9 +90,13 @@ private:
                       const std::string& cameraBaseName, std::string& key, std::string& savedPath,
                       const std::string& ownName, const std::string& folderName);
 
-    // Writes the picture into the recovery folder; -1 in every case (the service is stopping).
+    // Writes the picture into the recovery folder, or where that cannot take it into one of the user's folders
+    // on another file system; -1 in every case (the service is stopping).
     int keepForRecovery(const ReceivedPicture& picture, const std::string& cameraFileName, const std::string& key,
                         const std::string& ownName, std::string& savedPath);
+    // Writes the picture into folder under name or the first free name(n); false when the folder cannot take it.
+    static bool keepIn(const std::string& folder, const std::string& name, const ReceivedPicture& picture,
+                       const std::string& noteFolder, std::string& savedPath);
 
     SaveHost& m_host;
     SequencePairRecord& m_record;

@@ -1,7 +1,7 @@
 #pragma once
-// Writes one received file so that no reader ever sees it half-written and nothing existing is replaced: the bytes
-// go into a new temporary file beside the final name, which is then published with a rename that refuses to
-// replace.
+// Writes one received file so that no reader ever sees it half-written, nothing existing is replaced and a file
+// reported saved outlasts a power cut: the bytes go into a new temporary file beside the final name and are synced,
+// the file is then published with a rename that refuses to replace, and the folder is synced.
 #include <cstddef>
 #include <string>
 
@@ -20,9 +20,16 @@ std::string TemporaryPathFor(const std::string& finalPath, bool heif);
 // else. No saved file ever has such a name.
 bool IsTemporaryName(const std::string& name);
 
-// Writes size bytes of data to a new temporary file and publishes it as finalPath. On every outcome but Saved
-// nothing written by the call is left behind.
-WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif);
+// Writes size bytes of data to a new temporary file, syncs them, publishes it as finalPath and syncs the folder.
+// While the temporary exists it is noted in noteFolder (WritingNotes.h) when one is given. On every outcome but
+// Saved nothing written by the call is left behind.
+WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif,
+                               const std::string& noteFolder = std::string());
+
+// Writes all size bytes to fd, retrying after interruptions; false when the file takes no more.
+bool WriteAllBytes(int fd, const void* data, std::size_t size);
+// Syncs the folder that holds path, so that a rename or creation in it outlasts a power cut.
+bool SyncFolderOf(const std::string& path);
 
 // Renames from to to unless to exists (then false with errno EEXIST). Uses the kernel's no-replace rename; where
 // the file system has none, a link and unlink; where it has no links either, PublishByPlaceholder.

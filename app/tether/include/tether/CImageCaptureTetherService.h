@@ -98,8 +98,8 @@ private:
     long SendSaveEvent(long code) override;
     bool WaitForStop(unsigned long milliseconds) override;
     std::string RecoveryFolder() override;
-    // Removes the partial files an earlier run left in the save folder and the recovery folder, and logs them.
-    void RemoveStaleTemporaryFiles();
+    // Finishes the saves an earlier run left unfinished (UnfinishedPictures.h) and logs what became of each.
+    void FinishUnfinishedSaves();
 
     CKVCamera* m_pCamera = nullptr;
     IRavel_Property* m_pPropertyIF = nullptr;
@@ -123,6 +123,9 @@ private:
     RavelCriticalSection m_csPollImage;
     std::atomic<std::uint8_t> m_isMovieMode{0};
     ReceivedFileSaver m_saver{*this, m_SequenceRecord};  // holds m_nFolderRequestState
+    // Part of a picture an earlier run left was kept in the recovery folder: the camera-event thread's first round
+    // tells the listeners (event 127), which register once the service is made.
+    bool m_announceRecovered = false;
 
     enum class Stage { Running, Stopped, Stuck };
     Stage m_stage = Stage::Running;

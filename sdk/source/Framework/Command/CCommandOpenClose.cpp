@@ -12,6 +12,7 @@
 #include "Framework/Common/CHandleData.h"
 #include "Framework/Common/CPTPCommand.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
+#include "sdk/RSDKAPI.h"
 
 using NsSDK::SDKErr;
 
@@ -211,15 +212,16 @@ SDKErr CCommandOpenClose::OpenCameraHandle(CSDKAPI& instance, CPTPCommand& ptp, 
         *m_phCamera = data->AsHandle();
         m_hCamera = data->AsHandle();
         AddSession();
-        data->m_pModelDependentSDK = nullptr;
         // Bound at once, so that every call on the new handle (the object list read of the camera class, a
         // module's first calls) reaches this instance and its session.
         CSDKAPI::AttachHandle(m_hCamera, &instance);
 
-        data->m_pModelDependentSDK = LoadModelModule(instance, mapped ? name : nullptr, name, cameraMode);
-        if (byText && m_pOption != nullptr && data->m_pModelDependentSDK != nullptr)
+        std::shared_ptr<CModelDependentSDK> module(
+            LoadModelModule(instance, mapped ? name : nullptr, name, cameraMode));
+        if (byText && m_pOption != nullptr && module != nullptr)
             m_pPlatformDependent->GetToolString()->StrCopy(static_cast<char*>(m_pOption), NAME_SIZE,
-                                                           data->m_pModelDependentSDK->GetModuleName(), NAME_SIZE);
+                                                           module->GetModuleName(), NAME_SIZE);
+        data->SetModelModule(std::move(module));
     } catch (SDKErr) {
         ReleaseFailedOpen(instance, ptp);
         throw;
@@ -232,8 +234,7 @@ void CCommandOpenClose::ReleaseFailedOpen(CSDKAPI& instance, CPTPCommand& ptp) {
         CHandleData* data = m_pCreatedHandle;
         m_pCreatedHandle = nullptr;
         // A module that was loaded was never told of the camera: it is unloaded without its exit.
-        delete data->m_pModelDependentSDK;
-        data->m_pModelDependentSDK = nullptr;
+        data->TakeModelModule().reset();
         data->m_hSemaphore = nullptr;
         if (m_hCamera == data->AsHandle()) {
             CSDKAPI::DetachHandle(&instance);
@@ -281,14 +282,23 @@ CModelDependentSDK* CCommandOpenClose::LoadModelModule(CSDKAPI& instance, const 
     return module;
 }
 
-void CCommandOpenClose::ReleaseModelModule(CHandleData* data, CSDKAPI* instance) {
-    if (data == nullptr || data->m_pModelDependentSDK == nullptr)
+void CCommandOpenClose::QuiesceModelModule(RSDK_HANDLE hCamera) {
+    std::shared_ptr<CModelDependentSDK> module;
+    CHandleData::WithHandleData(hCamera, [&](CHandleData& data) { module = data.m_pModelDependentSDK; });
+    if (module == nullptr)
         return;
-    CModelDependentSDK* module = data->m_pModelDependentSDK;
-    data->m_pModelDependentSDK = nullptr;
-    module->ExitByRSDK(data->AsHandle(), instance);
-    module->Unload();
-    delete module;
+    module->StopUses();
+    if (!module->WaitUnused(MODULE_CALLS_END_LIMIT_MS))
+        DEBUG_LOG_PRINTF("model module calls still in flight at the close of %p", static_cast<void*>(hCamera));
+}
+
+void CCommandOpenClose::ReleaseModelModule(CHandleData* data, CSDKAPI* instance) {
+    if (data == nullptr)
+        return;
+    const std::shared_ptr<CModelDependentSDK> module = data->TakeModelModule();
+    if (module != nullptr)
+        module->Retire(data->AsHandle(), instance);
+    // The module is unloaded here, or by the last call still in it.
 }
 
 SDKErr CCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) {

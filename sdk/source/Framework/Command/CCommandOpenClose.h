@@ -33,6 +33,9 @@ public:
     static constexpr const char* KEY_WEBCAM = "Webcam";
     static constexpr const char* KEY_TETHER_VLM = "TetherVLM";
     static constexpr const char* KEY_TETHER_Q = "TetherQ";
+    // Longer than any one parameter object may take (15000 ms), so that a module call that reads or writes the
+    // camera once ends within it.
+    static constexpr unsigned long MODULE_CALLS_END_LIMIT_MS = 20000;
 
     struct ModelConv {
         const char* modelName;
@@ -61,7 +64,11 @@ public:
 
     // Drops the camera's transport connection without closing its PTP session and deletes its handle object.
     static bool DisposeCameraHandle(CPTPCommand& ptp, RSDK_HANDLE h, CPlatformDependent* platform);
-    // Tells the camera's module that the camera goes, unloads it and destroys the module object.
+    // Before a close, outside the instance's exclusion (which a module call in flight may be waiting for): the
+    // camera's module takes no new call, and the calls in flight are given up to MODULE_CALLS_END_LIMIT_MS to end.
+    static void QuiesceModelModule(RSDK_HANDLE hCamera);
+    // Takes the module off the handle and retires it: it is told that the camera goes and is unloaded once no
+    // call is in it (CModelDependentSDK).
     static void ReleaseModelModule(CHandleData* data, CSDKAPI* instance);
 
     // The open-session count.

@@ -26,8 +26,11 @@ SDKErr CCommonAPI::InitializeCommonAPI(CSDKAPI* instance) {
 CHandleData* CCommonAPI::GetHandleData() { return CHandleData::GetHandleData(m_hCamera); }
 
 const void* CCommonAPI::GetSessionHandle() {
-    CHandleData* data = GetHandleData();
-    return data == nullptr ? nullptr : data->m_hSession;
+    // Also asked outside any exclusion (the handle check of an error recorded by a generic call, while the close
+    // thread of a lost camera deletes the handle): read while the handle is held live.
+    const void* session = nullptr;
+    CHandleData::WithHandleData(m_hCamera, [&](CHandleData& data) { session = data.m_hSession; });
+    return session;
 }
 
 SDKErr CCommonAPI::CheckCameraHandle() {

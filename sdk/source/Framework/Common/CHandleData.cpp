@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Framework/CPlatformDependent.h"
+#include "Framework/ModelDependent/CModelDependentSDK.h"
 
 namespace {
 
@@ -39,6 +40,17 @@ CHandleData* CHandleData::GetHandleData(RSDK_HANDLE h) {
         return nullptr;
     std::lock_guard<std::mutex> lock(LiveLock());
     return FindLive(h);
+}
+
+void CHandleData::SetModelModule(std::shared_ptr<CModelDependentSDK> module) {
+    std::lock_guard<std::mutex> lock(LiveLock());
+    m_pModelDependentSDK = std::move(module);
+}
+
+std::shared_ptr<CModelDependentSDK> CHandleData::TakeModelModule() {
+    std::lock_guard<std::mutex> lock(LiveLock());
+    m_bModelModuleRetired = true;
+    return std::move(m_pModelDependentSDK);
 }
 
 void CHandleData::DisposeMutexHandle(CPlatformDependent* platform) {

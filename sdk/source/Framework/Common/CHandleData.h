@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "Framework/Common/SDKErr.h"
@@ -78,9 +79,18 @@ public:
     // Counts the recorded pairs, so that a call can tell whether it recorded one itself.
     std::atomic<std::uint32_t> m_nErrorsRecorded{0};
     std::atomic<NsSDK::SDKErr> m_eLastSDKErr{NsSDK::SDKErr_OK};
-    CModelDependentSDK* m_pModelDependentSDK = nullptr; // owned; released by the close of the camera
+    // Shared with the calls in flight (CModelModuleUse); set and taken through the two members below, read only
+    // within WithHandleData or by code the close cannot overtake.
+    std::shared_ptr<CModelDependentSDK> m_pModelDependentSDK;
+    void SetModelModule(std::shared_ptr<CModelDependentSDK> module);
+    // Takes the module off the handle for the close: no call finds it afterwards, and a call that finds the handle
+    // without it is told that the camera is closing.
+    std::shared_ptr<CModelDependentSDK> TakeModelModule();
+    // Whether the close took the module off; read within WithHandleData.
+    bool IsModelModuleRetired() const { return m_bModelModuleRetired; }
 
 private:
+    bool m_bModelModuleRetired = false;
     static std::mutex& LiveLock();
     // The live object of h; the caller holds LiveLock.
     static CHandleData* FindLive(RSDK_HANDLE h);

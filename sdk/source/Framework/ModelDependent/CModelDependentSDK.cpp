@@ -1,5 +1,6 @@
 #include "Framework/ModelDependent/CModelDependentSDK.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "Framework/CPlatformDependent.h"
@@ -14,7 +15,51 @@ namespace {
 template <class T> T entry(void* address) { return reinterpret_cast<T>(address); }
 } // namespace
 
-CModelDependentSDK::~CModelDependentSDK() { Unload(); }
+CModelDependentSDK::~CModelDependentSDK() {
+    // The last holder goes: no call is in the module any more.
+    if (m_bExitAtUnload)
+        ExitByRSDK(m_hExitCamera, m_pExitSDK);
+    Unload();
+}
+
+bool CModelDependentSDK::BeginUse() {
+    std::lock_guard<std::mutex> lock(m_useLock);
+    if (m_bUsesStopped)
+        return false;
+    ++m_nUses;
+    return true;
+}
+
+void CModelDependentSDK::EndUse() {
+    std::lock_guard<std::mutex> lock(m_useLock);
+    if (--m_nUses == 0)
+        m_unused.notify_all();
+}
+
+void CModelDependentSDK::StopUses() {
+    std::lock_guard<std::mutex> lock(m_useLock);
+    m_bUsesStopped = true;
+}
+
+bool CModelDependentSDK::WaitUnused(unsigned long milliseconds) {
+    std::unique_lock<std::mutex> lock(m_useLock);
+    return m_unused.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_nUses == 0; });
+}
+
+void CModelDependentSDK::Retire(RSDK_HANDLE hCamera, CSDKAPI* sdk) {
+    {
+        std::lock_guard<std::mutex> lock(m_useLock);
+        m_bUsesStopped = true;
+        if (m_nUses != 0) {
+            m_bExitAtUnload = true;
+            m_hExitCamera = hCamera;
+            m_pExitSDK = sdk;
+            return;
+        }
+    }
+    // Uses are stopped and none is left: nothing reaches the module beside this exit.
+    ExitByRSDK(hCamera, sdk);
+}
 
 void* CModelDependentSDK::Load(const char* name) {
     if (m_pPlatformDependent == nullptr)

@@ -1,6 +1,14 @@
 #pragma once
 // The model-dependent module of one open camera: a bundle "<name>API.bundle" beside the SDK, its five entry
 // points, and the module functions it names for the generic property calls.
+//
+// Lifetime of a loaded module: the camera's handle holds it from the open to the close, and every call into it
+// holds a use (CModelModuleUse) for as long as it runs. The close stops new uses, so that a call from then on is
+// refused before it reaches the module, and the module's exit and its unload run once no use is left: at the close
+// when no call is in flight, else when the last call in flight has left the module.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "sdk/RSDKModelModule.h"
@@ -46,9 +54,29 @@ public:
     const char* GetModuleName() const { return m_szModuleName; }
     void* GetModuleHandle() const { return m_hModule; }
 
+    // A use for one call; false once uses are stopped.
+    bool BeginUse();
+    void EndUse();
+    // Refuses every use from now on.
+    void StopUses();
+    // Waits up to milliseconds for the uses in flight to end; whether none is left.
+    bool WaitUnused(unsigned long milliseconds);
+    // The close of the camera: stops uses and tells the module that the camera goes, at once when no call is in
+    // flight (the camera still answers then), else when the module is unloaded after the last call has ended.
+    void Retire(RSDK_HANDLE hCamera, CSDKAPI* sdk);
+
     CPlatformDependent* m_pPlatformDependent = nullptr;
 
 private:
+    std::mutex m_useLock;
+    std::condition_variable m_unused;
+    int m_nUses = 0;
+    bool m_bUsesStopped = false;
+    // The exit the close could not give while a call was in flight, given before the unload.
+    bool m_bExitAtUnload = false;
+    RSDK_HANDLE m_hExitCamera = nullptr;
+    CSDKAPI* m_pExitSDK = nullptr;
+
     RSDK_APICode2APIInfo_t m_pAPICode2APIInfo = nullptr;
     RSDK_InitByRSDK_t m_pInitByRSDK = nullptr;
     RSDK_ExitByRSDK_t m_pExitByRSDK = nullptr;

@@ -11,6 +11,7 @@
 #include "Framework/CSDKAPI.h"
 #include "Framework/Common/CPTPCommand.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
+#include "Framework/ModelDependent/CModelModuleUse.h"
 #include "Framework/Param/CParamForGetInt.h"
 #include "camera/Common/CCameraHandleData.h"
 #include "camera/Common/Command/CCameraCommandOpenClose.h"
@@ -105,9 +106,8 @@ void CCameraPropertyList::DeletePropData(std::vector<PropData>& list, std::uint3
 }
 
 long CCameraPropertyList::RecordChange(RSDK_HANDLE hCamera, PropData change) {
-    CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(hCamera);
-    CModelDependentSDK* module = data == nullptr ? nullptr : data->m_pModelDependentSDK;
-    if (module == nullptr) {
+    const CModelModuleUse module(hCamera);
+    if (!module) {
         AddPropData(change);
         return 0;
     }
@@ -323,6 +323,7 @@ unsigned int CCameraPropertyList::ThreadSDKClose(void* arg) {
     RSDK_HANDLE hCamera = entry->hCamera;
     CSDKAPI* instance = CSDKAPI::GetBoundInstance(hCamera);
     if (instance != nullptr) {
+        CCommandOpenClose::QuiesceModelModule(hCamera);
         CCameraCommandOpenClose close(CCameraCommandOpenClose::API_CLOSE, hCamera);
         if (instance->API_CommandExec(close) == 0)
             CSDKAPI::DetachHandle(instance);

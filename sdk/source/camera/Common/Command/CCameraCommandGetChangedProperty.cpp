@@ -6,6 +6,7 @@
 
 #include "Framework/CPlatformDependent.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
+#include "Framework/ModelDependent/CModelModuleUse.h"
 #include "camera/Common/CCameraHandleData.h"
 #include "camera/Common/Command/CCameraCommandGetBufferCapacity.h"
 #include "camera/Common/Param/CCameraParamExposureBias.h"
@@ -62,11 +63,10 @@ SDKErr CCameraCommandGetChangedProperty::DevPropListToApiParamList(std::vector<P
     }
     m_pRecord->wCount = static_cast<std::uint16_t>(n);
 
-    CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
-    if (data != nullptr && data->m_pModelDependentSDK != nullptr) {
+    if (const CModelModuleUse module(m_hCamera); module) {
         auto own = std::make_unique<RSDK_CHANGEDPROPERTY>();
         std::memset(own.get(), 0, sizeof *own);
-        if (long e = data->m_pModelDependentSDK->GetChangedProperty(m_hCamera, &list, own.get()))
+        if (long e = module->GetChangedProperty(m_hCamera, &list, own.get()))
             return static_cast<SDKErr>(e);
         // The record holds 200 entries: the module's beyond that are dropped.
         const std::size_t room = RSDK_CHANGEDPROPERTY_MAX - n;

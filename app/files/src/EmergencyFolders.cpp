@@ -1,0 +1,45 @@
+#include "files/EmergencyFolders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/PathUtils.h"
+#include "platform/UniqueFd.h"
+
+namespace {
+
+// The folder when it is a real folder of this user's that nobody else may write to, made when missing.
+bool ownFolder(const std::string& folder)
+{
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const platform::UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    return fd && fstat(fd.get(), &info) == 0 && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string inFolder(const char* variable, const char* fallback, const std::string& name)
+{
+    const char* value = std::getenv(variable);
+    std::string folder = value && *value ? value : fallback ? fallback : "";
+    if (folder.empty())
+        return {};
+    AppendPath(folder, name);
+    return folder;
+}
+
+}  // namespace
+
+std::vector<std::string> EmergencyRecoveryFolders()
+{
+    std::vector<std::string> folders;
+    for (const std::string& folder : {inFolder("XDG_RUNTIME_DIR", nullptr, "Ombrix-Recovered"),
+                                      inFolder("TMPDIR", "/tmp", "Ombrix-Recovered-" + std::to_string(geteuid()))})
+        if (!folder.empty() && ownFolder(folder))
+            folders.push_back(folder);
+    return folders;
+}
