@@ -119,8 +119,14 @@ TEST_F(CameraDispatch, ASetterWritesBetweenTheBusyCodesAndAValueTheCameraDoesNot
         EXPECT_LT(writes[0], free->historyAt);
         EXPECT_EQ(history[writes[0]].response, ptp::rc::OK);
 
-        // The camera's own change event for the write above may still be on its way; the controller hears of it
-        // only when the host next hands on codes, so what the refused value does is counted before that.
+        // The camera's own change event for the write above is handed on first: a wait inside the next setter
+        // turns the main loop, which would hand it on in the middle of what the refused value is counted for.
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<Raised> now = RaisedCodes();
+            return std::any_of(now.begin(), now.end(), [&](const Raised& r) {
+                return r.code == NOTIFY_CAMERA_SETTINGS_CHANGED && r.historyAt > writes[0];
+            });
+        }));
         ClearRecords();
         (controller.*s.set)(0x7FFF0001);
         EXPECT_EQ(ReportCount(NOTIFY_CAMERA_SETTINGS_CHANGED), 1u);
