@@ -10,7 +10,8 @@ constexpr std::uint16_t kExposureBias = 0x5010;
 
 using BackupSettings = OpenCameraFixture;
 
-TEST_P(BackupSettings, ReadChangedAndRestored) {
+TEST_P(BackupSettings, ReadChangedAndRestored)
+{
     const auto balance = Sim().property(kWhiteBalance).value();
     const auto bias = Sim().property(kExposureBias).value();
 
@@ -28,7 +29,8 @@ TEST_P(BackupSettings, ReadChangedAndRestored) {
     EXPECT_EQ(Sim().property(kExposureBias), bias);
 }
 
-TEST_P(BackupSettings, NeverWritesPastTheCallersRoom) {
+TEST_P(BackupSettings, NeverWritesPastTheCallersRoom)
+{
     long size = 0;
     ASSERT_EQ(RSDK_GetBackupSettings(m_h, &size, nullptr), 0);
     std::vector<unsigned char> block(static_cast<std::size_t>(size), 0xEE);
@@ -39,7 +41,8 @@ TEST_P(BackupSettings, NeverWritesPastTheCallersRoom) {
     EXPECT_EQ(std::vector<unsigned char>(static_cast<std::size_t>(size), 0xEE), block);
 }
 
-TEST_P(BackupSettings, ArgumentErrors) {
+TEST_P(BackupSettings, ArgumentErrors)
+{
     long size = 0;
     EXPECT_EQ(RSDK_SetBackupSettings(m_h, 16, nullptr), -1);
     EXPECT_EQ(LastError(), (std::pair<long, long>{0x1375, 0x1002}));
@@ -53,4 +56,4 @@ TEST_P(BackupSettings, ArgumentErrors) {
 
 INSTANTIATE_TEST_SUITE_P(Links, BackupSettings, ::testing::Values(Link::Usb, Link::Network), LinkName);
 
-} // namespace
+}  // namespace

@@ -155,9 +155,10 @@ const std::set<std::string> kExports = {
 
 using BundleTest = CameraFixture;
 
-} // namespace
+}  // namespace
 
-TEST_F(BundleTest, ExportsExactlyItsInterface) {
+TEST_F(BundleTest, ExportsExactlyItsInterface)
+{
     auto executable = m_sdkBundle->executablePath();
     ASSERT_TRUE(executable.has_value());
     const auto names = testsupport::exportedSymbols(*executable);
@@ -176,7 +177,8 @@ TEST_F(BundleTest, ExportsExactlyItsInterface) {
     m_sdkBundle->unload();
 }
 
-TEST_F(BundleTest, StartsDetectsAndEndsThroughItsBoundFunctions) {
+TEST_F(BundleTest, StartsDetectsAndEndsThroughItsBoundFunctions)
+{
     UsbCamera("Q-M3", "SN-0001");
     ASSERT_TRUE(m_sdkBundle->load()) << m_sdkBundle->lastError();
     auto init = reinterpret_cast<decltype(&RSDK_Init)>(m_sdkBundle->symbol("RSDK_Init"));
@@ -213,7 +215,8 @@ TEST_F(BundleTest, StartsDetectsAndEndsThroughItsBoundFunctions) {
 namespace {
 
 // Generous, for loaded machines and the sanitizers.
-bool waitFor(const std::function<bool()>& condition) {
+bool waitFor(const std::function<bool()>& condition)
+{
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -223,27 +226,33 @@ bool waitFor(const std::function<bool()>& condition) {
     return true;
 }
 
-template <class F> F bound(host::Bundle* bundle, const char* name) { return reinterpret_cast<F>(bundle->symbol(name)); }
+template <class F>
+F bound(host::Bundle* bundle, const char* name)
+{
+    return reinterpret_cast<F>(bundle->symbol(name));
+}
 
 // The camera's mark ("<module>:<serial>") outlives the process: its serial carries this process's id, and the
 // mark is removed afterwards.
 class BundleCameraTest : public CameraFixture {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         sem_unlink(("QM4:" + m_serial).c_str());
         CameraFixture::TearDown();
     }
     std::string m_serial = "SN-T" + std::to_string(getpid());
 };
 
-} // namespace
+}  // namespace
 
 // The panels' read of the through-image zoom (RSDK_GetProp, served by the camera's model module) hammered from
 // several threads while the camera vanishes and the SDK's close thread ends it, then comes back: the real bundle
 // with the real module of the body, which the close unloads. No call runs in the module once its unload has begun
 // (a call there would crash, or the sanitizers would see it), every call answers a value or -1, a call after the
 // close answers "no camera", and the camera opens again each time.
-TEST_F(BundleCameraTest, PropertyReadsWhileTheCameraVanishesNeverReachAnUnloadedModule) {
+TEST_F(BundleCameraTest, PropertyReadsWhileTheCameraVanishesNeverReachAnUnloadedModule)
+{
     camsim::Simulator& camera = UsbCamera("Q-M4", m_serial);
     ASSERT_TRUE(m_sdkBundle->load()) << m_sdkBundle->lastError();
     auto init = bound<decltype(&RSDK_Init)>(m_sdkBundle, "RSDK_Init");
@@ -269,7 +278,7 @@ TEST_F(BundleCameraTest, PropertyReadsWhileTheCameraVanishesNeverReachAnUnloaded
         ASSERT_EQ(openEx(device, &h, &mode, module), 0);
         ASSERT_STREQ(module, "QM4");
         long unused = 0;
-        getProp(nullptr, kThroughImageZoomGet, 1, &unused); // the process-wide record no longer says "no camera"
+        getProp(nullptr, kThroughImageZoomGet, 1, &unused);  // the process-wide record no longer says "no camera"
         std::atomic<bool> stop{false};
         std::atomic<int> values{0}, refusals{0}, odd{0};
         std::vector<std::thread> readers;

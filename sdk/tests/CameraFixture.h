@@ -18,7 +18,8 @@
 
 class CameraFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_sdkBundle = host::Bundle::open(sdktest::resourcesPath() + "/QVLMAPI.bundle");
         ASSERT_NE(m_sdkBundle, nullptr);
         // Nothing of the machine's own: no USB camera but the simulated ones, no network host but those listed.
@@ -28,7 +29,8 @@ protected:
         m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTP_VENDOR_ID", std::nullopt));
         m_env.push_back(std::make_unique<testsupport::ScopedEnv>("USB_STANDIN_DEVICES", std::nullopt));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         m_cameras.clear();
         m_env.clear();
         if (m_sdkBundle != nullptr)
@@ -36,7 +38,8 @@ protected:
     }
 
     // A camera on the virtual USB link; every USB camera made so far is listed in KTLPTP_VIRTUAL in order.
-    camsim::Simulator& UsbCamera(const std::string& model, const std::string& serial, bool listsCapture = true) {
+    camsim::Simulator& UsbCamera(const std::string& model, const std::string& serial, bool listsCapture = true)
+    {
         camsim::Options options;
         options.listsCapture = listsCapture;
         options.model = model;
@@ -45,7 +48,8 @@ protected:
     }
 
     // A camera on PTP/IP at a loopback address of this process; listed in KTLPTPIP_HOSTS when listed is true.
-    camsim::Simulator& NetworkCamera(const std::string& model, std::string* address, bool listed = true) {
+    camsim::Simulator& NetworkCamera(const std::string& model, std::string* address, bool listed = true)
+    {
         camsim::Options options;
         options.model = model;
         options.serial = "NET-" + model;

@@ -20,7 +20,8 @@ using Results = std::array<std::int64_t, RSDK_CUSTOM_RESULTS_WRITE>;
 long NumberOf(NsSDK::SDKErr e) { return CCameraGetErrorNumber(0, nullptr).SDKErrToCameraErr(e); }
 
 // Values every slot and current-setting property of the simulator accepts, negative ones among them.
-RSDK_CustomSettingParameter Settings() {
+RSDK_CustomSettingParameter Settings()
+{
     RSDK_CustomSettingParameter p{};
     p.ImageSize = 2;
     p.ImageQuality = 3;
@@ -50,7 +51,8 @@ RSDK_CustomSettingParameter Settings() {
 
 const std::int64_t* ValuesOf(const RSDK_CustomSettingParameter& p) { return &p.ImageSize; }
 
-Results Filled() {
+Results Filled()
+{
     Results r;
     r.fill(-1);
     return r;
@@ -58,14 +60,15 @@ Results Filled() {
 
 using CustomSettingTest = OpenCameraFixture;
 
-} // namespace
+}  // namespace
 
-TEST_P(CustomSettingTest, SlotIsWrittenAndReadBack) {
+TEST_P(CustomSettingTest, SlotIsWrittenAndReadBack)
+{
     RSDK_CustomSettingParameter written = Settings();
     char name[] = "PORTRAIT";
     Results results = Filled();
     ASSERT_EQ(RSDK_SetCustomSettingParameter(m_h, 3, name, &written, results.data()), 0);
-    EXPECT_EQ(results, Results{}); // every property taken; the current-setting words cleared and unused
+    EXPECT_EQ(results, Results{});  // every property taken; the current-setting words cleared and unused
     EXPECT_EQ(Sim().property(camsim::prop::SlotSelect), 3);
     // The current settings are untouched by a plain slot write.
     EXPECT_EQ(Sim().property(0xD1A5), 1);
@@ -87,10 +90,11 @@ TEST_P(CustomSettingTest, SlotIsWrittenAndReadBack) {
         EXPECT_EQ(ValuesOf(read)[i], ValuesOf(written)[i]) << Command::tblSettings[i].field;
         EXPECT_EQ(results[i], 0) << Command::tblSettings[i].field;
     }
-    EXPECT_EQ(results[23], -1); // a read uses 23 words only
+    EXPECT_EQ(results[23], -1);  // a read uses 23 words only
 }
 
-TEST_P(CustomSettingTest, ApplyBitAlsoWritesTheCurrentSettings) {
+TEST_P(CustomSettingTest, ApplyBitAlsoWritesTheCurrentSettings)
+{
     struct Case {
         long setting;
         bool slotWritten;
@@ -112,10 +116,11 @@ TEST_P(CustomSettingTest, ApplyBitAlsoWritesTheCurrentSettings) {
     }
 }
 
-TEST_P(CustomSettingTest, FailingValueIsReportedInItsWordAndTheRestGoOn) {
+TEST_P(CustomSettingTest, FailingValueIsReportedInItsWordAndTheRestGoOn)
+{
     RSDK_CustomSettingParameter p = Settings();
-    p.ImageSize = 9;  // not one of the camera's sizes
-    p.Clarity = 1000; // beyond the range
+    p.ImageSize = 9;   // not one of the camera's sizes
+    p.Clarity = 1000;  // beyond the range
     char name[] = "BROKEN";
     Results results = Filled();
     ASSERT_EQ(RSDK_SetCustomSettingParameter(m_h, 0x8002, name, &p, results.data()), 0);
@@ -133,7 +138,8 @@ TEST_P(CustomSettingTest, FailingValueIsReportedInItsWordAndTheRestGoOn) {
     EXPECT_NE(read.ImageSize, 9);
 }
 
-TEST_P(CustomSettingTest, SlotNumbersAndPointersAreChecked) {
+TEST_P(CustomSettingTest, SlotNumbersAndPointersAreChecked)
+{
     RSDK_CustomSettingParameter p = Settings();
     char name[256] = "X";
     Results results = Filled();
@@ -151,17 +157,18 @@ TEST_P(CustomSettingTest, SlotNumbersAndPointersAreChecked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        long r =
-            c.write
-                ? RSDK_SetCustomSettingParameter(m_h, c.setting, name, &p, c.withPointers ? results.data() : nullptr)
-                : RSDK_GetCustomSettingParameter(m_h, c.setting, name, &p, c.withPointers ? results.data() : nullptr);
+        long r = c.write ? RSDK_SetCustomSettingParameter(m_h, c.setting, name, &p,
+                                                          c.withPointers ? results.data() : nullptr)
+                         : RSDK_GetCustomSettingParameter(m_h, c.setting, name, &p,
+                                                          c.withPointers ? results.data() : nullptr);
         EXPECT_EQ(r, -1);
         EXPECT_EQ(LastError(), std::make_pair(c.write ? 0x1388L : 0x1389L, NumberOf(c.error)));
     }
-    EXPECT_EQ(results, Filled()); // nothing ran
+    EXPECT_EQ(results, Filled());  // nothing ran
 }
 
-TEST_P(CustomSettingTest, FailedNameReadEndsTheReadWithTheWordsCleared) {
+TEST_P(CustomSettingTest, FailedNameReadEndsTheReadWithTheWordsCleared)
+{
     RSDK_CustomSettingParameter p = Settings();
     char name[256] = "unchanged";
     Results results = Filled();
@@ -174,7 +181,7 @@ TEST_P(CustomSettingTest, FailedNameReadEndsTheReadWithTheWordsCleared) {
         EXPECT_EQ(results[i], 0);
     EXPECT_EQ(results[23], -1);
     EXPECT_EQ(p.LookMode, Settings().LookMode);
-    EXPECT_EQ(Sim().property(camsim::prop::SlotSelect), 5); // the selector stays on the slot asked for
+    EXPECT_EQ(Sim().property(camsim::prop::SlotSelect), 5);  // the selector stays on the slot asked for
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, CustomSettingTest, ::testing::Values(Link::Usb, Link::Network), LinkName);

@@ -1,9 +1,9 @@
 // The rotating debug log and the debug-log entry points.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "DebugLog/CDebugLogMac.h"
 #include "host/Bundle.h"
@@ -12,16 +12,18 @@
 
 namespace {
 
-void print(CDebugLogMac& log, const char* format, ...) {
+void print(CDebugLogMac& log, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     log.PrintFormat(format, ap);
     va_end(ap);
 }
 
-} // namespace
+}  // namespace
 
-TEST(DebugLog, EntryPointsWriteNothing) {
+TEST(DebugLog, EntryPointsWriteNothing)
+{
     EXPECT_EQ(DEBUG_StartLog(nullptr), 1);
     EXPECT_EQ(DEBUG_LOG_PRINTF("<-- Init(%d) return %d\n", 1, 0), 1);
     EXPECT_EQ(DEBUG_LOG_WRITE_DATA("abc", 3), 1);
@@ -29,7 +31,8 @@ TEST(DebugLog, EntryPointsWriteNothing) {
     DEBUG_EndLog();
 }
 
-TEST(DebugLog, WritesHeaderLinesAndDumpsAndRotates) {
+TEST(DebugLog, WritesHeaderLinesAndDumpsAndRotates)
+{
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.file("X.bundle/Contents/Resources"));
     host::Bundle* bundle = host::Bundle::open(dir.file("X.bundle"));
@@ -61,7 +64,7 @@ TEST(DebugLog, WritesHeaderLinesAndDumpsAndRotates) {
         EXPECT_EQ(std::strlen(thread), 16u);
         EXPECT_EQ(text.compare(at + 1 + used, 29, "--> Close(hCamera=00001234h)\n"), 0);
         auto dot = text.find('.', at);
-        EXPECT_EQ(text.find("] [", at) - dot, 4u); // three decimals of the second
+        EXPECT_EQ(text.find("] [", at) - dot, 4u);  // three decimals of the second
         EXPECT_NE(text.find("\t +0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F\n"
                             "0000 41 42 00 7F 80 7A 00 00 00 00 00 00 00 00 00 00  AB.\x7F"
                             ".z..........\n"

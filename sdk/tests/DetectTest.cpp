@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "CameraFixture.h"
 #include "Framework/CSDKAPI.h"
@@ -28,17 +28,20 @@ struct ErrorPair {
     bool operator==(const ErrorPair& o) const { return api == o.api && number == o.number; }
 };
 
-std::ostream& operator<<(std::ostream& os, const ErrorPair& e) {
+std::ostream& operator<<(std::ostream& os, const ErrorPair& e)
+{
     return os << std::hex << "(0x" << e.api << ", 0x" << e.number << ")";
 }
 
-ErrorPair lastError(RSDK_HANDLE h = nullptr) {
+ErrorPair lastError(RSDK_HANDLE h = nullptr)
+{
     ErrorPair e{0, 0};
     RSDK_GetErrorNumber(h, &e.api, &e.number);
     return e;
 }
 
-int entries(const char* folder) {
+int entries(const char* folder)
+{
     int n = 0;
     if (DIR* d = opendir(folder)) {
         while (dirent* e = readdir(d))
@@ -53,7 +56,8 @@ struct Listed {
     bool valid;
 };
 
-std::vector<Listed> appendList(long room) {
+std::vector<Listed> appendList(long room)
+{
     std::vector<RSDK_DeviceListEntry> records(room > 0 ? room : 1);
     long count = room;
     EXPECT_EQ(RSDK_Append(0x01 | 0x10, nullptr, nullptr, &count, records.data()), 0);
@@ -66,24 +70,27 @@ std::vector<Listed> appendList(long room) {
 
 class DetectTest : public CameraFixture {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         if (CSDKAPI::GetInstanceSize() > 0)
             RSDK_Exit();
         CameraFixture::TearDown();
     }
-    std::string Model(long index) {
+    std::string Model(long index)
+    {
         char serial[256] = {}, model[256] = {};
         EXPECT_EQ(RSDK_GetSerialNo(index, serial, model), 0);
         return model;
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DetectTest, InitLoadsBothTransportsAndBuildsThePool) {
+TEST_F(DetectTest, InitLoadsBothTransportsAndBuildsThePool)
+{
     ErrorPair before = lastError();
     long n = 7;
-    EXPECT_EQ(RSDK_Detect(0x01, nullptr, nullptr, &n), -1); // before RSDK_Init: nothing runs, nothing recorded
+    EXPECT_EQ(RSDK_Detect(0x01, nullptr, nullptr, &n), -1);  // before RSDK_Init: nothing runs, nothing recorded
     EXPECT_EQ(n, 0);
     EXPECT_EQ(RSDK_Exit(), -1);
     EXPECT_EQ(lastError(), before);
@@ -104,7 +111,8 @@ TEST_F(DetectTest, InitLoadsBothTransportsAndBuildsThePool) {
     EXPECT_EQ(lastError(), (ErrorPair{0x1011, 0x1002}));
 }
 
-TEST_F(DetectTest, UsbCameraIsListedWithModelSerialAndKind) {
+TEST_F(DetectTest, UsbCameraIsListedWithModelSerialAndKind)
+{
     UsbCamera("Q-M3", "SN-0001");
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     // Each instance's start clears the list: nothing is listed until the caller detects.
@@ -129,20 +137,21 @@ TEST_F(DetectTest, UsbCameraIsListedWithModelSerialAndKind) {
     EXPECT_TRUE(listed[0].valid);
 }
 
-TEST_F(DetectTest, NetworkCameraByAddressAndByDetection) {
+TEST_F(DetectTest, NetworkCameraByAddressAndByDetection)
+{
     std::string address;
     NetworkCamera("Q-M5", &address, false);
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     long n = 0;
     ASSERT_EQ(RSDK_Detect(0x10, nullptr, nullptr, &n), 0);
-    EXPECT_EQ(n, 0); // not among the listed hosts
+    EXPECT_EQ(n, 0);  // not among the listed hosts
     std::vector<char> text(address.begin(), address.end());
     text.push_back('\0');
     ASSERT_EQ(RSDK_Detect(0x20, text.data(), nullptr, &n), 0);
     ASSERT_EQ(n, 1);
     char serial[256] = "x", model[256] = {};
     EXPECT_EQ(RSDK_GetSerialNo(0, serial, model), 0);
-    EXPECT_STREQ(serial, ""); // no serial number for a network camera
+    EXPECT_STREQ(serial, "");  // no serial number for a network camera
     EXPECT_STREQ(model, "Q-M5");
 
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -152,7 +161,7 @@ TEST_F(DetectTest, NetworkCameraByAddressAndByDetection) {
     RSDK_DeviceListEntry record{};
     long room = 1;
     ASSERT_EQ(RSDK_Append(0x20, text.data(), nullptr, &room, &record), 0);
-    EXPECT_EQ(room, 1); // already listed: not added twice
+    EXPECT_EQ(room, 1);  // already listed: not added twice
     EXPECT_STREQ(record.strIPAddress, padded);
     EXPECT_STREQ(record.strInterface, "ETHER(Ethernet)");
     EXPECT_STREQ(record.strSerialNo, "");
@@ -169,7 +178,8 @@ TEST_F(DetectTest, NetworkCameraByAddressAndByDetection) {
     EXPECT_EQ(listed[0].interface, "IP(Wi-Fi)");
 }
 
-TEST_F(DetectTest, TwoCamerasAreListedInReverseOfTheTransportsOrder) {
+TEST_F(DetectTest, TwoCamerasAreListedInReverseOfTheTransportsOrder)
+{
     UsbCamera("Q-M3", "A-1");
     UsbCamera("Q-M7", "B-2");
     std::string first, second;
@@ -201,7 +211,8 @@ TEST_F(DetectTest, TwoCamerasAreListedInReverseOfTheTransportsOrder) {
     EXPECT_EQ(count, 4);
 }
 
-TEST_F(DetectTest, ModelNameFilterKeepsExactMatchesOnly) {
+TEST_F(DetectTest, ModelNameFilterKeepsExactMatchesOnly)
+{
     UsbCamera("Q-M3", "A-1");
     UsbCamera("Q-M30", "B-2");
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
@@ -223,7 +234,8 @@ TEST_F(DetectTest, ModelNameFilterKeepsExactMatchesOnly) {
     }
 }
 
-TEST_F(DetectTest, SomeModelsAreListedOnlyUnderTheSdksOwnName) {
+TEST_F(DetectTest, SomeModelsAreListedOnlyUnderTheSdksOwnName)
+{
     UsbCamera("Q-M2", "A-1");
     UsbCamera("Q-M3", "B-2");
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
@@ -247,7 +259,8 @@ TEST_F(DetectTest, SomeModelsAreListedOnlyUnderTheSdksOwnName) {
     bundle->release();
 }
 
-TEST_F(DetectTest, FailuresRecordTheirNumbers) {
+TEST_F(DetectTest, FailuresRecordTheirNumbers)
+{
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     char buffer[256] = {};
     long n = 5;
@@ -287,7 +300,8 @@ TEST_F(DetectTest, FailuresRecordTheirNumbers) {
     EXPECT_EQ(lastError(), (ErrorPair{0x1501, 0x1002}));
 }
 
-TEST_F(DetectTest, ExitWithACameraOpenFailsAndStillEndsThePool) {
+TEST_F(DetectTest, ExitWithACameraOpenFailsAndStillEndsThePool)
+{
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     CCommandOpenClose::AddSession();
     EXPECT_EQ(RSDK_Exit(), -1);
@@ -299,14 +313,15 @@ TEST_F(DetectTest, ExitWithACameraOpenFailsAndStillEndsThePool) {
     EXPECT_EQ(RSDK_Exit(), 0);
 }
 
-TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections) {
+TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections)
+{
     UsbCamera("Q-M3", "A-1");
     std::string address;
     NetworkCamera("Q-M5", &address);
     const int threadsBefore = settled(threadCount);
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     long n = 0;
-    ASSERT_EQ(RSDK_Detect(0x11, nullptr, nullptr, &n), 0); // warm-up: the transports' first use
+    ASSERT_EQ(RSDK_Detect(0x11, nullptr, nullptr, &n), 0);  // warm-up: the transports' first use
     ASSERT_EQ(n, 2);
     auto fdCount = [] { return entries("/proc/self/fd"); };
     const int threads = settled(threadCount);
@@ -323,7 +338,7 @@ TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections) {
     // record, a descriptor copy or a device entry would show as tens of kilobytes.
     EXPECT_LT(mallinfo2().uordblks, heap + 16 * 1024);
 #else
-    (void)heap; // the sanitizer's own leak check covers the heap
+    (void)heap;  // the sanitizer's own leak check covers the heap
 #endif
     ASSERT_EQ(RSDK_Exit(), 0);
     EXPECT_EQ(settled(threadCount, threadsBefore), threadsBefore) << threadNames();
@@ -331,7 +346,8 @@ TEST_F(DetectTest, EveryThreadEndsAndNothingLeaksAcrossDetections) {
 
 using InitPoolTest = StubFolder;
 
-TEST_F(InitPoolTest, PoolGrowsWithTheUsbCamerasFoundAtStart) {
+TEST_F(InitPoolTest, PoolGrowsWithTheUsbCamerasFoundAtStart)
+{
     Place(sdktest::stubModulePath(), "");
     CSDKAPI::ExitInstance();
     KtlStubState* st = m_usb->get();
@@ -339,7 +355,7 @@ TEST_F(InitPoolTest, PoolGrowsWithTheUsbCamerasFoundAtStart) {
     st->handleBase = 0x7000;
     ASSERT_EQ(RSDK_Init(m_bundle), 0);
     EXPECT_EQ(CSDKAPI::GetInstanceSize(), 70);
-    EXPECT_EQ(st->calls[kInit], 1); // once per start, by the first instance
+    EXPECT_EQ(st->calls[kInit], 1);  // once per start, by the first instance
     EXPECT_EQ(RSDK_Exit(), 0);
     EXPECT_EQ(st->calls[kExit], 70);
 
@@ -353,7 +369,8 @@ TEST_F(InitPoolTest, PoolGrowsWithTheUsbCamerasFoundAtStart) {
     EXPECT_EQ(RSDK_Exit(), 0);
 }
 
-TEST_F(InitPoolTest, NoTransportMeansNoStart) {
+TEST_F(InitPoolTest, NoTransportMeansNoStart)
+{
     Place("", "");
     CSDKAPI::ExitInstance();
     EXPECT_EQ(RSDK_Init(m_bundle), -1);
@@ -361,5 +378,5 @@ TEST_F(InitPoolTest, NoTransportMeansNoStart) {
     long api = 0, number = 0;
     RSDK_GetErrorNumber(nullptr, &api, &number);
     EXPECT_EQ(api, 0x1001);
-    EXPECT_EQ(number, 0x1004); // transport error -2: the modules could not be loaded
+    EXPECT_EQ(number, 0x1004);  // transport error -2: the modules could not be loaded
 }

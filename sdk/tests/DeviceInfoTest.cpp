@@ -17,7 +17,8 @@ constexpr std::uint16_t kLensText = 0xD36D;
 using DeviceInfo = OpenCameraFixture;
 using Error = std::pair<long, long>;
 
-TEST_P(DeviceInfo, RecordDescribesTheCameraAndItsLink) {
+TEST_P(DeviceInfo, RecordDescribesTheCameraAndItsLink)
+{
     RSDK_DeviceInformation info;
     std::memset(&info, 0x7F, sizeof info);
     ASSERT_EQ(RSDK_GetDeviceInfo(m_h, &info), 0);
@@ -42,7 +43,8 @@ TEST_P(DeviceInfo, RecordDescribesTheCameraAndItsLink) {
     EXPECT_EQ(LastError(), (Error{0x1041, 0x1002}));
 }
 
-TEST_P(DeviceInfo, DeviceNameIsLimitedAndReadBack) {
+TEST_P(DeviceInfo, DeviceNameIsLimitedAndReadBack)
+{
     RSDK_DeviceInformation info{};
     char sixteen[] = "Studio-A-Left-01";
     ASSERT_EQ(RSDK_WriteDeviceName(m_h, sixteen), 0);
@@ -60,7 +62,8 @@ TEST_P(DeviceInfo, DeviceNameIsLimitedAndReadBack) {
     EXPECT_EQ(std::string(info.strDeviceName), std::string(16, 'N'));
 }
 
-TEST_P(DeviceInfo, SupportedApiCodesFromTheCamerasLists) {
+TEST_P(DeviceInfo, SupportedApiCodesFromTheCamerasLists)
+{
     RSDK_DeviceInformation info{};
     long count = 0;
     ASSERT_EQ(RSDK_GetDeviceInfoEx(m_h, &info, &count, nullptr), 0);
@@ -72,15 +75,16 @@ TEST_P(DeviceInfo, SupportedApiCodesFromTheCamerasLists) {
     EXPECT_EQ(codes[static_cast<std::size_t>(count)], -7) << "written past the room given";
     codes.resize(static_cast<std::size_t>(count));
     auto has = [&](long code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
-    EXPECT_TRUE(has(0x1201)); // needs no property
-    EXPECT_TRUE(has(0x1200)); // the free frames 0xD20E
-    EXPECT_TRUE(has(0x1304)); // the shutter speed 0x500D
+    EXPECT_TRUE(has(0x1201));  // needs no property
+    EXPECT_TRUE(has(0x1200));  // the free frames 0xD20E
+    EXPECT_TRUE(has(0x1304));  // the shutter speed 0x500D
     EXPECT_FALSE(has(0x3335)) << "a Q-M3 takes no live-view frames through the data export (0x9018)";
     EXPECT_EQ(RSDK_GetDeviceInfoEx(m_h, &info, nullptr, nullptr), -1);
     EXPECT_EQ(LastError(), (Error{0x1047, 0x1002}));
 }
 
-TEST_P(DeviceInfo, FirmwareVersionsAsHexBytes) {
+TEST_P(DeviceInfo, FirmwareVersionsAsHexBytes)
+{
     const struct {
         std::int64_t value;
         const char* text;
@@ -98,7 +102,8 @@ TEST_P(DeviceInfo, FirmwareVersionsAsHexBytes) {
     EXPECT_EQ(LastError(), (Error{0x1045, 0x1002}));
 }
 
-TEST_P(DeviceInfo, LensRecordSplitsTheLensText) {
+TEST_P(DeviceInfo, LensRecordSplitsTheLensText)
+{
     RSDK_LensInformation lens{};
     ASSERT_EQ(RSDK_GetLensInfo(m_h, &lens), 0);
     EXPECT_STREQ(lens.strLensText1, "KX 18-55mm F2.8-4");
@@ -113,7 +118,8 @@ TEST_P(DeviceInfo, LensRecordSplitsTheLensText) {
     EXPECT_STREQ(lens.strLensText3, "c@@d");
 }
 
-TEST_P(DeviceInfo, ApertureAndZoomPositionLists) {
+TEST_P(DeviceInfo, ApertureAndZoomPositionLists)
+{
     long n = 0;
     ASSERT_EQ(RSDK_CapAperture(m_h, 0, &n, nullptr), 0);
     EXPECT_EQ(n, 19);
@@ -142,7 +148,8 @@ TEST_P(DeviceInfo, ApertureAndZoomPositionLists) {
     EXPECT_EQ(LastError(), (Error{0x1321, 0x1002}));
 }
 
-TEST_P(DeviceInfo, BatteryLevelsAndRatios) {
+TEST_P(DeviceInfo, BatteryLevelsAndRatios)
+{
     long v[8];
     std::fill(std::begin(v), std::end(v), -1);
     ASSERT_EQ(RSDK_CheckBatteryInfo(m_h, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), 0);
@@ -158,7 +165,8 @@ TEST_P(DeviceInfo, BatteryLevelsAndRatios) {
     EXPECT_EQ(LastError(), (Error{0x1046, 0x1002}));
 }
 
-TEST_P(DeviceInfo, VersionStringOfTheBundle) {
+TEST_P(DeviceInfo, VersionStringOfTheBundle)
+{
     char text[256] = {};
     ASSERT_EQ(RSDK_GetVersionString(text), 0);
     EXPECT_EQ(std::string(text).rfind("Q Series Shooting SDK ", 0), 0u) << text;
@@ -168,11 +176,12 @@ TEST_P(DeviceInfo, VersionStringOfTheBundle) {
 
 INSTANTIATE_TEST_SUITE_P(Links, DeviceInfo, ::testing::Values(Link::Usb, Link::Network), LinkName);
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(SupportedApiCodes, FromTheListsOfTheDeviceInfo) {
+TEST(SupportedApiCodes, FromTheListsOfTheDeviceInfo)
+{
     auto device = std::make_unique<_KTL_PTP_DEVICE_INFO>();
     auto codes = [&] {
         long count = 0;
@@ -202,7 +211,8 @@ TEST(SupportedApiCodes, FromTheListsOfTheDeviceInfo) {
 
 class WifiDeviceInfo : public CameraFixture {};
 
-TEST_F(WifiDeviceInfo, NetworkCameraOnWifiIsIP) {
+TEST_F(WifiDeviceInfo, NetworkCameraOnWifiIsIP)
+{
     std::string address;
     NetworkCamera("Q-W1", &address);
     m_env.push_back(std::make_unique<testsupport::ScopedEnv>("KTLPTPIP_KIND", "wifi"));
@@ -221,4 +231,4 @@ TEST_F(WifiDeviceInfo, NetworkCameraOnWifiIsIP) {
     RSDK_Exit();
 }
 
-} // namespace
+}  // namespace

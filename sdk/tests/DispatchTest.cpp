@@ -31,7 +31,9 @@ public:
 class ScriptedCommand : public CCommand {
 public:
     ScriptedCommand(RSDK_HANDLE h, std::function<NsSDK::SDKErr(ScriptedCommand&)> body)
-        : CCommand(0x1041, h), m_body(std::move(body)) {}
+        : CCommand(0x1041, h), m_body(std::move(body))
+    {
+    }
     NsSDK::SDKErr CommandExec(CSDKAPI&, CPTPCommand&) override { return m_body(*this); }
 
 private:
@@ -40,7 +42,8 @@ private:
 
 class DispatchTest : public CameraFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CameraFixture::SetUp();
         m_camera = &UsbCamera("Q-M3", "SN-0001");
         ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
@@ -54,7 +57,8 @@ protected:
         ASSERT_EQ(m_instance->m_PTPCmd.OpenSession(m_handle.m_hDevice, &m_handle.m_hSession, 15000), 0);
         CSDKAPI::AttachHandle(h(), m_instance);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_handle.m_hSession != nullptr)
             m_instance->m_PTPCmd.CloseSession(m_handle.m_hSession, 15000);
         CSDKAPI::DetachHandle(m_instance);
@@ -62,17 +66,20 @@ protected:
         CameraFixture::TearDown();
     }
     RSDK_HANDLE h() { return m_handle.AsHandle(); }
-    std::pair<long, long> HandleError() {
+    std::pair<long, long> HandleError()
+    {
         long api = 0, number = 0;
         RSDK_GetErrorNumber(h(), &api, &number);
         return {api, number};
     }
-    int Get(int api, unsigned short code, long* value) {
+    int Get(int api, unsigned short code, long* value)
+    {
         CParamForGetInt param(api, h(), code, KTL_PTP_DATA_TYPE_UINT16);
         param.GetApiParam(value);
         return m_instance->API_GetParamFunc(param);
     }
-    int Set(int api, unsigned short code, long value) {
+    int Set(int api, unsigned short code, long value)
+    {
         CParamForSetInt param(api, h(), code, KTL_PTP_DATA_TYPE_UINT16);
         param.SetApiParam(value);
         return m_instance->API_SetParamFunc(param);
@@ -83,23 +90,25 @@ protected:
     TestHandle m_handle;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(DispatchTest, GetAndSetReachTheCamera) {
+TEST_F(DispatchTest, GetAndSetReachTheCamera)
+{
     long value = -1;
     EXPECT_EQ(Set(0x1302, kExposureProgram, 4), 0);
     EXPECT_EQ(Get(0x1303, kExposureProgram, &value), 0);
     EXPECT_EQ(value, 4);
     EXPECT_EQ(m_camera->property(kExposureProgram), 4);
-    EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1011, 0x1002})); // nothing failed on the handle yet
+    EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1011, 0x1002}));  // nothing failed on the handle yet
 }
 
-TEST_F(DispatchTest, ErrorsAreNumberedByTableOrByTheCamerasStatus) {
+TEST_F(DispatchTest, ErrorsAreNumberedByTableOrByTheCamerasStatus)
+{
     struct Case {
         const char* name;
         std::uint16_t operation;
         std::uint16_t response;
-        long status; // the camera's error status at the failure
+        long status;  // the camera's error status at the failure
         long number;
     } cases[] = {
         {"busy, by the table", kGetDevicePropValue, 0x2019, 5, 0x1006},
@@ -127,21 +136,23 @@ TEST_F(DispatchTest, ErrorsAreNumberedByTableOrByTheCamerasStatus) {
     EXPECT_EQ(api, 0x1011);
 }
 
-TEST_F(DispatchTest, ErrorDetailsReadTheCamerasDetailCode) {
+TEST_F(DispatchTest, ErrorDetailsReadTheCamerasDetailCode)
+{
     m_camera->setProperty(0xD038, 0x12345);
     long detail = 0;
     EXPECT_EQ(RSDK_GetErrorDetails(h(), &detail), 0);
     EXPECT_EQ(detail, 0x12345);
     EXPECT_EQ(RSDK_GetErrorDetails(h(), nullptr), -1);
     EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1033, 0x1002}));
-    EXPECT_EQ(RSDK_GetErrorDetails(nullptr, &detail), -1); // no handle: no session
+    EXPECT_EQ(RSDK_GetErrorDetails(nullptr, &detail), -1);  // no handle: no session
     long api = 0, number = 0;
     RSDK_GetErrorNumber(nullptr, &api, &number);
     EXPECT_EQ(api, 0x1033);
     EXPECT_EQ(number, 0x1003);
 }
 
-TEST_F(DispatchTest, ALostCameraIsHandedToItsHandleObject) {
+TEST_F(DispatchTest, ALostCameraIsHandedToItsHandleObject)
+{
     m_camera->unplug();
     long value = 0;
     EXPECT_EQ(Get(0x1303, kExposureProgram, &value), -1);
@@ -151,7 +162,8 @@ TEST_F(DispatchTest, ALostCameraIsHandedToItsHandleObject) {
     m_handle.m_hSession = nullptr;
 }
 
-TEST_F(DispatchTest, CommandsTakeTheInstancesTimeOutAndParametersKeepTheirs) {
+TEST_F(DispatchTest, CommandsTakeTheInstancesTimeOutAndParametersKeepTheirs)
+{
     m_instance->SetCmdTimeout(5000);
     std::uint32_t seen = 0;
     ScriptedCommand command(h(), [&](ScriptedCommand& self) {
@@ -172,7 +184,8 @@ TEST_F(DispatchTest, CommandsTakeTheInstancesTimeOutAndParametersKeepTheirs) {
     EXPECT_EQ(number, 0x1003);
 }
 
-TEST_F(DispatchTest, EveryWayOutOfACallLeavesTheExclusion) {
+TEST_F(DispatchTest, EveryWayOutOfACallLeavesTheExclusion)
+{
     ScriptedCommand raising(h(), [](ScriptedCommand&) -> NsSDK::SDKErr { throw NsSDK::SDKErr_OUTOFRANGE; });
     EXPECT_EQ(m_instance->API_CommandExec(raising), -1);
     EXPECT_EQ(HandleError(), (std::pair<long, long>{0x1041, 0x1002}));

@@ -14,9 +14,10 @@ public:
     void ReceivePTPEvent(unsigned short, unsigned int*, unsigned int) override {}
 };
 
-} // namespace
+}  // namespace
 
-TEST(ErrorNumber, TransportErrorsConvertByTheTable) {
+TEST(ErrorNumber, TransportErrorsConvertByTheTable)
+{
     struct Case {
         int ktl;
         int sdk;
@@ -54,7 +55,8 @@ TEST(ErrorNumber, TransportErrorsConvertByTheTable) {
         EXPECT_EQ(table.KTLPTPErrToSDKErr(static_cast<NsKTLPTPLib::KTLPTPErr>(c.ktl)), c.sdk) << std::hex << c.ktl;
 }
 
-TEST(ErrorNumber, SdkErrorsNumberByTheTable) {
+TEST(ErrorNumber, SdkErrorsNumberByTheTable)
+{
     struct Case {
         int sdk;
         int number;
@@ -80,7 +82,8 @@ TEST(ErrorNumber, SdkErrorsNumberByTheTable) {
     }
 }
 
-TEST(ErrorNumber, CameraStatusGivesTheNumber) {
+TEST(ErrorNumber, CameraStatusGivesTheNumber)
+{
     const struct {
         long status;
         int number;
@@ -90,7 +93,8 @@ TEST(ErrorNumber, CameraStatusGivesTheNumber) {
         EXPECT_EQ(CCameraGetErrorNumber::ErrorStatusToNumber(c.status), c.number) << c.status;
 }
 
-TEST(ErrorNumber, PairsAreKeptPerHandleWithTheProcessPairAsFallback) {
+TEST(ErrorNumber, PairsAreKeptPerHandleWithTheProcessPairAsFallback)
+{
     long api = -5, number = -5;
     EXPECT_EQ(RSDK_GetErrorNumber(nullptr, nullptr, nullptr), -1);
 

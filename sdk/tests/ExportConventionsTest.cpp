@@ -16,7 +16,8 @@ struct Call {
 };
 
 // Every export that needs an instance, with arguments that would be accepted on an open camera.
-std::vector<Call> InstanceExports() {
+std::vector<Call> InstanceExports()
+{
     static long n, v, w, x, y, z, a, b, c;
     static long long ll;
     static char text[256];
@@ -25,7 +26,7 @@ std::vector<Call> InstanceExports() {
     static RSDK_DeviceInformation device;
     static RSDK_LensInformation lens;
     static RSDK_CHANGEDPROPERTY changed;
-    RSDK_HANDLE h = reinterpret_cast<RSDK_HANDLE>(&device); // never live: the call must not read it
+    RSDK_HANDLE h = reinterpret_cast<RSDK_HANDLE>(&device);  // never live: the call must not read it
     return {
         {"Exit", [] { return RSDK_Exit(); }},
         {"GetErrorDetails", [=] { return RSDK_GetErrorDetails(h, &v); }},
@@ -194,7 +195,8 @@ std::vector<Call> InstanceExports() {
 
 using ExportConventions = CameraFixture;
 
-TEST_F(ExportConventions, WithoutInstancesEveryExportFailsAndRecordsNothing) {
+TEST_F(ExportConventions, WithoutInstancesEveryExportFailsAndRecordsNothing)
+{
     for (int phase = 0; phase < 2; ++phase) {
         if (phase == 1) {
             // After a start and an exit the pool is gone again.
@@ -217,7 +219,8 @@ TEST_F(ExportConventions, WithoutInstancesEveryExportFailsAndRecordsNothing) {
     }
 }
 
-TEST_F(ExportConventions, CommandTimeoutGoesToTheFirstFreeInstance) {
+TEST_F(ExportConventions, CommandTimeoutGoesToTheFirstFreeInstance)
+{
     // Set before the start: nothing to change, and the pool starts with the default.
     EXPECT_EQ(RSDK_SetCmdTimeout(3000), 0);
     ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
@@ -231,4 +234,4 @@ TEST_F(ExportConventions, CommandTimeoutGoesToTheFirstFreeInstance) {
     RSDK_Exit();
 }
 
-} // namespace
+}  // namespace

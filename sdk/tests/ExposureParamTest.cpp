@@ -13,7 +13,8 @@ namespace {
 
 using Error = std::pair<long, long>;
 
-TEST(ExposureBiasConversion, ThirdsAndHundredths) {
+TEST(ExposureBiasConversion, ThirdsAndHundredths)
+{
     const std::pair<long, std::int32_t> toCamera[] = {{1, 33}, {2, 67}, {3, 100}, {-1, -33}, {-2, -67}, {150, 5000}};
     for (const auto& [thirds, hundredths] : toCamera)
         EXPECT_EQ(CCameraParamExposureBias::ToHundredths(thirds), hundredths) << thirds;
@@ -32,7 +33,8 @@ TEST(ExposureBiasConversion, ThirdsAndHundredths) {
     }
 }
 
-TEST(MovieShutterSpeedConversion, TextAndValue) {
+TEST(MovieShutterSpeedConversion, TextAndValue)
+{
     long long value = 0;
     NsSDK::SDKErr error = NsSDK::SDKErr_OK;
     ASSERT_TRUE(CCameraCommandMovieShutterSpeed::Decode("0.5,180", &value, &error));
@@ -52,11 +54,13 @@ TEST(MovieShutterSpeedConversion, TextAndValue) {
 class ReleaseList : public CCameraParamRelease {
 public:
     explicit ReleaseList(std::vector<std::int32_t> received)
-        : CParam(0x1111, nullptr, PROP_RELEASE_MODE, KTL_PTP_DATA_TYPE_UINT16), CCameraParamRelease(0x1111, nullptr) {
+        : CParam(0x1111, nullptr, PROP_RELEASE_MODE, KTL_PTP_DATA_TYPE_UINT16), CCameraParamRelease(0x1111, nullptr)
+    {
         std::copy(received.begin(), received.end(), m_aiReceive);
         m_dwReceivedCount = static_cast<unsigned int>(received.size());
     }
-    std::vector<long> Read() {
+    std::vector<long> Read()
+    {
         long count = 0;
         GetApiCapsBuffer(nullptr, &count);
         EXPECT_EQ(GetCapsFunc_ReturnValue(NsSDK::SDKErr_OK), 0);
@@ -68,7 +72,8 @@ public:
     }
 };
 
-TEST(ReleaseModes, TwoStepModesGainTheHalfAndFullEntry) {
+TEST(ReleaseModes, TwoStepModesGainTheHalfAndFullEntry)
+{
     const struct {
         std::vector<std::int32_t> camera;
         std::vector<long> api;
@@ -84,7 +89,8 @@ TEST(ReleaseModes, TwoStepModesGainTheHalfAndFullEntry) {
 
 using ExposureParams = OpenCameraFixture;
 
-TEST_P(ExposureParams, ShutterSpeedWithBulb) {
+TEST_P(ExposureParams, ShutterSpeedWithBulb)
+{
     const struct {
         long value, extension;
         std::int64_t device;
@@ -111,7 +117,8 @@ TEST_P(ExposureParams, ShutterSpeedWithBulb) {
     EXPECT_EQ(speeds.back(), -1);
 }
 
-TEST_P(ExposureParams, ExposureBiasInThirds) {
+TEST_P(ExposureParams, ExposureBiasInThirds)
+{
     ASSERT_EQ(RSDK_SetExposureBias(m_h, -2), 0);
     EXPECT_EQ(Sim().property(0x5010), -67);
     EXPECT_EQ(RSDK_SetExposureBias(m_h, 151), -1);
@@ -133,7 +140,8 @@ TEST_P(ExposureParams, ExposureBiasInThirds) {
     EXPECT_EQ(Sim().property(0xD243), 100);
 }
 
-TEST_P(ExposureParams, RangesComeOutAsTheirValues) {
+TEST_P(ExposureParams, RangesComeOutAsTheirValues)
+{
     long count = 0;
     ASSERT_EQ(RSDK_CapSensitivity(m_h, &count, nullptr), 0);
     EXPECT_EQ(count, 12701);
@@ -151,7 +159,8 @@ TEST_P(ExposureParams, RangesComeOutAsTheirValues) {
     EXPECT_EQ(LastError(), (Error{0x1311, 0x1002}));
 }
 
-TEST_P(ExposureParams, PlainFamiliesWriteAndReadTheirProperty) {
+TEST_P(ExposureParams, PlainFamiliesWriteAndReadTheirProperty)
+{
     using Set = long (*)(RSDK_HANDLE, long);
     using Get = long (*)(RSDK_HANDLE, long*);
     const struct {
@@ -193,7 +202,8 @@ TEST_P(ExposureParams, PlainFamiliesWriteAndReadTheirProperty) {
     EXPECT_EQ(LastError(), (Error{0x1303, 0x1002}));
 }
 
-TEST_P(ExposureParams, ListsOfTheCamera) {
+TEST_P(ExposureParams, ListsOfTheCamera)
+{
     using Caps = long (*)(RSDK_HANDLE, long*, long*);
     const struct {
         const char* name;
@@ -224,7 +234,8 @@ TEST_P(ExposureParams, ListsOfTheCamera) {
               (std::vector<long>{0, 1, 2, 4, 0x20, 0x10, 8, 12, 0x0F}));
 }
 
-TEST_P(ExposureParams, MovieShutterSpeedAsText) {
+TEST_P(ExposureParams, MovieShutterSpeedAsText)
+{
     long long value = 0;
     ASSERT_EQ(RSDK_GetMovieShutterSpeed(m_h, &value), 0);
     EXPECT_EQ(value, (50LL << 32) | 18000);
@@ -246,11 +257,12 @@ TEST_P(ExposureParams, MovieShutterSpeedAsText) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ExposureParams, ::testing::Values(Link::Usb, Link::Network), LinkName);
 
-} // namespace
+}  // namespace
 
 namespace {
 
-TEST(ChangedPropertyConverters, TakeTheLastEntryOfTheirProperty) {
+TEST(ChangedPropertyConverters, TakeTheLastEntryOfTheirProperty)
+{
     std::vector<PropData> list = {
         {0x500D, 100, 0}, {0x5007, 280, 0}, {0x500D, -1, 0}, {0x5010, -67, 0}, {0x5010, 133, 0}};
     RSDK_PROPERTY entry{};
@@ -275,4 +287,4 @@ TEST(ChangedPropertyConverters, TakeTheLastEntryOfTheirProperty) {
     EXPECT_EQ(CCameraParamExposureBias::DevPropToApiParam(nullptr, bad, &entry), NsSDK::SDKErr_DATATYPE);
 }
 
-} // namespace
+}  // namespace

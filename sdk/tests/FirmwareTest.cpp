@@ -2,8 +2,8 @@
 // update file, against a simulated camera over each link. The update's time limit runs on a test clock.
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -26,7 +26,8 @@ constexpr long kUInt16 = 4;
 
 long NumberOf(NsSDK::SDKErr e) { return CCameraGetErrorNumber(0, nullptr).SDKErrToCameraErr(e); }
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitFor(const std::function<bool()>& condition)
+{
     for (int i = 0; i < 500 && !condition(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return condition();
@@ -38,7 +39,8 @@ public:
     explicit TestClock(double stepSeconds) : m_step(stepSeconds) { Install(this); }
     ~TestClock() override { Install(nullptr); }
     double NowSeconds() override { return m_now; }
-    void Pause(CPlatformDependent&, unsigned int ms) override {
+    void Pause(CPlatformDependent&, unsigned int ms) override
+    {
         m_pausedMs.push_back(ms);
         m_now += m_step;
         if (m_onPause)
@@ -51,7 +53,8 @@ public:
 };
 
 // A firmware or RAW file: the camera checks only the number of bytes.
-std::vector<unsigned char> Payload(std::size_t size) {
+std::vector<unsigned char> Payload(std::size_t size)
+{
     std::vector<unsigned char> bytes(size);
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<unsigned char>(i * 7);
@@ -60,25 +63,28 @@ std::vector<unsigned char> Payload(std::size_t size) {
 
 class FirmwareTest : public OpenCameraFixture {
 protected:
-    long Update(long (*update)(RSDK_HANDLE, unsigned char*, long), std::vector<unsigned char>& file) {
+    long Update(long (*update)(RSDK_HANDLE, unsigned char*, long), std::vector<unsigned char>& file)
+    {
         return update(m_h, file.data(), static_cast<long>(file.size()));
     }
-    bool HandleUsable() {
+    bool HandleUsable()
+    {
         long value = 0;
         return RSDK_GetPropertyValue(m_h, camsim::prop::ExposureProgram, kUInt16, &value) == 0;
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST(UploadObjectInfo, DatasetCarriesFormatSizeAndFileName) {
+TEST(UploadObjectInfo, DatasetCarriesFormatSizeAndFileName)
+{
     struct Case {
         int api;
         unsigned short format;
         std::vector<unsigned char> size;
     };
     const Case cases[] = {
-        {CCameraCommandFirmwareVersionUp::API_BODY, 0xB802, {0x00, 0x01, 0x23, 0x45}}, // most significant first
+        {CCameraCommandFirmwareVersionUp::API_BODY, 0xB802, {0x00, 0x01, 0x23, 0x45}},  // most significant first
         {CCameraCommandFirmwareVersionUp::API_LENS, 0xC802, {0x00, 0x01, 0x23, 0x45}},
         {CCameraCommandSendRAWFromPC::API_SEND_RAW, 0xF802, {0x45, 0x23, 0x01, 0x00}},
     };
@@ -107,7 +113,8 @@ TEST(UploadObjectInfo, DatasetCarriesFormatSizeAndFileName) {
     }
 }
 
-TEST_P(FirmwareTest, UpdateRunsToCompletionAndLetsTheCameraGo) {
+TEST_P(FirmwareTest, UpdateRunsToCompletionAndLetsTheCameraGo)
+{
     for (auto update : {RSDK_FirmwareVersionUp, RSDK_LensVersionUp}) {
         const bool body = update == RSDK_FirmwareVersionUp;
         SCOPED_TRACE(body ? "body" : "lens");
@@ -127,7 +134,7 @@ TEST_P(FirmwareTest, UpdateRunsToCompletionAndLetsTheCameraGo) {
         std::vector<unsigned char> file = Payload(70000);
         // The real clock: the camera reports progress every 100 ms and is done after half a second.
         ASSERT_EQ(Update(update, file), 0);
-        EXPECT_TRUE(waitFor([&] { return !Sim().plugged(); })); // told to power off, the camera restarts
+        EXPECT_TRUE(waitFor([&] { return !Sim().plugged(); }));  // told to power off, the camera restarts
         EXPECT_EQ(CSDKAPI::GetBoundInstance(m_h), nullptr);
         EXPECT_EQ(CSDKAPI::GetInstance(nullptr, false), instance);
         EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
@@ -137,10 +144,11 @@ TEST_P(FirmwareTest, UpdateRunsToCompletionAndLetsTheCameraGo) {
     }
 }
 
-TEST_P(FirmwareTest, UpdateTheCameraFailsKeepsTheCameraOpen) {
+TEST_P(FirmwareTest, UpdateTheCameraFailsKeepsTheCameraOpen)
+{
     Sim().setFirmwareUpdateFails(true);
     TestClock clock(0.5);
-    clock.m_onPause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }; // the camera's pace
+    clock.m_onPause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };  // the camera's pace
     std::vector<unsigned char> file = Payload(4096);
     EXPECT_EQ(Update(RSDK_FirmwareVersionUp, file), -1);
     EXPECT_EQ(LastError(), std::make_pair(0x4105L, NumberOf(NsSDK::SDKErr_NOTFOUND)));
@@ -150,7 +158,8 @@ TEST_P(FirmwareTest, UpdateTheCameraFailsKeepsTheCameraOpen) {
     EXPECT_NE(CSDKAPI::GetBoundInstance(m_h), nullptr);
 }
 
-TEST_P(FirmwareTest, UpdateThatNeverEndsStopsAfterSixHundredSeconds) {
+TEST_P(FirmwareTest, UpdateThatNeverEndsStopsAfterSixHundredSeconds)
+{
     TestClock clock(200);
     // The camera's status stays at 50 whatever its own progress would be.
     clock.m_onPause = [this] { Sim().setProperty(camsim::prop::FirmwareStatus, 50); };
@@ -162,8 +171,9 @@ TEST_P(FirmwareTest, UpdateThatNeverEndsStopsAfterSixHundredSeconds) {
     EXPECT_TRUE(HandleUsable());
 }
 
-TEST_P(FirmwareTest, FilesOfAWrongSizeAreRefusedUnread) {
-    unsigned char one = 0; // a one-byte buffer: any read of a larger size would run past it
+TEST_P(FirmwareTest, FilesOfAWrongSizeAreRefusedUnread)
+{
+    unsigned char one = 0;  // a one-byte buffer: any read of a larger size would run past it
     struct Case {
         unsigned char* data;
         long size;
@@ -172,7 +182,7 @@ TEST_P(FirmwareTest, FilesOfAWrongSizeAreRefusedUnread) {
     const Case cases[] = {
         {nullptr, 100, NsSDK::SDKErr_INVALIDPARAM},     {&one, 0, NsSDK::SDKErr_OUTOFRANGE},
         {&one, -1, NsSDK::SDKErr_OUTOFRANGE},           {&one, 0x80000000L, NsSDK::SDKErr_OUTOFRANGE},
-        {&one, 0x100000001L, NsSDK::SDKErr_OUTOFRANGE}, // would wrap to 1 in 32 bits
+        {&one, 0x100000001L, NsSDK::SDKErr_OUTOFRANGE},  // would wrap to 1 in 32 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -184,7 +194,8 @@ TEST_P(FirmwareTest, FilesOfAWrongSizeAreRefusedUnread) {
     EXPECT_TRUE(HandleUsable());
 }
 
-TEST_P(FirmwareTest, UploadFailureIsReported) {
+TEST_P(FirmwareTest, UploadFailureIsReported)
+{
     std::vector<unsigned char> file = Payload(4096);
     for (unsigned short operation : {camsim::vop::SendObjectInfo, camsim::vop::SendObjectData}) {
         SCOPED_TRACE(operation);
@@ -195,11 +206,12 @@ TEST_P(FirmwareTest, UploadFailureIsReported) {
     }
 }
 
-TEST_P(FirmwareTest, RawFileIsUploadedAndConvertedInTheCamera) {
+TEST_P(FirmwareTest, RawFileIsUploadedAndConvertedInTheCamera)
+{
     const std::size_t before = Sim().objectHandles().size();
     std::vector<unsigned char> raw = Payload(300000);
     ASSERT_EQ(RSDK_SendRAWFromPC(m_h, raw.data(), raw.size()), 0);
-    EXPECT_TRUE(HandleUsable()); // the camera stays open
+    EXPECT_TRUE(HandleUsable());  // the camera stays open
     ASSERT_EQ(RSDK_ConvertRAWImage(m_h, 1), 0);
     EXPECT_TRUE(waitFor([&] { return Sim().objectHandles().size() == before + 1; }));
 }
@@ -210,16 +222,18 @@ namespace {
 
 class FirmwareFileTest : public CameraFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CameraFixture::SetUp();
         ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RSDK_Exit();
         CameraFixture::TearDown();
     }
-    std::string File(const std::string& name, std::uint32_t kind, std::size_t header,
-                     std::vector<std::uint32_t> words) {
+    std::string File(const std::string& name, std::uint32_t kind, std::size_t header, std::vector<std::uint32_t> words)
+    {
         std::vector<unsigned char> bytes;
         auto put = [&](std::uint32_t v) {
             for (int i = 0; i < 4; ++i)
@@ -234,16 +248,18 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    std::pair<long, long> LastError() {
+    std::pair<long, long> LastError()
+    {
         long api = 0, number = 0;
         RSDK_GetErrorNumber(nullptr, &api, &number);
         return {api, number};
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(FirmwareFileTest, VersionIsReadFromTheWordsAfterTheHeader) {
+TEST_F(FirmwareFileTest, VersionIsReadFromTheWordsAfterTheHeader)
+{
     struct Case {
         std::uint32_t kind;
         std::size_t header;
@@ -264,11 +280,12 @@ TEST_F(FirmwareFileTest, VersionIsReadFromTheWordsAfterTheHeader) {
         std::memset(version, 'x', sizeof version);
         ASSERT_EQ(RSDK_GetFirmwareFileVersion(path.data(), version), 0) << c.text;
         EXPECT_STREQ(version, c.text);
-        EXPECT_EQ(version[RSDK_FIRMWARE_VERSION_SIZE], 'x'); // at most six bytes written
+        EXPECT_EQ(version[RSDK_FIRMWARE_VERSION_SIZE], 'x');  // at most six bytes written
     }
 }
 
-TEST_F(FirmwareFileTest, DamagedFilesAreRefused) {
+TEST_F(FirmwareFileTest, DamagedFilesAreRefused)
+{
     const std::string empty = m_dir.file("empty");
     std::ofstream(empty).close();
     struct Case {

@@ -12,23 +12,25 @@
 #include "SessionFixture.h"
 #include "ThreadCount.h"
 #include "camera/Common/CCameraHandleData.h"
+#include "camsim/VendorCodes.h"
 #include "sdk/RSDKCameraAPI.h"
 #include "sdk/RSDKSettingsAPI.h"
 #include "testsupport/Bounded.h"
-#include "camsim/VendorCodes.h"
 
 namespace {
 
 std::mutex g_eventsLock;
 std::vector<long> g_events;
 
-long recordEvent(RSDK_HANDLE, long code, unsigned long) {
+long recordEvent(RSDK_HANDLE, long code, unsigned long)
+{
     std::lock_guard<std::mutex> lock(g_eventsLock);
     g_events.push_back(code);
     return 0;
 }
 
-std::vector<long> events() {
+std::vector<long> events()
+{
     std::lock_guard<std::mutex> lock(g_eventsLock);
     return g_events;
 }
@@ -38,7 +40,8 @@ std::vector<long> events() {
 std::atomic<long> g_nestedResult{1};
 std::atomic<long> g_closeResult{1};
 
-long reenterOnEvent(RSDK_HANDLE h, long code, unsigned long) {
+long reenterOnEvent(RSDK_HANDLE h, long code, unsigned long)
+{
     recordEvent(h, code, 0);
     if (code == CCameraPropertyList::EVENT_CHANGED) {
         auto changed = std::make_unique<RSDK_CHANGEDPROPERTY>();
@@ -49,13 +52,15 @@ long reenterOnEvent(RSDK_HANDLE h, long code, unsigned long) {
     return 0;
 }
 
-long boundedCall(const std::function<long()>& call) {
+long boundedCall(const std::function<long()>& call)
+{
     long result = -2;
     testsupport::returnsWithin(std::chrono::seconds(20), "the call", [&] { result = call(); });
     return result;
 }
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitFor(const std::function<bool()>& condition)
+{
     for (int i = 0; i < 500 && !condition(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return condition();
@@ -63,7 +68,8 @@ bool waitFor(const std::function<bool()>& condition) {
 
 class HandleStateTest : public SessionFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SessionFixture::SetUp();
         m_camera = &UsbCamera("Q-M3", Serial("SN"));
         {
@@ -71,25 +77,29 @@ protected:
             g_events.clear();
         }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_h != nullptr)
             RSDK_Close(m_h);
         SessionFixture::TearDown();
     }
     // Opens with RSDK_Open so that the user callback is registered.
-    void Open(RSDK_CALLBACK callback = &recordEvent) {
+    void Open(RSDK_CALLBACK callback = &recordEvent)
+    {
         StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
         ASSERT_EQ(RSDK_Open(0, &m_h, callback, 0), 0);
         m_data = CCameraHandleData::GetCameraHandleData(m_h);
         ASSERT_NE(m_data, nullptr);
     }
     // Reads and forgets what the open itself changed on the camera.
-    void Drain() {
+    void Drain()
+    {
         bool newObject = false, changed = false;
         ASSERT_EQ(m_data->PropertyList().GetPropList(m_h, newObject, changed), NsSDK::SDKErr_OK);
         m_data->PropertyList().GetPropDataList().clear();
     }
-    std::vector<std::uint32_t> Queue() {
+    std::vector<std::uint32_t> Queue()
+    {
         std::vector<std::uint32_t> q;
         for (std::uint32_t i = 0; i < m_data->GetImageObjQueSize(); ++i)
             q.push_back(m_data->QueryImageObj(i));
@@ -101,9 +111,10 @@ protected:
     CCameraHandleData* m_data = nullptr;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(HandleStateTest, ObjectsOnTheCameraAtOpenAreQueuedInItsOrder) {
+TEST_F(HandleStateTest, ObjectsOnTheCameraAtOpenAreQueuedInItsOrder)
+{
     for (int i = 0; i < 3; ++i)
         m_camera->shoot();
     const std::vector<std::uint32_t> onCamera = m_camera->objectHandles();
@@ -119,7 +130,8 @@ TEST_F(HandleStateTest, ObjectsOnTheCameraAtOpenAreQueuedInItsOrder) {
     EXPECT_EQ(m_data->QueryImageObj(5), 0u);
 }
 
-TEST_F(HandleStateTest, ARefreshQueuesOnlyNewObjects) {
+TEST_F(HandleStateTest, ARefreshQueuesOnlyNewObjects)
+{
     Open();
     int count = -1;
     std::vector<int> kinds;
@@ -146,7 +158,8 @@ TEST_F(HandleStateTest, ARefreshQueuesOnlyNewObjects) {
     EXPECT_EQ(m_data->AddImageObj(m_h, nullptr, kinds, true), NsSDK::SDKErr_NOHANDLE);
 }
 
-TEST_F(HandleStateTest, ChangesAreRecordedOncePerPropertyAndDrainedIntoTheRecord) {
+TEST_F(HandleStateTest, ChangesAreRecordedOncePerPropertyAndDrainedIntoTheRecord)
+{
     Open();
     Drain();
     bool newObject = true, changed = true;
@@ -204,7 +217,8 @@ TEST_F(HandleStateTest, ChangesAreRecordedOncePerPropertyAndDrainedIntoTheRecord
     EXPECT_TRUE(list.GetPropDataList().empty());
 }
 
-TEST_F(HandleStateTest, PollingReportsChangesAndObjectsAndStopsWhenAsked) {
+TEST_F(HandleStateTest, PollingReportsChangesAndObjectsAndStopsWhenAsked)
+{
     const int threadsBefore = sdktest::settled(sdktest::threadCount);
     Open();
     const int threadsOpen = sdktest::settled(sdktest::threadCount);
@@ -212,7 +226,7 @@ TEST_F(HandleStateTest, PollingReportsChangesAndObjectsAndStopsWhenAsked) {
     CCameraPropertyList& list = m_data->PropertyList();
     list.SetPollingInterval(20);
     ASSERT_TRUE(list.StartCheckPropList(m_h));
-    EXPECT_FALSE(list.StartCheckPropList(m_h)); // one polling thread at a time
+    EXPECT_FALSE(list.StartCheckPropList(m_h));  // one polling thread at a time
     const auto shot = m_camera->shoot();
     ASSERT_TRUE(waitFor([&] { return events().size() >= 1 + shot.size(); }));
     std::vector<long> expected{CCameraPropertyList::EVENT_CHANGED};
@@ -242,7 +256,8 @@ TEST_F(HandleStateTest, PollingReportsChangesAndObjectsAndStopsWhenAsked) {
     EXPECT_EQ(sdktest::settled(sdktest::threadCount, threadsBefore), threadsBefore) << sdktest::threadNames();
 }
 
-TEST_F(HandleStateTest, PollingEndsWhenTheCameraIsLost) {
+TEST_F(HandleStateTest, PollingEndsWhenTheCameraIsLost)
+{
     Open();
     CCameraPropertyList& list = m_data->PropertyList();
     list.SetPollingInterval(20);
@@ -254,7 +269,8 @@ TEST_F(HandleStateTest, PollingEndsWhenTheCameraIsLost) {
     EXPECT_TRUE(list.StopCheckPropList());
 }
 
-TEST_F(HandleStateTest, DeletionWaitQueuesWhatArrivesAndReportsToACallbackThatCallsBack) {
+TEST_F(HandleStateTest, DeletionWaitQueuesWhatArrivesAndReportsToACallbackThatCallsBack)
+{
     Open(&reenterOnEvent);
     g_nestedResult = 1;
     const auto first = m_camera->shoot();
@@ -275,7 +291,8 @@ TEST_F(HandleStateTest, DeletionWaitQueuesWhatArrivesAndReportsToACallbackThatCa
     EXPECT_TRUE(m_camera->objectHandles().empty());
 }
 
-TEST_F(HandleStateTest, DeletionWaitEndsAtItsBoundWhenTheCameraNeverConfirms) {
+TEST_F(HandleStateTest, DeletionWaitEndsAtItsBoundWhenTheCameraNeverConfirms)
+{
     Open();
     const auto shot = m_camera->shoot();
     RSDK_ImageInformation info{};
@@ -293,7 +310,8 @@ TEST_F(HandleStateTest, DeletionWaitEndsAtItsBoundWhenTheCameraNeverConfirms) {
     EXPECT_EQ(m_data->PropertyList().GetPollingInterval(), CCameraPropertyList::POLLING_INTERVAL_MS);
 }
 
-TEST_F(HandleStateTest, CallbackThatClosesTheLostCameraEndsIt) {
+TEST_F(HandleStateTest, CallbackThatClosesTheLostCameraEndsIt)
+{
     Open(&reenterOnEvent);
     g_closeResult = 1;
     const RSDK_HANDLE h = m_h;
@@ -308,7 +326,8 @@ TEST_F(HandleStateTest, CallbackThatClosesTheLostCameraEndsIt) {
     EXPECT_EQ(RSDK_Close(h), -1);
 }
 
-TEST_F(HandleStateTest, CustomWhiteBalanceWaitTellsTheLossOnceItHasLeftTheCamera) {
+TEST_F(HandleStateTest, CustomWhiteBalanceWaitTellsTheLossOnceItHasLeftTheCamera)
+{
     Open(&reenterOnEvent);
     g_closeResult = 1;
     const RSDK_HANDLE h = m_h;

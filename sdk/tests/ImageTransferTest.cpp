@@ -22,13 +22,15 @@ constexpr std::uint16_t kFreeFrames = 0xD20E;
 
 class ImageTransfer : public OpenCameraFixture {
 protected:
-    RSDK_ImageInformation Info() {
+    RSDK_ImageInformation Info()
+    {
         RSDK_ImageInformation info{};
         EXPECT_EQ(RSDK_ReadImageInfo(m_h, &info), 0);
         return info;
     }
     // Reads the head completely (preview, then data) and checks both against what the camera holds.
-    void ReadHeadExactly(std::uint32_t handle, long kind) {
+    void ReadHeadExactly(std::uint32_t handle, long kind)
+    {
         const RSDK_ImageInformation info = Info();
         ASSERT_EQ(static_cast<std::uint32_t>(info.hImage), handle);
         EXPECT_EQ(info.lFormat & 0xFF, kind);
@@ -52,7 +54,8 @@ protected:
     }
 };
 
-TEST_P(ImageTransfer, EachKindIsListedReadExactlyAndDeleted) {
+TEST_P(ImageTransfer, EachKindIsListedReadExactlyAndDeleted)
+{
     const struct {
         camsim::ImageKind kind;
         long format;
@@ -71,7 +74,8 @@ TEST_P(ImageTransfer, EachKindIsListedReadExactlyAndDeleted) {
     EXPECT_EQ(std::int64_t{none.hImage}, 0);
 }
 
-TEST_P(ImageTransfer, RawAndJpegPairComesAsTwoImagesInOrder) {
+TEST_P(ImageTransfer, RawAndJpegPairComesAsTwoImagesInOrder)
+{
     const auto handles = Sim().shoot(camsim::ImageKind::RawJpeg);
     ASSERT_EQ(handles.size(), 2u);
     // The camera's origin bits pass through above the kind.
@@ -88,7 +92,8 @@ TEST_P(ImageTransfer, RawAndJpegPairComesAsTwoImagesInOrder) {
     EXPECT_TRUE(Sim().objectHandles().empty());
 }
 
-TEST_P(ImageTransfer, LiveViewFrameIsASpecialObject) {
+TEST_P(ImageTransfer, LiveViewFrameIsASpecialObject)
+{
     const std::uint32_t frame = Sim().liveView();
     ASSERT_NE(frame & 0x80000000u, 0u);
     const RSDK_ImageInformation info = Info();
@@ -98,7 +103,8 @@ TEST_P(ImageTransfer, LiveViewFrameIsASpecialObject) {
     EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
 }
 
-TEST_P(ImageTransfer, BufferCapacityFollowsTheCamera) {
+TEST_P(ImageTransfer, BufferCapacityFollowsTheCamera)
+{
     Sim().setBufferFrames(10);
     ASSERT_EQ(Sim().shoot().size(), 1u);
     ASSERT_EQ(Sim().shoot().size(), 1u);
@@ -123,7 +129,8 @@ TEST_P(ImageTransfer, BufferCapacityFollowsTheCamera) {
     EXPECT_EQ(LastError(), (std::pair<long, long>{0x1200, 0x1002}));
 }
 
-TEST_P(ImageTransfer, ArgumentAndQueueErrors) {
+TEST_P(ImageTransfer, ArgumentAndQueueErrors)
+{
     std::vector<unsigned char> buffer(16);
     EXPECT_EQ(RSDK_ReadImageInfo(m_h, nullptr), -1);
     EXPECT_EQ(LastError(), (std::pair<long, long>{0x1201, 0x1002}));
@@ -137,7 +144,8 @@ TEST_P(ImageTransfer, ArgumentAndQueueErrors) {
     EXPECT_EQ(LastError(), (std::pair<long, long>{0x1204, 0x1001}));
 }
 
-TEST_P(ImageTransfer, TooSmallBufferKeepsThePictureOnTheCamera) {
+TEST_P(ImageTransfer, TooSmallBufferKeepsThePictureOnTheCamera)
+{
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     const RSDK_ImageInformation info = Info();
     std::vector<unsigned char> small(static_cast<std::size_t>(info.lDataSize / 2) + 8, 0xEE);
@@ -149,7 +157,8 @@ TEST_P(ImageTransfer, TooSmallBufferKeepsThePictureOnTheCamera) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
-TEST_P(ImageTransfer, ShortTransferKeepsThePictureOnTheCamera) {
+TEST_P(ImageTransfer, ShortTransferKeepsThePictureOnTheCamera)
+{
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     const RSDK_ImageInformation info = Info();
     std::vector<unsigned char> image(static_cast<std::size_t>(info.lDataSize));
@@ -161,7 +170,8 @@ TEST_P(ImageTransfer, ShortTransferKeepsThePictureOnTheCamera) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
-TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
+TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds)
+{
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     RSDK_ImageInformation info{};
     // A short busy spell is waited out.
@@ -176,7 +186,8 @@ TEST_P(ImageTransfer, BusyCameraIsAskedAgainWithinBounds) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
-TEST_P(ImageTransfer, InformationReadThatTimesOutKeepsThePictureQueued) {
+TEST_P(ImageTransfer, InformationReadThatTimesOutKeepsThePictureQueued)
+{
     const auto handles = Sim().shoot(camsim::ImageKind::Jpeg);
     long shot = 0, total = 0;
     ASSERT_EQ(RSDK_GetBufferCapacity(m_h, &shot, &total), 0);
@@ -192,7 +203,8 @@ TEST_P(ImageTransfer, InformationReadThatTimesOutKeepsThePictureQueued) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
-TEST_P(ImageTransfer, PictureWhoseDeletionFailsOrIsAnsweredLateIsDeliveredWhole) {
+TEST_P(ImageTransfer, PictureWhoseDeletionFailsOrIsAnsweredLateIsDeliveredWhole)
+{
     // Late: the camera deletes the object but answers after the time limit. Refused: the camera keeps it.
     const struct {
         const char* what;
@@ -227,7 +239,8 @@ TEST_P(ImageTransfer, PictureWhoseDeletionFailsOrIsAnsweredLateIsDeliveredWhole)
     }
 }
 
-TEST_P(ImageTransfer, PassedOverPictureStaysOnTheCameraAndIsMetAgainInTheNextSession) {
+TEST_P(ImageTransfer, PassedOverPictureStaysOnTheCameraAndIsMetAgainInTheNextSession)
+{
     const auto passed = Sim().shoot(camsim::ImageKind::Jpeg);
     const auto behind = Sim().shoot(camsim::ImageKind::Jpeg);
     ASSERT_EQ(static_cast<std::uint32_t>(Info().hImage), passed.at(0));
@@ -246,7 +259,8 @@ TEST_P(ImageTransfer, PassedOverPictureStaysOnTheCameraAndIsMetAgainInTheNextSes
     EXPECT_EQ(static_cast<std::uint32_t>(Info().hImage), passed[0]);
 }
 
-TEST_P(ImageTransfer, PictureTheCameraStaysBusyWithLetsTheNextOnePass) {
+TEST_P(ImageTransfer, PictureTheCameraStaysBusyWithLetsTheNextOnePass)
+{
     const auto first = Sim().shoot(camsim::ImageKind::Jpeg);
     const auto second = Sim().shoot(camsim::ImageKind::Jpeg);
     long shot = 0, total = 0;
@@ -258,7 +272,8 @@ TEST_P(ImageTransfer, PictureTheCameraStaysBusyWithLetsTheNextOnePass) {
     ReadHeadExactly(first[0], RSDK_FORMAT_JPEG);
 }
 
-TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
+TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening)
+{
     const auto handles = Sim().shoot(camsim::ImageKind::Raw);
     const RSDK_ImageInformation info = Info();
     std::vector<unsigned char> image(static_cast<std::size_t>(info.lDataSize));
@@ -274,7 +289,8 @@ TEST_P(ImageTransfer, PictureSurvivesACutConnectionAndIsReadAfterReopening) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_RAW);
 }
 
-TEST_P(ImageTransfer, PictureStillBeingWrittenStaysOnTheCameraUntilItHasASize) {
+TEST_P(ImageTransfer, PictureStillBeingWrittenStaysOnTheCameraUntilItHasASize)
+{
     // The camera announces the picture once, while it still writes it, and not again when it has finished.
     Sim().setAnnounceFinishedPictures(false);
     Sim().setWritingPictures(true);
@@ -285,14 +301,15 @@ TEST_P(ImageTransfer, PictureStillBeingWrittenStaysOnTheCameraUntilItHasASize) {
     ReadHeadExactly(handles[0], RSDK_FORMAT_JPEG);
 }
 
-TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera) {
+TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera)
+{
     // Each failure comes once, after the camera's one announcement of the picture has been read; the picture
     // must still arrive while the camera stays connected, on the next calls and without another shot.
     const struct {
         const char* what;
         std::uint16_t operation;
-        bool queuedFirst; // the failure meets the picture in the queue (the information read drops it)
-        bool capacity;    // found by the buffer capacity rather than the information read
+        bool queuedFirst;  // the failure meets the picture in the queue (the information read drops it)
+        bool capacity;     // found by the buffer capacity rather than the information read
     } cases[] = {
         {"object list during the refresh", kGetObjectHandles, false, false},
         {"information of the only new object", kGetObjectInfo, false, false},
@@ -323,7 +340,8 @@ TEST_P(ImageTransfer, PictureIsFoundAgainAfterAFailedLookAtTheCamera) {
     }
 }
 
-TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {
+TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue)
+{
     Sim().shoot();
     Sim().shoot();
     ASSERT_NE(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
@@ -332,7 +350,8 @@ TEST_P(ImageTransfer, ClearAllImageEmptiesCameraAndQueue) {
     EXPECT_EQ(std::int64_t{Info().lFormat}, RSDK_FORMAT_NOIMAGE);
 }
 
-TEST_P(ImageTransfer, RefreshKeepsTheOtherChangesOfTheCamera) {
+TEST_P(ImageTransfer, RefreshKeepsTheOtherChangesOfTheCamera)
+{
     // The refresh reads the camera's change list, which the read empties: a setting changed on the camera at the
     // same time must still be reported.
     ASSERT_TRUE(Sim().setProperty(0x500B, 4));
@@ -352,7 +371,8 @@ TEST_P(ImageTransfer, RefreshKeepsTheOtherChangesOfTheCamera) {
 
 INSTANTIATE_TEST_SUITE_P(Links, ImageTransfer, ::testing::Values(Link::Usb, Link::Network), LinkName);
 
-TEST(ImageKind, DecidedFromTheNameAndTheHandle) {
+TEST(ImageKind, DecidedFromTheNameAndTheHandle)
+{
     const struct {
         std::uint32_t handle;
         const char* name;
@@ -373,4 +393,4 @@ TEST(ImageKind, DecidedFromTheNameAndTheHandle) {
         EXPECT_EQ(CCameraCommandReadImage::ImageKind(c.handle, c.name), c.kind) << c.name;
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,8 @@ namespace {
 const void* const kSession = reinterpret_cast<const void*>(0x5E55);
 }
 
-TEST_F(KTLPTPLibTest, LoadsAndBindsOnlyAWholeModule) {
+TEST_F(KTLPTPLibTest, LoadsAndBindsOnlyAWholeModule)
+{
     Place(sdktest::stubModulePath(), sdktest::partialStubModulePath());
     CKTLPTPLib whole, partial, missing, noPlatform;
     whole.SetPlatformDependentPointer(Platform());
@@ -23,7 +24,7 @@ TEST_F(KTLPTPLibTest, LoadsAndBindsOnlyAWholeModule) {
     EXPECT_EQ(missing.Unload(), 0);
 
     EXPECT_EQ(whole.Load("KTLPTP.dylib"), 0);
-    EXPECT_EQ(whole.Load("KTLPTP.dylib"), 0); // bound again, the module kept
+    EXPECT_EQ(whole.Load("KTLPTP.dylib"), 0);  // bound again, the module kept
     EXPECT_TRUE(whole.IsLoaded());
 
     // A module that lacks a name stays loaded with the entries bound so far; the rest answer -1.
@@ -39,7 +40,8 @@ TEST_F(KTLPTPLibTest, LoadsAndBindsOnlyAWholeModule) {
     EXPECT_FALSE(partial.IsLoaded());
 }
 
-TEST_F(KTLPTPLibTest, RefusedArgumentsNeverReachTheModule) {
+TEST_F(KTLPTPLibTest, RefusedArgumentsNeverReachTheModule)
+{
     Place(sdktest::stubModulePath(), "");
     CKTLPTPLib lib;
     lib.SetPlatformDependentPointer(Platform());
@@ -77,7 +79,8 @@ TEST_F(KTLPTPLibTest, RefusedArgumentsNeverReachTheModule) {
     }
 }
 
-TEST_F(KTLPTPLibTest, FailuresCarryTheModulesErrorNumber) {
+TEST_F(KTLPTPLibTest, FailuresCarryTheModulesErrorNumber)
+{
     Place(sdktest::stubModulePath(), "");
     CKTLPTPLib lib;
     lib.SetPlatformDependentPointer(Platform());
@@ -115,7 +118,8 @@ TEST_F(KTLPTPLibTest, FailuresCarryTheModulesErrorNumber) {
     EXPECT_EQ(lib.KTL_Exit(), 0);
 }
 
-TEST_F(KTLPTPLibTest, EnumerationFillsTheVectorWithinItsRoom) {
+TEST_F(KTLPTPLibTest, EnumerationFillsTheVectorWithinItsRoom)
+{
     Place(sdktest::stubModulePath(), "");
     CKTLPTPLib lib;
     lib.SetPlatformDependentPointer(Platform());

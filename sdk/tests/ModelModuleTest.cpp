@@ -28,21 +28,23 @@ namespace {
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // The bytes of a data file holding text, scrambled by the shared scheme (for texts the writer would refuse).
-std::string encode(const std::string& text, std::uint64_t random) {
+std::string encode(const std::string& text, std::uint64_t random)
+{
     auto word = [](std::uint64_t v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
     std::string out = word(rsdkdat::kMagic) + word(random) + word(0);
     for (std::size_t i = 0; i < text.size(); i += 8) {
         std::uint64_t plain = 0;
         const std::size_t n = std::min<std::size_t>(8, text.size() - i);
         std::memcpy(&plain, text.data() + i, n);
-        const std::uint64_t stored =
-            (n == 8 ? rsdkdat::permute(plain, (i / 8) % 4, false) : plain) ^ random ^ rsdkdat::kMask;
+        const std::uint64_t stored = (n == 8 ? rsdkdat::permute(plain, (i / 8) % 4, false) : plain) ^ random ^
+                                     rsdkdat::kMask;
         out += word(stored).substr(0, n);
     }
     return out;
 }
 
-std::optional<std::string> decodeFile(const std::string& path) {
+std::optional<std::string> decodeFile(const std::string& path)
+{
     std::string text;
     if (!CCommandOpenClose::FileScramble_Com(path.c_str(), text))
         return std::nullopt;
@@ -50,7 +52,8 @@ std::optional<std::string> decodeFile(const std::string& path) {
 }
 
 // Generous, for loaded machines and the sanitizers.
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30))
+{
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -63,7 +66,8 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit 
 class ModelModuleTest : public SessionFixture {
 protected:
     // A camera on the virtual USB link of its own, the only one the transport sees.
-    camsim::Simulator& Camera(const std::string& model, long mode = 5) {
+    camsim::Simulator& Camera(const std::string& model, long mode = 5)
+    {
         camsim::Options options;
         options.model = model;
         options.serial = Serial("MM" + std::to_string(m_ownCameras));
@@ -73,7 +77,8 @@ protected:
         camera.setProperty(camsim::prop::CameraMode, mode);
         return camera;
     }
-    static std::string ModuleOf(RSDK_HANDLE h) {
+    static std::string ModuleOf(RSDK_HANDLE h)
+    {
         CHandleData* data = CHandleData::GetHandleData(h);
         return data == nullptr || data->m_pModelDependentSDK == nullptr ? ""
                                                                         : data->m_pModelDependentSDK->GetModuleName();
@@ -82,9 +87,10 @@ protected:
     int m_ownCameras = 0;
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ModelModuleTest, DataFilesOfTheWriterDecodeAndDamagedOnesAreRefused) {
+TEST_F(ModelModuleTest, DataFilesOfTheWriterDecodeAndDamagedOnesAreRefused)
+{
     // Tables of several lengths, so that the text ends at every place of a word.
     const Pairs tables[] = {
         {{"Q-M3", "QM3"}},
@@ -118,7 +124,8 @@ TEST_F(ModelModuleTest, DataFilesOfTheWriterDecodeAndDamagedOnesAreRefused) {
     EXPECT_EQ(CCommandOpenClose::ByteSwap(rsdkdat::permute(0x0102030405060708ULL, 3, false), 7), 0x0102030405060708ULL);
 }
 
-TEST_F(ModelModuleTest, TheDataFileNamesTheModuleOfAModel) {
+TEST_F(ModelModuleTest, TheDataFileNamesTheModuleOfAModel)
+{
     sdktest::SdkFolder folder;
     Camera("Q-M3");
     // A count beyond the pairs the text holds ends at the last of them.
@@ -137,7 +144,8 @@ TEST_F(ModelModuleTest, TheDataFileNamesTheModuleOfAModel) {
     EXPECT_FALSE(CCommandOpenClose::GetLibName(CSDKAPI::GetInstanceOfIndex(0), name, &matched));
 }
 
-TEST_F(ModelModuleTest, TheModuleOfACameraIsChosenByTheDataFileTheAliasesAndTheFallbacks) {
+TEST_F(ModelModuleTest, TheModuleOfACameraIsChosenByTheDataFileTheAliasesAndTheFallbacks)
+{
     enum Kind { ByIndex, ByText };
     struct Case {
         const char* what;
@@ -202,7 +210,8 @@ TEST_F(ModelModuleTest, TheModuleOfACameraIsChosenByTheDataFileTheAliasesAndTheF
     }
 }
 
-TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
+TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule)
+{
     sdktest::SdkFolder folder;
     ASSERT_TRUE(folder.writeDataFile({{"Q-M3", "M3X"}}));
     TestModuleState* state = folder.addModule("M3X");
@@ -230,7 +239,7 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(camera.property(camsim::prop::Iso).value_or(-1), 400);
     long n = 0;
     EXPECT_EQ(RSDK_CapProp(h, 0x2181, 2, &n, static_cast<long*>(nullptr)), 0);
-    EXPECT_EQ(n, 1); // ISO is a range: the generic call answers its step
+    EXPECT_EQ(n, 1);  // ISO is a range: the generic call answers its step
     long a = 0, b = 0;
     EXPECT_EQ(RSDK_GetProp(h, 0x2200, 2, &a, &b), 7);
     EXPECT_EQ(std::make_pair(a, b), std::make_pair(1L, 2L));
@@ -273,7 +282,7 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(count, 1);
     EXPECT_STREQ(info, "G*");
     ASSERT_EQ(RSDK_GetModelDependentAPIInfo(h, -1, name, &count, info), 0);
-    EXPECT_EQ(std::string(info).rfind("1.2 ", 0), 0u) << info; // short version and the executable's date
+    EXPECT_EQ(std::string(info).rfind("1.2 ", 0), 0u) << info;  // short version and the executable's date
     EXPECT_NE(std::string(name).find("M3XAPI"), std::string::npos) << name;
     std::strcpy(name, "x");
     ASSERT_EQ(RSDK_GetModelDependentAPIInfo(h, 0x7777, name, &count, info), 0);
@@ -305,7 +314,8 @@ TEST_F(ModelModuleTest, CallsReachTheCameraThroughTheModule) {
     EXPECT_EQ(RSDK_GetProp(h, 0x2104, 1, &iso), -1);
 }
 
-TEST_F(ModelModuleTest, ACameraWithoutModuleRefusesTheModuleCalls) {
+TEST_F(ModelModuleTest, ACameraWithoutModuleRefusesTheModuleCalls)
+{
     sdktest::SdkFolder folder;
     Camera("Q-M3");
     StartSdk(folder.sdkBundle(), RSDK_INTERFACE_USB, 1);
@@ -326,7 +336,8 @@ TEST_F(ModelModuleTest, ACameraWithoutModuleRefusesTheModuleCalls) {
 // the call may need) and tells the module only afterwards, while the camera still answers; a power-off does not
 // wait, and the module is told once the call has left it. Either way, once the end of the camera has begun a call
 // is refused as for a camera that is gone, and none reaches the module.
-TEST_F(ModelModuleTest, TheEndOfACameraWaitsForTheCallsInItsModuleAndRefusesLaterOnes) {
+TEST_F(ModelModuleTest, TheEndOfACameraWaitsForTheCallsInItsModuleAndRefusesLaterOnes)
+{
     struct Case {
         const char* what;
         long (*end)(RSDK_HANDLE);
@@ -358,7 +369,7 @@ TEST_F(ModelModuleTest, TheEndOfACameraWaitsForTheCallsInItsModuleAndRefusesLate
         const std::pair<long, long> gone{0x1403, NumberOf(NsSDK::SDKErr_NOHANDLE)};
         ASSERT_TRUE(waitFor([&] { return RSDK_GetProp(h, 0x2104, 1, &iso) == -1 && LastError(h) == gone; }));
         if (c.waits) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the close keeps waiting
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the close keeps waiting
             EXPECT_FALSE(ended.load());
         } else {
             EXPECT_TRUE(waitFor([&] { return ended.load(); }));

@@ -9,26 +9,30 @@
 
 enum class Link { Usb, Network };
 
-inline std::string LinkName(const ::testing::TestParamInfo<Link>& info) {
+inline std::string LinkName(const ::testing::TestParamInfo<Link>& info)
+{
     return info.param == Link::Usb ? "Usb" : "Network";
 }
 
 class OpenCameraFixture : public CameraFixture, public ::testing::WithParamInterface<Link> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         CameraFixture::SetUp();
         m_camera = GetParam() == Link::Usb ? &UsbCamera(kModel, "SN-0042") : &NetworkCamera(kModel, &m_address);
         ASSERT_EQ(RSDK_Init(m_sdkBundle), 0);
         ASSERT_TRUE(Open());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (m_h != nullptr)
             RSDK_Close(m_h);
         RSDK_Exit();
         CameraFixture::TearDown();
     }
 
-    bool Open() {
+    bool Open()
+    {
         long n = 0;
         const long found = GetParam() == Link::Usb
                                ? RSDK_Detect(RSDK_INTERFACE_USB, nullptr, nullptr, &n)
@@ -42,7 +46,8 @@ protected:
     }
 
     // The error number recorded for the handle by the last failure, with its API code.
-    std::pair<long, long> LastError() {
+    std::pair<long, long> LastError()
+    {
         long api = 0, number = 0;
         RSDK_GetErrorNumber(m_h, &api, &number);
         return {api, number};

@@ -20,22 +20,25 @@ constexpr long kString = 0xFFFF;
 
 using OpenCloseTest = SessionFixture;
 
-bool waitFor(const std::function<bool()>& condition) {
+bool waitFor(const std::function<bool()>& condition)
+{
     for (int i = 0; i < 500 && !condition(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return condition();
 }
 
 std::atomic<int> g_lostEvents{0};
-long countLoss(RSDK_HANDLE, long code, unsigned long context) {
+long countLoss(RSDK_HANDLE, long code, unsigned long context)
+{
     if (code == 7 && context == 0x5A)
         ++g_lostEvents;
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(OpenCloseTest, OpensByIndexUsesTheCameraClosesAndOpensAgain) {
+TEST_F(OpenCloseTest, OpensByIndexUsesTheCameraClosesAndOpensAgain)
+{
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
     for (int round = 0; round < 2; ++round) {
@@ -43,8 +46,8 @@ TEST_F(OpenCloseTest, OpensByIndexUsesTheCameraClosesAndOpensAgain) {
         char module[256] = {};
         RSDK_HANDLE h = OpenEx("IDEX:0", &mode, module);
         ASSERT_NE(h, nullptr);
-        EXPECT_EQ(mode, 5);          // the simulator's camera mode
-        EXPECT_STREQ(module, "QM3"); // the module the data file names for the model
+        EXPECT_EQ(mode, 5);           // the simulator's camera mode
+        EXPECT_STREQ(module, "QM3");  // the module the data file names for the model
         EXPECT_TRUE(camera.sessionOpen());
         EXPECT_EQ(CSDKAPI::GetBoundInstance(h), CSDKAPI::GetInstanceOfIndex(0));
         // The camera is marked system-wide under its module name and serial.
@@ -77,7 +80,8 @@ TEST_F(OpenCloseTest, OpensByIndexUsesTheCameraClosesAndOpensAgain) {
     }
 }
 
-TEST_F(OpenCloseTest, AModelNameWithPathCharactersNeverBecomesAModulePath) {
+TEST_F(OpenCloseTest, AModelNameWithPathCharactersNeverBecomesAModulePath)
+{
     // The camera's model text is data: it picks no bundle outside the SDK's folder, whatever it holds.
     camsim::Simulator& camera = UsbCamera("../../../Q-M3", Serial("PATH"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
@@ -95,7 +99,8 @@ TEST_F(OpenCloseTest, AModelNameWithPathCharactersNeverBecomesAModulePath) {
     ASSERT_EQ(RSDK_Close(h), 0);
 }
 
-TEST_F(OpenCloseTest, OpensByAddressOverTheNetwork) {
+TEST_F(OpenCloseTest, OpensByAddressOverTheNetwork)
+{
     std::string address;
     NetworkCamera("Q-M3", &address);
     StartSdk();
@@ -116,7 +121,8 @@ TEST_F(OpenCloseTest, OpensByAddressOverTheNetwork) {
     EXPECT_EQ(RSDK_Close(h), 0);
 }
 
-TEST_F(OpenCloseTest, TwoCamerasOverBothLinksAtOnce) {
+TEST_F(OpenCloseTest, TwoCamerasOverBothLinksAtOnce)
+{
     camsim::Simulator& usb = UsbCamera("Q-M3", Serial("USB"));
     std::string address;
     camsim::Simulator& network = NetworkCamera("Q-M1", &address);
@@ -140,7 +146,8 @@ TEST_F(OpenCloseTest, TwoCamerasOverBothLinksAtOnce) {
     EXPECT_TRUE(waitFor([&] { return !usb.sessionOpen() && !network.sessionOpen(); }));
 }
 
-TEST_F(OpenCloseTest, DeviceTextsAndTheirRefusals) {
+TEST_F(OpenCloseTest, DeviceTextsAndTheirRefusals)
+{
     UsbCamera("Q-M3", Serial("A"));
     UsbCamera("Q-M1", Serial("B"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 2);
@@ -152,7 +159,7 @@ TEST_F(OpenCloseTest, DeviceTextsAndTheirRefusals) {
         {"NONE:0", NsSDK::SDKErr_OUTOFRANGE},
         {"IDEX:5", NsSDK::SDKErr_OUTOFRANGE},
         {"V4IP:", NsSDK::SDKErr_OUTOFRANGE},
-        {"V4IP:10.0.0.1", NsSDK::SDKErr_OUTOFRANGE}, // no network camera listed
+        {"V4IP:10.0.0.1", NsSDK::SDKErr_OUTOFRANGE},  // no network camera listed
     };
     std::string text;
     RSDK_HANDLE h = nullptr;
@@ -187,10 +194,11 @@ TEST_F(OpenCloseTest, DeviceTextsAndTheirRefusals) {
     EXPECT_EQ(LastError(), std::make_pair(0x1024L, NumberOf(NsSDK::SDKErr_OUTOFRANGE)));
 }
 
-TEST_F(OpenCloseTest, CameraWithoutModePropertyOpensInShootingMode) {
+TEST_F(OpenCloseTest, CameraWithoutModePropertyOpensInShootingMode)
+{
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
-    camera.failNext(0x1015, 0x200A); // GetDevicePropValue: DeviceProp Not Supported
+    camera.failNext(0x1015, 0x200A);  // GetDevicePropValue: DeviceProp Not Supported
     long mode = 0;
     RSDK_HANDLE h = OpenEx("IDEX:0", &mode);
     ASSERT_NE(h, nullptr);
@@ -198,7 +206,8 @@ TEST_F(OpenCloseTest, CameraWithoutModePropertyOpensInShootingMode) {
     EXPECT_EQ(RSDK_Close(h), 0);
 }
 
-TEST_F(OpenCloseTest, OpenRefusesACameraThatCannotShootAndTheSessionBeyondTheLimit) {
+TEST_F(OpenCloseTest, OpenRefusesACameraThatCannotShootAndTheSessionBeyondTheLimit)
+{
     camsim::Simulator& viewer = UsbCamera("Q-M3", Serial("VIEW"), false);
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 2);
@@ -234,10 +243,11 @@ TEST_F(OpenCloseTest, OpenRefusesACameraThatCannotShootAndTheSessionBeyondTheLim
     EXPECT_EQ(RSDK_Close(h), 0);
 }
 
-TEST_F(OpenCloseTest, AFailedOpenLeavesNothingBehind) {
+TEST_F(OpenCloseTest, AFailedOpenLeavesNothingBehind)
+{
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
-    camera.failNext(0x1007, 0x2002); // GetObjectHandles: General Error, after the handle exists
+    camera.failNext(0x1007, 0x2002);  // GetObjectHandles: General Error, after the handle exists
     std::string text = "IDEX:0";
     RSDK_HANDLE h = reinterpret_cast<RSDK_HANDLE>(&text);
     long mode = 0;
@@ -254,14 +264,15 @@ TEST_F(OpenCloseTest, AFailedOpenLeavesNothingBehind) {
     EXPECT_EQ(RSDK_Exit(), 0);
 }
 
-TEST_F(OpenCloseTest, PowerOffEndsTheCameraAndFreesItsInstance) {
+TEST_F(OpenCloseTest, PowerOffEndsTheCameraAndFreesItsInstance)
+{
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
     RSDK_HANDLE h = OpenEx("IDEX:0");
     ASSERT_NE(h, nullptr);
     CSDKAPI* instance = CSDKAPI::GetBoundInstance(h);
     ASSERT_EQ(RSDK_PowerOFF(h), 0);
-    EXPECT_TRUE(waitFor([&] { return !camera.plugged(); })); // the simulated camera switches itself off
+    EXPECT_TRUE(waitFor([&] { return !camera.plugged(); }));  // the simulated camera switches itself off
     EXPECT_EQ(CSDKAPI::GetBoundInstance(h), nullptr);
     EXPECT_EQ(CSDKAPI::GetInstance(nullptr, false), instance);
     EXPECT_EQ(CCommandOpenClose::GetSessionCount(), 0);
@@ -271,7 +282,8 @@ TEST_F(OpenCloseTest, PowerOffEndsTheCameraAndFreesItsInstance) {
     EXPECT_EQ(RSDK_Exit(), 0);
 }
 
-TEST_F(OpenCloseTest, ErrorNumberOfALostCameraIsReadSafelyWhileTheSdkClosesIt) {
+TEST_F(OpenCloseTest, ErrorNumberOfALostCameraIsReadSafelyWhileTheSdkClosesIt)
+{
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
     RSDK_HANDLE h = nullptr;
@@ -305,7 +317,8 @@ TEST_F(OpenCloseTest, ErrorNumberOfALostCameraIsReadSafelyWhileTheSdkClosesIt) {
     EXPECT_EQ(RSDK_Exit(), 0);
 }
 
-TEST_F(OpenCloseTest, UnpluggedCameraIsClosedByTheSdkAndOpensAgainOncePlugged) {
+TEST_F(OpenCloseTest, UnpluggedCameraIsClosedByTheSdkAndOpensAgainOncePlugged)
+{
     camsim::Simulator& camera = UsbCamera("Q-M3", Serial("SN"));
     const int threadsBefore = sdktest::settled(sdktest::threadCount);
     StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
@@ -317,13 +330,13 @@ TEST_F(OpenCloseTest, UnpluggedCameraIsClosedByTheSdkAndOpensAgainOncePlugged) {
     camera.unplug();
     long value = 0;
     EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, kUInt16, &value), -1);
-    EXPECT_EQ(g_lostEvents.load(), 1); // told before the call returned
+    EXPECT_EQ(g_lostEvents.load(), 1);  // told before the call returned
     // The close thread ends the SDK's side of the camera; the handle is refused afterwards.
     EXPECT_TRUE(waitFor([&] { return CHandleData::GetHandleData(h) == nullptr; }));
     EXPECT_TRUE(waitFor([&] { return CCommandOpenClose::GetSessionCount() == 0; }));
     EXPECT_EQ(CSDKAPI::GetBoundInstance(h), nullptr);
     EXPECT_EQ(RSDK_GetPropertyValue(h, camsim::prop::ExposureProgram, kUInt16, &value), -1);
-    EXPECT_EQ(LastError(h), LastError(nullptr)); // recorded process-wide: the handle is gone
+    EXPECT_EQ(LastError(h), LastError(nullptr));  // recorded process-wide: the handle is gone
     EXPECT_EQ(RSDK_Close(h), -1);
 
     camera.plug();

@@ -16,12 +16,14 @@ int taskCount() { return testsupport::threadCount(); }
 class PTPCommandTest : public StubFolder {
 protected:
     // A layer on the fixture's platform, initialised (KTL_Init run unless skipInit).
-    int Start(CPTPCommand& ptp, bool skipInit = false) {
+    int Start(CPTPCommand& ptp, bool skipInit = false)
+    {
         ptp.SetPlatformDependentPointer(Platform());
         return ptp.Initialize(m_first->m_pGetErrorNumberObj, skipInit);
     }
     // Enumerates over the given interface bits; the found handles.
-    std::vector<const void*> Enumerate(CPTPCommand& ptp, std::uint64_t mask, int* result = nullptr) {
+    std::vector<const void*> Enumerate(CPTPCommand& ptp, std::uint64_t mask, int* result = nullptr)
+    {
         _KTL_ENUM_PARAM descriptor{};
         std::vector<const void*> handles;
         ptp.SetInterfaceMask(mask);
@@ -31,7 +33,8 @@ protected:
         return handles;
     }
     // A session on the first USB device.
-    const void* OpenFirst(CPTPCommand& ptp) {
+    const void* OpenFirst(CPTPCommand& ptp)
+    {
         m_usb->get()->enumCount = 1;
         auto handles = Enumerate(ptp, 0x01);
         const void* session = nullptr;
@@ -40,29 +43,32 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(PTPCommandTest, OneLoadedTransportIsEnough) {
+TEST_F(PTPCommandTest, OneLoadedTransportIsEnough)
+{
     Place(sdktest::stubModulePath(), "");
     CPTPCommand ptp;
     EXPECT_EQ(Start(ptp), 0);
     EXPECT_EQ(m_usb->get()->calls[kInit], 1);
     int result = -1;
-    EXPECT_TRUE(Enumerate(ptp, 0x10, &result).empty()); // the network transport is absent
+    EXPECT_TRUE(Enumerate(ptp, 0x10, &result).empty());  // the network transport is absent
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ptp.Finalize(), 0);
     EXPECT_EQ(m_usb->get()->calls[kExit], 1);
     EXPECT_EQ(ptp.Finalize(), NsSDK::SDKErr_SEQUENCE);
 }
 
-TEST_F(PTPCommandTest, NoTransportOrFailingInits) {
+TEST_F(PTPCommandTest, NoTransportOrFailingInits)
+{
     Place("", "");
     CPTPCommand none;
-    EXPECT_EQ(Start(none), 15); // transport error -2
+    EXPECT_EQ(Start(none), 15);  // transport error -2
     EXPECT_FALSE(none.IsInitialized());
 }
 
-TEST_F(PTPCommandTest, TransportsWhoseInitFailsAreUnloaded) {
+TEST_F(PTPCommandTest, TransportsWhoseInitFailsAreUnloaded)
+{
     Place(sdktest::stubModulePath(), sdktest::stubModulePath());
     m_usb->get()->failCount[kInit] = 1;
     m_ip->get()->failCount[kInit] = 1;
@@ -82,7 +88,8 @@ TEST_F(PTPCommandTest, TransportsWhoseInitFailsAreUnloaded) {
     EXPECT_TRUE(second.Binding(0).IsLoaded());
 }
 
-TEST_F(PTPCommandTest, EnumeratesBothTransportsAndRoutesEachHandle) {
+TEST_F(PTPCommandTest, EnumeratesBothTransportsAndRoutesEachHandle)
+{
     Place(sdktest::stubModulePath(), sdktest::stubModulePath());
     m_usb->get()->enumCount = 2;
     m_ip->get()->enumCount = 1;
@@ -111,10 +118,11 @@ TEST_F(PTPCommandTest, EnumeratesBothTransportsAndRoutesEachHandle) {
     EXPECT_TRUE(Enumerate(ptp, 0, &result).empty());
     EXPECT_EQ(result, 0);
     EXPECT_EQ(CPTPCommand::GetPTPTypeWithDeviceHandle(reinterpret_cast<const void*>(0x2000)), PTP_TYPE_UNKNOWN);
-    EXPECT_EQ(taskCount(), threadsBefore); // every worker was joined
+    EXPECT_EQ(taskCount(), threadsBefore);  // every worker was joined
 }
 
-TEST_F(PTPCommandTest, AnOverrunningTransportDoesNotHoldTheDetection) {
+TEST_F(PTPCommandTest, AnOverrunningTransportDoesNotHoldTheDetection)
+{
     Place(sdktest::stubModulePath(), "");
     m_usb->get()->enumCount = 1;
     m_usb->get()->enumDelayMs = static_cast<int>(CPTPCommand::ENUM_GRACE_MS) + 1500;
@@ -134,7 +142,8 @@ TEST_F(PTPCommandTest, AnOverrunningTransportDoesNotHoldTheDetection) {
     EXPECT_EQ(taskCount(), threadsBefore);
 }
 
-TEST_F(PTPCommandTest, OpenSessionRetriesOnceWhenASessionIsAlreadyOpen) {
+TEST_F(PTPCommandTest, OpenSessionRetriesOnceWhenASessionIsAlreadyOpen)
+{
     Place(sdktest::stubModulePath(), "");
     CPTPCommand ptp;
     ASSERT_EQ(Start(ptp), 0);
@@ -156,7 +165,8 @@ TEST_F(PTPCommandTest, OpenSessionRetriesOnceWhenASessionIsAlreadyOpen) {
     EXPECT_EQ(ptp.OpenSession(reinterpret_cast<const void*>(0x9999), &session, 100), NsSDK::SDKErr_UNKNOWNDEVICE);
 }
 
-TEST_F(PTPCommandTest, ObjectInfoIsRetriedOnAccessDenied) {
+TEST_F(PTPCommandTest, ObjectInfoIsRetriedOnAccessDenied)
+{
     Place(sdktest::stubModulePath(), "");
     CPTPCommand ptp;
     ASSERT_EQ(Start(ptp), 0);
@@ -175,7 +185,8 @@ TEST_F(PTPCommandTest, ObjectInfoIsRetriedOnAccessDenied) {
     EXPECT_EQ(ptp.GetObjectInfo(session, 0, &info, 100), NsSDK::SDKErr_UNKNOWNDEVICE);
 }
 
-TEST_F(PTPCommandTest, DescriptionsByForm) {
+TEST_F(PTPCommandTest, DescriptionsByForm)
+{
     Place(sdktest::stubModulePath(), "");
     CPTPCommand ptp;
     ASSERT_EQ(Start(ptp), 0);
@@ -202,7 +213,7 @@ TEST_F(PTPCommandTest, DescriptionsByForm) {
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(form, KTL_PTP_PROP_FORM_ENUM);
     EXPECT_EQ(values[2], 30);
-    EXPECT_EQ(getSet, KTL_PTP_PROP_READ_ONLY); // as the camera reported it
+    EXPECT_EQ(getSet, KTL_PTP_PROP_READ_ONLY);  // as the camera reported it
 
     st->descForm = 1;
     st->descMin = -3;
@@ -211,12 +222,12 @@ TEST_F(PTPCommandTest, DescriptionsByForm) {
     KTL_PTP_DATA_TYPE reported = KTL_PTP_DATA_TYPE_UNDEF;
     st->descType = KTL_PTP_DATA_TYPE_INT32;
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_UNDEF, 8, &count, &reported), 0);
-    EXPECT_EQ(reported, KTL_PTP_DATA_TYPE_INT32); // type 0 lets the module report the type
+    EXPECT_EQ(reported, KTL_PTP_DATA_TYPE_INT32);  // type 0 lets the module report the type
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(values[0], -3);
     EXPECT_EQ(values[1], 12);
     EXPECT_EQ(step, 3);
-    EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 1, &count, nullptr), NsSDK::SDKErr_UNKNOWNDEVICE); // no room
+    EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 1, &count, nullptr), NsSDK::SDKErr_UNKNOWNDEVICE);  // no room
 
     st->descForm = 0;
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 8, &count, nullptr), 0);
@@ -225,7 +236,7 @@ TEST_F(PTPCommandTest, DescriptionsByForm) {
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 8, &count, nullptr), NsSDK::SDKErr_NOTFOUND);
 
     st->failCount[kGetPropDescInt] = 1;
-    st->failCode[kGetPropDescInt] = 0x200A; // not supported: success with nothing
+    st->failCode[kGetPropDescInt] = 0x200A;  // not supported: success with nothing
     EXPECT_EQ(query(KTL_PTP_DATA_TYPE_INT32, 8, &count, nullptr), 0);
     EXPECT_EQ(count, 0u);
 
@@ -240,7 +251,8 @@ TEST_F(PTPCommandTest, DescriptionsByForm) {
     EXPECT_EQ(st->calls[kGetPropDescInt], calls);
 }
 
-TEST_F(PTPCommandTest, ACommunicationFailureBlocksTheSessionUntilItCloses) {
+TEST_F(PTPCommandTest, ACommunicationFailureBlocksTheSessionUntilItCloses)
+{
     Place(sdktest::stubModulePath(), "");
     CPTPCommand ptp;
     ASSERT_EQ(Start(ptp), 0);
@@ -261,7 +273,7 @@ TEST_F(PTPCommandTest, ACommunicationFailureBlocksTheSessionUntilItCloses) {
     EXPECT_EQ(st->calls[kGetObjectInfo], 0);
     unsigned char thumb[16];
     unsigned int size = sizeof thumb;
-    EXPECT_EQ(ptp.GetThumb(session, 5, &size, thumb, 100), 0); // no blocked check
+    EXPECT_EQ(ptp.GetThumb(session, 5, &size, thumb, 100), 0);  // no blocked check
     _KTL_PTP_STORAGE_INFO storage{};
     EXPECT_EQ(ptp.GetStorageInfo(session, 0x10001, &storage, 100), 0);
     EXPECT_EQ(st->calls[kGetStorageInfo], 1);

@@ -24,7 +24,8 @@ constexpr unsigned short kUnknownProperty = 0xDFEE;
 
 class ParamTest : public SessionFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SessionFixture::SetUp();
         m_camera = &UsbCamera("Q-M3", Serial("SN"));
         StartSdk(nullptr, RSDK_INTERFACE_USB, 1);
@@ -32,13 +33,15 @@ protected:
         ASSERT_NE(m_h, nullptr);
         m_instance = CSDKAPI::GetBoundInstance(m_h);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         RSDK_Close(m_h);
         SessionFixture::TearDown();
     }
     // A capabilities call through the dispatch: its result, the caller's count and list.
     int Caps(int api, unsigned short code, KTL_PTP_DATA_TYPE type, long* count, long* list,
-             CParamForGetCapsInt* keep = nullptr) {
+             CParamForGetCapsInt* keep = nullptr)
+    {
         CParamForGetCapsInt own(api, m_h, code, type);
         CParamForGetCapsInt& param = keep != nullptr ? *keep : own;
         param.GetApiCapsBuffer(list, count);
@@ -56,7 +59,8 @@ class Described : public CParamForGetCapsInt {
 public:
     Described(KTL_PTP_PROP_FORM_FLAG form, std::vector<std::int32_t> values, std::int32_t step, int api = kApi)
         : CParam(api, nullptr, 0, KTL_PTP_DATA_TYPE_UINT16),
-          CParamForGetCapsInt(api, nullptr, 0, KTL_PTP_DATA_TYPE_UINT16) {
+          CParamForGetCapsInt(api, nullptr, 0, KTL_PTP_DATA_TYPE_UINT16)
+    {
         m_eFormFlag = form;
         m_iStep = step;
         std::copy(values.begin(), values.end(), m_aiReceive);
@@ -65,27 +69,28 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
-TEST_F(ParamTest, CapabilitiesTakeTwoCallsAndNeverWritePastTheCapacity) {
+TEST_F(ParamTest, CapabilitiesTakeTwoCallsAndNeverWritePastTheCapacity)
+{
     // Exposure program: an enumeration of 1, 3, 4, 6.
-    long count = -7; // a count call may start from anything
+    long count = -7;  // a count call may start from anything
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, nullptr), 0);
     EXPECT_EQ(count, 4);
 
     std::vector<long> list(6, 99);
-    count = 2; // capacity smaller than the values: the first ones in the camera's order
+    count = 2;  // capacity smaller than the values: the first ones in the camera's order
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), 0);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(list, (std::vector<long>{1, 3, 99, 99, 99, 99}));
 
-    count = 6; // the whole capacity is zeroed, the values written
+    count = 6;  // the whole capacity is zeroed, the values written
     ASSERT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), 0);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(list, (std::vector<long>{1, 3, 4, 6, 0, 0}));
 
     std::fill(list.begin(), list.end(), 99);
-    count = -1; // a negative capacity with a list is refused and the list left alone
+    count = -1;  // a negative capacity with a list is refused and the list left alone
     EXPECT_EQ(Caps(kApi, camsim::prop::ExposureProgram, KTL_PTP_DATA_TYPE_UINT16, &count, list.data()), -1);
     EXPECT_EQ(Error(), std::make_pair(long{kApi}, NumberOf(NsSDK::SDKErr_OUTOFRANGE)));
     EXPECT_EQ(list[0], 99);
@@ -97,7 +102,8 @@ TEST_F(ParamTest, CapabilitiesTakeTwoCallsAndNeverWritePastTheCapacity) {
     EXPECT_EQ(count, 0);
 }
 
-TEST_F(ParamTest, RangesExpandIntoTheirValues) {
+TEST_F(ParamTest, RangesExpandIntoTheirValues)
+{
     // 0 to 100 by 10, described as a range: the receive count is the two ends.
     CParamForGetCapsInt param(kApi, m_h, camsim::prop::TestUInt16Range, KTL_PTP_DATA_TYPE_UINT16);
     long own = 0;
@@ -147,7 +153,8 @@ TEST_F(ParamTest, RangesExpandIntoTheirValues) {
     EXPECT_EQ(fresh.ConvertToEnum(nullptr, nullptr), 0);
 }
 
-TEST_F(ParamTest, ReleaseModesAreListedInTheExportsValues) {
+TEST_F(ParamTest, ReleaseModesAreListedInTheExportsValues)
+{
     // The camera lists 0, 1, 2, 4, 5, 6, 8, 12, 14, ...; 5, 6 and 14 have API values of their own.
     std::vector<long> list(32, 0);
     long count = 32;
@@ -167,7 +174,8 @@ TEST_F(ParamTest, ReleaseModesAreListedInTheExportsValues) {
     EXPECT_EQ(range.ConvertToEnum(&n, out.data()), 0);
 }
 
-TEST_F(ParamTest, IntegerValuesCrossAs32BitWords) {
+TEST_F(ParamTest, IntegerValuesCrossAs32BitWords)
+{
     ASSERT_TRUE(m_camera->setProperty(camsim::prop::TestUInt32, 0xFFFFFFFF));
     long value = 0;
     CParamForGetInt get(kApi, m_h, camsim::prop::TestUInt32, KTL_PTP_DATA_TYPE_UINT32);
@@ -185,7 +193,8 @@ TEST_F(ParamTest, IntegerValuesCrossAs32BitWords) {
     EXPECT_EQ(Error(), std::make_pair(long{kApi}, NumberOf(NsSDK::SDKErr_INVALIDPARAM)));
 }
 
-TEST_F(ParamTest, StringsAreReadWrittenAndListed) {
+TEST_F(ParamTest, StringsAreReadWrittenAndListed)
+{
     char name[] = "STUDIO";
     CParamForSetStr set(kApi, m_h, camsim::prop::DeviceName, KTL_PTP_DATA_TYPE_STR);
     set.SetApiParam(name);
@@ -199,7 +208,7 @@ TEST_F(ParamTest, StringsAreReadWrittenAndListed) {
     CParamForGetStr get(kApi, m_h, camsim::prop::DeviceName, KTL_PTP_DATA_TYPE_STR);
     get.GetApiParam(small, 3);
     EXPECT_EQ(m_instance->API_GetParamFunc(get), 0);
-    EXPECT_EQ(small[3], 'x'); // nothing past the size given
+    EXPECT_EQ(small[3], 'x');  // nothing past the size given
     CParamForGetStr empty(kApi, m_h, camsim::prop::DeviceName, KTL_PTP_DATA_TYPE_STR);
     empty.GetApiParam(small, 0);
     EXPECT_EQ(m_instance->API_GetParamFunc(empty), -1);
@@ -220,7 +229,8 @@ TEST_F(ParamTest, StringsAreReadWrittenAndListed) {
     EXPECT_EQ(buffers[2][0], 'x');
 }
 
-TEST_F(ParamTest, GenericCapabilitiesReportTypeFormAndStep) {
+TEST_F(ParamTest, GenericCapabilitiesReportTypeFormAndStep)
+{
     // ISO: an INT32 range 100 to 12800 by 1; with a list of two, the ends, and the step in the count.
     long type = 5, form = -1, count = 2;
     long ends[2] = {};
@@ -242,7 +252,8 @@ TEST_F(ParamTest, GenericCapabilitiesReportTypeFormAndStep) {
     EXPECT_EQ(RSDK_GetPropertyValue(m_h, camsim::prop::Iso, 5, nullptr), -1);
 }
 
-TEST_F(ParamTest, ACameraSetShowsInTheRecordedChange) {
+TEST_F(ParamTest, ACameraSetShowsInTheRecordedChange)
+{
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_h);
     ASSERT_NE(data, nullptr);
     data->AddPropData(camsim::prop::ExposureProgram, 1);
@@ -259,11 +270,12 @@ TEST_F(ParamTest, ACameraSetShowsInTheRecordedChange) {
     EXPECT_EQ(list[0].lValue, 4);
 }
 
-TEST(ParamConversions, TextHelpersAndTables) {
+TEST(ParamConversions, TextHelpersAndTables)
+{
     CParamForGetInt get(kApi, nullptr, 0, KTL_PTP_DATA_TYPE_UINT16);
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    EXPECT_FALSE(get.ConvertDateTimeStrToInt("20240131T235959", &y, &mo, &d, &h, &mi, &s)); // no platform yet
-    CSDKAPI instance; // the tools of an instance, without its transports
+    EXPECT_FALSE(get.ConvertDateTimeStrToInt("20240131T235959", &y, &mo, &d, &h, &mi, &s));  // no platform yet
+    CSDKAPI instance;  // the tools of an instance, without its transports
     instance.SetPlatformDependentPointer(new CPlatformDependentForMac);
     instance.SetErrorNumberObj(new CCameraGetErrorNumber(0x1031, nullptr));
     ASSERT_EQ(get.InitializeCommonAPI(&instance), NsSDK::SDKErr_OK);
@@ -303,7 +315,7 @@ TEST(ParamConversions, TextHelpersAndTables) {
     EXPECT_TRUE(release.ConvertTOAPIValue(&api, 0));
     EXPECT_EQ(api, 0x0F);
     api = 77;
-    EXPECT_TRUE(get.ConvertTOAPIValue(&api, 0)); // no table: unchanged
+    EXPECT_TRUE(get.ConvertTOAPIValue(&api, 0));  // no table: unchanged
     EXPECT_EQ(api, 77);
 
     CParamForGetCapsInt caps(kApi, nullptr, 0, KTL_PTP_DATA_TYPE_UINT16);

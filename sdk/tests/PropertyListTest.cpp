@@ -19,7 +19,8 @@ constexpr std::size_t kListSize = CCameraCommandCameraPropList::LIST_BUFFER_SIZE
 
 long NumberOf(NsSDK::SDKErr e) { return CCameraGetErrorNumber(0, nullptr).SDKErrToCameraErr(e); }
 
-std::string Bytes(std::initializer_list<int> bytes) {
+std::string Bytes(std::initializer_list<int> bytes)
+{
     std::string out;
     for (int b : bytes)
         out.push_back(static_cast<char>(b));
@@ -28,24 +29,26 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 using PropertyListTest = OpenCameraFixture;
 
-} // namespace
+}  // namespace
 
-TEST(PropertyListText, WrittenTextBecomesCountAndSixteenBitValues) {
+TEST(PropertyListText, WrittenTextBecomesCountAndSixteenBitValues)
+{
     struct Case {
         const char* text;
         std::string bytes;
     };
     const Case cases[] = {
         {"1,0x10,,7", Bytes({4, 0, 1, 0, 0x10, 0, 0, 0, 7, 0})},
-        {"5,", Bytes({1, 0, 5, 0})},                                               // a trailing comma adds no field
-        {"", Bytes({1, 0, 0, 0})},                                                 // the whole text is one field
-        {"010,-1,0x1D235,abc", Bytes({4, 0, 8, 0, 0xFF, 0xFF, 0x35, 0xD2, 0, 0})}, // octal, sign, low 16 bits
+        {"5,", Bytes({1, 0, 5, 0})},                                                // a trailing comma adds no field
+        {"", Bytes({1, 0, 0, 0})},                                                  // the whole text is one field
+        {"010,-1,0x1D235,abc", Bytes({4, 0, 8, 0, 0xFF, 0xFF, 0x35, 0xD2, 0, 0})},  // octal, sign, low 16 bits
     };
     for (const Case& c : cases)
         EXPECT_EQ(CCameraCommandCameraPropList::EncodeList(c.text), c.bytes) << c.text;
 }
 
-TEST(PropertyListText, ReadWalkStopsAtTheBytesReceived) {
+TEST(PropertyListText, ReadWalkStopsAtTheBytesReceived)
+{
     // Two entries; the second claims more value bytes than were sent and is left out.
     const unsigned char answer[] = {2, 0, 2, 0, 0, 0, 0x05, 0x50, 0x02, 0x00, 9, 0, 0, 0, 0x01, 0xD0, 0x01};
     EXPECT_EQ(CCameraCommandCameraPropList::DescribeList(answer, sizeof answer), "PropCode:0x5005 [02 00]");
@@ -55,7 +58,8 @@ TEST(PropertyListText, ReadWalkStopsAtTheBytesReceived) {
     EXPECT_EQ(CCameraCommandCameraPropList::DescribeList(answer, 1), "");
 }
 
-TEST_P(PropertyListTest, PropertyIsReadWrittenAndDescribedByItsCode) {
+TEST_P(PropertyListTest, PropertyIsReadWrittenAndDescribedByItsCode)
+{
     long temperature = 6500;
     ASSERT_EQ(RSDK_SetPropertyValue(m_h, 0xD017, kUInt16, &temperature), 0);
     EXPECT_EQ(Sim().property(0xD017), 6500);
@@ -106,7 +110,8 @@ TEST_P(PropertyListTest, PropertyIsReadWrittenAndDescribedByItsCode) {
     EXPECT_STREQ(name, "IOP0001");
 }
 
-TEST_P(PropertyListTest, RefusalsAreRecordedWithTheCallsCode) {
+TEST_P(PropertyListTest, RefusalsAreRecordedWithTheCallsCode)
+{
     // A string property asked for as an integer: refused, with the camera's type reported.
     long type = kUInt16, form = -1, count = 0;
     EXPECT_EQ(RSDK_GetPropertyCaps(m_h, camsim::prop::DeviceName, &type, &form, &count, nullptr), -1);
@@ -122,7 +127,8 @@ TEST_P(PropertyListTest, RefusalsAreRecordedWithTheCallsCode) {
     EXPECT_EQ(LastError(), std::make_pair(0x1513L, NumberOf(NsSDK::SDKErr_INVALIDPARAM)));
 }
 
-TEST_P(PropertyListTest, ListIsWrittenAndReadAsText) {
+TEST_P(PropertyListTest, ListIsWrittenAndReadAsText)
+{
     char selection[] = "0x5005,0xD017,0x500E";
     ASSERT_EQ(RSDK_SetPropertyValue(m_h, kPropList, 0, selection), 0);
     ASSERT_TRUE(Sim().setProperty(camsim::prop::WhiteBalance, 4));
@@ -138,8 +144,9 @@ TEST_P(PropertyListTest, ListIsWrittenAndReadAsText) {
               static_cast<long>(kListSize - expected.size()));
 }
 
-TEST_P(PropertyListTest, EmptyListLeavesTheBufferAsItWas) {
-    char nothing[] = ""; // one code, 0, that the camera does not have: it answers with no entries
+TEST_P(PropertyListTest, EmptyListLeavesTheBufferAsItWas)
+{
+    char nothing[] = "";  // one code, 0, that the camera does not have: it answers with no entries
     ASSERT_EQ(RSDK_SetPropertyValue(m_h, kPropList, 0, nothing), 0);
     std::vector<char> buffer(kListSize, 'x');
     ASSERT_EQ(RSDK_GetPropertyValue(m_h, kPropList, 0, buffer.data()), 0);

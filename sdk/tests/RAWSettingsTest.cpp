@@ -19,16 +19,17 @@ using Command = CCameraCommandRAWSettings;
 
 long NumberOf(NsSDK::SDKErr e) { return CCameraGetErrorNumber(0, nullptr).SDKErrToCameraErr(e); }
 
-RSDK_RAWSettings Record() {
+RSDK_RAWSettings Record()
+{
     RSDK_RAWSettings r{};
     r.lStructVer = RSDK_RAWSETTINGS_VERSION;
     std::strcpy(r.IOPCode, "ABC");
     std::int64_t* fields = &r.ShootCond;
     for (int i = 0; i < 28; ++i)
-        fields[i] = 10 + i; // each field its own value, so that a swapped pair shows
+        fields[i] = 10 + i;  // each field its own value, so that a swapped pair shows
     r.Exposure = 1;
     r.WBShift_R = -2;
-    r.WBColorTemp = 0xFFFFFFFEll; // unsigned: reads back zero-extended
+    r.WBColorTemp = 0xFFFFFFFEll;  // unsigned: reads back zero-extended
     r.Clarity = -5;
     return r;
 }
@@ -36,7 +37,8 @@ RSDK_RAWSettings Record() {
 using RAWSettingsTest = OpenCameraFixture;
 
 // The block as the camera holds it, read back through the camera's property list.
-std::vector<unsigned char> CameraBlock(RSDK_HANDLE h) {
+std::vector<unsigned char> CameraBlock(RSDK_HANDLE h)
+{
     char selection[] = "0xD185";
     if (RSDK_SetPropertyValue(h, CCameraCommandCameraPropList::PROP_CAMERA_PROP_LIST, 0, selection) != 0)
         return {};
@@ -50,13 +52,15 @@ std::vector<unsigned char> CameraBlock(RSDK_HANDLE h) {
     return block;
 }
 
-std::uint32_t WordAt(const std::vector<unsigned char>& b, std::size_t at) {
+std::uint32_t WordAt(const std::vector<unsigned char>& b, std::size_t at)
+{
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
 }
 
-} // namespace
+}  // namespace
 
-TEST(RAWSettingsConversion, ExposureTravelsInHundredthsOfAStop) {
+TEST(RAWSettingsConversion, ExposureTravelsInHundredthsOfAStop)
+{
     struct Case {
         int thirds, hundredths;
     };
@@ -79,7 +83,8 @@ TEST(RAWSettingsConversion, ExposureTravelsInHundredthsOfAStop) {
     }
 }
 
-TEST(RAWSettingsConversion, StringsAreCountedSixteenBitUnits) {
+TEST(RAWSettingsConversion, StringsAreCountedSixteenBitUnits)
+{
     unsigned char out[16];
     std::memset(out, 0xEE, sizeof out);
     ASSERT_EQ(Command::StringToPtpBytes("ABC", out), 9);
@@ -94,7 +99,8 @@ TEST(RAWSettingsConversion, StringsAreCountedSixteenBitUnits) {
     EXPECT_STREQ(text, "ABC");
 }
 
-TEST_P(RAWSettingsTest, SettingsRoundTripThroughTheCameraBlock) {
+TEST_P(RAWSettingsTest, SettingsRoundTripThroughTheCameraBlock)
+{
     RSDK_RAWSettings written = Record();
     ASSERT_EQ(RSDK_SetRAWSettings(m_h, &written), 0);
 
@@ -105,23 +111,24 @@ TEST_P(RAWSettingsTest, SettingsRoundTripThroughTheCameraBlock) {
     EXPECT_EQ(std::memcmp(block.data() + 2, code, sizeof code), 0);
     EXPECT_EQ(std::count(block.begin() + 2 + sizeof code, block.begin() + 513, 0),
               511 - static_cast<long>(sizeof code));
-    EXPECT_EQ(WordAt(block, 513), 10u);           // ShootCond
-    EXPECT_EQ(WordAt(block, 529), 33u);           // Exposure, in hundredths
-    EXPECT_EQ(WordAt(block, 545), written.Grain); // the block's own order: Grain after LookMode
-    EXPECT_EQ(WordAt(block, 561), 0xFFFFFFFEu);   // WBShift_R
+    EXPECT_EQ(WordAt(block, 513), 10u);            // ShootCond
+    EXPECT_EQ(WordAt(block, 529), 33u);            // Exposure, in hundredths
+    EXPECT_EQ(WordAt(block, 545), written.Grain);  // the block's own order: Grain after LookMode
+    EXPECT_EQ(WordAt(block, 561), 0xFFFFFFFEu);    // WBShift_R
     EXPECT_EQ(WordAt(block, 601), written.BlackImageTone);
     EXPECT_EQ(WordAt(block, 621), written.DigitalTeleConv);
 
     RSDK_RAWSettings read;
     std::memset(&read, 0x55, sizeof read);
-    read.lStructVer = 7; // a read takes any version and sets its own
+    read.lStructVer = 7;  // a read takes any version and sets its own
     ASSERT_EQ(RSDK_GetRAWSettings(m_h, &read), 0);
     EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
     EXPECT_EQ(read.WBShift_R, -2);
     EXPECT_EQ(read.WBColorTemp, 4294967294ll);
 }
 
-TEST_P(RAWSettingsTest, RefusedRecordsReachNothing) {
+TEST_P(RAWSettingsTest, RefusedRecordsReachNothing)
+{
     const std::vector<unsigned char> before = CameraBlock(m_h);
     ASSERT_EQ(before.size(), Command::DATA_SIZE);
     struct Case {
@@ -163,7 +170,8 @@ TEST_P(RAWSettingsTest, RefusedRecordsReachNothing) {
     EXPECT_EQ(std::string(read.IOPCode), std::string(Command::IOPCODE_MAX_LENGTH, 'Z'));
 }
 
-TEST_P(RAWSettingsTest, ProcessorCodesAreRead) {
+TEST_P(RAWSettingsTest, ProcessorCodesAreRead)
+{
     struct Case {
         long (*get)(RSDK_HANDLE, char*);
         const char* expected;

@@ -28,7 +28,8 @@ constexpr long kApiRelease = 0x1112, kApiReleaseEx = 0x1116;
 class WaitOnly : public CCameraCommandShoot {
 public:
     WaitOnly(RSDK_HANDLE h, long timeoutMs) : CCameraCommandShoot(kApiRelease, h, 0), m_timeout(timeoutMs) {}
-    NsSDK::SDKErr CommandExec(CSDKAPI&, CPTPCommand&) override {
+    NsSDK::SDKErr CommandExec(CSDKAPI&, CPTPCommand&) override
+    {
         if (NsSDK::SDKErr e = PrepareWaitPTPEvent(CCameraPropertyList::EVENT_OBJECT_ADDED))
             return e;
         return WaitPTPEvent(m_timeout);
@@ -45,7 +46,8 @@ protected:
         long shotOpt;
         long status;
     };
-    Result Run(bool extended, long mode) {
+    Result Run(bool extended, long mode)
+    {
         Result r{-2, -1, -1};
         r.rc = extended ? RSDK_ReleaseEx(m_h, mode, &r.shotOpt, &r.status)
                         : RSDK_Release(m_h, mode, &r.shotOpt, &r.status);
@@ -58,7 +60,8 @@ protected:
     CCameraHandleData& Data() { return *CCameraHandleData::GetCameraHandleData(m_h); }
     // Reads the queue head through the image exports and checks it against the camera's object, which is gone
     // from the camera afterwards.
-    void ReadNewPicture() {
+    void ReadNewPicture()
+    {
         const auto handles = Sim().objectHandles();
         ASSERT_EQ(handles.size(), 1u);
         RSDK_ImageInformation info{};
@@ -72,24 +75,25 @@ protected:
     }
 };
 
-TEST_P(Release, ModesReachTheCameraAsItsCaptureFunctions) {
+TEST_P(Release, ModesReachTheCameraAsItsCaptureFunctions)
+{
     const struct {
         bool extended;
         long mode;
-        std::int64_t written; // the last function the camera received
+        std::int64_t written;  // the last function the camera received
         long shotOpt;
         long status;
         std::size_t pictures;
     } cases[] = {
-        {false, 0x0104, 0x0304, 1, 1, 1}, // whole release: the half press focuses, the full press captures
-        {false, 0x0300, 0x0300, 1, 1, 1}, // full press alone
-        {false, 0x0200, 0x0200, 0, 1, 0}, // half press
-        {false, 4, 4, 0, 1, 0},           // its release
-        {false, 15, 14, 0, 2, 0},         // a half-press kind kept as the camera's code
+        {false, 0x0104, 0x0304, 1, 1, 1},  // whole release: the half press focuses, the full press captures
+        {false, 0x0300, 0x0300, 1, 1, 1},  // full press alone
+        {false, 0x0200, 0x0200, 0, 1, 0},  // half press
+        {false, 4, 4, 0, 1, 0},            // its release
+        {false, 15, 14, 0, 2, 0},          // a half-press kind kept as the camera's code
         {false, 16, 6, 0, 2, 0},
-        {false, 0x9312, 0x9312, 0, 1, 0},  // a half-press kind whose focus is watched
-        {false, 0xA000, 0xA000, 0, 1, 0},  // one-push AF
-        {true, 0x30005, 0x20005, 1, 1, 1}, // whole release of the second generation
+        {false, 0x9312, 0x9312, 0, 1, 0},   // a half-press kind whose focus is watched
+        {false, 0xA000, 0xA000, 0, 1, 0},   // one-push AF
+        {true, 0x30005, 0x20005, 1, 1, 1},  // whole release of the second generation
         {true, 0x20000, 0x20000, 1, 1, 1},
         {true, 0x10000, 0x10000, 0, 1, 0},
         {true, 1, 1, 0, 1, 0},
@@ -111,7 +115,8 @@ TEST_P(Release, ModesReachTheCameraAsItsCaptureFunctions) {
     }
 }
 
-TEST_P(Release, RefusedModesAndPointersFailBeforeAnyTraffic) {
+TEST_P(Release, RefusedModesAndPointersFailBeforeAnyTraffic)
+{
     Set(prop::ReleaseMode, 0x0300);
     Set(prop::ReleaseModeEx, 0x20000);
     const struct {
@@ -133,7 +138,7 @@ TEST_P(Release, RefusedModesAndPointersFailBeforeAnyTraffic) {
     }
     long shotOpt = 7, status = 7;
     EXPECT_EQ(RSDK_Release(m_h, 0x0104, &shotOpt, nullptr), -1);
-    EXPECT_EQ(shotOpt, 0); // cleared before the second pointer was looked at
+    EXPECT_EQ(shotOpt, 0);  // cleared before the second pointer was looked at
     EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1002}));
     EXPECT_EQ(RSDK_ReleaseEx(m_h, 0x30000, nullptr, &status), -1);
     EXPECT_EQ(status, 7);
@@ -149,7 +154,8 @@ TEST_P(Release, RefusedModesAndPointersFailBeforeAnyTraffic) {
     EXPECT_EQ(Written(false), 0x0300);
 }
 
-TEST_P(Release, HalfPressReportsTheAutofocusResult) {
+TEST_P(Release, HalfPressReportsTheAutofocusResult)
+{
     const struct {
         camsim::AfOutcome outcome;
         bool extended;
@@ -176,17 +182,18 @@ TEST_P(Release, HalfPressReportsTheAutofocusResult) {
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.status, 5);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(Prop(prop::AfStatus), 1); // still running on the camera
+    EXPECT_EQ(Prop(prop::AfStatus), 1);  // still running on the camera
 }
 
-TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo) {
+TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo)
+{
     CSDKAPI::GetBoundInstance(m_h)->SetCmdTimeout(800);
     const std::int64_t speed = Prop(prop::ExposureTime);
     const struct {
         const char* what;
         long mode;
         bool bulb;
-        bool released; // the half press is let go afterwards
+        bool released;  // the half press is let go afterwards
     } cases[] = {
         {"half press", 0x0200, false, false},
         {"whole release", 0x0104, false, true},
@@ -222,7 +229,8 @@ TEST_P(Release, AutofocusThatNeverEndsEndsAtTheCommandTimeOutAndLetsTheShutterGo
     }
 }
 
-TEST_P(Release, FullPressThatTheFocusStateRulesOutTakesNothing) {
+TEST_P(Release, FullPressThatTheFocusStateRulesOutTakesNothing)
+{
     // Single AF that failed where the camera asks for focus: the half press is let go instead.
     Set(prop::FocusCondition, 2);
     Set(prop::AfStatus, 3);
@@ -261,7 +269,8 @@ TEST_P(Release, FullPressThatTheFocusStateRulesOutTakesNothing) {
     ReadNewPicture();
 }
 
-TEST_P(Release, BulbShutterTakesOnlyTheBulbModes) {
+TEST_P(Release, BulbShutterTakesOnlyTheBulbModes)
+{
     Set(prop::ExposureTime, kBulb);
     for (long mode : {0x0300L, 0x0104L}) {
         SCOPED_TRACE(mode);
@@ -278,7 +287,8 @@ TEST_P(Release, BulbShutterTakesOnlyTheBulbModes) {
     ReadNewPicture();
 }
 
-TEST_P(Release, BulbExposureStartsStopsAndItsPictureArrives) {
+TEST_P(Release, BulbExposureStartsStopsAndItsPictureArrives)
+{
     Set(prop::ExposureTime, kBulb);
     // With a half press first: the focus result comes with the start.
     Result r = Run(false, 0x0400);
@@ -287,7 +297,7 @@ TEST_P(Release, BulbExposureStartsStopsAndItsPictureArrives) {
     EXPECT_EQ(Written(false), 0x0500);
     long status = 0;
     ASSERT_EQ(RSDK_GetReleaseStatus(m_h, &status), 0);
-    EXPECT_EQ(status & 0x400, 0x400); // exposing
+    EXPECT_EQ(status & 0x400, 0x400);  // exposing
     EXPECT_TRUE(Sim().objectHandles().empty());
     r = Run(false, 12);
     ASSERT_EQ(r.rc, 0);
@@ -309,9 +319,10 @@ TEST_P(Release, BulbExposureStartsStopsAndItsPictureArrives) {
     EXPECT_EQ(Written(false), 4);
 }
 
-TEST_P(Release, BulbStartWithoutBulbShutterIsRefusedAndLetsTheHalfPressGo) {
+TEST_P(Release, BulbStartWithoutBulbShutterIsRefusedAndLetsTheHalfPressGo)
+{
     ASSERT_EQ(Run(false, 0x0200).rc, 0);
-    EXPECT_EQ(Prop(prop::AfStatus), 2); // held and focused
+    EXPECT_EQ(Prop(prop::AfStatus), 2);  // held and focused
     const Result r = Run(false, 0x0500);
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x1001}));
@@ -322,7 +333,8 @@ TEST_P(Release, BulbStartWithoutBulbShutterIsRefusedAndLetsTheHalfPressGo) {
     EXPECT_EQ(status & 0x300, 0);
 }
 
-TEST_P(Release, RefusedCaptureGivesTheCamerasErrorNumbers) {
+TEST_P(Release, RefusedCaptureGivesTheCamerasErrorNumbers)
+{
     const struct {
         bool extended;
         long mode;
@@ -331,8 +343,8 @@ TEST_P(Release, RefusedCaptureGivesTheCamerasErrorNumbers) {
         std::int64_t written;
     } cases[] = {
         {false, 0x0300, 0xA001, 0x1016, 0x0300},  {false, 0x0300, 0xA002, 0x1017, 0x0300},
-        {false, 0x0300, 0x2002, 0x1008, 0x0300}, // any other refusal: the capture failed
-        {false, 0x0104, 0xA001, 0x1016, 4},      // the whole release lets its half press go
+        {false, 0x0300, 0x2002, 0x1008, 0x0300},  // any other refusal: the capture failed
+        {false, 0x0104, 0xA001, 0x1016, 4},       // the whole release lets its half press go
         {true, 0x20000, 0xA002, 0x1017, 0x20000}, {true, 0x30000, 0xA001, 0x1016, 1},
     };
     for (const auto& c : cases) {
@@ -347,7 +359,8 @@ TEST_P(Release, RefusedCaptureGivesTheCamerasErrorNumbers) {
     EXPECT_TRUE(Sim().objectHandles().empty());
 }
 
-TEST_P(Release, CustomWhiteBalanceCompletesWithTheCamerasStatus) {
+TEST_P(Release, CustomWhiteBalanceCompletesWithTheCamerasStatus)
+{
     Set(prop::WhiteBalance, 0x8009);
     for (bool extended : {false, true}) {
         const long outcome = extended ? 2 : 7;
@@ -355,7 +368,7 @@ TEST_P(Release, CustomWhiteBalanceCompletesWithTheCamerasStatus) {
         const auto start = Clock::now();
         const Result r = Run(extended, extended ? 0x80000 : 0x8000);
         ASSERT_EQ(r.rc, 0) << LastError().second;
-        EXPECT_EQ(r.status, outcome); // measured: read after the camera reported the end
+        EXPECT_EQ(r.status, outcome);  // measured: read after the camera reported the end
         EXPECT_EQ(Written(extended), extended ? 0x80000 : 0x8000);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
         EXPECT_EQ(Data().m_pShootingWaiter, nullptr);
@@ -377,16 +390,18 @@ TEST_P(Release, CustomWhiteBalanceCompletesWithTheCamerasStatus) {
     EXPECT_EQ(Data().m_pShootingWaiter, nullptr);
 }
 
-TEST_P(Release, CustomWhiteBalanceNeedsACustomSlot) {
+TEST_P(Release, CustomWhiteBalanceNeedsACustomSlot)
+{
     Set(prop::ReleaseMode, 0);
     const Result r = Run(false, 0x8000);
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(LastError(), (ErrorPair{kApiRelease, 0x2003}));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Written(false), 0); // nothing reached the camera
+    EXPECT_EQ(Written(false), 0);  // nothing reached the camera
 }
 
-TEST_P(Release, WaitForTheCameraIsBoundedAndEndsWhenTheCameraIsLost) {
+TEST_P(Release, WaitForTheCameraIsBoundedAndEndsWhenTheCameraIsLost)
+{
     // A camera that reports nothing (once what it had to report is read): the wait ends at its bound as a
     // time-out.
     Data().PropertyList().CheckPropList(m_h);
@@ -409,10 +424,11 @@ TEST_P(Release, WaitForTheCameraIsBoundedAndEndsWhenTheCameraIsLost) {
     EXPECT_EQ(release.get().rc, -1);
 }
 
-TEST_P(Release, ReleaseStatusAndItsBits) {
+TEST_P(Release, ReleaseStatusAndItsBits)
+{
     long status = 0;
     ASSERT_EQ(RSDK_GetReleaseStatus(m_h, &status), 0);
-    EXPECT_EQ(status, 1); // ready to shoot
+    EXPECT_EQ(status, 1);  // ready to shoot
     EXPECT_EQ(RSDK_GetReleaseStatus(m_h, nullptr), -1);
     EXPECT_EQ(LastError(), (ErrorPair{0x1113, 0x1002}));
 
@@ -437,4 +453,4 @@ TEST_P(Release, ReleaseStatusAndItsBits) {
 
 INSTANTIATE_TEST_SUITE_P(Links, Release, ::testing::Values(Link::Usb, Link::Network), LinkName);
 
-} // namespace
+}  // namespace

@@ -25,7 +25,8 @@ inline std::string dataFileWriterPath() { return SDK_TEST_RSDKDAT_WRITER; }
 
 class SdkFolder {
 public:
-    SdkFolder() {
+    SdkFolder()
+    {
         for (const char* name : {"KTLPTP.dylib", "KTLPTPIP.dylib"})
             std::filesystem::create_symlink(resourcesPath() + "/" + name, m_dir.file(name));
         // The bundle folder is a real one (a bundle's path is its folder's own), its files links.
@@ -36,7 +37,8 @@ public:
         std::filesystem::create_symlink(real + "/MacOS/QVLMAPI", contents + "/MacOS/QVLMAPI");
         m_bundle = host::Bundle::open(m_dir.file("QVLMAPI.bundle"));
     }
-    ~SdkFolder() {
+    ~SdkFolder()
+    {
         for (auto& [name, handle] : m_modules)
             dlclose(handle);
         if (m_bundle != nullptr)
@@ -50,19 +52,21 @@ public:
     std::string file(const std::string& name) const { return m_dir.file(name); }
 
     // RSDK.DAT written by the build's own writer from "key module" lines; false when the writer refused them.
-    bool writeDataFile(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    bool writeDataFile(const std::vector<std::pair<std::string, std::string>>& pairs)
+    {
         std::string table;
         for (const auto& [key, module] : pairs)
             table += key + " " + module + "\n";
         testsupport::writeFile(m_dir.file("table.txt"), table);
-        const std::string command =
-            "'" + dataFileWriterPath() + "' '" + m_dir.file("table.txt") + "' '" + m_dir.file("RSDK.DAT") + "'";
+        const std::string command = "'" + dataFileWriterPath() + "' '" + m_dir.file("table.txt") + "' '" +
+                                    m_dir.file("RSDK.DAT") + "'";
         return std::system(command.c_str()) == 0;
     }
 
     // <name>API.bundle holding a copy of the test module (a file of its own, so that each name is its own
     // loaded object); its state block, held loaded for the test's life.
-    TestModuleState* addModule(const std::string& name, const std::string& from = testModulePath()) {
+    TestModuleState* addModule(const std::string& name, const std::string& from = testModulePath())
+    {
         const std::string contents = m_dir.file(name + "API.bundle/Contents");
         const std::string base = name.substr(name.rfind('/') + 1);
         std::filesystem::create_directories(contents + "/MacOS");
@@ -92,4 +96,4 @@ private:
     std::map<std::string, void*> m_modules;
 };
 
-} // namespace sdktest
+}  // namespace sdktest

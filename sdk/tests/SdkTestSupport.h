@@ -17,12 +17,14 @@ inline std::string resourcesPath() { return std::string(SDK_TEST_APP_DIR) + "/Co
 // The control block of the stub module loaded from path (the same object the SDK loaded from there).
 class StubModule {
 public:
-    explicit StubModule(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    explicit StubModule(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
         if (m_handle != nullptr)
             if (auto fn = reinterpret_cast<KtlStubStateFn>(dlsym(m_handle, "KtlStub_State")))
                 m_state = fn();
     }
-    ~StubModule() {
+    ~StubModule()
+    {
         if (m_handle != nullptr)
             dlclose(m_handle);
     }
@@ -36,4 +38,4 @@ private:
     KtlStubState* m_state = nullptr;
 };
 
-} // namespace sdktest
+}  // namespace sdktest

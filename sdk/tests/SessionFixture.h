@@ -15,7 +15,8 @@
 
 class SessionFixture : public CameraFixture {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         RSDK_Exit();
         CameraFixture::TearDown();
         if (DIR* d = opendir("/dev/shm")) {
@@ -35,13 +36,15 @@ protected:
     // The number that RSDK_GetErrorNumber reports for an SDK error the table numbers.
     static long NumberOf(NsSDK::SDKErr e) { return CCameraGetErrorNumber(0, nullptr).SDKErrToCameraErr(e); }
 
-    std::pair<long, long> LastError(RSDK_HANDLE h = nullptr) {
+    std::pair<long, long> LastError(RSDK_HANDLE h = nullptr)
+    {
         long api = 0, number = 0;
         RSDK_GetErrorNumber(h, &api, &number);
         return {api, number};
     }
 
-    void StartSdk(void* bundle = nullptr, long interfaces = RSDK_INTERFACE_USB, long expected = -1) {
+    void StartSdk(void* bundle = nullptr, long interfaces = RSDK_INTERFACE_USB, long expected = -1)
+    {
         ASSERT_EQ(RSDK_Init(bundle != nullptr ? bundle : m_sdkBundle), 0);
         long n = 0;
         ASSERT_EQ(RSDK_Detect(interfaces, nullptr, nullptr, &n), 0);
@@ -50,7 +53,8 @@ protected:
         }
     }
 
-    RSDK_HANDLE OpenEx(const std::string& device, long* mode = nullptr, char* module = nullptr) {
+    RSDK_HANDLE OpenEx(const std::string& device, long* mode = nullptr, char* module = nullptr)
+    {
         std::string text = device;
         RSDK_HANDLE h = nullptr;
         long ownMode = 0;

@@ -18,7 +18,8 @@
 class StubFolder : public ::testing::Test {
 protected:
     // usb/ip: the module file to place under each transport's name, or empty for none.
-    void Place(const std::string& usb, const std::string& ip) {
+    void Place(const std::string& usb, const std::string& ip)
+    {
         std::filesystem::create_directories(m_dir.file("QVLMAPI.bundle/Contents/MacOS"));
         if (!usb.empty())
             std::filesystem::copy_file(usb, m_dir.file("KTLPTP.dylib"));
@@ -35,7 +36,8 @@ protected:
         if (!ip.empty())
             m_ip = std::make_unique<sdktest::StubModule>(m_dir.file("KTLPTPIP.dylib"));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         CSDKAPI::ExitInstance();
         m_usb.reset();
         m_ip.reset();

@@ -17,7 +17,8 @@ inline std::string threadNames() { return testsupport::threadNames(); }
 
 // A count once it holds still (or reaches target): the simulators end their side of a closed connection on
 // their own threads.
-inline int settled(const std::function<int()>& count, int target = -1) {
+inline int settled(const std::function<int()>& count, int target = -1)
+{
     int last = count();
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -29,4 +30,4 @@ inline int settled(const std::function<int()>& count, int target = -1) {
     return last;
 }
 
-} // namespace sdktest
+}  // namespace sdktest

@@ -31,18 +31,20 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long msSince(Clock::time_point start) {
+long msSince(Clock::time_point start)
+{
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-} // namespace
+}  // namespace
 
-TEST(ToolString, GetFieldSplitsAtSingleSeparators) {
+TEST(ToolString, GetFieldSplitsAtSingleSeparators)
+{
     struct Case {
         const char* line;
         unsigned int index;
         unsigned int length;
-        const char* text; // nullptr: out stays untouched
+        const char* text;  // nullptr: out stays untouched
     } cases[] = {
         {"3,AB,CD", 1, 2, "AB"},    {"3,AB,CD", 0, 1, "3"}, {"3,AB,CD", 2, 2, "CD"},
         {"3,AB,CD", 3, 0, nullptr}, {",x", 0, 0, ""},       {"a,,b", 1, 0, ""},
@@ -55,7 +57,8 @@ TEST(ToolString, GetFieldSplitsAtSingleSeparators) {
     }
 }
 
-TEST(ToolString, CopiesNeverPassTheDestination) {
+TEST(ToolString, CopiesNeverPassTheDestination)
+{
     CToolString tool;
     char small[4];
     tool.StrCopy(small, sizeof small, "abcdef");
@@ -63,9 +66,9 @@ TEST(ToolString, CopiesNeverPassTheDestination) {
 
     char field[8];
     std::memset(field, 'x', sizeof field);
-    tool.StrCopy(field, sizeof field, "ab", 5); // shorter: padded with NUL up to n
+    tool.StrCopy(field, sizeof field, "ab", 5);  // shorter: padded with NUL up to n
     EXPECT_EQ(std::string(field, 6), std::string("ab\0\0\0x", 6));
-    tool.StrCopy(field, sizeof field, "abcdefgh", 3); // longer: no terminator
+    tool.StrCopy(field, sizeof field, "abcdefgh", 3);  // longer: no terminator
     EXPECT_EQ(std::string(field, 4), std::string("abc\0", 4));
 
     char longField[8];
@@ -77,7 +80,8 @@ TEST(ToolString, CopiesNeverPassTheDestination) {
     EXPECT_STREQ(appended, "abcde");
 }
 
-TEST(ToolWaitPTPEvent, TimesOutOnMeasuredTimeOffTheMainThread) {
+TEST(ToolWaitPTPEvent, TimesOutOnMeasuredTimeOffTheMainThread)
+{
     CToolWaitPTPEventForMac waiter;
     waiter.PrepareWaitPTPEvent(0xC001);
     int result = -1;
@@ -92,10 +96,11 @@ TEST(ToolWaitPTPEvent, TimesOutOnMeasuredTimeOffTheMainThread) {
     EXPECT_GE(elapsed, 60);
 }
 
-TEST(ToolWaitPTPEvent, EndsOnlyForTheExpectedCodeOrARelease) {
+TEST(ToolWaitPTPEvent, EndsOnlyForTheExpectedCodeOrARelease)
+{
     CToolWaitPTPEventForMac waiter;
     waiter.PrepareWaitPTPEvent(0xC001);
-    waiter.PrepareWaitPTPEvent(0xC002); // an armed waiter keeps its code
+    waiter.PrepareWaitPTPEvent(0xC002);  // an armed waiter keeps its code
     std::atomic<int> result{-1};
     std::thread worker([&] { result = waiter.WaitPTPEvent(CToolWaitPTPEvent::WAIT_INFINITE); });
     waiter.ReceivePTPEvent(0xC002);
@@ -119,7 +124,8 @@ TEST(ToolWaitPTPEvent, EndsOnlyForTheExpectedCodeOrARelease) {
     EXPECT_EQ(timerFired, 1);
 }
 
-TEST(ToolCriticalSection, MainThreadWaitKeepsTheRunLoopTurning) {
+TEST(ToolCriticalSection, MainThreadWaitKeepsTheRunLoopTurning)
+{
     ASSERT_TRUE(host::isMainThread());
     CToolCriticalSectionForMac exclusion;
     std::atomic<bool> held{false};
@@ -145,7 +151,8 @@ TEST(ToolCriticalSection, MainThreadWaitKeepsTheRunLoopTurning) {
     worker.join();
 }
 
-TEST(ToolUtility, WaitWaitsOffTheMainThread) {
+TEST(ToolUtility, WaitWaitsOffTheMainThread)
+{
     CToolUtilityForMac utility;
     long elapsed = 0, elapsedSub = 0;
     std::thread([&] {
@@ -161,7 +168,8 @@ TEST(ToolUtility, WaitWaitsOffTheMainThread) {
     EXPECT_GE(elapsedSub, 30);
 }
 
-TEST(ToolThread, TerminateAsksTheBodyToStopAndJoinsIt) {
+TEST(ToolThread, TerminateAsksTheBodyToStopAndJoinsIt)
+{
     struct Body {
         CToolThread* tool;
         std::atomic<bool> ended{false};
@@ -177,13 +185,14 @@ TEST(ToolThread, TerminateAsksTheBodyToStopAndJoinsIt) {
             return 0;
         },
         &body));
-    EXPECT_FALSE(thread.CreateThread([](void*) -> unsigned int { return 0; }, nullptr)); // one at a time
+    EXPECT_FALSE(thread.CreateThread([](void*) -> unsigned int { return 0; }, nullptr));  // one at a time
     EXPECT_TRUE(thread.TerminateThread());
-    EXPECT_TRUE(body.ended); // joined: the body has finished when TerminateThread returns
+    EXPECT_TRUE(body.ended);  // joined: the body has finished when TerminateThread returns
     EXPECT_FALSE(thread.TerminateThread());
 }
 
-TEST(ToolMutex, NamedSemaphoresAreExclusiveAndPrivate) {
+TEST(ToolMutex, NamedSemaphoresAreExclusiveAndPrivate)
+{
     const std::string name = "ombrix-test-" + std::to_string(getpid());
     CToolMutexForMac tool;
     sem_t* first = nullptr;
@@ -195,7 +204,7 @@ TEST(ToolMutex, NamedSemaphoresAreExclusiveAndPrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(tool.CreateMutex(name.c_str(), &second), 0);
     EXPECT_EQ(second, SEM_FAILED);
-    EXPECT_EQ(tool.ReleaseMutex(second), 0); // the failure value is not closed
+    EXPECT_EQ(tool.ReleaseMutex(second), 0);  // the failure value is not closed
     EXPECT_EQ(tool.ReleaseMutex(first), 0);
     sem_unlink(name.c_str());
 
@@ -204,7 +213,8 @@ TEST(ToolMutex, NamedSemaphoresAreExclusiveAndPrivate) {
     EXPECT_EQ(pathLike, SEM_FAILED);
 }
 
-TEST(ToolExternalModule, ModulesLieBesideTheSdkBundle) {
+TEST(ToolExternalModule, ModulesLieBesideTheSdkBundle)
+{
     testsupport::TempDir dir;
     const std::string bundlePath = dir.file("qvlmapi.BUNDLE");
     std::filesystem::create_directories(bundlePath + "/Contents/MacOS");
@@ -213,7 +223,7 @@ TEST(ToolExternalModule, ModulesLieBesideTheSdkBundle) {
     ASSERT_NE(bundle, nullptr);
 
     CToolExternalModuleForMac tool;
-    EXPECT_EQ(tool.LoadKTLPTPLibrary(nullptr), nullptr); // no SDK instance yet: no SDK bundle, no main bundle
+    EXPECT_EQ(tool.LoadKTLPTPLibrary(nullptr), nullptr);  // no SDK instance yet: no SDK bundle, no main bundle
     EXPECT_FALSE(tool.checkLibName());
 
     CSDKAPI* first = CSDKAPI::InitInstance();
@@ -227,7 +237,7 @@ TEST(ToolExternalModule, ModulesLieBesideTheSdkBundle) {
     EXPECT_EQ(tool.GetProcAddress(module, "KTL_NoSuchName"), nullptr);
     tool.UnloadLibrary(module);
     EXPECT_EQ(tool.LoadKTLPTPLibrary("KTLPTPIP.dylib"), nullptr);
-    EXPECT_TRUE(tool.checkLibName()); // the name compares without regard to case
+    EXPECT_TRUE(tool.checkLibName());  // the name compares without regard to case
 
     // A model name is never a path.
     std::filesystem::create_directories(dir.file("evil/xAPI.bundle/Contents"));
@@ -243,7 +253,8 @@ TEST(ToolExternalModule, ModulesLieBesideTheSdkBundle) {
     bundle->release();
 }
 
-TEST(ToolUtility, VersionStringNamesTheBundleVersionAndDate) {
+TEST(ToolUtility, VersionStringNamesTheBundleVersionAndDate)
+{
     testsupport::TempDir dir;
     const std::string contents = dir.file("X.bundle/Contents");
     std::filesystem::create_directories(contents + "/MacOS");

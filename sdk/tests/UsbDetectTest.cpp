@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <set>
+#include <sstream>
 
 #include "SessionFixture.h"
 #include "camsim/UsbIds.h"
@@ -31,7 +31,8 @@ using Rule = std::vector<Part>;
 
 // One KEY{ATTR}OP"VALUE" of a rule from pos (blanks around it allowed), and the comma after it unless the line
 // ends; false for anything else.
-bool readPart(const std::string& line, std::size_t& pos, Part& part) {
+bool readPart(const std::string& line, std::size_t& pos, Part& part)
+{
     auto blanks = [&] {
         while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t'))
             ++pos;
@@ -48,8 +49,8 @@ bool readPart(const std::string& line, std::size_t& pos, Part& part) {
         return false;
     if (pos < line.size() && line[pos] == '{') {
         ++pos;
-        const std::string attribute =
-            take([](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
+        const std::string attribute = take(
+            [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
         if (attribute.empty() || pos >= line.size() || line[pos++] != '}')
             return false;
         part.key += "{" + attribute + "}";
@@ -79,7 +80,8 @@ bool readPart(const std::string& line, std::size_t& pos, Part& part) {
 }
 
 // The rules of a file as udev reads them; empty with a reason for anything it would refuse.
-std::vector<Rule> parseRules(const std::string& text, std::string* error) {
+std::vector<Rule> parseRules(const std::string& text, std::string* error)
+{
     static const std::set<std::string> keys = {"ACTION", "SUBSYSTEM", "SUBSYSTEMS", "KERNEL", "ENV",
                                                "ATTR",   "ATTRS",     "TAG",        "MODE",   "GROUP"};
     std::vector<Rule> rules;
@@ -114,7 +116,8 @@ struct UsbDevice {
 
 // Whether udev would tag the USB device node of the device with uaccess: every match of a rule holds (values
 // are globs, '|' between alternatives) and the rule adds the tag.
-bool grantsSeatAccess(const std::vector<Rule>& rules, const UsbDevice& d) {
+bool grantsSeatAccess(const std::vector<Rule>& rules, const UsbDevice& d)
+{
     char vendor[8], product[8];
     std::snprintf(vendor, sizeof vendor, "%04x", d.vendor);
     std::snprintf(product, sizeof product, "%04x", d.product);
@@ -145,7 +148,8 @@ bool grantsSeatAccess(const std::vector<Rule>& rules, const UsbDevice& d) {
 }
 
 // udevadm's own check of the file, where this udevadm has one: true, false, or nullopt when it cannot be run.
-std::optional<bool> udevadmVerifies(const std::string& path) {
+std::optional<bool> udevadmVerifies(const std::string& path)
+{
     auto run = [](std::vector<std::string> args) -> std::optional<int> {
         std::vector<char*> argv;
         for (auto& a : args)
@@ -168,11 +172,12 @@ std::optional<bool> udevadmVerifies(const std::string& path) {
     return run({"udevadm", "verify", "--no-style", path}) == 0;
 }
 
-} // namespace
+}  // namespace
 
 class UsbDetect : public SessionFixture {
 protected:
-    void Plug(const std::string& model, std::optional<std::uint16_t> vendor, std::optional<std::uint16_t> product) {
+    void Plug(const std::string& model, std::optional<std::uint16_t> vendor, std::optional<std::uint16_t> product)
+    {
         camsim::Options o;
         o.model = model;
         o.serial = Serial(model);
@@ -182,7 +187,8 @@ protected:
     }
 };
 
-TEST_F(UsbDetect, TheUdevRuleGrantsTheSeatExactlyTheCamerasTheSdkDetects) {
+TEST_F(UsbDetect, TheUdevRuleGrantsTheSeatExactlyTheCamerasTheSdkDetects)
+{
     std::ifstream file(kRulePath);
     ASSERT_TRUE(file) << kRulePath;
     std::string error;
@@ -199,8 +205,8 @@ TEST_F(UsbDetect, TheUdevRuleGrantsTheSeatExactlyTheCamerasTheSdkDetects) {
     const Camera cameras[] = {
         {"Q-M3", {camsim::kKorvaluxVendorId, camsim::usbProductId("Q-M3")}},
         {"VLM 90", {camsim::kKorvaluxVendorId, camsim::usbProductId("VLM 90")}},
-        {"Q-X9", {camsim::kKorvaluxVendorId, 0x7777}},    // a product no table lists
-        {"Q-M4", {0x1234, camsim::usbProductId("Q-M4")}}, // another maker's device
+        {"Q-X9", {camsim::kKorvaluxVendorId, 0x7777}},     // a product no table lists
+        {"Q-M4", {0x1234, camsim::usbProductId("Q-M4")}},  // another maker's device
     };
     for (const Camera& c : cameras)
         Plug(c.model, c.usb.vendor, c.usb.product);
@@ -220,12 +226,13 @@ TEST_F(UsbDetect, TheUdevRuleGrantsTheSeatExactlyTheCamerasTheSdkDetects) {
     EXPECT_EQ(detected, (std::set<std::string>{"Q-M3", "VLM 90", "Q-X9"}));
 }
 
-TEST(UdevRuleReader, RefusesWhatUdevWouldNotRead) {
+TEST(UdevRuleReader, RefusesWhatUdevWouldNotRead)
+{
     std::string error;
     EXPECT_TRUE(parseRules("SUBSYSTEM==\"usb\", BOGUS==\"1\", TAG+=\"uaccess\"\n", &error).empty());
     EXPECT_TRUE(parseRules("SUBSYSTEM==usb, TAG+=\"uaccess\"\n", &error).empty());
-    const auto rules =
-        parseRules("# comment\n\nSUBSYSTEM==\"usb\", ATTR{idVendor}==\"f1c0|1234\", TAG+=\"uaccess\"\n", &error);
+    const auto rules = parseRules("# comment\n\nSUBSYSTEM==\"usb\", ATTR{idVendor}==\"f1c0|1234\", TAG+=\"uaccess\"\n",
+                                  &error);
     ASSERT_EQ(rules.size(), 1u) << error;
     EXPECT_TRUE(grantsSeatAccess(rules, {0x1234, 1}));
     EXPECT_FALSE(grantsSeatAccess(rules, {0x1235, 1}));

@@ -14,31 +14,36 @@ namespace {
 
 constexpr std::size_t kMaxLineBytes = 1023;
 
-bool exists(const std::string& path, struct stat* st = nullptr) {
+bool exists(const std::string& path, struct stat* st = nullptr)
+{
     struct stat local {};
     return ::stat(path.c_str(), st != nullptr ? st : &local) == 0;
 }
 
-std::string backupName(const std::string& folder, int i) {
+std::string backupName(const std::string& folder, int i)
+{
     char name[32];
     std::snprintf(name, sizeof name, "_%03d", i);
     return folder + CDebugLogMac::LOG_NAME + name + CDebugLogMac::LOG_EXTENSION;
 }
 
-} // namespace
+}  // namespace
 
-CDebugLogMac::CDebugLogMac(host::Bundle* bundle) : m_bundle(bundle) {
+CDebugLogMac::CDebugLogMac(host::Bundle* bundle) : m_bundle(bundle)
+{
     if (m_bundle != nullptr)
         m_bundle->retain();
 }
 
-CDebugLogMac::~CDebugLogMac() {
+CDebugLogMac::~CDebugLogMac()
+{
     LOG_End();
     if (m_bundle != nullptr)
         m_bundle->release();
 }
 
-bool CDebugLogMac::LOG_Start(bool backup) {
+bool CDebugLogMac::LOG_Start(bool backup)
+{
     host::Bundle* bundle = m_bundle != nullptr ? m_bundle : host::Bundle::main();
     if (bundle == nullptr)
         return false;
@@ -63,7 +68,8 @@ bool CDebugLogMac::LOG_Start(bool backup) {
     return true;
 }
 
-void CDebugLogMac::backupLogFile(const std::string& folder) {
+void CDebugLogMac::backupLogFile(const std::string& folder)
+{
     const std::string log = folder + LOG_NAME + LOG_EXTENSION;
     if (!exists(log))
         return;
@@ -93,7 +99,8 @@ void CDebugLogMac::backupLogFile(const std::string& folder) {
     std::rename(log.c_str(), backupName(folder, oldest).c_str());
 }
 
-void CDebugLogMac::AddLine(const std::string& text) {
+void CDebugLogMac::AddLine(const std::string& text)
+{
     if (m_stream == nullptr)
         return;
     std::fprintf(m_stream, "%s\n", text.substr(0, kMaxLineBytes).c_str());
@@ -101,7 +108,8 @@ void CDebugLogMac::AddLine(const std::string& text) {
     checkFileSizeAndBackup();
 }
 
-void CDebugLogMac::AddLog(const std::string& text) {
+void CDebugLogMac::AddLog(const std::string& text)
+{
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
@@ -115,14 +123,16 @@ void CDebugLogMac::AddLog(const std::string& text) {
     AddLine(head + text);
 }
 
-void CDebugLogMac::PrintFormat(const char* format, va_list arguments) {
+void CDebugLogMac::PrintFormat(const char* format, va_list arguments)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     char text[kMaxLineBytes + 1];
     std::vsnprintf(text, sizeof text, format, arguments);
     AddLog(text);
 }
 
-void CDebugLogMac::PrintMemory(const unsigned char* bytes, unsigned short size) {
+void CDebugLogMac::PrintMemory(const unsigned char* bytes, unsigned short size)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     AddLine("\t +0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F");
     for (unsigned int offset = 0; offset < size; offset += 16) {
@@ -141,7 +151,8 @@ void CDebugLogMac::PrintMemory(const unsigned char* bytes, unsigned short size) 
     }
 }
 
-void CDebugLogMac::checkFileSizeAndBackup() {
+void CDebugLogMac::checkFileSizeAndBackup()
+{
     struct stat st {};
     if (m_ullSizeLimit == 0 || !exists(m_logPath, &st) || static_cast<std::uint64_t>(st.st_size) < m_ullSizeLimit)
         return;
@@ -151,7 +162,8 @@ void CDebugLogMac::checkFileSizeAndBackup() {
     LOG_Start(true);
 }
 
-void CDebugLogMac::LOG_End() {
+void CDebugLogMac::LOG_End()
+{
     if (m_stream != nullptr) {
         std::fclose(m_stream);
         m_stream = nullptr;

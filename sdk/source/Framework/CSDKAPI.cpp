@@ -19,12 +19,14 @@ bool CSDKAPI::st_bPTPInitialized = false;
 std::mutex CSDKAPI::st_InstanceLock;
 std::vector<CSDKAPI::CInstanceData> CSDKAPI::st_InstanceData;
 
-CSDKAPI::~CSDKAPI() {
+CSDKAPI::~CSDKAPI()
+{
     DeleteMemberObj();
     CConvertModelDependenceSetting::DeleteInstance();
 }
 
-CSDKAPI* CSDKAPI::InitInstance() {
+CSDKAPI* CSDKAPI::InitInstance()
+{
     auto* instance = new (std::nothrow) CSDKAPI;
     std::lock_guard<std::mutex> lock(st_InstanceLock);
     st_InstanceData.clear();
@@ -33,7 +35,8 @@ CSDKAPI* CSDKAPI::InitInstance() {
     return instance;
 }
 
-bool CSDKAPI::CreateInstance(long count) {
+bool CSDKAPI::CreateInstance(long count)
+{
     for (long i = 1; i < count; ++i) {
         auto* instance = new CSDKAPI;
         std::lock_guard<std::mutex> lock(st_InstanceLock);
@@ -42,7 +45,8 @@ bool CSDKAPI::CreateInstance(long count) {
     return count > 0;
 }
 
-void CSDKAPI::ExitInstance() {
+void CSDKAPI::ExitInstance()
+{
     std::vector<CInstanceData> table;
     {
         std::lock_guard<std::mutex> lock(st_InstanceLock);
@@ -54,19 +58,22 @@ void CSDKAPI::ExitInstance() {
     st_bPTPInitialized = false;
 }
 
-long CSDKAPI::GetInstanceSize() {
+long CSDKAPI::GetInstanceSize()
+{
     std::lock_guard<std::mutex> lock(st_InstanceLock);
     return static_cast<long>(st_InstanceData.size());
 }
 
-CSDKAPI* CSDKAPI::GetInstanceOfIndex(int index) {
+CSDKAPI* CSDKAPI::GetInstanceOfIndex(int index)
+{
     std::lock_guard<std::mutex> lock(st_InstanceLock);
     if (index < 0 || static_cast<std::size_t>(index) >= st_InstanceData.size())
         return nullptr;
     return st_InstanceData[index].pSDKAPI;
 }
 
-CSDKAPI* CSDKAPI::GetInstance(RSDK_HANDLE h, bool first) {
+CSDKAPI* CSDKAPI::GetInstance(RSDK_HANDLE h, bool first)
+{
     std::lock_guard<std::mutex> lock(st_InstanceLock);
     if (st_InstanceData.empty())
         return nullptr;
@@ -83,7 +90,8 @@ CSDKAPI* CSDKAPI::GetInstance(RSDK_HANDLE h, bool first) {
     return nullptr;
 }
 
-CSDKAPI* CSDKAPI::GetBoundInstance(RSDK_HANDLE h) {
+CSDKAPI* CSDKAPI::GetBoundInstance(RSDK_HANDLE h)
+{
     if (h == nullptr)
         return nullptr;
     std::lock_guard<std::mutex> lock(st_InstanceLock);
@@ -93,7 +101,8 @@ CSDKAPI* CSDKAPI::GetBoundInstance(RSDK_HANDLE h) {
     return nullptr;
 }
 
-void CSDKAPI::AttachHandle(RSDK_HANDLE h, CSDKAPI* instance) {
+void CSDKAPI::AttachHandle(RSDK_HANDLE h, CSDKAPI* instance)
+{
     std::lock_guard<std::mutex> lock(st_InstanceLock);
     for (auto& entry : st_InstanceData)
         if (entry.pSDKAPI == instance) {
@@ -104,7 +113,8 @@ void CSDKAPI::AttachHandle(RSDK_HANDLE h, CSDKAPI* instance) {
 
 void CSDKAPI::DetachHandle(CSDKAPI* instance) { AttachHandle(nullptr, instance); }
 
-void CSDKAPI::InitFromRSDK(RSDK_HANDLE h, CSDKAPI* instance) {
+void CSDKAPI::InitFromRSDK(RSDK_HANDLE h, CSDKAPI* instance)
+{
     {
         std::lock_guard<std::mutex> lock(st_InstanceLock);
         st_InstanceData.push_back({h, instance});
@@ -112,7 +122,8 @@ void CSDKAPI::InitFromRSDK(RSDK_HANDLE h, CSDKAPI* instance) {
     DEBUG_StartLog(host::Bundle::main());
 }
 
-void CSDKAPI::ExitFromRSDK(RSDK_HANDLE h, CSDKAPI*) {
+void CSDKAPI::ExitFromRSDK(RSDK_HANDLE h, CSDKAPI*)
+{
     DEBUG_EndLog();
     std::lock_guard<std::mutex> lock(st_InstanceLock);
     for (auto it = st_InstanceData.begin(); it != st_InstanceData.end(); ++it)
@@ -122,27 +133,32 @@ void CSDKAPI::ExitFromRSDK(RSDK_HANDLE h, CSDKAPI*) {
         }
 }
 
-bool CSDKAPI::IsInitialize() {
+bool CSDKAPI::IsInitialize()
+{
     return m_pPlatformDependent != nullptr && m_pGetErrorNumberObj != nullptr && m_PTPCmd.IsInitialized();
 }
 
-void CSDKAPI::SetPlatformDependentPointer(CPlatformDependent* platform) {
+void CSDKAPI::SetPlatformDependentPointer(CPlatformDependent* platform)
+{
     m_pPlatformDependent = platform;
     m_PTPCmd.SetPlatformDependentPointer(platform);
 }
 
-void CSDKAPI::SetErrorNumberObj(CGetErrorNumber* errorNumber) {
+void CSDKAPI::SetErrorNumberObj(CGetErrorNumber* errorNumber)
+{
     m_pGetErrorNumberObj = errorNumber;
     if (errorNumber != nullptr)
         errorNumber->SetPTPCommand(&m_PTPCmd);
 }
 
-void CSDKAPI::SetCmdTimeout(long ms) {
+void CSDKAPI::SetCmdTimeout(long ms)
+{
     if (m_pApiPreProcess != nullptr)
         m_pApiPreProcess->SetCmdTimeout(static_cast<std::uint32_t>(ms));
 }
 
-void CSDKAPI::DeleteMemberObj() {
+void CSDKAPI::DeleteMemberObj()
+{
     delete m_pApiPreProcess;
     m_pApiPreProcess = nullptr;
     delete m_pGetErrorNumberObj;
@@ -156,7 +172,8 @@ void CSDKAPI::DeleteMemberObj() {
     SetPlatformDependentPointer(nullptr);
 }
 
-SDKErr CSDKAPI::ApiPreProcess(int apiCode, RSDK_HANDLE h) {
+SDKErr CSDKAPI::ApiPreProcess(int apiCode, RSDK_HANDLE h)
+{
     if (m_pApiPreProcess == nullptr)
         return NsSDK::SDKErr_OK;
     m_pApiPreProcess->SetApiNumber(apiCode);
@@ -164,12 +181,14 @@ SDKErr CSDKAPI::ApiPreProcess(int apiCode, RSDK_HANDLE h) {
     return m_pApiPreProcess->CommandExec(*this, m_PTPCmd);
 }
 
-void CSDKAPI::DeviceLost(RSDK_HANDLE h) {
+void CSDKAPI::DeviceLost(RSDK_HANDLE h)
+{
     if (CHandleData* data = CHandleData::GetHandleData(h))
         data->OnDeviceLost(*this);
 }
 
-int CSDKAPI::API_CommandExec(CCommand& command) {
+int CSDKAPI::API_CommandExec(CCommand& command)
+{
     SDKErr err = command.InitializeCommonAPI(nullptr);
     if (err != NsSDK::SDKErr_OK)
         return command.SdkApiReturnValue(err);
@@ -191,7 +210,9 @@ int CSDKAPI::API_CommandExec(CCommand& command) {
     return result;
 }
 
-template <class Param, class Run, class Finish> int CSDKAPI::ParamDispatch(Param& param, Run run, Finish finish) {
+template <class Param, class Run, class Finish>
+int CSDKAPI::ParamDispatch(Param& param, Run run, Finish finish)
+{
     SDKErr err = param.InitializeCommonAPI(nullptr);
     if (err != NsSDK::SDKErr_OK)
         return finish(err);
@@ -211,22 +232,26 @@ template <class Param, class Run, class Finish> int CSDKAPI::ParamDispatch(Param
     return result;
 }
 
-int CSDKAPI::API_SetParamFunc(CParamForSetFunc& p) {
+int CSDKAPI::API_SetParamFunc(CParamForSetFunc& p)
+{
     return ParamDispatch(
         p, [&] { return p.SetParamFunc(); }, [&](SDKErr e) { return p.SetFunc_ReturnValue(e); });
 }
 
-int CSDKAPI::API_GetParamFunc(CParamForGetFunc& p) {
+int CSDKAPI::API_GetParamFunc(CParamForGetFunc& p)
+{
     return ParamDispatch(
         p, [&] { return p.GetParamFunc(); }, [&](SDKErr e) { return p.GetFunc_ReturnValue(e); });
 }
 
-int CSDKAPI::API_GetParamCapsFunc(CParamForGetCapsFunc& p) {
+int CSDKAPI::API_GetParamCapsFunc(CParamForGetCapsFunc& p)
+{
     return ParamDispatch(
         p, [&] { return p.GetCapsFunc(); }, [&](SDKErr e) { return p.GetCapsFunc_ReturnValue(e); });
 }
 
-int CSDKAPI::API_InitExit(CCommandInitExit& command) {
+int CSDKAPI::API_InitExit(CCommandInitExit& command)
+{
     SDKErr err;
     try {
         err = command.CommandExec(*this, m_PTPCmd);

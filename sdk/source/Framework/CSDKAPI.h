@@ -59,7 +59,7 @@ public:
     NsSDK::SDKErr ApiPreProcess(int apiCode, RSDK_HANDLE h);
 
     CPTPCommand m_PTPCmd;
-    void* m_hBundle = nullptr; // the SDK bundle (host::Bundle*), not owned
+    void* m_hBundle = nullptr;  // the SDK bundle (host::Bundle*), not owned
     CPlatformDependent* m_pPlatformDependent = nullptr;
     CGetErrorNumber* m_pGetErrorNumberObj = nullptr;
     CToolCriticalSection* m_pSdkApiExclusion = nullptr;
@@ -68,7 +68,8 @@ public:
     static bool st_bPTPInitialized;
 
 private:
-    template <class Param, class Run, class Finish> int ParamDispatch(Param& param, Run run, Finish finish);
+    template <class Param, class Run, class Finish>
+    int ParamDispatch(Param& param, Run run, Finish finish);
     void DeviceLost(RSDK_HANDLE h);
 
     static std::mutex st_InstanceLock;

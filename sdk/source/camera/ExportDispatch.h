@@ -9,7 +9,9 @@
 
 namespace exportdispatch {
 
-template <class Operation> long Run(RSDK_HANDLE hCamera, Operation& operation, int (CSDKAPI::*dispatch)(Operation&)) {
+template <class Operation>
+long Run(RSDK_HANDLE hCamera, Operation& operation, int (CSDKAPI::*dispatch)(Operation&))
+{
     CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);
     return instance == nullptr ? -1 : (instance->*dispatch)(operation);
 }
@@ -19,4 +21,4 @@ inline long Set(RSDK_HANDLE h, CParamForSetFunc& param) { return Run(h, param, &
 inline long Get(RSDK_HANDLE h, CParamForGetFunc& param) { return Run(h, param, &CSDKAPI::API_GetParamFunc); }
 inline long Caps(RSDK_HANDLE h, CParamForGetCapsFunc& param) { return Run(h, param, &CSDKAPI::API_GetParamCapsFunc); }
 
-} // namespace exportdispatch
+}  // namespace exportdispatch

@@ -3,7 +3,9 @@
 // into an error number (memory exhaustion, for example) becomes -1.
 #include <exception>
 
-template <class Body> long RunExport(Body body) noexcept {
+template <class Body>
+long RunExport(Body body) noexcept
+{
     try {
         return body();
     } catch (...) {

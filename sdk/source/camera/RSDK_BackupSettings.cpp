@@ -4,7 +4,8 @@
 #include "camera/ExportGuard.h"
 #include "sdk/RSDKCameraAPI.h"
 
-RSDK_EXPORT long RSDK_SetBackupSettings(RSDK_HANDLE hCamera, long lSize, unsigned char* pBackup) {
+RSDK_EXPORT long RSDK_SetBackupSettings(RSDK_HANDLE hCamera, long lSize, unsigned char* pBackup)
+{
     return RunExport([&] {
         CCameraCommandBackupSettings command(CCameraCommandBackupSettings::API_SET_BACKUP_SETTINGS, hCamera);
         command.SetBlock(pBackup);
@@ -13,7 +14,8 @@ RSDK_EXPORT long RSDK_SetBackupSettings(RSDK_HANDLE hCamera, long lSize, unsigne
     });
 }
 
-RSDK_EXPORT long RSDK_GetBackupSettings(RSDK_HANDLE hCamera, long* plSize, unsigned char* pBackup) {
+RSDK_EXPORT long RSDK_GetBackupSettings(RSDK_HANDLE hCamera, long* plSize, unsigned char* pBackup)
+{
     return RunExport([&] {
         CCameraCommandBackupSettings command(CCameraCommandBackupSettings::API_GET_BACKUP_SETTINGS, hCamera);
         command.SetBlock(pBackup);

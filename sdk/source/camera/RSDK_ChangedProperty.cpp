@@ -4,7 +4,8 @@
 #include "camera/ExportGuard.h"
 #include "sdk/RSDKAPI.h"
 
-RSDK_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE hCamera, RSDK_CHANGEDPROPERTY* pChangedProperty) {
+RSDK_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE hCamera, RSDK_CHANGEDPROPERTY* pChangedProperty)
+{
     return RunExport([&] {
         CCameraCommandGetChangedProperty command(hCamera, pChangedProperty);
         CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);

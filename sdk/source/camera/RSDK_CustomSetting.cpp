@@ -7,16 +7,18 @@
 namespace {
 
 long runSlot(int apiCode, RSDK_HANDLE hCamera, long lCustomSetting, char* pCustomName, void* pCustomSettingParameter,
-             void* pReserved) {
+             void* pReserved)
+{
     CCameraCommandCustomSettingParameter command(apiCode, hCamera);
     command.SetParam(lCustomSetting, pCustomName, pCustomSettingParameter, pReserved);
     return exportdispatch::Command(hCamera, command);
 }
 
-} // namespace
+}  // namespace
 
 RSDK_EXPORT long RSDK_SetCustomSettingParameter(RSDK_HANDLE hCamera, long lCustomSetting, char* pCustomName,
-                                                void* pCustomSettingParameter, void* pReserved) {
+                                                void* pCustomSettingParameter, void* pReserved)
+{
     return RunExport([&] {
         return runSlot(CCameraCommandCustomSettingParameter::API_SET, hCamera, lCustomSetting, pCustomName,
                        pCustomSettingParameter, pReserved);
@@ -24,7 +26,8 @@ RSDK_EXPORT long RSDK_SetCustomSettingParameter(RSDK_HANDLE hCamera, long lCusto
 }
 
 RSDK_EXPORT long RSDK_GetCustomSettingParameter(RSDK_HANDLE hCamera, long lCustomSetting, char* pCustomName,
-                                                void* pCustomSettingParameter, void* pReserved) {
+                                                void* pCustomSettingParameter, void* pReserved)
+{
     return RunExport([&] {
         return runSlot(CCameraCommandCustomSettingParameter::API_GET, hCamera, lCustomSetting, pCustomName,
                        pCustomSettingParameter, pReserved);

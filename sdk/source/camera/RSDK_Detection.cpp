@@ -8,16 +8,18 @@
 
 namespace {
 
-long runOnFirst(CCommand& command) {
+long runOnFirst(CCommand& command)
+{
     CSDKAPI* instance = CSDKAPI::GetInstance(nullptr, true);
     if (instance == nullptr)
         return -1;
     return instance->API_CommandExec(command);
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_Detect(long lInterface, char* pInterface, char* pDeviceName, long* plCount) {
+RSDK_EXPORT long RSDK_Detect(long lInterface, char* pInterface, char* pDeviceName, long* plCount)
+{
     return RunExport([&] {
         if (plCount != nullptr)
             *plCount = 0;
@@ -26,7 +28,8 @@ RSDK_EXPORT long RSDK_Detect(long lInterface, char* pInterface, char* pDeviceNam
     });
 }
 
-RSDK_EXPORT long RSDK_Append(long lInterface, char* pInterface, char* pDeviceName, long* plCount, void* pReserved) {
+RSDK_EXPORT long RSDK_Append(long lInterface, char* pInterface, char* pDeviceName, long* plCount, void* pReserved)
+{
     return RunExport([&] {
         if (pReserved == nullptr && plCount != nullptr)
             *plCount = 0;
@@ -36,14 +39,16 @@ RSDK_EXPORT long RSDK_Append(long lInterface, char* pInterface, char* pDeviceNam
     });
 }
 
-RSDK_EXPORT long RSDK_Detect_Logo(char* pCameraName, char* pIPAddress, long lTimeOut, long* plCount) {
+RSDK_EXPORT long RSDK_Detect_Logo(char* pCameraName, char* pIPAddress, long lTimeOut, long* plCount)
+{
     return RunExport([&] {
         CCameraCommandDetectLogo command(pCameraName, pIPAddress, lTimeOut, plCount);
         return runOnFirst(command);
     });
 }
 
-RSDK_EXPORT long RSDK_GetSerialNo(long lDevIndex, char* pSerialNo, char* pModelName) {
+RSDK_EXPORT long RSDK_GetSerialNo(long lDevIndex, char* pSerialNo, char* pModelName)
+{
     return RunExport([&] {
         CCommandGetUSBSerialNumber command(lDevIndex, pSerialNo, pModelName);
         return runOnFirst(command);

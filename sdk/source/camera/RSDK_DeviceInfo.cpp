@@ -21,14 +21,16 @@ constexpr int kApiWriteDeviceName = 0x1042;
 constexpr unsigned short kZoomPositions = 0xD38C;
 constexpr NsSDK::SDKErr kBadFocalLengths = static_cast<NsSDK::SDKErr>(34);
 
-long deviceInfo(int apiCode, RSDK_HANDLE hCamera, RSDK_DeviceInformation* info, long* count, long* codes) {
+long deviceInfo(int apiCode, RSDK_HANDLE hCamera, RSDK_DeviceInformation* info, long* count, long* codes)
+{
     CCameraCommandGetDeviceInfo command(apiCode, hCamera);
     command.SetParam(info, count, codes);
     return exportdispatch::Command(hCamera, command);
 }
 
 // The focal length and its 35 mm equivalent at a zoom position; -1 for both when the lens reports none.
-long GetLensFocusLengthList(RSDK_HANDLE hCamera, long zoomPos, long* focal, long* focal35) {
+long GetLensFocusLengthList(RSDK_HANDLE hCamera, long zoomPos, long* focal, long* focal35)
+{
     *focal = 0;
     *focal35 = 0;
     long values[3] = {};
@@ -54,7 +56,8 @@ long GetLensFocusLengthList(RSDK_HANDLE hCamera, long zoomPos, long* focal, long
 }
 
 long capLensZoomPos(RSDK_HANDLE hCamera, long* plNumZoomPos, long* plZoomPos, long* plFocusLength,
-                    long* pl35mmFocusLength) {
+                    long* pl35mmFocusLength)
+{
     CCommonAPI record(kApiCapLensZoomPos, hCamera);
     if (record.InitializeCommonAPI(nullptr) != NsSDK::SDKErr_OK)
         return -1;
@@ -96,28 +99,32 @@ long capLensZoomPos(RSDK_HANDLE hCamera, long* plNumZoomPos, long* plZoomPos, lo
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_GetDeviceInfo(RSDK_HANDLE hCamera, RSDK_DeviceInformation* pDevInfo) {
+RSDK_EXPORT long RSDK_GetDeviceInfo(RSDK_HANDLE hCamera, RSDK_DeviceInformation* pDevInfo)
+{
     return RunExport(
         [&] { return deviceInfo(CCommandGetDeviceInfo::API_GET_DEVICE_INFO, hCamera, pDevInfo, nullptr, nullptr); });
 }
 
 RSDK_EXPORT long RSDK_GetDeviceInfoEx(RSDK_HANDLE hCamera, RSDK_DeviceInformation* pDevInfo, long* plNumAPICode,
-                                      long* plAPICode) {
+                                      long* plAPICode)
+{
     return RunExport([&] {
         return deviceInfo(CCommandGetDeviceInfo::API_GET_DEVICE_INFO_EX, hCamera, pDevInfo, plNumAPICode, plAPICode);
     });
 }
 
-RSDK_EXPORT long RSDK_GetVersionString(char* pVersionString) {
+RSDK_EXPORT long RSDK_GetVersionString(char* pVersionString)
+{
     return RunExport([&] {
         CCameraCommandGetVersionString command(pVersionString);
         return exportdispatch::Command(nullptr, command);
     });
 }
 
-RSDK_EXPORT long RSDK_GetFirmwareVersion(RSDK_HANDLE hCamera, char* pFirmwareVersion) {
+RSDK_EXPORT long RSDK_GetFirmwareVersion(RSDK_HANDLE hCamera, char* pFirmwareVersion)
+{
     return RunExport([&] {
         CCameraCommandGetFirmwareVersion command(CCameraCommandGetFirmwareVersion::API_GET_FIRMWARE_VERSION, hCamera,
                                                  pFirmwareVersion);
@@ -125,7 +132,8 @@ RSDK_EXPORT long RSDK_GetFirmwareVersion(RSDK_HANDLE hCamera, char* pFirmwareVer
     });
 }
 
-RSDK_EXPORT long RSDK_GetLensVersion(RSDK_HANDLE hCamera, char* pLensVersion) {
+RSDK_EXPORT long RSDK_GetLensVersion(RSDK_HANDLE hCamera, char* pLensVersion)
+{
     return RunExport([&] {
         CCameraCommandGetFirmwareVersion command(CCameraCommandGetFirmwareVersion::API_GET_LENS_VERSION, hCamera,
                                                  pLensVersion);
@@ -133,14 +141,16 @@ RSDK_EXPORT long RSDK_GetLensVersion(RSDK_HANDLE hCamera, char* pLensVersion) {
     });
 }
 
-RSDK_EXPORT long RSDK_GetLensInfo(RSDK_HANDLE hCamera, RSDK_LensInformation* pLensInfo) {
+RSDK_EXPORT long RSDK_GetLensInfo(RSDK_HANDLE hCamera, RSDK_LensInformation* pLensInfo)
+{
     return RunExport([&] {
         CCameraCommandCheckLensInfo command(hCamera, pLensInfo);
         return exportdispatch::Command(hCamera, command);
     });
 }
 
-RSDK_EXPORT long RSDK_CapAperture(RSDK_HANDLE hCamera, long lZoomPos, long* plNumAperture, long* plFNumber) {
+RSDK_EXPORT long RSDK_CapAperture(RSDK_HANDLE hCamera, long lZoomPos, long* plNumAperture, long* plFNumber)
+{
     return RunExport([&] {
         CCameraCommandGetLensParams command(CCameraCommandGetLensParams::API_GET_FNUMBER_LIST, hCamera, lZoomPos,
                                             plNumAperture, plFNumber);
@@ -149,14 +159,16 @@ RSDK_EXPORT long RSDK_CapAperture(RSDK_HANDLE hCamera, long lZoomPos, long* plNu
 }
 
 RSDK_EXPORT long RSDK_CapLensZoomPos(RSDK_HANDLE hCamera, long* plNumZoomPos, long* plZoomPos, long* plFocusLength,
-                                     long* pl35mmFocusLength) {
+                                     long* pl35mmFocusLength)
+{
     return RunExport(
         [&] { return capLensZoomPos(hCamera, plNumZoomPos, plZoomPos, plFocusLength, pl35mmFocusLength); });
 }
 
 RSDK_EXPORT long RSDK_CheckBatteryInfo(RSDK_HANDLE hCamera, long* pBodyBatteryInfo, long* pGripBatteryInfo,
                                        long* pGripBattery2Info, long* pBodyBatteryRatio, long* pGripBatteryRatio,
-                                       long* pGripBattery2Ratio, long* pBodyBattery2Info, long* pBodyBattery2Ratio) {
+                                       long* pGripBattery2Ratio, long* pBodyBattery2Info, long* pBodyBattery2Ratio)
+{
     return RunExport([&] {
         long* const outputs[8] = {pBodyBatteryInfo,  pGripBatteryInfo,   pGripBattery2Info, pBodyBatteryRatio,
                                   pGripBatteryRatio, pGripBattery2Ratio, pBodyBattery2Info, pBodyBattery2Ratio};
@@ -165,7 +177,8 @@ RSDK_EXPORT long RSDK_CheckBatteryInfo(RSDK_HANDLE hCamera, long* pBodyBatteryIn
     });
 }
 
-RSDK_EXPORT long RSDK_WriteDeviceName(RSDK_HANDLE hCamera, char* pDeviceName) {
+RSDK_EXPORT long RSDK_WriteDeviceName(RSDK_HANDLE hCamera, char* pDeviceName)
+{
     return RunExport([&] {
         CCameraParamCustomMemory param(kApiWriteDeviceName, hCamera);
         param.SetApiParam(pDeviceName);

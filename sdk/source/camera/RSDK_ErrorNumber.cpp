@@ -8,13 +8,15 @@
 namespace {
 constexpr int kApiGetErrorDetails = 0x1033;
 constexpr unsigned short kPropErrorDetails = 0xD038;
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_GetErrorNumber(RSDK_HANDLE hCamera, long* plAPICode, long* plERRCode) {
+RSDK_EXPORT long RSDK_GetErrorNumber(RSDK_HANDLE hCamera, long* plAPICode, long* plERRCode)
+{
     return RunExport([&] { return static_cast<long>(CGetErrorNumber::GetErrorNumber(hCamera, plAPICode, plERRCode)); });
 }
 
-RSDK_EXPORT long RSDK_GetErrorDetails(RSDK_HANDLE hCamera, long* plERRCode) {
+RSDK_EXPORT long RSDK_GetErrorDetails(RSDK_HANDLE hCamera, long* plERRCode)
+{
     return RunExport([&] {
         CParamForGetInt param(kApiGetErrorDetails, hCamera, kPropErrorDetails, KTL_PTP_DATA_TYPE_UINT32);
         param.GetApiParam(plERRCode);

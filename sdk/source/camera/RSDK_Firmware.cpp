@@ -12,7 +12,8 @@ namespace {
 std::uint64_t sizeOf(long size) { return size < 0 ? UINT64_MAX : static_cast<std::uint64_t>(size); }
 
 // An update ends the handle: on success its instance is free again.
-long update(int apiCode, RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize) {
+long update(int apiCode, RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize)
+{
     CSDKAPI* instance = CSDKAPI::GetBoundInstance(hCamera);
     if (instance == nullptr)
         return -1;
@@ -24,19 +25,22 @@ long update(int apiCode, RSDK_HANDLE hCamera, unsigned char* pUpdateData, long l
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_FirmwareVersionUp(RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize) {
+RSDK_EXPORT long RSDK_FirmwareVersionUp(RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize)
+{
     return RunExport(
         [&] { return update(CCameraCommandFirmwareVersionUp::API_BODY, hCamera, pUpdateData, lDataSize); });
 }
 
-RSDK_EXPORT long RSDK_LensVersionUp(RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize) {
+RSDK_EXPORT long RSDK_LensVersionUp(RSDK_HANDLE hCamera, unsigned char* pUpdateData, long lDataSize)
+{
     return RunExport(
         [&] { return update(CCameraCommandFirmwareVersionUp::API_LENS, hCamera, pUpdateData, lDataSize); });
 }
 
-RSDK_EXPORT long RSDK_SendRAWFromPC(RSDK_HANDLE hCamera, unsigned char* pImageBuff, unsigned long ulBuffSize) {
+RSDK_EXPORT long RSDK_SendRAWFromPC(RSDK_HANDLE hCamera, unsigned char* pImageBuff, unsigned long ulBuffSize)
+{
     return RunExport([&] {
         CCameraCommandSendRAWFromPC command(hCamera);
         command.SetParam(pImageBuff, ulBuffSize);
@@ -44,7 +48,8 @@ RSDK_EXPORT long RSDK_SendRAWFromPC(RSDK_HANDLE hCamera, unsigned char* pImageBu
     });
 }
 
-RSDK_EXPORT long RSDK_GetFirmwareFileVersion(char* pFilePath, char* pFirmwareVersion) {
+RSDK_EXPORT long RSDK_GetFirmwareFileVersion(char* pFilePath, char* pFirmwareVersion)
+{
     return RunExport([&] {
         CCameraCommandFirmwareFileVersion command;
         command.SetParam(pFilePath, pFirmwareVersion);

@@ -25,17 +25,19 @@ unsigned short propertyOf(long code) { return static_cast<unsigned short>(code &
 KTL_PTP_DATA_TYPE typeOf(long type) { return static_cast<KTL_PTP_DATA_TYPE>(static_cast<std::uint32_t>(type)); }
 
 // A NULL value pointer, recorded like the parameter objects record their own argument errors.
-long refuse(int apiCode, RSDK_HANDLE hCamera) {
+long refuse(int apiCode, RSDK_HANDLE hCamera)
+{
     CCommonAPI call(apiCode, hCamera);
     if (call.InitializeCommonAPI(nullptr) != NsSDK::SDKErr_OK)
         return -1;
     return call.SdkApiReturnValue(NsSDK::SDKErr_INVALIDPARAM);
 }
 
-} // namespace
+}  // namespace
 
 RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, long* peValueDataType, long* peValueType,
-                                      long* pnValueCount, void* pValue) {
+                                      long* pnValueCount, void* pValue)
+{
     return RunExport([&]() -> long {
         if (peValueDataType == nullptr || peValueType == nullptr || pnValueCount == nullptr)
             return refuse(kApiGetPropertyCaps, hCamera);
@@ -70,7 +72,8 @@ RSDK_EXPORT long RSDK_GetPropertyCaps(RSDK_HANDLE hCamera, long lPropertyCode, l
     });
 }
 
-RSDK_EXPORT long RSDK_SetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue) {
+RSDK_EXPORT long RSDK_SetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue)
+{
     return RunExport([&]() -> long {
         if (pValue == nullptr)
             return refuse(kApiSetPropertyValue, hCamera);
@@ -91,7 +94,8 @@ RSDK_EXPORT long RSDK_SetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, 
     });
 }
 
-RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue) {
+RSDK_EXPORT long RSDK_GetPropertyValue(RSDK_HANDLE hCamera, long lPropertyCode, long eDataType, void* pValue)
+{
     return RunExport([&]() -> long {
         if (pValue == nullptr)
             return refuse(kApiGetPropertyValue, hCamera);

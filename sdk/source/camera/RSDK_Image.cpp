@@ -9,7 +9,8 @@
 namespace {
 
 long runImageCommand(int apiCode, RSDK_HANDLE hCamera, RSDK_ImageInformation* info, unsigned char* data,
-                     unsigned long size) {
+                     unsigned long size)
+{
     CCameraCommandReadImage command(apiCode, hCamera);
     command.SetImageInfo(info);
     command.SetData(data, size);
@@ -18,41 +19,48 @@ long runImageCommand(int apiCode, RSDK_HANDLE hCamera, RSDK_ImageInformation* in
     return result;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_GetBufferCapacity(RSDK_HANDLE hCamera, long* plShootFrameNum, long* plTotalFrameNum) {
+RSDK_EXPORT long RSDK_GetBufferCapacity(RSDK_HANDLE hCamera, long* plShootFrameNum, long* plTotalFrameNum)
+{
     return RunExport([&] {
         CCameraCommandGetBufferCapacity command(hCamera, plShootFrameNum, plTotalFrameNum);
         return exportdispatch::Command(hCamera, command);
     });
 }
 
-RSDK_EXPORT long RSDK_ReadImageInfo(RSDK_HANDLE hCamera, RSDK_ImageInformation* pImgInfo) {
+RSDK_EXPORT long RSDK_ReadImageInfo(RSDK_HANDLE hCamera, RSDK_ImageInformation* pImgInfo)
+{
     return RunExport(
         [&] { return runImageCommand(CCameraCommandReadImage::API_READ_IMAGE_INFO, hCamera, pImgInfo, nullptr, 0); });
 }
 
-RSDK_EXPORT long RSDK_ReadPreview(RSDK_HANDLE hCamera, unsigned char* pData, unsigned long lDataSize) {
+RSDK_EXPORT long RSDK_ReadPreview(RSDK_HANDLE hCamera, unsigned char* pData, unsigned long lDataSize)
+{
     return RunExport(
         [&] { return runImageCommand(CCameraCommandReadImage::API_READ_PREVIEW, hCamera, nullptr, pData, lDataSize); });
 }
 
-RSDK_EXPORT long RSDK_ReadImage(RSDK_HANDLE hCamera, unsigned char* pData, unsigned long lDataSize) {
+RSDK_EXPORT long RSDK_ReadImage(RSDK_HANDLE hCamera, unsigned char* pData, unsigned long lDataSize)
+{
     return RunExport(
         [&] { return runImageCommand(CCameraCommandReadImage::API_READ_IMAGE, hCamera, nullptr, pData, lDataSize); });
 }
 
-RSDK_EXPORT long RSDK_DeleteImage(RSDK_HANDLE hCamera) {
+RSDK_EXPORT long RSDK_DeleteImage(RSDK_HANDLE hCamera)
+{
     return RunExport(
         [&] { return runImageCommand(CCameraCommandReadImage::API_DELETE_IMAGE, hCamera, nullptr, nullptr, 0); });
 }
 
-RSDK_EXPORT long RSDK_PassOverImage(RSDK_HANDLE hCamera) {
+RSDK_EXPORT long RSDK_PassOverImage(RSDK_HANDLE hCamera)
+{
     return RunExport(
         [&] { return runImageCommand(CCameraCommandReadImage::API_PASS_OVER_IMAGE, hCamera, nullptr, nullptr, 0); });
 }
 
-RSDK_EXPORT long RSDK_ClearAllImage(RSDK_HANDLE hCamera) {
+RSDK_EXPORT long RSDK_ClearAllImage(RSDK_HANDLE hCamera)
+{
     return RunExport(
         [&] { return runImageCommand(CCameraCommandReadImage::API_CLEAR_ALL_IMAGE, hCamera, nullptr, nullptr, 0); });
 }

@@ -10,7 +10,8 @@ namespace {
 constexpr long kInitNoInstance = 0x9002;
 constexpr long kMinimumPool = 64;
 
-long initPool(void* hLib) {
+long initPool(void* hLib)
+{
     CCameraCommandInitExit command(CCameraCommandInitExit::API_INIT, hLib);
     CSDKAPI* first = CSDKAPI::InitInstance();
     if (first == nullptr)
@@ -30,9 +31,10 @@ long initPool(void* hLib) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_Init(void* hLib) {
+RSDK_EXPORT long RSDK_Init(void* hLib)
+{
     long result = RunExport([&] { return initPool(hLib); });
     // No instance survives a failed start.
     if (result == -1)
@@ -43,7 +45,8 @@ RSDK_EXPORT long RSDK_Init(void* hLib) {
     return result;
 }
 
-RSDK_EXPORT long RSDK_Exit() {
+RSDK_EXPORT long RSDK_Exit()
+{
     return RunExport([] {
         // The closes of lost cameras finish first: they end sessions that would otherwise keep the pool open.
         CCameraPropertyList::JoinSDKCloseThreads();

@@ -24,20 +24,23 @@ constexpr long kMaxArguments = 10;
 
 // The error of a call, recorded for the handle (process-wide without one); -1. Before RSDK_Init nothing is
 // recorded.
-long fail(int apiCode, RSDK_HANDLE hCamera, SDKErr e) {
+long fail(int apiCode, RSDK_HANDLE hCamera, SDKErr e)
+{
     CCommonAPI call(apiCode, hCamera);
     if (call.InitializeCommonAPI(nullptr) != NsSDK::SDKErr_OK)
         return -1;
     return call.SdkApiReturnValue(e);
 }
 
-std::uint32_t errorsRecorded(RSDK_HANDLE hCamera) {
+std::uint32_t errorsRecorded(RSDK_HANDLE hCamera)
+{
     std::uint32_t count = 0;
     CHandleData::WithHandleData(hCamera, [&](CHandleData& data) { count = data.m_nErrorsRecorded; });
     return count;
 }
 
-bool kindMatches(int apiCode, char kind) {
+bool kindMatches(int apiCode, char kind)
+{
     kind = static_cast<char>(std::toupper(static_cast<unsigned char>(kind)));
     switch (apiCode) {
     case kApiCapProp: return kind == 'C';
@@ -46,7 +49,8 @@ bool kindMatches(int apiCode, char kind) {
     }
 }
 
-long call(CModelDependentSDK::ModuleFunction f, RSDK_HANDLE h, const long* a, long n) {
+long call(CModelDependentSDK::ModuleFunction f, RSDK_HANDLE h, const long* a, long n)
+{
     switch (n) {
     case 0: return f(h);
     case 1: return f(h, a[0]);
@@ -62,7 +66,8 @@ long call(CModelDependentSDK::ModuleFunction f, RSDK_HANDLE h, const long* a, lo
     }
 }
 
-long ExecuteModelDependentAPI(RSDK_HANDLE hCamera, int apiCode, long lAPICode, long lAPIParam, va_list args) {
+long ExecuteModelDependentAPI(RSDK_HANDLE hCamera, int apiCode, long lAPICode, long lAPIParam, va_list args)
+{
     if (CSDKAPI::GetInstanceSize() == 0)
         return -1;
     if (hCamera == nullptr)
@@ -97,9 +102,10 @@ long ExecuteModelDependentAPI(RSDK_HANDLE hCamera, int apiCode, long lAPICode, l
     return result;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_CapProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...) {
+RSDK_EXPORT long RSDK_CapProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...)
+{
     va_list args;
     va_start(args, lAPIParam);
     long r = RunExport([&] { return ExecuteModelDependentAPI(hCamera, kApiCapProp, lAPICode, lAPIParam, args); });
@@ -107,7 +113,8 @@ RSDK_EXPORT long RSDK_CapProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam
     return r;
 }
 
-RSDK_EXPORT long RSDK_SetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...) {
+RSDK_EXPORT long RSDK_SetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...)
+{
     va_list args;
     va_start(args, lAPIParam);
     long r = RunExport([&] { return ExecuteModelDependentAPI(hCamera, kApiSetProp, lAPICode, lAPIParam, args); });
@@ -115,7 +122,8 @@ RSDK_EXPORT long RSDK_SetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam
     return r;
 }
 
-RSDK_EXPORT long RSDK_GetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...) {
+RSDK_EXPORT long RSDK_GetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam, ...)
+{
     va_list args;
     va_start(args, lAPIParam);
     long r = RunExport([&] { return ExecuteModelDependentAPI(hCamera, kApiGetProp, lAPICode, lAPIParam, args); });
@@ -124,7 +132,8 @@ RSDK_EXPORT long RSDK_GetProp(RSDK_HANDLE hCamera, long lAPICode, long lAPIParam
 }
 
 RSDK_EXPORT long RSDK_GetModelDependentAPIInfo(RSDK_HANDLE hCamera, long lAPICode, char* pAPIName, long* plAPIParam,
-                                               char* pParamInfo) {
+                                               char* pParamInfo)
+{
     return RunExport([&]() -> long {
         if (CSDKAPI::GetInstanceSize() == 0)
             return -1;

@@ -12,7 +12,8 @@ namespace {
 
 // An open on the first free instance. The camera's module is told of the camera once the open's exclusion is
 // left and the handle is bound, so that the module may call any export with the handle from its init.
-long open(CCameraCommandOpenClose& command) {
+long open(CCameraCommandOpenClose& command)
+{
     CSDKAPI* instance = CSDKAPI::GetInstance(nullptr, false);
     if (instance == nullptr)
         return -1;
@@ -27,7 +28,8 @@ long open(CCameraCommandOpenClose& command) {
 }
 
 // A command that ends the handle, on the instance bound to it; on success the instance is free again.
-long end(CCommand& command, RSDK_HANDLE hCamera) {
+long end(CCommand& command, RSDK_HANDLE hCamera)
+{
     CSDKAPI* instance = CSDKAPI::GetBoundInstance(hCamera);
     if (instance == nullptr)
         return -1;
@@ -37,9 +39,10 @@ long end(CCommand& command, RSDK_HANDLE hCamera) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_Open(long lDevIndex, RSDK_HANDLE* phCamera, RSDK_CALLBACK callback, unsigned long dwUserParam) {
+RSDK_EXPORT long RSDK_Open(long lDevIndex, RSDK_HANDLE* phCamera, RSDK_CALLBACK callback, unsigned long dwUserParam)
+{
     return RunExport([&] {
         CCameraCommandOpenClose command(CCommandOpenClose::API_OPEN, nullptr);
         command.SetParam(lDevIndex, phCamera, callback, dwUserParam);
@@ -47,7 +50,8 @@ RSDK_EXPORT long RSDK_Open(long lDevIndex, RSDK_HANDLE* phCamera, RSDK_CALLBACK 
     });
 }
 
-RSDK_EXPORT long RSDK_OpenEx(char* pDevice, RSDK_HANDLE* phCamera, long* plCameraMode, void* pOption) {
+RSDK_EXPORT long RSDK_OpenEx(char* pDevice, RSDK_HANDLE* phCamera, long* plCameraMode, void* pOption)
+{
     return RunExport([&] {
         CCameraCommandOpenClose command(CCommandOpenClose::API_OPEN_EX, nullptr);
         command.SetParamEx(pDevice, phCamera, plCameraMode, pOption);
@@ -55,7 +59,8 @@ RSDK_EXPORT long RSDK_OpenEx(char* pDevice, RSDK_HANDLE* phCamera, long* plCamer
     });
 }
 
-RSDK_EXPORT long RSDK_Close(RSDK_HANDLE hCamera) {
+RSDK_EXPORT long RSDK_Close(RSDK_HANDLE hCamera)
+{
     return RunExport([&] {
         CCommandOpenClose::QuiesceModelModule(hCamera);
         CCameraCommandOpenClose command(CCommandOpenClose::API_CLOSE, hCamera);
@@ -63,7 +68,8 @@ RSDK_EXPORT long RSDK_Close(RSDK_HANDLE hCamera) {
     });
 }
 
-RSDK_EXPORT long RSDK_PowerOFF(RSDK_HANDLE hCamera) {
+RSDK_EXPORT long RSDK_PowerOFF(RSDK_HANDLE hCamera)
+{
     return RunExport([&] {
         CCameraCommandPowerControl command(hCamera);
         return end(command, hCamera);

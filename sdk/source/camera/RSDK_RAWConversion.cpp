@@ -19,32 +19,37 @@ constexpr unsigned short kPropTetherRAWCondition = 0xD186;
 constexpr unsigned short kPropTetherRawCompatibility = 0xD187;
 constexpr int kCodeSize = 256;
 
-long runRAWSettings(int apiCode, RSDK_HANDLE hCamera, void* pRAWSettings) {
+long runRAWSettings(int apiCode, RSDK_HANDLE hCamera, void* pRAWSettings)
+{
     CCameraCommandRAWSettings command(apiCode, hCamera);
     command.SetParam(pRAWSettings);
     return exportdispatch::Command(hCamera, command);
 }
 
-long getCode(int apiCode, RSDK_HANDLE hCamera, unsigned short property, char* out) {
+long getCode(int apiCode, RSDK_HANDLE hCamera, unsigned short property, char* out)
+{
     CParamForGetStr param(apiCode, hCamera, property, KTL_PTP_DATA_TYPE_STR);
     param.GetApiParam(out, kCodeSize);
     const long result = exportdispatch::Get(hCamera, param);
     if (result == 0)
-        out[kCodeSize - 1] = '\0'; // a code of the buffer's full length stays a text
+        out[kCodeSize - 1] = '\0';  // a code of the buffer's full length stays a text
     return result;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_SetRAWSettings(RSDK_HANDLE hCamera, void* pRAWSettings) {
+RSDK_EXPORT long RSDK_SetRAWSettings(RSDK_HANDLE hCamera, void* pRAWSettings)
+{
     return RunExport([&] { return runRAWSettings(CCameraCommandRAWSettings::API_SET, hCamera, pRAWSettings); });
 }
 
-RSDK_EXPORT long RSDK_GetRAWSettings(RSDK_HANDLE hCamera, void* pRAWSettings) {
+RSDK_EXPORT long RSDK_GetRAWSettings(RSDK_HANDLE hCamera, void* pRAWSettings)
+{
     return RunExport([&] { return runRAWSettings(CCameraCommandRAWSettings::API_GET, hCamera, pRAWSettings); });
 }
 
-RSDK_EXPORT long RSDK_ConvertRAWImage(RSDK_HANDLE hCamera, long lQuality) {
+RSDK_EXPORT long RSDK_ConvertRAWImage(RSDK_HANDLE hCamera, long lQuality)
+{
     return RunExport([&] {
         CCameraParamForSetInt param(kApiConvertRAWImage, hCamera, kPropConvertRAW, KTL_PTP_DATA_TYPE_UINT16);
         param.SetApiParam(lQuality);
@@ -52,17 +57,20 @@ RSDK_EXPORT long RSDK_ConvertRAWImage(RSDK_HANDLE hCamera, long lQuality) {
     });
 }
 
-RSDK_EXPORT long RSDK_GetIOPCode(RSDK_HANDLE hCamera, char* pIOPCode) {
+RSDK_EXPORT long RSDK_GetIOPCode(RSDK_HANDLE hCamera, char* pIOPCode)
+{
     return RunExport([&] { return getCode(kApiGetIOPCode, hCamera, kPropIOPCode, pIOPCode); });
 }
 
-RSDK_EXPORT long RSDK_GetTetherRAWConditionCode(RSDK_HANDLE hCamera, char* pTetherRAWConditionCode) {
+RSDK_EXPORT long RSDK_GetTetherRAWConditionCode(RSDK_HANDLE hCamera, char* pTetherRAWConditionCode)
+{
     return RunExport([&] {
         return getCode(kApiGetTetherRAWConditionCode, hCamera, kPropTetherRAWCondition, pTetherRAWConditionCode);
     });
 }
 
-RSDK_EXPORT long RSDK_GetTetherRawCompatibilityCode(RSDK_HANDLE hCamera, char* pTetherRawCompatibilityCode) {
+RSDK_EXPORT long RSDK_GetTetherRawCompatibilityCode(RSDK_HANDLE hCamera, char* pTetherRawCompatibilityCode)
+{
     return RunExport([&] {
         return getCode(kApiGetTetherRawCompatibilityCode, hCamera, kPropTetherRawCompatibility,
                        pTetherRawCompatibilityCode);

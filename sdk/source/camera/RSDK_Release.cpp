@@ -19,53 +19,62 @@ constexpr int kApiCapReleaseStatus = 0x1118;
 constexpr unsigned short kPropReleaseStatus = 0xD224;
 
 // A call refused before any camera traffic: the error is recorded for the handle under the export's API code.
-long Refuse(int apiCode, RSDK_HANDLE hCamera, NsSDK::SDKErr e) {
+long Refuse(int apiCode, RSDK_HANDLE hCamera, NsSDK::SDKErr e)
+{
     CCommonAPI call(apiCode, hCamera);
     if (call.InitializeCommonAPI(nullptr) != NsSDK::SDKErr_OK)
         return -1;
     return call.SdkApiReturnValue(e);
 }
 
-long RSDK_Shoot(RSDK_HANDLE hCamera, long mode, long* pShotOpt, long* pAfStatus, int apiCode) {
+long RSDK_Shoot(RSDK_HANDLE hCamera, long mode, long* pShotOpt, long* pAfStatus, int apiCode)
+{
     const long whole = apiCode == kApiRelease ? (mode & 0xFF) | 0x300 : (mode & 0xFFFF) | 0x20000;
     CCameraCommandShootS1S2 command(apiCode, hCamera, whole, pShotOpt, pAfStatus);
     return exportdispatch::Command(hCamera, command);
 }
 
-long RSDK_ShootS1(RSDK_HANDLE hCamera, long mode, long* pAfStatus, int apiCode) {
+long RSDK_ShootS1(RSDK_HANDLE hCamera, long mode, long* pAfStatus, int apiCode)
+{
     CCameraCommandShootS1 command(apiCode, hCamera, mode, pAfStatus);
     return exportdispatch::Command(hCamera, command);
 }
 
-long RSDK_ShootS2(RSDK_HANDLE hCamera, long mode, long* pShotOpt, int apiCode) {
+long RSDK_ShootS2(RSDK_HANDLE hCamera, long mode, long* pShotOpt, int apiCode)
+{
     CCameraCommandShootS2 command(apiCode, hCamera, mode, pShotOpt);
     return exportdispatch::Command(hCamera, command);
 }
 
-long RSDK_StartBulb(RSDK_HANDLE hCamera, long mode, long* pAfStatus) {
+long RSDK_StartBulb(RSDK_HANDLE hCamera, long mode, long* pAfStatus)
+{
     CCameraCommandStartBulb command(kApiRelease, hCamera, mode, pAfStatus);
     return exportdispatch::Command(hCamera, command);
 }
 
-long RSDK_SetAutoWhiteBalance(RSDK_HANDLE hCamera, long* pStatus, int apiCode) {
+long RSDK_SetAutoWhiteBalance(RSDK_HANDLE hCamera, long* pStatus, int apiCode)
+{
     CCameraCommandSetAutoWhiteBalance command(apiCode, hCamera, pStatus);
     const long result = exportdispatch::Command(hCamera, command);
     command.DeliverEvents();
     return result;
 }
 
-long RSDK_CancelS1(RSDK_HANDLE hCamera, int apiCode) {
+long RSDK_CancelS1(RSDK_HANDLE hCamera, int apiCode)
+{
     CCameraCommandShootS1 command(apiCode, hCamera, apiCode == kApiRelease ? 4 : 1, nullptr);
     return exportdispatch::Command(hCamera, command);
 }
 
-long RSDK_StopBulb(RSDK_HANDLE hCamera, long mode, long* pShotOpt, int apiCode) {
+long RSDK_StopBulb(RSDK_HANDLE hCamera, long mode, long* pShotOpt, int apiCode)
+{
     CCameraCommandStopBulb command(apiCode, hCamera, mode, pShotOpt);
     return exportdispatch::Command(hCamera, command);
 }
 
 // The result pointers of both release exports: cleared before anything else is looked at.
-bool PrepareResults(long* pShotOpt, long* pStatus) {
+bool PrepareResults(long* pShotOpt, long* pStatus)
+{
     if (pShotOpt == nullptr)
         return false;
     *pShotOpt = 0;
@@ -75,9 +84,10 @@ bool PrepareResults(long* pShotOpt, long* pStatus) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
-RSDK_EXPORT long RSDK_Release(RSDK_HANDLE hCamera, long lReleaseMode, long* pShotOpt, long* pAfStatus) {
+RSDK_EXPORT long RSDK_Release(RSDK_HANDLE hCamera, long lReleaseMode, long* pShotOpt, long* pAfStatus)
+{
     return RunExport([&]() -> long {
         if (!PrepareResults(pShotOpt, pAfStatus))
             return Refuse(kApiRelease, hCamera, NsSDK::SDKErr_INVALIDPARAM);
@@ -111,7 +121,8 @@ RSDK_EXPORT long RSDK_Release(RSDK_HANDLE hCamera, long lReleaseMode, long* pSho
     });
 }
 
-RSDK_EXPORT long RSDK_ReleaseEx(RSDK_HANDLE hCamera, long lReleaseMode, long* pShotOpt, long* pStatus) {
+RSDK_EXPORT long RSDK_ReleaseEx(RSDK_HANDLE hCamera, long lReleaseMode, long* pShotOpt, long* pStatus)
+{
     return RunExport([&]() -> long {
         if (!PrepareResults(pShotOpt, pStatus))
             return Refuse(kApiReleaseEx, hCamera, NsSDK::SDKErr_INVALIDPARAM);
@@ -141,7 +152,8 @@ RSDK_EXPORT long RSDK_ReleaseEx(RSDK_HANDLE hCamera, long lReleaseMode, long* pS
     });
 }
 
-RSDK_EXPORT long RSDK_GetReleaseStatus(RSDK_HANDLE hCamera, long* plReleaseStatus) {
+RSDK_EXPORT long RSDK_GetReleaseStatus(RSDK_HANDLE hCamera, long* plReleaseStatus)
+{
     return RunExport([&] {
         CParamForGetInt param(kApiGetReleaseStatus, hCamera, kPropReleaseStatus, KTL_PTP_DATA_TYPE_UINT16);
         param.GetApiParam(plReleaseStatus);
@@ -149,7 +161,8 @@ RSDK_EXPORT long RSDK_GetReleaseStatus(RSDK_HANDLE hCamera, long* plReleaseStatu
     });
 }
 
-RSDK_EXPORT long RSDK_CapReleaseStatus(RSDK_HANDLE hCamera, long* plNum, long* plReleaseStatus) {
+RSDK_EXPORT long RSDK_CapReleaseStatus(RSDK_HANDLE hCamera, long* plNum, long* plReleaseStatus)
+{
     return RunExport([&]() -> long {
         if (plNum == nullptr)
             return Refuse(kApiCapReleaseStatus, hCamera, NsSDK::SDKErr_INVALIDPARAM);

@@ -11,10 +11,11 @@ constexpr int kApiCapRecordingStatus = 0x1119;
 constexpr int kApiGetRecordingStatus = 0x1114;
 constexpr unsigned short kRecordingStatus = 0xD22D;
 
-} // namespace
+}  // namespace
 
 // The time-out applies to the camera that the next open binds to the first free instance.
-RSDK_EXPORT long RSDK_SetCmdTimeout(long lTimeout) {
+RSDK_EXPORT long RSDK_SetCmdTimeout(long lTimeout)
+{
     RunExport([&] {
         if (CSDKAPI* instance = CSDKAPI::GetInstance(nullptr, false))
             instance->SetCmdTimeout(lTimeout);
@@ -25,7 +26,8 @@ RSDK_EXPORT long RSDK_SetCmdTimeout(long lTimeout) {
 
 RSDK_EXPORT long RSDK_SetShootingTimeout(...) { return 0; }
 
-RSDK_EXPORT long RSDK_CapRecordingStatus(RSDK_HANDLE hCamera, long* plNum, long* plStatus) {
+RSDK_EXPORT long RSDK_CapRecordingStatus(RSDK_HANDLE hCamera, long* plNum, long* plStatus)
+{
     return RunExport([&] {
         CParamForGetCapsInt param(kApiCapRecordingStatus, hCamera, kRecordingStatus, KTL_PTP_DATA_TYPE_UINT16);
         param.GetApiCapsBuffer(plStatus, plNum);
@@ -33,7 +35,8 @@ RSDK_EXPORT long RSDK_CapRecordingStatus(RSDK_HANDLE hCamera, long* plNum, long*
     });
 }
 
-RSDK_EXPORT long RSDK_GetRecordingStatus(RSDK_HANDLE hCamera, long* plStatus) {
+RSDK_EXPORT long RSDK_GetRecordingStatus(RSDK_HANDLE hCamera, long* plStatus)
+{
     return RunExport([&] {
         CParamForGetInt param(kApiGetRecordingStatus, hCamera, kRecordingStatus, KTL_PTP_DATA_TYPE_UINT16);
         param.GetApiParam(plStatus);

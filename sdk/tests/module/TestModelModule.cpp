@@ -17,17 +17,19 @@ TestModuleState g_state;
 
 PropData g_replacement[2];
 
-void setInfo(char* name, long* count, char* info, const char* function, long n, const char* description) {
+void setInfo(char* name, long* count, char* info, const char* function, long n, const char* description)
+{
     std::strcpy(name, function);
     *count = n;
     std::strcpy(info, description);
 }
 
-} // namespace
+}  // namespace
 
 TEST_MODULE_EXPORT TestModuleState* TestModule_State() { return &g_state; }
 
-TEST_MODULE_EXPORT long RSDK_InitByRSDK(RSDK_HANDLE hCamera, CSDKAPI*) {
+TEST_MODULE_EXPORT long RSDK_InitByRSDK(RSDK_HANDLE hCamera, CSDKAPI*)
+{
     ++g_state.inits;
     g_state.handle = hCamera;
     // A module may use its camera from its init: the open must not hold anything this call needs.
@@ -37,7 +39,8 @@ TEST_MODULE_EXPORT long RSDK_InitByRSDK(RSDK_HANDLE hCamera, CSDKAPI*) {
 }
 
 #ifndef TEST_MODULE_NO_EXIT
-TEST_MODULE_EXPORT long RSDK_ExitByRSDK(RSDK_HANDLE hCamera, CSDKAPI*) {
+TEST_MODULE_EXPORT long RSDK_ExitByRSDK(RSDK_HANDLE hCamera, CSDKAPI*)
+{
     ++g_state.exits;
     // Told before the session ends: the camera still answers.
     if (g_state.sdk.getPropertyValue != nullptr && hCamera == g_state.handle) {
@@ -48,7 +51,8 @@ TEST_MODULE_EXPORT long RSDK_ExitByRSDK(RSDK_HANDLE hCamera, CSDKAPI*) {
 }
 #endif
 
-TEST_MODULE_EXPORT long RSDK_APICode2APIInfo(long code, char* name, long* count, char* info) {
+TEST_MODULE_EXPORT long RSDK_APICode2APIInfo(long code, char* name, long* count, char* info)
+{
     switch (code) {
     case 0x2104: setInfo(name, count, info, "TestGetIso", 1, "G*"); return 0;
     case 0x2103: setInfo(name, count, info, "TestSetIso", 1, "s"); return 0;
@@ -63,7 +67,8 @@ TEST_MODULE_EXPORT long RSDK_APICode2APIInfo(long code, char* name, long* count,
 }
 
 // A white-balance change is suppressed; an exposure-program change is reported as a change of 0xD001 as well.
-TEST_MODULE_EXPORT long RSDK_PropChangedNotify(RSDK_HANDLE hCamera, PropData* change, PropData** out) {
+TEST_MODULE_EXPORT long RSDK_PropChangedNotify(RSDK_HANDLE hCamera, PropData* change, PropData** out)
+{
     if (hCamera == nullptr && change == nullptr) {
         ++g_state.releases;
         return 0;
@@ -82,8 +87,8 @@ TEST_MODULE_EXPORT long RSDK_PropChangedNotify(RSDK_HANDLE hCamera, PropData* ch
 }
 
 // Reports every change the SDK did not convert itself under API code 0x9999.
-TEST_MODULE_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE, std::vector<PropData>* changes,
-                                                RSDK_CHANGEDPROPERTY* out) {
+TEST_MODULE_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE, std::vector<PropData>* changes, RSDK_CHANGEDPROPERTY* out)
+{
     for (const PropData& p : *changes) {
         if (out->wCount >= RSDK_CHANGEDPROPERTY_MAX)
             break;
@@ -94,38 +99,44 @@ TEST_MODULE_EXPORT long RSDK_GetChangedProperty(RSDK_HANDLE, std::vector<PropDat
     return 0;
 }
 
-TEST_MODULE_EXPORT long TestGetIso(RSDK_HANDLE h, long value) {
+TEST_MODULE_EXPORT long TestGetIso(RSDK_HANDLE h, long value)
+{
     if (g_state.exits > 0)
         ++g_state.callsAfterExit;
     return g_state.sdk.getPropertyValue(h, 0x500F, 5, reinterpret_cast<void*>(value));
 }
 
-TEST_MODULE_EXPORT long TestSetIso(RSDK_HANDLE h, long value) {
+TEST_MODULE_EXPORT long TestSetIso(RSDK_HANDLE h, long value)
+{
     return g_state.sdk.setPropertyValue(h, 0x500F, 5, &value);
 }
 
 // Refuses every value itself, without asking the camera.
 TEST_MODULE_EXPORT long TestSetRefused(RSDK_HANDLE, long) { return -1; }
 
-TEST_MODULE_EXPORT long TestCapIso(RSDK_HANDLE h, long count, long list) {
+TEST_MODULE_EXPORT long TestCapIso(RSDK_HANDLE h, long count, long list)
+{
     long type = 5, form = 0;
     return g_state.sdk.getPropertyCaps(h, 0x500F, &type, &form, reinterpret_cast<long*>(count),
                                        reinterpret_cast<void*>(list));
 }
 
-TEST_MODULE_EXPORT long TestTwo(RSDK_HANDLE, long a, long b) {
+TEST_MODULE_EXPORT long TestTwo(RSDK_HANDLE, long a, long b)
+{
     *reinterpret_cast<long*>(a) = 1;
     *reinterpret_cast<long*>(b) = 2;
     return 7;
 }
 
-TEST_MODULE_EXPORT long TestEleven(RSDK_HANDLE, long, long, long, long, long, long, long, long, long, long, long) {
+TEST_MODULE_EXPORT long TestEleven(RSDK_HANDLE, long, long, long, long, long, long, long, long, long, long, long)
+{
     ++g_state.elevenCalls;
     return 0;
 }
 
 // Stays in the module until the test releases it: a call in flight while the camera goes.
-TEST_MODULE_EXPORT long TestHold(RSDK_HANDLE) {
+TEST_MODULE_EXPORT long TestHold(RSDK_HANDLE)
+{
     ++g_state.holding;
     while (!g_state.release)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -6,20 +6,20 @@
 
 struct KtlStubState {
     static constexpr int kFunctions = 31;
-    int calls[kFunctions];     // per entry, in binding order
-    int failCount[kFunctions]; // fail the next n calls of the entry ...
-    int failCode[kFunctions];  // ... leaving this as the last error
+    int calls[kFunctions];      // per entry, in binding order
+    int failCount[kFunctions];  // fail the next n calls of the entry ...
+    int failCode[kFunctions];   // ... leaving this as the last error
     int lastError;
-    int enumCount;             // devices answered by KTL_EnumDevice / KTL_AppendDevice (at most the room written)
-    bool appendValid;          // validity flag of every appended device
-    std::uintptr_t handleBase; // device handles are handleBase + index (0x1000 when 0)
-    int enumDelayMs;           // an enumeration that takes this long
+    int enumCount;              // devices answered by KTL_EnumDevice / KTL_AppendDevice (at most the room written)
+    bool appendValid;           // validity flag of every appended device
+    std::uintptr_t handleBase;  // device handles are handleBase + index (0x1000 when 0)
+    int enumDelayMs;            // an enumeration that takes this long
     // KTL_PTP_GetDevicePropDesc_Int answers.
     std::uint32_t descType;
     std::uint32_t descForm;
     std::int32_t descMin, descMax, descStep;
-    std::uint32_t descCount;      // values listed (at most the room written)
-    std::uint32_t vendorResponse; // written to the response-code cell
+    std::uint32_t descCount;       // values listed (at most the room written)
+    std::uint32_t vendorResponse;  // written to the response-code cell
 };
 
 // Index of each entry in binding order.

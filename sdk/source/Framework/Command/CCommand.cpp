@@ -6,7 +6,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCommand::GetStorageIDs(CPTPCommand& ptp, std::vector<std::uint32_t>& ids) {
+SDKErr CCommand::GetStorageIDs(CPTPCommand& ptp, std::vector<std::uint32_t>& ids)
+{
     ids.clear();
     const void* session = GetSessionHandle();
     if (session == nullptr)
@@ -22,14 +23,16 @@ SDKErr CCommand::GetStorageIDs(CPTPCommand& ptp, std::vector<std::uint32_t>& ids
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCommand::GetObjectInfo(CPTPCommand& ptp, std::uint32_t objectHandle, _KTL_PTP_OBJECT_INFO& info) {
+SDKErr CCommand::GetObjectInfo(CPTPCommand& ptp, std::uint32_t objectHandle, _KTL_PTP_OBJECT_INFO& info)
+{
     const void* session = GetSessionHandle();
     if (session == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     return static_cast<SDKErr>(ptp.GetObjectInfo(session, objectHandle, &info, GetCmdTimeout()));
 }
 
-SDKErr CCommand::SetDevicePropInt(unsigned short code, KTL_PTP_DATA_TYPE type, long value) {
+SDKErr CCommand::SetDevicePropInt(unsigned short code, KTL_PTP_DATA_TYPE type, long value)
+{
     CParamForSetInt param(GetApiNumber(), m_hCamera, code, type);
     param.SetApiParam(value);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
@@ -37,7 +40,8 @@ SDKErr CCommand::SetDevicePropInt(unsigned short code, KTL_PTP_DATA_TYPE type, l
     return param.SetParamFunc();
 }
 
-SDKErr CCommand::GetDevicePropInt(unsigned short code, KTL_PTP_DATA_TYPE type, long* value) {
+SDKErr CCommand::GetDevicePropInt(unsigned short code, KTL_PTP_DATA_TYPE type, long* value)
+{
     CParamForGetInt param(GetApiNumber(), m_hCamera, code, type);
     param.GetApiParam(value);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))

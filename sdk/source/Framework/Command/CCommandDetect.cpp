@@ -23,7 +23,8 @@ namespace {
 constexpr unsigned int kDeviceInfoSize = 4096;
 
 // The low byte of each UTF-16 unit up to the terminating unit, at most dstSize - 1 characters.
-void lowBytes(const void* units, std::size_t maxUnits, char* dst, std::size_t dstSize) {
+void lowBytes(const void* units, std::size_t maxUnits, char* dst, std::size_t dstSize)
+{
     std::size_t n = 0;
     for (; n < maxUnits && n + 1 < dstSize; ++n) {
         std::uint16_t unit;
@@ -35,11 +36,12 @@ void lowBytes(const void* units, std::size_t maxUnits, char* dst, std::size_t ds
     dst[n] = '\0';
 }
 
-} // namespace
+}  // namespace
 
 SDKErr CCommandDetect::CheckParameter() { return m_plCount == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK; }
 
-void CCommandDetect::FillEnumParam(_KTL_ENUM_PARAM& descriptor, std::string& addressCopy) {
+void CCommandDetect::FillEnumParam(_KTL_ENUM_PARAM& descriptor, std::string& addressCopy)
+{
     std::memset(&descriptor, 0, sizeof descriptor);
     descriptor.dwUsbEnumMode = GetKtlUsbEnumMode();
     descriptor.dwUsbVendorID = GetKtlUsbEnumVendorID();
@@ -54,7 +56,8 @@ void CCommandDetect::FillEnumParam(_KTL_ENUM_PARAM& descriptor, std::string& add
     descriptor.dwNetworkInterface = static_cast<std::uint32_t>(m_lInterface & INTERFACE_NETWORK);
 }
 
-SDKErr CCommandDetect::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCommandDetect::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     st_bDeviceDetect = true;
     const bool append = GetApiNumber() == API_APPEND;
     if (!append) {
@@ -93,7 +96,8 @@ SDKErr CCommandDetect::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
 }
 
 void CCommandDetect::CheckDeviceHandle(CPTPCommand& ptp, const std::vector<const void*>& handles,
-                                       const std::vector<bool>& valid) {
+                                       const std::vector<bool>& valid)
+{
     const bool allowAll = m_pPlatformDependent->GetToolExternalModule()->checkLibName();
     const bool append = GetApiNumber() == API_APPEND;
     const char* filter = GetFindCameraName();
@@ -148,7 +152,8 @@ void CCommandDetect::CheckDeviceHandle(CPTPCommand& ptp, const std::vector<const
     }
 }
 
-void CCommandDetect::FillListEntry(const EnumDevice& device, RSDK_DeviceListEntry& record) {
+void CCommandDetect::FillListEntry(const EnumDevice& device, RSDK_DeviceListEntry& record)
+{
     std::memset(&record, 0, sizeof record);
     std::snprintf(record.strModelName, sizeof record.strModelName, "%s", device.strModelName);
     const std::uint32_t a = device.dwIPAddress;
@@ -169,14 +174,16 @@ void CCommandDetect::FillListEntry(const EnumDevice& device, RSDK_DeviceListEntr
     record.bValid = device.bValid ? 1 : 0;
 }
 
-const void* CCommandDetect::GetDeviceHandle(long index) {
+const void* CCommandDetect::GetDeviceHandle(long index)
+{
     std::lock_guard<std::mutex> lock(st_DeviceLock);
     if (static_cast<unsigned long>(index) >= st_HDeviceArray.size())
         return nullptr;
     return st_HDeviceArray[index].hDevice;
 }
 
-SDKErr CCommandDetect::GetUsbSerialNumber(long index, char* serial, char* model) {
+SDKErr CCommandDetect::GetUsbSerialNumber(long index, char* serial, char* model)
+{
     EnumDevice entry;
     if (!GetDeviceEntry(index, entry))
         return NsSDK::SDKErr_OUTOFRANGE;
@@ -193,7 +200,8 @@ SDKErr CCommandDetect::GetUsbSerialNumber(long index, char* serial, char* model)
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCommandDetect::GetIPAddress(long index, std::uint32_t* address) {
+SDKErr CCommandDetect::GetIPAddress(long index, std::uint32_t* address)
+{
     EnumDevice entry;
     if (!GetDeviceEntry(index, entry))
         return NsSDK::SDKErr_OUTOFRANGE;
@@ -202,7 +210,8 @@ SDKErr CCommandDetect::GetIPAddress(long index, std::uint32_t* address) {
     return NsSDK::SDKErr_OK;
 }
 
-bool CCommandDetect::GetDeviceEntry(long index, EnumDevice& entry) {
+bool CCommandDetect::GetDeviceEntry(long index, EnumDevice& entry)
+{
     std::lock_guard<std::mutex> lock(st_DeviceLock);
     if (static_cast<unsigned long>(index) >= st_HDeviceArray.size())
         return false;
@@ -210,20 +219,23 @@ bool CCommandDetect::GetDeviceEntry(long index, EnumDevice& entry) {
     return true;
 }
 
-void CCommandDetect::ClearDeviceArray() {
+void CCommandDetect::ClearDeviceArray()
+{
     std::lock_guard<std::mutex> lock(st_DeviceLock);
     st_HDeviceArray.clear();
     st_bDeviceDetect = false;
 }
 
-long CCommandDetect::GetDeviceCount() {
+long CCommandDetect::GetDeviceCount()
+{
     std::lock_guard<std::mutex> lock(st_DeviceLock);
     return static_cast<long>(st_HDeviceArray.size());
 }
 
 bool CCommandDetect::IsDeviceDetected() { return st_bDeviceDetect; }
 
-char* CCommandDetect::ntoa(std::uint32_t address) {
+char* CCommandDetect::ntoa(std::uint32_t address)
+{
     std::memset(strIpAddress, 0, sizeof strIpAddress);
     if (m_pPlatformDependent == nullptr)
         return strIpAddress;
@@ -232,7 +244,8 @@ char* CCommandDetect::ntoa(std::uint32_t address) {
     return strIpAddress;
 }
 
-void CCommandDetect::Unicode2asciiAndChangeEndian(unsigned char* dst, unsigned short* src, unsigned int* count, bool) {
+void CCommandDetect::Unicode2asciiAndChangeEndian(unsigned char* dst, unsigned short* src, unsigned int* count, bool)
+{
     unsigned int n = 0;
     while (src[n] != 0) {
         dst[n] = static_cast<unsigned char>(src[n] & 0xFF);

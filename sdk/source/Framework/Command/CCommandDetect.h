@@ -32,7 +32,9 @@ public:
     CCommandDetect(int apiCode, long lInterface, char* pInterface, char* pDeviceName, long* plCount,
                    RSDK_DeviceListEntry* pList = nullptr)
         : CCommand(apiCode, nullptr), m_plCount(plCount), m_pFindCameraName(pDeviceName), m_pFindAddress(pInterface),
-          m_lInterface(lInterface), m_pDeviceList(pList) {}
+          m_lInterface(lInterface), m_pDeviceList(pList)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

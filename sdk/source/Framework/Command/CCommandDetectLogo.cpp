@@ -2,13 +2,15 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCommandDetectLogo::CheckParameter() {
+SDKErr CCommandDetectLogo::CheckParameter()
+{
     if (m_pCameraName == nullptr || m_pIPAddress == nullptr || m_plCount == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCommandDetectLogo::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCommandDetectLogo::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     *m_plCount = 0;
     return NsSDK::SDKErr_NOTSUPPORTED;
 }

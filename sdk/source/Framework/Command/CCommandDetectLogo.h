@@ -8,7 +8,9 @@ public:
 
     CCommandDetectLogo(char* pCameraName, char* pIPAddress, long lTimeOut, long* plCount)
         : CCommand(API_DETECT_LOGO, nullptr), m_pCameraName(pCameraName), m_pIPAddress(pIPAddress),
-          m_dwTimeOut(static_cast<unsigned int>(lTimeOut)), m_plCount(plCount) {}
+          m_dwTimeOut(static_cast<unsigned int>(lTimeOut)), m_plCount(plCount)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

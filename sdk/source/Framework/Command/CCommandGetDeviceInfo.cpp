@@ -8,7 +8,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCommandGetDeviceInfo::CheckParameter() {
+SDKErr CCommandGetDeviceInfo::CheckParameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     if (m_pDevInfo == nullptr)
@@ -19,7 +20,8 @@ SDKErr CCommandGetDeviceInfo::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCommandGetDeviceInfo::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCommandGetDeviceInfo::CommandExec(CSDKAPI&, CPTPCommand& ptp)
+{
     CHandleData* data = GetHandleData();
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;

@@ -10,7 +10,8 @@ public:
 
     CCommandGetDeviceInfo(int apiCode, RSDK_HANDLE hCamera) : CCommand(apiCode, hCamera) {}
 
-    void SetParam(RSDK_DeviceInformation* info, long* count, long* codes) {
+    void SetParam(RSDK_DeviceInformation* info, long* count, long* codes)
+    {
         m_pDevInfo = info;
         m_plNumAPICode = count;
         m_plAPICode = codes;

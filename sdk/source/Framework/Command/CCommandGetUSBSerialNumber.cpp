@@ -4,7 +4,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCommandGetUSBSerialNumber::CheckParameter() {
+SDKErr CCommandGetUSBSerialNumber::CheckParameter()
+{
     if (!CCommandDetect::IsDeviceDetected())
         return NsSDK::SDKErr_SEQUENCE;
     if (m_lDevIndex < 0 || m_lDevIndex >= CCommandDetect::GetDeviceCount())
@@ -14,7 +15,8 @@ SDKErr CCommandGetUSBSerialNumber::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCommandGetUSBSerialNumber::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCommandGetUSBSerialNumber::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     if (SDKErr e = CCommandDetect::GetUsbSerialNumber(m_lDevIndex, m_pSerialNo, m_pModelName))
         throw e;
     return NsSDK::SDKErr_OK;

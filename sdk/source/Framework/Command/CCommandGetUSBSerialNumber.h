@@ -7,8 +7,9 @@ public:
     static constexpr int API_GET_SERIAL_NO = 0x1501;
 
     CCommandGetUSBSerialNumber(long lDevIndex, char* pSerialNo, char* pModelName)
-        : CCommand(API_GET_SERIAL_NO, nullptr), m_lDevIndex(lDevIndex), m_pSerialNo(pSerialNo),
-          m_pModelName(pModelName) {}
+        : CCommand(API_GET_SERIAL_NO, nullptr), m_lDevIndex(lDevIndex), m_pSerialNo(pSerialNo), m_pModelName(pModelName)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

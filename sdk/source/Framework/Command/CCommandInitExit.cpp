@@ -11,7 +11,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCommandInitExit::Init_SDK(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCommandInitExit::Init_SDK(CSDKAPI& instance, CPTPCommand& ptp)
+{
     // One command serves every instance of the pool in turn: it starts without any instance's objects, so that
     // a failure before it has them is recorded as the number itself.
     m_pPlatformDependent = nullptr;
@@ -43,7 +44,8 @@ SDKErr CCommandInitExit::Init_SDK(CSDKAPI& instance, CPTPCommand& ptp) {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCommandInitExit::Exit_SDK(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCommandInitExit::Exit_SDK(CSDKAPI& instance, CPTPCommand& ptp)
+{
     m_pPlatformDependent = nullptr;
     m_pGetErrorNumberObj = nullptr;
     if (instance.m_pPlatformDependent == nullptr || instance.m_pGetErrorNumberObj == nullptr ||

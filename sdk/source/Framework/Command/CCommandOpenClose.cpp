@@ -1,9 +1,9 @@
 #include "Framework/Command/CCommandOpenClose.h"
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Framework/CPlatformDependent.h"
@@ -22,23 +22,26 @@ namespace {
 
 bool contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
 
-} // namespace
+}  // namespace
 
-void CCommandOpenClose::SetParam(long index, RSDK_HANDLE* phCamera, RSDK_CALLBACK callback, unsigned long userParam) {
+void CCommandOpenClose::SetParam(long index, RSDK_HANDLE* phCamera, RSDK_CALLBACK callback, unsigned long userParam)
+{
     m_lDeviceIndex = index;
     m_phCamera = phCamera;
     m_pCallback = callback;
     m_dwUserParam = userParam;
 }
 
-void CCommandOpenClose::SetParamEx(char* pDevice, RSDK_HANDLE* phCamera, long* plCameraMode, void* pOption) {
+void CCommandOpenClose::SetParamEx(char* pDevice, RSDK_HANDLE* phCamera, long* plCameraMode, void* pOption)
+{
     m_pDevice = pDevice;
     m_phCamera = phCamera;
     m_plCameraMode = plCameraMode;
     m_pOption = pOption;
 }
 
-SDKErr CCommandOpenClose::DispatchCheckParameter() {
+SDKErr CCommandOpenClose::DispatchCheckParameter()
+{
     switch (GetApiNumber()) {
     case API_OPEN: return Open_CheckParameter();
     case API_OPEN_EX: return OpenEx_CheckParameter();
@@ -46,7 +49,8 @@ SDKErr CCommandOpenClose::DispatchCheckParameter() {
     }
 }
 
-SDKErr CCommandOpenClose::DispatchCommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCommandOpenClose::DispatchCommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     switch (GetApiNumber()) {
     case API_OPEN: return Open_CameraHandle(instance, ptp);
     case API_OPEN_EX: return OpenEx_CameraHandle(instance, ptp);
@@ -54,7 +58,8 @@ SDKErr CCommandOpenClose::DispatchCommandExec(CSDKAPI& instance, CPTPCommand& pt
     }
 }
 
-SDKErr CCommandOpenClose::CheckOpenTarget() {
+SDKErr CCommandOpenClose::CheckOpenTarget()
+{
     if (!CCommandDetect::IsDeviceDetected())
         return NsSDK::SDKErr_SEQUENCE;
     if (m_lDeviceIndex < 0 || m_lDeviceIndex >= CCommandDetect::GetDeviceCount())
@@ -66,7 +71,8 @@ SDKErr CCommandOpenClose::CheckOpenTarget() {
 
 SDKErr CCommandOpenClose::Open_CheckParameter() { return CheckOpenTarget(); }
 
-SDKErr CCommandOpenClose::OpenEx_CheckParameter() {
+SDKErr CCommandOpenClose::OpenEx_CheckParameter()
+{
     if (m_pDevice == nullptr || m_plCameraMode == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     if (SDKErr e = OpenEx_CheckDeviceParam())
@@ -74,7 +80,8 @@ SDKErr CCommandOpenClose::OpenEx_CheckParameter() {
     return CheckOpenTarget();
 }
 
-SDKErr CCommandOpenClose::OpenEx_CheckDeviceParam() {
+SDKErr CCommandOpenClose::OpenEx_CheckDeviceParam()
+{
     CToolString tool;
     char field[NAME_SIZE] = {};
     if (contains(m_pDevice, "ENUM") || contains(m_pDevice, "IDEX")) {
@@ -89,7 +96,8 @@ SDKErr CCommandOpenClose::OpenEx_CheckDeviceParam() {
     return NsSDK::SDKErr_OUTOFRANGE;
 }
 
-SDKErr CCommandOpenClose::MatchAddress(CSDKAPI* first, const char* address) {
+SDKErr CCommandOpenClose::MatchAddress(CSDKAPI* first, const char* address)
+{
     if (first == nullptr)
         return NsSDK::SDKErr_NOTFOUND;
     for (long i = CCommandDetect::GetDeviceCount() - 1; i >= 0; --i) {
@@ -110,7 +118,8 @@ SDKErr CCommandOpenClose::MatchAddress(CSDKAPI* first, const char* address) {
     return NsSDK::SDKErr_OUTOFRANGE;
 }
 
-bool CCommandOpenClose::Open_IsShootingCamera(CPTPCommand& ptp, const void* session, SDKErr& error) {
+bool CCommandOpenClose::Open_IsShootingCamera(CPTPCommand& ptp, const void* session, SDKErr& error)
+{
     auto info = std::make_unique<_KTL_PTP_DEVICE_INFO>();
     if (int r = ptp.GetPTPDeviceInfo(session, info.get(), GetCmdTimeout())) {
         error = static_cast<SDKErr>(r);
@@ -126,15 +135,18 @@ bool CCommandOpenClose::Open_IsShootingCamera(CPTPCommand& ptp, const void* sess
     return false;
 }
 
-SDKErr CCommandOpenClose::Open_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCommandOpenClose::Open_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp)
+{
     return OpenCameraHandle(instance, ptp, false);
 }
 
-SDKErr CCommandOpenClose::OpenEx_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCommandOpenClose::OpenEx_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp)
+{
     return OpenCameraHandle(instance, ptp, true);
 }
 
-SDKErr CCommandOpenClose::OpenCameraHandle(CSDKAPI& instance, CPTPCommand& ptp, bool byText) {
+SDKErr CCommandOpenClose::OpenCameraHandle(CSDKAPI& instance, CPTPCommand& ptp, bool byText)
+{
     if (!CCommandDetect::IsDeviceDetected())
         throw NsSDK::SDKErr_SEQUENCE;
     if (m_lDeviceIndex < 0 || m_lDeviceIndex >= CCommandDetect::GetDeviceCount())
@@ -229,7 +241,8 @@ SDKErr CCommandOpenClose::OpenCameraHandle(CSDKAPI& instance, CPTPCommand& ptp, 
     return NsSDK::SDKErr_OK;
 }
 
-void CCommandOpenClose::ReleaseFailedOpen(CSDKAPI& instance, CPTPCommand& ptp) {
+void CCommandOpenClose::ReleaseFailedOpen(CSDKAPI& instance, CPTPCommand& ptp)
+{
     if (m_pCreatedHandle != nullptr) {
         CHandleData* data = m_pCreatedHandle;
         m_pCreatedHandle = nullptr;
@@ -257,7 +270,8 @@ void CCommandOpenClose::ReleaseFailedOpen(CSDKAPI& instance, CPTPCommand& ptp) {
 }
 
 CModelDependentSDK* CCommandOpenClose::LoadModelModule(CSDKAPI& instance, const char* candidate, const char* modelName,
-                                                       long cameraMode) {
+                                                       long cameraMode)
+{
     auto* module = new (std::nothrow) CModelDependentSDK;
     if (module == nullptr)
         return nullptr;
@@ -282,7 +296,8 @@ CModelDependentSDK* CCommandOpenClose::LoadModelModule(CSDKAPI& instance, const 
     return module;
 }
 
-void CCommandOpenClose::QuiesceModelModule(RSDK_HANDLE hCamera) {
+void CCommandOpenClose::QuiesceModelModule(RSDK_HANDLE hCamera)
+{
     std::shared_ptr<CModelDependentSDK> module;
     CHandleData::WithHandleData(hCamera, [&](CHandleData& data) { module = data.m_pModelDependentSDK; });
     if (module == nullptr)
@@ -292,7 +307,8 @@ void CCommandOpenClose::QuiesceModelModule(RSDK_HANDLE hCamera) {
         DEBUG_LOG_PRINTF("model module calls still in flight at the close of %p", static_cast<void*>(hCamera));
 }
 
-void CCommandOpenClose::ReleaseModelModule(CHandleData* data, CSDKAPI* instance) {
+void CCommandOpenClose::ReleaseModelModule(CHandleData* data, CSDKAPI* instance)
+{
     if (data == nullptr)
         return;
     const std::shared_ptr<CModelDependentSDK> module = data->TakeModelModule();
@@ -301,7 +317,8 @@ void CCommandOpenClose::ReleaseModelModule(CHandleData* data, CSDKAPI* instance)
     // The module is unloaded here, or by the last call still in it.
 }
 
-SDKErr CCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp)
+{
     CHandleData* data = GetHandleData();
     if (data == nullptr || data->m_hSession == nullptr)
         throw NsSDK::SDKErr_NOHANDLE;
@@ -314,7 +331,8 @@ SDKErr CCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp
     return NsSDK::SDKErr_OK;
 }
 
-bool CCommandOpenClose::DisposeCameraHandle(CPTPCommand& ptp, RSDK_HANDLE h, CPlatformDependent* platform) {
+bool CCommandOpenClose::DisposeCameraHandle(CPTPCommand& ptp, RSDK_HANDLE h, CPlatformDependent* platform)
+{
     CHandleData* data = CHandleData::GetHandleData(h);
     if (data == nullptr || data->m_hSession == nullptr)
         throw NsSDK::SDKErr_NOHANDLE;

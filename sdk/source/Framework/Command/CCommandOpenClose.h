@@ -75,7 +75,8 @@ public:
     static void InitializeSessionInfo(CPlatformDependent* = nullptr) { st_SessionCount = 0; }
     static long GetSessionCount() { return st_SessionCount; }
     static void AddSession() { ++st_SessionCount; }
-    static void RemoveSession() {
+    static void RemoveSession()
+    {
         long n = st_SessionCount.load();
         while (n > 0 && !st_SessionCount.compare_exchange_weak(n, n - 1)) {
         }

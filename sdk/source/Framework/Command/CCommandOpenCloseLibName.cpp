@@ -16,14 +16,16 @@ namespace {
 // A data file larger than this is not one: the text of a few hundred pairs fits in a few kilobytes.
 constexpr std::size_t kMaxDataFileSize = 1 << 20;
 
-std::uint64_t le64(const unsigned char* p) {
+std::uint64_t le64(const unsigned char* p)
+{
     std::uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
 }
 
-std::string folderOf(const std::string& path) {
+std::string folderOf(const std::string& path)
+{
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
@@ -31,20 +33,22 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
-} // namespace
+}  // namespace
 
 const CCommandOpenClose::ModelConv CCommandOpenClose::tblModelConv[5] = {
     {"VLM 40B", "VLM40B"}, {"VLM 40A", "VLM40A"}, {"VLM 90", "VLM90"}, {"QM-2A", "Q-M2"}, {"Q-M30", "Q-M3"},
 };
 
-const char* CCommandOpenClose::ModelAlias(const char* name) {
+const char* CCommandOpenClose::ModelAlias(const char* name)
+{
     for (const ModelConv& row : tblModelConv)
         if (std::strcmp(row.modelName, name) == 0)
             return row.alias;
     return name;
 }
 
-std::string CCommandOpenClose::GetExecutePath() {
+std::string CCommandOpenClose::GetExecutePath()
+{
     CSDKAPI* first = CSDKAPI::GetInstanceOfIndex(0);
     if (first != nullptr && first->m_hBundle != nullptr)
         return folderOf(static_cast<host::Bundle*>(first->m_hBundle)->path()) + "/" + DATA_FILE_NAME;
@@ -54,11 +58,13 @@ std::string CCommandOpenClose::GetExecutePath() {
     return mainBundle->resource(DATA_FILE_NAME).value_or(std::string());
 }
 
-std::uint64_t CCommandOpenClose::ByteSwap(std::uint64_t word, unsigned int position) {
+std::uint64_t CCommandOpenClose::ByteSwap(std::uint64_t word, unsigned int position)
+{
     return rsdkdat::permute(word, position % 4, true);
 }
 
-bool CCommandOpenClose::FileDecode(const unsigned char* bytes, std::size_t size, std::string& text) {
+bool CCommandOpenClose::FileDecode(const unsigned char* bytes, std::size_t size, std::string& text)
+{
     text.clear();
     if (bytes == nullptr || size < rsdkdat::kHeaderSize || le64(bytes) != rsdkdat::kMagic)
         return false;
@@ -81,7 +87,8 @@ bool CCommandOpenClose::FileDecode(const unsigned char* bytes, std::size_t size,
     return true;
 }
 
-bool CCommandOpenClose::FileScramble_Com(const char* path, std::string& text) {
+bool CCommandOpenClose::FileScramble_Com(const char* path, std::string& text)
+{
     if (path == nullptr || *path == '\0')
         return false;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
@@ -98,7 +105,8 @@ bool CCommandOpenClose::FileScramble_Com(const char* path, std::string& text) {
     return FileDecode(bytes.data(), bytes.size(), text);
 }
 
-bool CCommandOpenClose::GetLibName(CSDKAPI*, char* name, bool* matched) {
+bool CCommandOpenClose::GetLibName(CSDKAPI*, char* name, bool* matched)
+{
     if (matched != nullptr)
         *matched = false;
     if (name == nullptr)
@@ -110,7 +118,8 @@ bool CCommandOpenClose::GetLibName(CSDKAPI*, char* name, bool* matched) {
     return true;
 }
 
-void CCommandOpenClose::FindModuleName(const std::string& text, char* name, bool* matched) {
+void CCommandOpenClose::FindModuleName(const std::string& text, char* name, bool* matched)
+{
     if (matched != nullptr)
         *matched = false;
     // The fields in one pass, each kept as a 256-byte field would keep it.

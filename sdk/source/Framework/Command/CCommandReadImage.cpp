@@ -5,8 +5,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCommandReadImage::GetObjectHandles(CPTPCommand& ptp, std::uint32_t storage,
-                                           std::vector<std::uint32_t>& handles) {
+SDKErr CCommandReadImage::GetObjectHandles(CPTPCommand& ptp, std::uint32_t storage, std::vector<std::uint32_t>& handles)
+{
     const void* session = GetSessionHandle();
     if (session == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
@@ -25,7 +25,8 @@ SDKErr CCommandReadImage::GetObjectHandles(CPTPCommand& ptp, std::uint32_t stora
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCommandReadImage::GetObject(CPTPCommand& ptp, std::uint32_t handle, char*** block, std::uint32_t* size) {
+SDKErr CCommandReadImage::GetObject(CPTPCommand& ptp, std::uint32_t handle, char*** block, std::uint32_t* size)
+{
     struct StopNotice {
         CCommandReadImage& command;
         ~StopNotice() { command.NotifyStopGetObject(); }

@@ -6,14 +6,16 @@
 
 using NsSDK::SDKErr;
 
-int CCommonAPI::SdkApiReturnValue(SDKErr e) {
+int CCommonAPI::SdkApiReturnValue(SDKErr e)
+{
     if (e == NsSDK::SDKErr_OK)
         return CGetErrorNumber::GetSdkCompleteValue();
     SetErrorCode(e);
     return CGetErrorNumber::GetSdkErrorValue();
 }
 
-SDKErr CCommonAPI::InitializeCommonAPI(CSDKAPI* instance) {
+SDKErr CCommonAPI::InitializeCommonAPI(CSDKAPI* instance)
+{
     if (instance == nullptr)
         instance = CSDKAPI::GetInstance(m_hCamera, true);
     if (instance == nullptr || instance->m_pGetErrorNumberObj == nullptr || instance->m_pPlatformDependent == nullptr)
@@ -25,7 +27,8 @@ SDKErr CCommonAPI::InitializeCommonAPI(CSDKAPI* instance) {
 
 CHandleData* CCommonAPI::GetHandleData() { return CHandleData::GetHandleData(m_hCamera); }
 
-const void* CCommonAPI::GetSessionHandle() {
+const void* CCommonAPI::GetSessionHandle()
+{
     // Also asked outside any exclusion (the handle check of an error recorded by a generic call, while the close
     // thread of a lost camera deletes the handle): read while the handle is held live.
     const void* session = nullptr;
@@ -33,20 +36,23 @@ const void* CCommonAPI::GetSessionHandle() {
     return session;
 }
 
-SDKErr CCommonAPI::CheckCameraHandle() {
+SDKErr CCommonAPI::CheckCameraHandle()
+{
     if (m_hCamera == nullptr || GetSessionHandle() == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     return NsSDK::SDKErr_OK;
 }
 
-void CCommonAPI::SetErrorCode(SDKErr e) {
+void CCommonAPI::SetErrorCode(SDKErr e)
+{
     if (m_pGetErrorNumberObj != nullptr)
         m_pGetErrorNumberObj->SetErrorCode(m_hCamera, GetApiNumber(), e);
     else
         CGetErrorNumber::SetErrorNumber(m_hCamera, GetApiNumber(), e);
 }
 
-bool CCommonAPI::GetDevValueFromParamConvTable(const PARAM_CONV* table, int rows, int apiValue, int& devValue) {
+bool CCommonAPI::GetDevValueFromParamConvTable(const PARAM_CONV* table, int rows, int apiValue, int& devValue)
+{
     devValue = 0;
     for (int i = 0; table != nullptr && i < rows; ++i) {
         if (table[i].apiValue == apiValue) {
@@ -57,7 +63,8 @@ bool CCommonAPI::GetDevValueFromParamConvTable(const PARAM_CONV* table, int rows
     return false;
 }
 
-bool CCommonAPI::GetApiValueFromParamConvTable(const PARAM_CONV* table, int rows, long devValue, long* apiValue) {
+bool CCommonAPI::GetApiValueFromParamConvTable(const PARAM_CONV* table, int rows, long devValue, long* apiValue)
+{
     if (apiValue != nullptr)
         *apiValue = 0;
     for (int i = 0; table != nullptr && i < rows; ++i) {

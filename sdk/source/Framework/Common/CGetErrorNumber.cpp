@@ -15,18 +15,21 @@ const CGetErrorNumber::KTLPTPErrAndSDKErr CGetErrorNumber::KTLPTPErrAndSDKErrTbl
     {0x201C, 62}, {0x201D, 63}, {0x201E, 64}, {0x201F, 65}, {0x2020, 66}, {0xA001, 67}, {0xA002, 68}, {0xA00A, 69},
 };
 
-NsSDK::SDKErr CGetErrorNumber::KTLPTPErrToSDKErr(NsKTLPTPLib::KTLPTPErr e) {
+NsSDK::SDKErr CGetErrorNumber::KTLPTPErrToSDKErr(NsKTLPTPLib::KTLPTPErr e)
+{
     for (const auto& row : KTLPTPErrAndSDKErrTbl)
         if (row.ktlErr == e)
             return static_cast<NsSDK::SDKErr>(row.sdkErr);
     return NsSDK::SDKErr_TRANSPORT_3;
 }
 
-void CGetErrorNumber::SetErrorCode(RSDK_HANDLE h, int apiCode, NsSDK::SDKErr e) {
+void CGetErrorNumber::SetErrorCode(RSDK_HANDLE h, int apiCode, NsSDK::SDKErr e)
+{
     SetErrorNumber(h, apiCode, SDKErrToCameraErr(e));
 }
 
-void CGetErrorNumber::SetErrorNumber(RSDK_HANDLE h, int apiCode, int number) {
+void CGetErrorNumber::SetErrorNumber(RSDK_HANDLE h, int apiCode, int number)
+{
     // A handle that is no longer live records process-wide, like a call without a handle.
     // The failed call may be one that never reached the camera's exclusion, and RSDK_GetErrorNumber takes none:
     // the pair is written while the handle is held live.
@@ -36,7 +39,8 @@ void CGetErrorNumber::SetErrorNumber(RSDK_HANDLE h, int apiCode, int number) {
     st_iErrCode = number;
 }
 
-int CGetErrorNumber::GetErrorNumber(RSDK_HANDLE h, long* apiCode, long* number) {
+int CGetErrorNumber::GetErrorNumber(RSDK_HANDLE h, long* apiCode, long* number)
+{
     if (apiCode == nullptr && number == nullptr)
         return -1;
     std::int32_t code = st_iApiCode;

@@ -40,7 +40,9 @@ public:
     // Runs use(object) for the live handle object of h while the list of live handles is held, so that a close on
     // another thread (the close thread of a lost camera) cannot delete the object meanwhile; false, with use not
     // run, for a handle that is not live. The use must be short and must not call into the SDK.
-    template <class Use> static bool WithHandleData(RSDK_HANDLE h, Use&& use) {
+    template <class Use>
+    static bool WithHandleData(RSDK_HANDLE h, Use&& use)
+    {
         if (h == nullptr)
             return false;
         std::lock_guard<std::mutex> lock(LiveLock());
@@ -54,12 +56,14 @@ public:
 
     // The recorded pair is read by RSDK_GetErrorNumber on any thread: it is written and read through
     // WithHandleData, so that the two halves go together.
-    void SetErrorNumber(int apiCode, int errorNumber) {
+    void SetErrorNumber(int apiCode, int errorNumber)
+    {
         m_iLastApiCode = apiCode;
         m_iLastErrorNumber = errorNumber;
         ++m_nErrorsRecorded;
     }
-    void SetSDKErrorCode(int apiCode, NsSDK::SDKErr e) {
+    void SetSDKErrorCode(int apiCode, NsSDK::SDKErr e)
+    {
         m_iLastApiCode = apiCode;
         m_eLastSDKErr = e;
     }

@@ -12,7 +12,7 @@ constexpr int kUnreportedFailure = 1;
 
 void** entries(KTL_Functions& fn) { return reinterpret_cast<void**>(&fn); }
 
-} // namespace
+}  // namespace
 
 static_assert(sizeof(KTL_Functions) == KTL_FUNCTION_COUNT * sizeof(void*));
 
@@ -20,7 +20,8 @@ CKTLPTPLib::~CKTLPTPLib() { Unload(); }
 
 void CKTLPTPLib::InitKTLPTPFunctionPointers() { std::memset(&m_fn, 0, sizeof m_fn); }
 
-int CKTLPTPLib::Load(const char* moduleFileName) {
+int CKTLPTPLib::Load(const char* moduleFileName)
+{
     if (m_pPlatform == nullptr)
         return NsKTLPTPLib::KTLPTPErr_MODULE;
     CToolExternalModule* tool = m_pPlatform->GetToolExternalModule();
@@ -32,7 +33,8 @@ int CKTLPTPLib::Load(const char* moduleFileName) {
     return GetKTLPTPFunctionPointers(tool) ? 0 : NsKTLPTPLib::KTLPTPErr_MODULE;
 }
 
-bool CKTLPTPLib::GetKTLPTPFunctionPointers(CToolExternalModule* tool) {
+bool CKTLPTPLib::GetKTLPTPFunctionPointers(CToolExternalModule* tool)
+{
     void** slot = entries(m_fn);
     for (int i = 0; i < KTL_FUNCTION_COUNT; ++i) {
         slot[i] = tool->GetProcAddress(m_hModule, KTL_FUNCTION_NAMES[i]);
@@ -42,7 +44,8 @@ bool CKTLPTPLib::GetKTLPTPFunctionPointers(CToolExternalModule* tool) {
     return true;
 }
 
-bool CKTLPTPLib::ReleaseKTLPTPFunctionPointers(CToolExternalModule* tool) {
+bool CKTLPTPLib::ReleaseKTLPTPFunctionPointers(CToolExternalModule* tool)
+{
     void** slot = entries(m_fn);
     for (int i = 0; i < KTL_FUNCTION_COUNT; ++i)
         tool->ReleaseProcAddress(slot[i]);
@@ -50,7 +53,8 @@ bool CKTLPTPLib::ReleaseKTLPTPFunctionPointers(CToolExternalModule* tool) {
     return true;
 }
 
-int CKTLPTPLib::Unload() {
+int CKTLPTPLib::Unload()
+{
     if (m_hModule == nullptr || m_pPlatform == nullptr)
         return 0;
     CToolExternalModule* tool = m_pPlatform->GetToolExternalModule();
@@ -60,7 +64,8 @@ int CKTLPTPLib::Unload() {
     return 0;
 }
 
-int CKTLPTPLib::LastError(const void* session) {
+int CKTLPTPLib::LastError(const void* session)
+{
     int e = KTL_GetLastError(session);
     return e == 0 ? kUnreportedFailure : e;
 }
@@ -79,21 +84,24 @@ int CKTLPTPLib::LastError(const void* session) {
 
 int CKTLPTPLib::KTL_Init(const char* profile) { KTL_WRAP(Init, profile != nullptr, nullptr, nullptr); }
 
-int CKTLPTPLib::KTL_Exit() {
+int CKTLPTPLib::KTL_Exit()
+{
     if (m_fn.Exit == nullptr)
         return NsKTLPTPLib::KTLPTPErr_UNBOUND;
     m_fn.Exit();
     return 0;
 }
 
-int CKTLPTPLib::KTL_GetLastError(const void* session) {
+int CKTLPTPLib::KTL_GetLastError(const void* session)
+{
     if (m_fn.GetLastError == nullptr)
         return NsKTLPTPLib::KTLPTPErr_UNBOUND;
     return m_fn.GetLastError(session);
 }
 
 int CKTLPTPLib::KTL_EnumDevice(std::vector<const void*>& devices, void* descriptor, unsigned int size,
-                               unsigned int timeout) {
+                               unsigned int timeout)
+{
     devices.clear();
     if (m_fn.EnumDevice == nullptr)
         return NsKTLPTPLib::KTLPTPErr_UNBOUND;
@@ -110,7 +118,8 @@ int CKTLPTPLib::KTL_EnumDevice(std::vector<const void*>& devices, void* descript
 }
 
 int CKTLPTPLib::KTL_AppendDevice(std::vector<const void*>& devices, std::vector<bool>& valid, void* descriptor,
-                                 unsigned int size, unsigned int timeout) {
+                                 unsigned int size, unsigned int timeout)
+{
     devices.clear();
     if (m_fn.AppendDevice == nullptr)
         return NsKTLPTPLib::KTLPTPErr_UNBOUND;
@@ -130,11 +139,13 @@ int CKTLPTPLib::KTL_AppendDevice(std::vector<const void*>& devices, std::vector<
     return 0;
 }
 
-int CKTLPTPLib::KTL_GetDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsigned int timeout) {
+int CKTLPTPLib::KTL_GetDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsigned int timeout)
+{
     KTL_WRAP(GetDeviceInfo, info == nullptr, nullptr, device, info, timeout);
 }
 
-int CKTLPTPLib::KTL_Open(const void* device, const void** session) {
+int CKTLPTPLib::KTL_Open(const void* device, const void** session)
+{
     if (m_fn.Open == nullptr)
         return NsKTLPTPLib::KTLPTPErr_UNBOUND;
     if (session == nullptr)
@@ -145,102 +156,122 @@ int CKTLPTPLib::KTL_Open(const void* device, const void** session) {
 
 int CKTLPTPLib::KTL_Close(const void* session) { KTL_WRAP(Close, false, session, session); }
 
-int CKTLPTPLib::KTL_PTP_GetDeviceInfo(const void* session, _KTL_PTP_DEVICE_INFO* info, unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_GetDeviceInfo(const void* session, _KTL_PTP_DEVICE_INFO* info, unsigned int timeout)
+{
     KTL_WRAP(PTP_GetDeviceInfo, info == nullptr, session, session, info, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_OpenSession(const void* session, unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_OpenSession(const void* session, unsigned int timeout)
+{
     KTL_WRAP(PTP_OpenSession, false, session, session, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_CloseSession(const void* session, unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_CloseSession(const void* session, unsigned int timeout)
+{
     KTL_WRAP(PTP_CloseSession, false, session, session, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_SetPtpEventCallback(const void* session, PtpEventCallback callback, unsigned int userParam) {
+int CKTLPTPLib::KTL_PTP_SetPtpEventCallback(const void* session, PtpEventCallback callback, unsigned int userParam)
+{
     KTL_WRAP(PTP_SetPtpEventCallback, session == nullptr || callback == nullptr, session, session, callback, userParam);
 }
 
-int CKTLPTPLib::KTL_PTP_ResetPtpEventCallback(const void* session, unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_ResetPtpEventCallback(const void* session, unsigned int timeout)
+{
     KTL_WRAP(PTP_ResetPtpEventCallback, session == nullptr, session, session, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_GetStorageIDs(const void* session, unsigned int* ids, unsigned int* count,
-                                      unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_GetStorageIDs(const void* session, unsigned int* ids, unsigned int* count, unsigned int timeout)
+{
     KTL_WRAP(PTP_GetStorageIDs, ids == nullptr || count == nullptr, session, session, ids, count, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetStorageInfo(const void* session, unsigned int storageId, _KTL_PTP_STORAGE_INFO* info,
-                                       unsigned int timeout) {
+                                       unsigned int timeout)
+{
     KTL_WRAP(PTP_GetStorageInfo, info == nullptr, session, session, storageId, info, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetNumObjects(const void* session, unsigned int storageId, unsigned int format,
-                                      unsigned int* count, unsigned int timeout) {
+                                      unsigned int* count, unsigned int timeout)
+{
     KTL_WRAP(PTP_GetNumObjects, count == nullptr, session, session, storageId, format, count, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetObjectHandles(const void* session, unsigned int storageId, unsigned int format,
-                                         unsigned int* handles, unsigned int* count, unsigned int timeout) {
+                                         unsigned int* handles, unsigned int* count, unsigned int timeout)
+{
     KTL_WRAP(PTP_GetObjectHandles, count == nullptr || handles == nullptr, session, session, storageId, format, handles,
              count, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetObjectInfo(const void* session, unsigned int handle, _KTL_PTP_OBJECT_INFO* info,
-                                      unsigned int timeout) {
+                                      unsigned int timeout)
+{
     KTL_WRAP(PTP_GetObjectInfo, info == nullptr, session, session, handle, info, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetObject(const void* session, unsigned int handle, unsigned char* buffer, unsigned int* size,
-                                  unsigned int timeout) {
+                                  unsigned int timeout)
+{
     KTL_WRAP(PTP_GetObject, size == nullptr, session, session, handle, buffer, size, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetThumb(const void* session, unsigned int handle, unsigned char* buffer, unsigned int* size,
-                                 unsigned int timeout) {
+                                 unsigned int timeout)
+{
     KTL_WRAP(PTP_GetThumb, size == nullptr, session, session, handle, buffer, size, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_DeleteObject(const void* session, unsigned int handle, unsigned int timeout) {
+int CKTLPTPLib::KTL_PTP_DeleteObject(const void* session, unsigned int handle, unsigned int timeout)
+{
     KTL_WRAP(PTP_DeleteObject, false, session, session, handle, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_InitiateCapture(const void* session, unsigned int storageId, unsigned int format, unsigned int*,
-                                        unsigned int timeout) {
+                                        unsigned int timeout)
+{
     KTL_WRAP(PTP_InitiateCapture, false, session, session, storageId, format, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetDevicePropDesc_Int(const void* session, unsigned short code,
-                                              _KTL_PTP_DEVICE_PROP_DESC_INT* desc, unsigned int timeout) {
+                                              _KTL_PTP_DEVICE_PROP_DESC_INT* desc, unsigned int timeout)
+{
     KTL_WRAP(PTP_GetDevicePropDesc_Int, desc == nullptr, session, session, code, desc, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetDevicePropDesc_Str(const void* session, unsigned short code,
-                                              _KTL_PTP_DEVICE_PROP_DESC_STR* desc, unsigned int timeout) {
+                                              _KTL_PTP_DEVICE_PROP_DESC_STR* desc, unsigned int timeout)
+{
     KTL_WRAP(PTP_GetDevicePropDesc_Str, desc == nullptr, session, session, code, desc, timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_GetDevicePropValue(const void* session, unsigned short code, KTL_PTP_DATA_TYPE type,
-                                           GET_DEVICE_PROP_DATA data, unsigned int size, unsigned int timeout) {
+                                           GET_DEVICE_PROP_DATA data, unsigned int size, unsigned int timeout)
+{
     KTL_WRAP(PTP_GetDevicePropValue, KTLGetDataAddress(data) == nullptr, session, session, code, type, data, size,
              timeout);
 }
 
 int CKTLPTPLib::KTL_PTP_SetDevicePropValue(const void* session, unsigned short code, KTL_PTP_DATA_TYPE type,
-                                           SET_DEVICE_PROP_DATA data, unsigned int timeout) {
+                                           SET_DEVICE_PROP_DATA data, unsigned int timeout)
+{
     KTL_WRAP(PTP_SetDevicePropValue, false, session, session, code, type, data, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_ResetDevicePropValue(const void* session, unsigned int value) {
+int CKTLPTPLib::KTL_PTP_ResetDevicePropValue(const void* session, unsigned int value)
+{
     KTL_WRAP(PTP_ResetDevicePropValue, false, session, session, value);
 }
 
 int CKTLPTPLib::KTL_PTP_InitiateOpenCapture(const void* session, unsigned int storageId, unsigned int format,
-                                            unsigned int timeout) {
+                                            unsigned int timeout)
+{
     KTL_WRAP(PTP_InitiateOpenCapture, false, session, session, storageId, format, timeout);
 }
 
-int CKTLPTPLib::KTL_PTP_TerminateOpenCapture(const void* session, unsigned int value) {
+int CKTLPTPLib::KTL_PTP_TerminateOpenCapture(const void* session, unsigned int value)
+{
     KTL_WRAP(PTP_TerminateOpenCapture, false, session, session, value);
 }
 
@@ -248,7 +279,8 @@ int CKTLPTPLib::KTL_PTP_VendorExtensionOperation(const void* session, unsigned s
                                                  unsigned int* params, int paramCount, unsigned char* data,
                                                  int* dataSize, unsigned short* responseCode,
                                                  unsigned int* responseParams, int* responseParamCount,
-                                                 unsigned int timeout) {
+                                                 unsigned int timeout)
+{
     if (m_fn.PTP_VendorExtensionOperation == nullptr)
         return NsKTLPTPLib::KTLPTPErr_UNBOUND;
     unsigned int cell = responseCode != nullptr ? *responseCode : 0;
@@ -259,6 +291,7 @@ int CKTLPTPLib::KTL_PTP_VendorExtensionOperation(const void* session, unsigned s
     return r == 0 ? 0 : LastError(session);
 }
 
-int CKTLPTPLib::KTL_SetDeviceBusyRetryInfo(const void* session, unsigned int interval, unsigned int timeout) {
+int CKTLPTPLib::KTL_SetDeviceBusyRetryInfo(const void* session, unsigned int interval, unsigned int timeout)
+{
     KTL_WRAP(SetDeviceBusyRetryInfo, false, session, session, interval, timeout);
 }

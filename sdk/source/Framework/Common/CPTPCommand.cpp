@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <thread>
+#include <type_traits>
 
 #include "Framework/CPlatformDependent.h"
 #include "Framework/Common/CGetErrorNumber.h"
@@ -26,54 +26,63 @@ constexpr int kAccessDeniedRepeats = 5;
 constexpr unsigned int kTextEntry = 256;
 
 // The collection's pause between passes over the workers.
-void collectionPause() {
+void collectionPause()
+{
     if (host::isMainThread())
         host::RunLoop::current().runFor(0.001);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-} // namespace
+}  // namespace
 
-CPTPCommand::~CPTPCommand() {
+CPTPCommand::~CPTPCommand()
+{
     ReapLateWorkers(true);
     for (auto* info : m_Workers)
         FinishWorker(info);
     m_Workers.clear();
 }
 
-SDKErr CPTPCommand::KTLPTPErrToSDKErr(const void* session, NsKTLPTPLib::KTLPTPErr e) {
+SDKErr CPTPCommand::KTLPTPErrToSDKErr(const void* session, NsKTLPTPLib::KTLPTPErr e)
+{
     SDKErr r = m_pErrorNumber != nullptr ? m_pErrorNumber->KTLPTPErrToSDKErr(e) : NsSDK::SDKErr_NOINSTANCE;
     if (session != nullptr && (r == NsSDK::SDKErr_TRANSPORT_3 || r == NsSDK::SDKErr_TRANSPORT_FF))
         Block(session);
     return r;
 }
 
-int CPTPCommand::Converted(const void* session, int ktlErr) {
+int CPTPCommand::Converted(const void* session, int ktlErr)
+{
     return KTLPTPErrToSDKErr(session, static_cast<NsKTLPTPLib::KTLPTPErr>(ktlErr));
 }
 
-void CPTPCommand::Block(const void* session) {
+void CPTPCommand::Block(const void* session)
+{
     if (!IsBlocked(session))
         m_BlockedSessions.push_back(session);
 }
 
-void CPTPCommand::Unblock(const void* session) {
+void CPTPCommand::Unblock(const void* session)
+{
     m_BlockedSessions.erase(std::remove(m_BlockedSessions.begin(), m_BlockedSessions.end(), session),
                             m_BlockedSessions.end());
 }
 
-bool CPTPCommand::IsBlocked(const void* session) const {
+bool CPTPCommand::IsBlocked(const void* session) const
+{
     return std::find(m_BlockedSessions.begin(), m_BlockedSessions.end(), session) != m_BlockedSessions.end();
 }
 
-void CPTPCommand::SetPlatformDependentPointer(CPlatformDependent* platform) {
+void CPTPCommand::SetPlatformDependentPointer(CPlatformDependent* platform)
+{
     m_pPlatform = platform;
     m_Lib[0].SetPlatformDependentPointer(platform);
     m_Lib[1].SetPlatformDependentPointer(platform);
 }
 
-int CPTPCommand::Initialize(CGetErrorNumber* errorNumber, bool skipInit) {
+int CPTPCommand::Initialize(CGetErrorNumber* errorNumber, bool skipInit)
+{
     m_pErrorNumber = errorNumber;
     bool anyLoaded = false;
     for (int t = 0; t < 2; ++t) {
@@ -89,7 +98,8 @@ int CPTPCommand::Initialize(CGetErrorNumber* errorNumber, bool skipInit) {
     return 0;
 }
 
-int CPTPCommand::Finalize() {
+int CPTPCommand::Finalize()
+{
     if (!m_bInitialized)
         return NsSDK::SDKErr_SEQUENCE;
     m_bInitialized = false;
@@ -103,7 +113,8 @@ int CPTPCommand::Finalize() {
     return 0;
 }
 
-void CPTPCommand::UnloadTransports() {
+void CPTPCommand::UnloadTransports()
+{
     ReapLateWorkers(true);
     m_Lib[0].Unload();
     m_Lib[1].Unload();
@@ -112,16 +123,19 @@ void CPTPCommand::UnloadTransports() {
 // ---- enumeration
 
 int CPTPCommand::EnumDevice(void* descriptor, unsigned int size, std::vector<const void*>& handles,
-                            unsigned int timeout) {
+                            unsigned int timeout)
+{
     return Enumerate(false, descriptor, size, handles, nullptr, timeout);
 }
 
 int CPTPCommand::AppendDevice(void* descriptor, unsigned int size, std::vector<const void*>& handles,
-                              std::vector<bool>& valid, unsigned int timeout) {
+                              std::vector<bool>& valid, unsigned int timeout)
+{
     return Enumerate(true, descriptor, size, handles, &valid, timeout);
 }
 
-void CPTPCommand::FinishWorker(EnumProcInfo* info) {
+void CPTPCommand::FinishWorker(EnumProcInfo* info)
+{
     if (info->pThread != nullptr) {
         info->pThread->TerminateThread();
         delete info->pThread;
@@ -129,7 +143,8 @@ void CPTPCommand::FinishWorker(EnumProcInfo* info) {
     delete info;
 }
 
-void CPTPCommand::ReapLateWorkers(bool wait) {
+void CPTPCommand::ReapLateWorkers(bool wait)
+{
     for (auto it = m_LateWorkers.begin(); it != m_LateWorkers.end();) {
         if (wait || (*it)->bDone.load(std::memory_order_acquire)) {
             FinishWorker(*it);
@@ -141,15 +156,16 @@ void CPTPCommand::ReapLateWorkers(bool wait) {
 }
 
 int CPTPCommand::Enumerate(bool append, void* descriptor, unsigned int size, std::vector<const void*>& handles,
-                           std::vector<bool>* valid, unsigned int timeout) {
+                           std::vector<bool>* valid, unsigned int timeout)
+{
     {
         std::lock_guard<std::mutex> lock(st_CameraHandleInfosLock);
         st_CameraHandleInfos.clear();
     }
     ReapLateWorkers(false);
     for (int t = 0; t < 2; ++t) {
-        bool selected =
-            t == PTP_TYPE_USB ? (m_ullInterfaceMask & kMaskUsb) != 0 : (m_ullInterfaceMask & kMaskNetwork) != 0;
+        bool selected = t == PTP_TYPE_USB ? (m_ullInterfaceMask & kMaskUsb) != 0
+                                          : (m_ullInterfaceMask & kMaskNetwork) != 0;
         if (!selected)
             continue;
         auto* info = new EnumProcInfo;
@@ -219,7 +235,8 @@ int CPTPCommand::Enumerate(bool append, void* descriptor, unsigned int size, std
 
 // The body of both workers: the transport's enumeration into the worker's own record, published by the done
 // flag. A transport that fails, or whose module is absent, contributes no devices.
-static unsigned int RunEnumWorker(EnumProcInfo* info) {
+static unsigned int RunEnumWorker(EnumProcInfo* info)
+{
     if (info->pDescriptor == nullptr) {
         info->iResult = NsSDK::SDKErr_INVALIDPARAM;
     } else {
@@ -241,7 +258,8 @@ unsigned int CPTPCommand::ThreadEnumProc(void* arg) { return RunEnumWorker(stati
 
 unsigned int CPTPCommand::ThreadAppendProc(void* arg) { return RunEnumWorker(static_cast<EnumProcInfo*>(arg)); }
 
-int CPTPCommand::GetPTPTypeWithDeviceHandle(const void* device) {
+int CPTPCommand::GetPTPTypeWithDeviceHandle(const void* device)
+{
     std::lock_guard<std::mutex> lock(st_CameraHandleInfosLock);
     for (const auto& info : st_CameraHandleInfos)
         if (info.hDevice == device)
@@ -249,7 +267,8 @@ int CPTPCommand::GetPTPTypeWithDeviceHandle(const void* device) {
     return PTP_TYPE_UNKNOWN;
 }
 
-int CPTPCommand::GetDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsigned int timeout) {
+int CPTPCommand::GetDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsigned int timeout)
+{
     if (info == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     int t = GetPTPTypeWithDeviceHandle(device);
@@ -261,7 +280,8 @@ int CPTPCommand::GetDeviceInfo(const void* device, _KTL_DEVICEINFO* info, unsign
 
 // ---- connection and session
 
-int CPTPCommand::ResolveDevice(const void* device, const void** session, int& transport) {
+int CPTPCommand::ResolveDevice(const void* device, const void** session, int& transport)
+{
     if (session != nullptr)
         *session = nullptr;
     if (device == nullptr)
@@ -272,7 +292,8 @@ int CPTPCommand::ResolveDevice(const void* device, const void** session, int& tr
     return transport == PTP_TYPE_UNKNOWN ? NsSDK::SDKErr_UNKNOWNDEVICE : 0;
 }
 
-int CPTPCommand::OpenSession(const void* device, const void** session, unsigned int timeout) {
+int CPTPCommand::OpenSession(const void* device, const void** session, unsigned int timeout)
+{
     int t = PTP_TYPE_UNKNOWN;
     if (int e = ResolveDevice(device, session, t))
         return e;
@@ -297,7 +318,8 @@ int CPTPCommand::OpenSession(const void* device, const void** session, unsigned 
     return 0;
 }
 
-int CPTPCommand::Open(const void* device, const void** session) {
+int CPTPCommand::Open(const void* device, const void** session)
+{
     int t = PTP_TYPE_UNKNOWN;
     if (int e = ResolveDevice(device, session, t))
         return e;
@@ -310,7 +332,8 @@ int CPTPCommand::Open(const void* device, const void** session) {
 
 CKTLPTPLib* CPTPCommand::SessionLib() { return m_iPTPType == PTP_TYPE_UNKNOWN ? nullptr : &m_Lib[m_iPTPType]; }
 
-int CPTPCommand::CloseTransport(const void* session, bool closePtpSession, bool blockOnFailure, unsigned int timeout) {
+int CPTPCommand::CloseTransport(const void* session, bool closePtpSession, bool blockOnFailure, unsigned int timeout)
+{
     if (session == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     Unblock(session);
@@ -323,7 +346,8 @@ int CPTPCommand::CloseTransport(const void* session, bool closePtpSession, bool 
     return r == 0 ? 0 : Converted(blockOnFailure ? session : nullptr, r);
 }
 
-int CPTPCommand::CloseSession(const void* session, unsigned int timeout) {
+int CPTPCommand::CloseSession(const void* session, unsigned int timeout)
+{
     return CloseTransport(session, true, true, timeout);
 }
 
@@ -331,8 +355,8 @@ int CPTPCommand::Close(const void* session) { return CloseTransport(session, fal
 
 int CPTPCommand::DisposeKtlHandle(const void* session) { return CloseTransport(session, false, true, 0); }
 
-int CPTPCommand::SetPtpEventCallback(const void* session, CKTLPTPLib::PtpEventCallback callback,
-                                     unsigned int userParam) {
+int CPTPCommand::SetPtpEventCallback(const void* session, CKTLPTPLib::PtpEventCallback callback, unsigned int userParam)
+{
     if (session == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     if (callback == nullptr)
@@ -341,27 +365,31 @@ int CPTPCommand::SetPtpEventCallback(const void* session, CKTLPTPLib::PtpEventCa
                         [&](CKTLPTPLib& lib) { return lib.KTL_PTP_SetPtpEventCallback(session, callback, userParam); });
 }
 
-int CPTPCommand::ResetPtpEventCallback(const void* session, unsigned int timeout) {
+int CPTPCommand::ResetPtpEventCallback(const void* session, unsigned int timeout)
+{
     if (session == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     return RunOnSession(session, false,
                         [&](CKTLPTPLib& lib) { return lib.KTL_PTP_ResetPtpEventCallback(session, timeout); });
 }
 
-int CPTPCommand::CheckCommunicationError(const void* session) {
+int CPTPCommand::CheckCommunicationError(const void* session)
+{
     return IsBlocked(session) ? NsSDK::SDKErr_TRANSPORT_3 : 0;
 }
 
 // ---- session operations
 
-int CPTPCommand::GetPTPDeviceInfo(const void* session, _KTL_PTP_DEVICE_INFO* info, unsigned int timeout) {
+int CPTPCommand::GetPTPDeviceInfo(const void* session, _KTL_PTP_DEVICE_INFO* info, unsigned int timeout)
+{
     if (info == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     return RunOnSession(session, true,
                         [&](CKTLPTPLib& lib) { return lib.KTL_PTP_GetDeviceInfo(session, info, timeout); });
 }
 
-int CPTPCommand::GetStorageIDs(const void* session, unsigned int* ids, unsigned int* count, unsigned int timeout) {
+int CPTPCommand::GetStorageIDs(const void* session, unsigned int* ids, unsigned int* count, unsigned int timeout)
+{
     if (count == nullptr || ids == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     return RunOnSession(session, true,
@@ -369,7 +397,8 @@ int CPTPCommand::GetStorageIDs(const void* session, unsigned int* ids, unsigned 
 }
 
 int CPTPCommand::GetStorageInfo(const void* session, unsigned int storageId, _KTL_PTP_STORAGE_INFO* info,
-                                unsigned int timeout) {
+                                unsigned int timeout)
+{
     if (info == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     return RunOnSession(session, false,
@@ -377,7 +406,8 @@ int CPTPCommand::GetStorageInfo(const void* session, unsigned int storageId, _KT
 }
 
 int CPTPCommand::GetNumObjects(const void* session, unsigned int storageId, unsigned int format, unsigned int* count,
-                               unsigned int timeout) {
+                               unsigned int timeout)
+{
     if (count == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     return RunOnSession(session, true, [&](CKTLPTPLib& lib) {
@@ -386,7 +416,8 @@ int CPTPCommand::GetNumObjects(const void* session, unsigned int storageId, unsi
 }
 
 int CPTPCommand::GetObjectHandles(const void* session, unsigned int storageId, unsigned int format,
-                                  unsigned int* handles, unsigned int* count, unsigned int timeout) {
+                                  unsigned int* handles, unsigned int* count, unsigned int timeout)
+{
     if (count == nullptr || handles == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     return RunOnSession(session, true, [&](CKTLPTPLib& lib) {
@@ -395,7 +426,8 @@ int CPTPCommand::GetObjectHandles(const void* session, unsigned int storageId, u
 }
 
 int CPTPCommand::GetObjectInfo(const void* session, unsigned int handle, _KTL_PTP_OBJECT_INFO* info,
-                               unsigned int timeout) {
+                               unsigned int timeout)
+{
     if (handle == 0 || info == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     if (IsBlocked(session))
@@ -412,7 +444,8 @@ int CPTPCommand::GetObjectInfo(const void* session, unsigned int handle, _KTL_PT
 }
 
 int CPTPCommand::GetObject(const void* session, unsigned int handle, unsigned int* size, unsigned char* buffer,
-                           GetObjectProgress progress, unsigned int timeout) {
+                           GetObjectProgress progress, unsigned int timeout)
+{
     if (handle == 0 || size == nullptr || buffer == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     if (progress != nullptr)
@@ -431,14 +464,16 @@ int CPTPCommand::GetObject(const void* session, unsigned int handle, unsigned in
 }
 
 int CPTPCommand::GetThumb(const void* session, unsigned int handle, unsigned int* size, unsigned char* buffer,
-                          unsigned int timeout) {
+                          unsigned int timeout)
+{
     if (handle == 0 || size == nullptr || buffer == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     return RunOnSession(session, false,
                         [&](CKTLPTPLib& lib) { return lib.KTL_PTP_GetThumb(session, handle, buffer, size, timeout); });
 }
 
-int CPTPCommand::DeleteObject(const void* session, unsigned int handle, unsigned int timeout) {
+int CPTPCommand::DeleteObject(const void* session, unsigned int handle, unsigned int timeout)
+{
     if (handle == 0)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     return RunOnSession(session, true,
@@ -446,39 +481,45 @@ int CPTPCommand::DeleteObject(const void* session, unsigned int handle, unsigned
 }
 
 int CPTPCommand::InitiateCapture(const void* session, unsigned int storageId, unsigned int format,
-                                 unsigned int* objectHandle, unsigned int timeout) {
+                                 unsigned int* objectHandle, unsigned int timeout)
+{
     return RunOnSession(session, true, [&](CKTLPTPLib& lib) {
         return lib.KTL_PTP_InitiateCapture(session, storageId, format, objectHandle, timeout);
     });
 }
 
 int CPTPCommand::InitiateOpenCapture(const void* session, unsigned int storageId, unsigned int format,
-                                     unsigned int timeout) {
+                                     unsigned int timeout)
+{
     return RunOnSession(session, true, [&](CKTLPTPLib& lib) {
         return lib.KTL_PTP_InitiateOpenCapture(session, storageId, format, timeout);
     });
 }
 
-int CPTPCommand::TerminateOpenCapture(const void* session, unsigned int timeout) {
+int CPTPCommand::TerminateOpenCapture(const void* session, unsigned int timeout)
+{
     return RunOnSession(session, true,
                         [&](CKTLPTPLib& lib) { return lib.KTL_PTP_TerminateOpenCapture(session, timeout); });
 }
 
-int CPTPCommand::CheckDataType(KTL_PTP_DATA_TYPE type) {
+int CPTPCommand::CheckDataType(KTL_PTP_DATA_TYPE type)
+{
     int t = static_cast<int>(type);
     if (t >= 1 && t <= 6)
         return 1;
     return type == KTL_PTP_DATA_TYPE_STR ? 3 : 0;
 }
 
-int CPTPCommand::CheckDescDataType(KTL_PTP_DATA_TYPE type) {
+int CPTPCommand::CheckDescDataType(KTL_PTP_DATA_TYPE type)
+{
     int t = static_cast<int>(type);
     if (t >= 0 && t <= 6)
         return 1;
     return type == KTL_PTP_DATA_TYPE_STR ? 3 : 0;
 }
 
-int CPTPCommand::CheckFormatCode(unsigned int format) {
+int CPTPCommand::CheckFormatCode(unsigned int format)
+{
     if (format >= 0x3000 && format <= 0x300C)
         return 0;
     if (format >= 0x3800 && format <= 0x3810 && format != 0x3806 && format != 0x380C)
@@ -487,7 +528,8 @@ int CPTPCommand::CheckFormatCode(unsigned int format) {
 }
 
 int CPTPCommand::SetDeviceProperty(const void* session, unsigned short code, KTL_PTP_DATA_TYPE type,
-                                   SET_DEVICE_PROP_DATA data, unsigned int timeout) {
+                                   SET_DEVICE_PROP_DATA data, unsigned int timeout)
+{
     int k = CheckDataType(type);
     if (k == 0)
         return NsSDK::SDKErr_DATATYPE;
@@ -499,7 +541,8 @@ int CPTPCommand::SetDeviceProperty(const void* session, unsigned short code, KTL
 }
 
 int CPTPCommand::GetDeviceProperty(const void* session, unsigned short code, KTL_PTP_DATA_TYPE type,
-                                   GET_DEVICE_PROP_DATA data, unsigned int size, unsigned int timeout) {
+                                   GET_DEVICE_PROP_DATA data, unsigned int size, unsigned int timeout)
+{
     int k = CheckDataType(type);
     if (k == 0)
         return NsSDK::SDKErr_DATATYPE;
@@ -511,7 +554,8 @@ int CPTPCommand::GetDeviceProperty(const void* session, unsigned short code, KTL
 }
 
 void CPTPCommand::PrepareDevicePropDescInt(_KTL_PTP_DEVICE_PROP_DESC_INT& desc, unsigned short code,
-                                           KTL_PTP_DATA_TYPE type, unsigned int count, void* values) {
+                                           KTL_PTP_DATA_TYPE type, unsigned int count, void* values)
+{
     m_pPlatform->GetToolMemory()->MemClear(&desc, sizeof desc);
     desc.DevicePropertyCode = code;
     desc.DataType = type;
@@ -521,7 +565,8 @@ void CPTPCommand::PrepareDevicePropDescInt(_KTL_PTP_DEVICE_PROP_DESC_INT& desc, 
 }
 
 void CPTPCommand::PrepareDevicePropDescStr(_KTL_PTP_DEVICE_PROP_DESC_STR& desc, unsigned short code, unsigned int count,
-                                           void* values) {
+                                           void* values)
+{
     m_pPlatform->GetToolMemory()->MemClear(&desc, sizeof desc);
     desc.DevicePropertyCode = code;
     desc.DataType = KTL_PTP_DATA_TYPE_STR;
@@ -532,7 +577,8 @@ void CPTPCommand::PrepareDevicePropDescStr(_KTL_PTP_DEVICE_PROP_DESC_STR& desc, 
 
 int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code, KTL_PTP_DATA_TYPE& type,
                                        KTL_PTP_PROP_GET_SET& getSet, GET_DEVICE_PROP_DATA values, unsigned int* count,
-                                       KTL_PTP_PROP_FORM_FLAG* form, void* step, unsigned int timeout) {
+                                       KTL_PTP_PROP_FORM_FLAG* form, void* step, unsigned int timeout)
+{
     int k = CheckDescDataType(type);
     if (k == 0)
         return NsSDK::SDKErr_DATATYPE;
@@ -606,7 +652,8 @@ int CPTPCommand::GetDevicePropertyDesc(const void* session, unsigned short code,
 int CPTPCommand::VendorExtensionOperation(const void* session, unsigned short opcode, KTL_PTP_DATA_DIR dir,
                                           unsigned int* params, int paramCount, unsigned char* data, int* dataSize,
                                           unsigned short* responseCode, unsigned int* responseParams,
-                                          int* responseParamCount, unsigned int timeout) {
+                                          int* responseParamCount, unsigned int timeout)
+{
     return RunOnSession(session, true, [&](CKTLPTPLib& lib) {
         return lib.KTL_PTP_VendorExtensionOperation(session, opcode, dir, params, paramCount, data, dataSize,
                                                     responseCode, responseParams, responseParamCount, timeout);

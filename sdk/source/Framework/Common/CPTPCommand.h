@@ -138,7 +138,9 @@ private:
     CKTLPTPLib* SessionLib();
     // One session operation after its argument checks: the blocked check (when the operation has one), then
     // the module call on the session's transport, its failure converted with the session.
-    template <class Call> int RunOnSession(const void* session, bool blockedCheck, Call call) {
+    template <class Call>
+    int RunOnSession(const void* session, bool blockedCheck, Call call)
+    {
         if (blockedCheck && IsBlocked(session))
             return NsSDK::SDKErr_TRANSPORT_3;
         CKTLPTPLib* lib = SessionLib();

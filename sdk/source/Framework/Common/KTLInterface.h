@@ -39,7 +39,8 @@ struct KTL_Functions {
     KTL_SetDeviceBusyRetryInfo_t SetDeviceBusyRetryInfo;
 };
 
-inline GET_DEVICE_PROP_DATA KTLGetData(void* destination) {
+inline GET_DEVICE_PROP_DATA KTLGetData(void* destination)
+{
     GET_DEVICE_PROP_DATA data;
     data.pData = destination;
     return data;
@@ -47,12 +48,14 @@ inline GET_DEVICE_PROP_DATA KTLGetData(void* destination) {
 inline void* KTLGetDataAddress(GET_DEVICE_PROP_DATA data) { return data.pData; }
 
 // An integer value: its low 32 bits, the high bits clear.
-inline SET_DEVICE_PROP_DATA KTLSetDataInt(std::uint64_t value) {
+inline SET_DEVICE_PROP_DATA KTLSetDataInt(std::uint64_t value)
+{
     SET_DEVICE_PROP_DATA data;
     data.raw = value & 0xFFFFFFFFu;
     return data;
 }
-inline SET_DEVICE_PROP_DATA KTLSetDataText(const char* text) {
+inline SET_DEVICE_PROP_DATA KTLSetDataText(const char* text)
+{
     SET_DEVICE_PROP_DATA data;
     data.pString = text;
     return data;

@@ -22,11 +22,11 @@ enum SDKErr : std::int32_t {
     SDKErr_NOTFOUND = 21,
     SDKErr_UNKNOWNDEVICE = 22,
     SDKErr_TRANSPORT_1 = 23,
-    SDKErr_TRANSPORT_2 = 24, // also a description whose data type is not the kind asked for
-    SDKErr_TRANSPORT_3 = 25, // also any transport number the table does not list; blocks the session
-    SDKErr_TRANSPORT_4 = 26, // time-out
+    SDKErr_TRANSPORT_2 = 24,  // also a description whose data type is not the kind asked for
+    SDKErr_TRANSPORT_3 = 25,  // also any transport number the table does not list; blocks the session
+    SDKErr_TRANSPORT_4 = 26,  // time-out
     SDKErr_DEVICELOST = 31,
-    SDKErr_TRANSPORT_FF = 32, // blocks the session
+    SDKErr_TRANSPORT_FF = 32,  // blocks the session
     SDKErr_PTP_2000 = 35,
     SDKErr_PTP_GENERAL = 36,
     SDKErr_PTP_NOTSUPPORTED = 39,
@@ -44,11 +44,11 @@ enum SDKErr : std::int32_t {
     SDKErr_NOAPIINFO = 73,
     SDKErr_PARAMKIND = 74,
     SDKErr_NOTSHOOTINGCAMERA = 75,
-    SDKErr_INITFAILED = 0x9002, // recorded as the number itself when no error-number object exists
+    SDKErr_INITFAILED = 0x9002,  // recorded as the number itself when no error-number object exists
     SDKErr_EXITFAILED = 0x1001,
 };
 
-} // namespace NsSDK
+}  // namespace NsSDK
 
 namespace NsKTLPTPLib {
 
@@ -66,4 +66,4 @@ enum KTLPTPErr : std::int32_t {
     KTLPTPErr_PTP_SESSION_ALREADY_OPEN = 0x201E,
 };
 
-} // namespace NsKTLPTPLib
+}  // namespace NsKTLPTPLib

@@ -20,7 +20,8 @@ const CConvertModelDependenceSetting::ApiCodeConvert CConvertModelDependenceSett
 
 CConvertModelDependenceSetting* CConvertModelDependenceSetting::CreateInstance() { return GetInstance(); }
 
-CConvertModelDependenceSetting* CConvertModelDependenceSetting::GetInstance() {
+CConvertModelDependenceSetting* CConvertModelDependenceSetting::GetInstance()
+{
     // The close thread and command threads may ask at once: one object wins, the other is dropped.
     CConvertModelDependenceSetting* current = g_instance.load();
     if (current != nullptr)
@@ -35,7 +36,8 @@ CConvertModelDependenceSetting* CConvertModelDependenceSetting::GetInstance() {
 
 void CConvertModelDependenceSetting::DeleteInstance() { delete g_instance.exchange(nullptr); }
 
-const CCommonAPI::PARAM_CONV* CConvertModelDependenceSetting::GetConvertTbl(int apiCode, int index, int* rows) {
+const CCommonAPI::PARAM_CONV* CConvertModelDependenceSetting::GetConvertTbl(int apiCode, int index, int* rows)
+{
     if (apiCode != API_CAP_RELEASE || index != 0)
         return nullptr;
     if (rows != nullptr)
@@ -43,6 +45,7 @@ const CCommonAPI::PARAM_CONV* CConvertModelDependenceSetting::GetConvertTbl(int 
     return m_tblRelease;
 }
 
-int CConvertModelDependenceSetting::GetConvertTblCount(int apiCode, int index) {
+int CConvertModelDependenceSetting::GetConvertTblCount(int apiCode, int index)
+{
     return apiCode == API_CAP_RELEASE && index == 0 ? RELEASE_ROWS : 0;
 }

@@ -12,17 +12,23 @@ const char* const CModelDependentSDK::APIName_PropChangedNotify = "RSDK_PropChan
 const char* const CModelDependentSDK::APIName_GetChangedProperty = "RSDK_GetChangedProperty";
 
 namespace {
-template <class T> T entry(void* address) { return reinterpret_cast<T>(address); }
-} // namespace
+template <class T>
+T entry(void* address)
+{
+    return reinterpret_cast<T>(address);
+}
+}  // namespace
 
-CModelDependentSDK::~CModelDependentSDK() {
+CModelDependentSDK::~CModelDependentSDK()
+{
     // The last holder goes: no call is in the module any more.
     if (m_bExitAtUnload)
         ExitByRSDK(m_hExitCamera, m_pExitSDK);
     Unload();
 }
 
-bool CModelDependentSDK::BeginUse() {
+bool CModelDependentSDK::BeginUse()
+{
     std::lock_guard<std::mutex> lock(m_useLock);
     if (m_bUsesStopped)
         return false;
@@ -30,23 +36,27 @@ bool CModelDependentSDK::BeginUse() {
     return true;
 }
 
-void CModelDependentSDK::EndUse() {
+void CModelDependentSDK::EndUse()
+{
     std::lock_guard<std::mutex> lock(m_useLock);
     if (--m_nUses == 0)
         m_unused.notify_all();
 }
 
-void CModelDependentSDK::StopUses() {
+void CModelDependentSDK::StopUses()
+{
     std::lock_guard<std::mutex> lock(m_useLock);
     m_bUsesStopped = true;
 }
 
-bool CModelDependentSDK::WaitUnused(unsigned long milliseconds) {
+bool CModelDependentSDK::WaitUnused(unsigned long milliseconds)
+{
     std::unique_lock<std::mutex> lock(m_useLock);
     return m_unused.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_nUses == 0; });
 }
 
-void CModelDependentSDK::Retire(RSDK_HANDLE hCamera, CSDKAPI* sdk) {
+void CModelDependentSDK::Retire(RSDK_HANDLE hCamera, CSDKAPI* sdk)
+{
     {
         std::lock_guard<std::mutex> lock(m_useLock);
         m_bUsesStopped = true;
@@ -61,7 +71,8 @@ void CModelDependentSDK::Retire(RSDK_HANDLE hCamera, CSDKAPI* sdk) {
     ExitByRSDK(hCamera, sdk);
 }
 
-void* CModelDependentSDK::Load(const char* name) {
+void* CModelDependentSDK::Load(const char* name)
+{
     if (m_pPlatformDependent == nullptr)
         return nullptr;
     if (m_hModule == nullptr) {
@@ -77,7 +88,8 @@ void* CModelDependentSDK::Load(const char* name) {
     return m_hModule;
 }
 
-bool CModelDependentSDK::InitRSDKInterface() {
+bool CModelDependentSDK::InitRSDKInterface()
+{
     if (m_pPlatformDependent == nullptr || m_hModule == nullptr)
         return false;
     CToolExternalModule* tool = m_pPlatformDependent->GetToolExternalModule();
@@ -85,12 +97,13 @@ bool CModelDependentSDK::InitRSDKInterface() {
     m_pInitByRSDK = entry<RSDK_InitByRSDK_t>(tool->GetProcAddress(m_hModule, APIName_InitByRSDK));
     m_pExitByRSDK = entry<RSDK_ExitByRSDK_t>(tool->GetProcAddress(m_hModule, APIName_ExitByRSDK));
     m_pPropChangedNotify = entry<RSDK_PropChangedNotify_t>(tool->GetProcAddress(m_hModule, APIName_PropChangedNotify));
-    m_pGetChangedProperty =
-        entry<RSDK_GetChangedProperty_t>(tool->GetProcAddress(m_hModule, APIName_GetChangedProperty));
+    m_pGetChangedProperty = entry<RSDK_GetChangedProperty_t>(
+        tool->GetProcAddress(m_hModule, APIName_GetChangedProperty));
     return m_pInitByRSDK != nullptr && m_pExitByRSDK != nullptr;
 }
 
-bool CModelDependentSDK::Unload() {
+bool CModelDependentSDK::Unload()
+{
     if (m_hModule == nullptr || m_pPlatformDependent == nullptr)
         return false;
     m_pPlatformDependent->GetToolExternalModule()->UnloadLibrary(m_hModule);
@@ -104,15 +117,18 @@ bool CModelDependentSDK::Unload() {
     return true;
 }
 
-bool CModelDependentSDK::InitByRSDK(RSDK_HANDLE hCamera, CSDKAPI* sdk) {
+bool CModelDependentSDK::InitByRSDK(RSDK_HANDLE hCamera, CSDKAPI* sdk)
+{
     return m_pInitByRSDK != nullptr && m_pInitByRSDK(hCamera, sdk) == 0;
 }
 
-long CModelDependentSDK::ExitByRSDK(RSDK_HANDLE hCamera, CSDKAPI* sdk) {
+long CModelDependentSDK::ExitByRSDK(RSDK_HANDLE hCamera, CSDKAPI* sdk)
+{
     return m_pExitByRSDK == nullptr ? 0 : m_pExitByRSDK(hCamera, sdk);
 }
 
-long CModelDependentSDK::PropChangedNotify(RSDK_HANDLE hCamera, PropData* change, PropData** out) {
+long CModelDependentSDK::PropChangedNotify(RSDK_HANDLE hCamera, PropData* change, PropData** out)
+{
     if (m_pPropChangedNotify == nullptr) {
         if (out != nullptr)
             *out = nullptr;
@@ -122,11 +138,13 @@ long CModelDependentSDK::PropChangedNotify(RSDK_HANDLE hCamera, PropData* change
 }
 
 long CModelDependentSDK::GetChangedProperty(RSDK_HANDLE hCamera, std::vector<PropData>* changes,
-                                            RSDK_CHANGEDPROPERTY* out) {
+                                            RSDK_CHANGEDPROPERTY* out)
+{
     return m_pGetChangedProperty == nullptr ? 0 : m_pGetChangedProperty(hCamera, changes, out);
 }
 
-char* CModelDependentSDK::APICode2APIName(long code, char* name, long* count, char* info) {
+char* CModelDependentSDK::APICode2APIName(long code, char* name, long* count, char* info)
+{
     if (code == -1 && m_hModule != nullptr && m_pPlatformDependent != nullptr) {
         char version[NAME_SIZE] = {};
         char path[1024] = {};
@@ -156,7 +174,8 @@ char* CModelDependentSDK::APICode2APIName(long code, char* name, long* count, ch
     return nullptr;
 }
 
-CModelDependentSDK::ModuleFunction CModelDependentSDK::GetAPIInfo(long code, long* count, char* info) {
+CModelDependentSDK::ModuleFunction CModelDependentSDK::GetAPIInfo(long code, long* count, char* info)
+{
     if (m_hModule == nullptr || m_pPlatformDependent == nullptr)
         return nullptr;
     char name[NAME_SIZE] = {};

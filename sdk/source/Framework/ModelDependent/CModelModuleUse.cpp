@@ -3,7 +3,8 @@
 #include "Framework/Common/CHandleData.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
 
-CModelModuleUse::CModelModuleUse(RSDK_HANDLE hCamera) {
+CModelModuleUse::CModelModuleUse(RSDK_HANDLE hCamera)
+{
     CHandleData::WithHandleData(hCamera, [this](CHandleData& data) {
         m_module = data.m_pModelDependentSDK;
         if (m_module == nullptr) {
@@ -17,7 +18,8 @@ CModelModuleUse::CModelModuleUse(RSDK_HANDLE hCamera) {
     });
 }
 
-CModelModuleUse::~CModelModuleUse() {
+CModelModuleUse::~CModelModuleUse()
+{
     if (m_state == State::Used)
         m_module->EndUse();
     // Releasing the module outside the list of live handles: the last holder unloads it.

@@ -11,10 +11,10 @@ class CModelDependentSDK;
 class CModelModuleUse {
 public:
     enum class State {
-        Used,     // the module is held for the call
-        NoHandle, // the handle is not (or no longer) live
-        NoModule, // the camera has no module
-        Closing,  // the camera's close has begun: its module takes no call any more
+        Used,      // the module is held for the call
+        NoHandle,  // the handle is not (or no longer) live
+        NoModule,  // the camera has no module
+        Closing,   // the camera's close has begun: its module takes no call any more
     };
 
     explicit CModelModuleUse(RSDK_HANDLE hCamera);

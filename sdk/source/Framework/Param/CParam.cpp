@@ -9,7 +9,8 @@
 namespace {
 
 // Three fields split at the first two separators; the rest of the text is the third.
-bool threeFields(const char* text, char separator, int* a, int* b, int* c) {
+bool threeFields(const char* text, char separator, int* a, int* b, int* c)
+{
     if (text == nullptr || a == nullptr || b == nullptr || c == nullptr)
         return false;
     const char* first = std::strchr(text, separator);
@@ -26,17 +27,20 @@ bool threeFields(const char* text, char separator, int* a, int* b, int* c) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool CParam::ConvertRGBGainStrToInt(const char* text, int* r, int* g, int* b) {
+bool CParam::ConvertRGBGainStrToInt(const char* text, int* r, int* g, int* b)
+{
     return threeFields(text, ':', r, g, b);
 }
 
-bool CParam::ConvertFocusAreaStrToInt(const char* text, int* x, int* y, int* size) {
+bool CParam::ConvertFocusAreaStrToInt(const char* text, int* x, int* y, int* size)
+{
     return threeFields(text, ',', x, y, size);
 }
 
-const CCommonAPI::PARAM_CONV* CParam::ConvertTable(int index, int* rows) {
+const CCommonAPI::PARAM_CONV* CParam::ConvertTable(int index, int* rows)
+{
     *rows = 0;
     return CConvertModelDependenceSetting::GetConvertTbl(GetApiNumber(), index, rows);
 }

@@ -8,7 +8,9 @@
 class CParam : public CCommonAPI {
 public:
     CParam(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CCommonAPI(apiCode, hCamera), m_wPropCode(propCode), m_eDataType(dataType) {}
+        : CCommonAPI(apiCode, hCamera), m_wPropCode(propCode), m_eDataType(dataType)
+    {
+    }
 
     unsigned short GetPropCode() const { return m_wPropCode; }
     KTL_PTP_DATA_TYPE GetDataType() const { return m_eDataType; }
@@ -21,7 +23,9 @@ public:
 protected:
     // The first steps of every role: the handle check, the role's before-step, then the serving instance. A
     // failure is raised.
-    template <class BeforeStep> CSDKAPI& BeginRole(BeforeStep before) {
+    template <class BeforeStep>
+    CSDKAPI& BeginRole(BeforeStep before)
+    {
         if (NsSDK::SDKErr e = CheckCameraHandle())
             throw e;
         if (NsSDK::SDKErr e = before())

@@ -4,7 +4,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForGetCapsFunc::GetCapsFunc() {
+SDKErr CParamForGetCapsFunc::GetCapsFunc()
+{
     try {
         CSDKAPI& instance = BeginRole([this] { return GetCapsFunc_BeforeGetParam(); });
         KTL_PTP_DATA_TYPE type = m_eDataType;
@@ -20,7 +21,8 @@ SDKErr CParamForGetCapsFunc::GetCapsFunc() {
     }
 }
 
-bool CParamForGetCapsFunc::QueryMinMaxValue(int count, const int* values, int* min, int* max) {
+bool CParamForGetCapsFunc::QueryMinMaxValue(int count, const int* values, int* min, int* max)
+{
     if (count <= 0 || values == nullptr || min == nullptr || max == nullptr)
         return false;
     const auto [lo, hi] = std::minmax_element(values, values + count);

@@ -5,7 +5,9 @@
 class CParamForGetCapsFunc : public virtual CParam {
 public:
     CParamForGetCapsFunc(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
     virtual NsSDK::SDKErr GetCapsFunc_BeforeGetParam() = 0;
     virtual GET_DEVICE_PROP_DATA GetCapsFunc_ReceiveBuffer() = 0;

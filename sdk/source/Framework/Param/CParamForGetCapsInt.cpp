@@ -4,7 +4,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForGetCapsInt::GetCapsFunc_BeforeGetParam() {
+SDKErr CParamForGetCapsInt::GetCapsFunc_BeforeGetParam()
+{
     if (m_plCount == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     if (*m_plCount < 0 && m_plList != nullptr)
@@ -15,7 +16,8 @@ SDKErr CParamForGetCapsInt::GetCapsFunc_BeforeGetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-int CParamForGetCapsInt::GetCapsFunc_ReturnValue(SDKErr e) {
+int CParamForGetCapsInt::GetCapsFunc_ReturnValue(SDKErr e)
+{
     if (e != NsSDK::SDKErr_OK)
         return SdkApiReturnValue(e);
     if (m_dwReceivedCount > RECEIVE_CAPACITY)
@@ -38,14 +40,16 @@ int CParamForGetCapsInt::GetCapsFunc_ReturnValue(SDKErr e) {
     return SdkApiReturnValue(NsSDK::SDKErr_OK);
 }
 
-bool CParamForGetCapsInt::ToApiValue(std::int32_t device, long* api) {
+bool CParamForGetCapsInt::ToApiValue(std::int32_t device, long* api)
+{
     *api = device;
     int rows = 0;
     const PARAM_CONV* table = ConvertTable(0, &rows);
     return table == nullptr || GetApiValueFromParamConvTable(table, rows, device, api);
 }
 
-long CParamForGetCapsInt::ConvertToEnum(long* plNum, long* plList) {
+long CParamForGetCapsInt::ConvertToEnum(long* plNum, long* plList)
+{
     if (plNum == nullptr) {
         SdkApiReturnValue(NsSDK::SDKErr_INVALIDPARAM);
         return 0;

@@ -9,9 +9,12 @@ public:
     static constexpr unsigned int RECEIVE_CAPACITY = 760;
 
     CParamForGetCapsInt(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetCapsFunc(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetCapsFunc(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
-    virtual void GetApiCapsBuffer(long* list, long* count) {
+    virtual void GetApiCapsBuffer(long* list, long* count)
+    {
         m_plList = list;
         m_plCount = count;
     }

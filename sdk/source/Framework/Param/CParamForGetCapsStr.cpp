@@ -8,7 +8,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForGetCapsStr::GetCapsFunc_BeforeGetParam() {
+SDKErr CParamForGetCapsStr::GetCapsFunc_BeforeGetParam()
+{
     if (m_piCount == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     if (*m_piCount < 0 && m_ppList != nullptr)
@@ -28,7 +29,8 @@ SDKErr CParamForGetCapsStr::GetCapsFunc_BeforeGetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-int CParamForGetCapsStr::GetCapsFunc_ReturnValue(SDKErr e) {
+int CParamForGetCapsStr::GetCapsFunc_ReturnValue(SDKErr e)
+{
     if (e == NsSDK::SDKErr_OK && m_dwReceivedCount > RECEIVE_CAPACITY)
         e = NsSDK::SDKErr_UNKNOWNDEVICE;
     if (e == NsSDK::SDKErr_OK) {

@@ -14,9 +14,12 @@ public:
     static constexpr int API_CAP_MOVIE_SHUTTER_SPEED = 0x1340;
 
     CParamForGetCapsStr(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetCapsFunc(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetCapsFunc(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
-    virtual void GetApiCapsBuffer(char** list, int* count) {
+    virtual void GetApiCapsBuffer(char** list, int* count)
+    {
         m_ppList = list;
         m_piCount = count;
     }

@@ -6,7 +6,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForGetFunc::GetParamFunc() {
+SDKErr CParamForGetFunc::GetParamFunc()
+{
     try {
         CSDKAPI& instance = BeginRole([this] { return GetFunc_BeforeGetParam(); });
         int r = instance.m_PTPCmd.GetDeviceProperty(GetSessionHandle(), m_wPropCode, m_eDataType,
@@ -20,7 +21,8 @@ SDKErr CParamForGetFunc::GetParamFunc() {
 }
 
 bool CParamForGetFunc::ConvertDateTimeStrToInt(const char* text, int* year, int* month, int* day, int* hour,
-                                               int* minute, int* second) {
+                                               int* minute, int* second)
+{
     if (m_pPlatformDependent == nullptr || text == nullptr || year == nullptr || month == nullptr || day == nullptr ||
         hour == nullptr || minute == nullptr || second == nullptr)
         return false;

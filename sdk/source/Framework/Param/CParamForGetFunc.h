@@ -5,7 +5,9 @@
 class CParamForGetFunc : public virtual CParam {
 public:
     CParamForGetFunc(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
     virtual NsSDK::SDKErr GetFunc_BeforeGetParam() = 0;
     virtual NsSDK::SDKErr GetFunc_AfterGetParam() { return NsSDK::SDKErr_OK; }

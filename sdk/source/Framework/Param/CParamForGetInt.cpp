@@ -2,7 +2,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForGetInt::GetFunc_BeforeGetParam() {
+SDKErr CParamForGetInt::GetFunc_BeforeGetParam()
+{
     if (m_plOut == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     m_iReceive = 0;
@@ -10,14 +11,16 @@ SDKErr CParamForGetInt::GetFunc_BeforeGetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CParamForGetInt::GetFunc_AfterGetParam() {
+SDKErr CParamForGetInt::GetFunc_AfterGetParam()
+{
     *m_plOut = m_iReceive;
     return NsSDK::SDKErr_OK;
 }
 
 GET_DEVICE_PROP_DATA CParamForGetInt::GetFunc_ReceiveValue() { return KTLGetData(m_piReceive); }
 
-bool CParamForGetInt::ConvertTOAPIValue(long* value, int index) {
+bool CParamForGetInt::ConvertTOAPIValue(long* value, int index)
+{
     int rows = 0;
     const PARAM_CONV* table = ConvertTable(index, &rows);
     if (table == nullptr)

@@ -5,7 +5,9 @@
 class CParamForGetInt : public CParamForGetFunc {
 public:
     CParamForGetInt(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetFunc(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetFunc(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
     virtual void GetApiParam(long* out) { m_plOut = out; }
     NsSDK::SDKErr GetFunc_BeforeGetParam() override;

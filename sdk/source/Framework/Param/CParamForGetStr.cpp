@@ -2,7 +2,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForGetStr::GetFunc_BeforeGetParam() {
+SDKErr CParamForGetStr::GetFunc_BeforeGetParam()
+{
     if (SDKErr e = CheckCameraHandle())
         return e;
     if (m_pBuffer == nullptr)

@@ -5,9 +5,12 @@
 class CParamForGetStr : public CParamForGetFunc {
 public:
     CParamForGetStr(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetFunc(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForGetFunc(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
-    virtual void GetApiParam(char* buffer, int size) {
+    virtual void GetApiParam(char* buffer, int size)
+    {
         m_pBuffer = buffer;
         m_iSize = size;
     }

@@ -7,7 +7,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForSetFunc::SetParamFunc() {
+SDKErr CParamForSetFunc::SetParamFunc()
+{
     try {
         CSDKAPI& instance = BeginRole([this] { return SetFunc_BeforeSetParam(); });
         return static_cast<SDKErr>(instance.m_PTPCmd.SetDeviceProperty(GetSessionHandle(), m_wPropCode, m_eDataType,
@@ -17,7 +18,8 @@ SDKErr CParamForSetFunc::SetParamFunc() {
     }
 }
 
-bool CParamForSetFunc::ConvertRGBGainToStr(int r, int g, int b, unsigned int* size, char* out) {
+bool CParamForSetFunc::ConvertRGBGainToStr(int r, int g, int b, unsigned int* size, char* out)
+{
     if (size == nullptr)
         return false;
     CToolString tool;

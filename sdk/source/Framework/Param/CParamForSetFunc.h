@@ -5,7 +5,9 @@
 class CParamForSetFunc : public virtual CParam {
 public:
     CParamForSetFunc(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
     virtual NsSDK::SDKErr SetFunc_BeforeSetParam() = 0;
     virtual SET_DEVICE_PROP_DATA SetFunc_SendValue() = 0;

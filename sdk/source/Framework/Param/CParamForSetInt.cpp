@@ -2,7 +2,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CParamForSetInt::SetFunc_BeforeSetParam() {
+SDKErr CParamForSetInt::SetFunc_BeforeSetParam()
+{
     if (SDKErr e = CheckCameraHandle())
         return e;
     m_ullDevValue = static_cast<std::uint32_t>(m_lApiValue);
@@ -11,7 +12,8 @@ SDKErr CParamForSetInt::SetFunc_BeforeSetParam() {
 
 SET_DEVICE_PROP_DATA CParamForSetInt::SetFunc_SendValue() { return KTLSetDataInt(m_ullDevValue); }
 
-bool CParamForSetInt::ConvertTODevPropValue(int* value, int index) {
+bool CParamForSetInt::ConvertTODevPropValue(int* value, int index)
+{
     int rows = 0;
     const PARAM_CONV* table = ConvertTable(index, &rows);
     if (table == nullptr)

@@ -5,7 +5,9 @@
 class CParamForSetInt : public CParamForSetFunc {
 public:
     CParamForSetInt(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType), CParamForSetFunc(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForSetFunc(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
     virtual void SetApiParam(long value) { m_lApiValue = value; }
     NsSDK::SDKErr SetFunc_BeforeSetParam() override;

@@ -5,7 +5,9 @@
 class CParamForSetStr : public CParamForSetFunc {
 public:
     CParamForSetStr(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType), CParamForSetFunc(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForSetFunc(apiCode, hCamera, propCode, dataType)
+    {
+    }
 
     virtual void SetApiParam(char* text) { m_pString = text; }
     NsSDK::SDKErr SetFunc_BeforeSetParam() override;

@@ -12,11 +12,13 @@ public:
 // Holds an exclusion for a scope, so that every way out of a call leaves it.
 class CToolCriticalSectionGuard {
 public:
-    explicit CToolCriticalSectionGuard(CToolCriticalSection* cs) : m_cs(cs) {
+    explicit CToolCriticalSectionGuard(CToolCriticalSection* cs) : m_cs(cs)
+    {
         if (m_cs != nullptr)
             m_cs->EnterCriticalSection();
     }
-    ~CToolCriticalSectionGuard() {
+    ~CToolCriticalSectionGuard()
+    {
         if (m_cs != nullptr)
             m_cs->LeaveCriticalSection();
     }

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
-char* CToolString::StrCopy(char* dst, unsigned int size, const char* src) {
+char* CToolString::StrCopy(char* dst, unsigned int size, const char* src)
+{
     if (dst == nullptr || size == 0)
         return dst;
     if (src == nullptr)
@@ -19,7 +20,8 @@ char* CToolString::StrCopy(char* dst, unsigned int size, const char* src) {
     return dst;
 }
 
-char* CToolString::StrCopy(char* dst, unsigned int size, const char* src, unsigned int n) {
+char* CToolString::StrCopy(char* dst, unsigned int size, const char* src, unsigned int n)
+{
     if (dst == nullptr || size == 0)
         return dst;
     if (n > size)
@@ -34,7 +36,8 @@ unsigned long CToolString::StrLen(const char* text) { return text == nullptr ? 0
 
 char* CToolString::StrFind(const char* text, const char* part) { return const_cast<char*>(std::strstr(text, part)); }
 
-char* CToolString::AppendStr(char* dst, unsigned int size, const char* src) {
+char* CToolString::AppendStr(char* dst, unsigned int size, const char* src)
+{
     if (dst == nullptr || size == 0 || src == nullptr)
         return dst;
     std::size_t used = strnlen(dst, size);
@@ -44,7 +47,8 @@ char* CToolString::AppendStr(char* dst, unsigned int size, const char* src) {
     return dst;
 }
 
-void CToolString::StrWithFormat(char* dst, const char* format, ...) {
+void CToolString::StrWithFormat(char* dst, const char* format, ...)
+{
     va_list ap;
     va_start(ap, format);
     std::vsnprintf(dst, TEXT_FIELD_SIZE, format, ap);
@@ -53,7 +57,8 @@ void CToolString::StrWithFormat(char* dst, const char* format, ...) {
 
 int CToolString::StrToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
-unsigned int CToolString::StrToUInt(const char* text) {
+unsigned int CToolString::StrToUInt(const char* text)
+{
     return static_cast<unsigned int>(std::strtoul(text, nullptr, 10));
 }
 
@@ -61,7 +66,8 @@ void CToolString::IntToStr(int value, char* dst) { std::snprintf(dst, TEXT_FIELD
 
 void CToolString::UIntToStr(unsigned int value, char* dst) { std::snprintf(dst, TEXT_FIELD_SIZE, "%u", value); }
 
-unsigned long CToolString::UnicodeToChar(unsigned int*, char* dst, unsigned int, void* wideText, unsigned int size) {
+unsigned long CToolString::UnicodeToChar(unsigned int*, char* dst, unsigned int, void* wideText, unsigned int size)
+{
     if (dst == nullptr || size == 0)
         return 0;
     std::memset(dst, 0, size);
@@ -76,7 +82,8 @@ unsigned long CToolString::UnicodeToChar(unsigned int*, char* dst, unsigned int,
 }
 
 unsigned int CToolString::GetField(const char* line, char separator, unsigned int index, char* out,
-                                   unsigned int outSize) {
+                                   unsigned int outSize)
+{
     if (line == nullptr)
         return 0;
     const char* start = line;

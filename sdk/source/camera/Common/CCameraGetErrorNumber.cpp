@@ -21,27 +21,31 @@ const CCameraGetErrorNumber::SDKErrAndCameraErr CCameraGetErrorNumber::SDKErrAnd
     {72, 0x1012}, {73, 0x1013}, {74, 0x1014}, {75, 0x1015},
 };
 
-CGetErrorNumber* CCameraGetErrorNumber::Clone() {
+CGetErrorNumber* CCameraGetErrorNumber::Clone()
+{
     auto* copy = new (std::nothrow) CCameraGetErrorNumber(m_iApiCode, m_hCamera);
     if (copy != nullptr)
         copy->SetPTPCommand(m_pPTPCommand);
     return copy;
 }
 
-int CCameraGetErrorNumber::SDKErrToCameraErr(SDKErr e) {
+int CCameraGetErrorNumber::SDKErrToCameraErr(SDKErr e)
+{
     for (const auto& row : SDKErrAndCameraErrTbl)
         if (row.sdkErr == e)
             return row.number;
     return 0;
 }
 
-bool CCameraGetErrorNumber::IsTableConverted(SDKErr e) {
+bool CCameraGetErrorNumber::IsTableConverted(SDKErr e)
+{
     int v = e;
     return (v >= 1 && v <= 34) || v == 39 || v == 46 || v == 59 || v == 62 || v == 67 || v == 68 ||
            (v >= 70 && v <= 75);
 }
 
-int CCameraGetErrorNumber::ErrorStatusToNumber(long status) {
+int CCameraGetErrorNumber::ErrorStatusToNumber(long status)
+{
     switch (status) {
     case 1: return 0x1002;
     case 2: return 0x2003;
@@ -57,7 +61,8 @@ int CCameraGetErrorNumber::ErrorStatusToNumber(long status) {
     }
 }
 
-void CCameraGetErrorNumber::SetErrorCode(RSDK_HANDLE h, int apiCode, SDKErr e) {
+void CCameraGetErrorNumber::SetErrorCode(RSDK_HANDLE h, int apiCode, SDKErr e)
+{
     if (IsTableConverted(e))
         SetErrorNumber(h, apiCode, SDKErrToCameraErr(e));
     else
@@ -71,7 +76,8 @@ void CCameraGetErrorNumber::SetErrorCode(RSDK_HANDLE h, int apiCode, SDKErr e) {
         reset.SetParamFunc();
 }
 
-void CCameraGetErrorNumber::GetDevicePropertyErrorStatus(RSDK_HANDLE h, int apiCode) {
+void CCameraGetErrorNumber::GetDevicePropertyErrorStatus(RSDK_HANDLE h, int apiCode)
+{
     long status = 0;
     CParamForGetInt read(apiCode, h, PROP_ERROR_STATUS, KTL_PTP_DATA_TYPE_UINT16);
     read.GetApiParam(&status);

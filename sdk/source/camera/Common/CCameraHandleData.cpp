@@ -10,12 +10,14 @@
 
 using NsSDK::SDKErr;
 
-CCameraHandleData::CCameraHandleData() {
+CCameraHandleData::CCameraHandleData()
+{
     // The close of a lost camera needs the handle even when no polling thread ever ran.
     m_PropertyList.SetCameraHandle(AsHandle());
 }
 
-CCameraHandleData::~CCameraHandleData() {
+CCameraHandleData::~CCameraHandleData()
+{
     // The property list (a member) stops its polling thread before the lock goes: a late pass may still take it.
     m_PropertyList.StopCheckPropList();
     m_StillObjQue.clear();
@@ -23,7 +25,8 @@ CCameraHandleData::~CCameraHandleData() {
     m_pImageObjLock = nullptr;
 }
 
-bool CCameraHandleData::Initialize() {
+bool CCameraHandleData::Initialize()
+{
     if (m_pImageObjLock != nullptr)
         return false;
     CSDKAPI* first = CSDKAPI::GetInstanceOfIndex(0);
@@ -35,7 +38,8 @@ bool CCameraHandleData::Initialize() {
 
 void CCameraHandleData::ReceivePTPEvent(unsigned short, unsigned int*, unsigned int) {}
 
-void CCameraHandleData::OnDeviceLost(CSDKAPI&) {
+void CCameraHandleData::OnDeviceLost(CSDKAPI&)
+{
     // The natural answer to the event is RSDK_Close, which deletes this object: after the callback only the
     // handle is used, and the SDK closes the camera itself only when the user did not.
     const RSDK_HANDLE hCamera = AsHandle();
@@ -44,27 +48,31 @@ void CCameraHandleData::OnDeviceLost(CSDKAPI&) {
         data->StartSDKCloseThread();
 }
 
-CCameraHandleData* CCameraHandleData::GetCameraHandleData(RSDK_HANDLE hCamera) {
+CCameraHandleData* CCameraHandleData::GetCameraHandleData(RSDK_HANDLE hCamera)
+{
     // The cast reads the object: it runs while the handle is held live.
     CCameraHandleData* data = nullptr;
     CHandleData::WithHandleData(hCamera, [&](CHandleData& live) { data = dynamic_cast<CCameraHandleData*>(&live); });
     return data;
 }
 
-SDKErr CCameraHandleData::ImageObjEnterCriticalSection() {
+SDKErr CCameraHandleData::ImageObjEnterCriticalSection()
+{
     if (m_pImageObjLock == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     m_pImageObjLock->EnterCriticalSection();
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraHandleData::ImageObjLeaveCriticalSection() {
+SDKErr CCameraHandleData::ImageObjLeaveCriticalSection()
+{
     if (m_pImageObjLock != nullptr)
         m_pImageObjLock->LeaveCriticalSection();
     return NsSDK::SDKErr_OK;
 }
 
-void CCameraHandleData::SetUserCallback(RSDK_CALLBACK callback, unsigned long context) {
+void CCameraHandleData::SetUserCallback(RSDK_CALLBACK callback, unsigned long context)
+{
     m_PropertyList.SetUserEventCallback(callback, context);
 }
 
@@ -72,30 +80,34 @@ bool CCameraHandleData::StartSDKCloseThread() { return m_PropertyList.StartSDKCl
 
 SDKErr CCameraHandleData::CheckPropList() { return m_PropertyList.CheckPropList(AsHandle()); }
 
-void CCameraHandleData::AddPropData(std::uint16_t code, int value) {
+void CCameraHandleData::AddPropData(std::uint16_t code, int value)
+{
     if (m_PropertyList.EnterCriticalSection() != NsSDK::SDKErr_OK)
         return;
     m_PropertyList.AddPropData(PropData{code, value, 0});
     m_PropertyList.LeaveCriticalSection();
 }
 
-SDKErr CCameraHandleData::GetObjectHandles(CPTPCommand&, RSDK_HANDLE hCamera) {
+SDKErr CCameraHandleData::GetObjectHandles(CPTPCommand&, RSDK_HANDLE hCamera)
+{
     int count = 0;
     std::vector<int> kinds;
     return AddImageObj(hCamera, &count, kinds, false);
 }
 
-SDKErr CCameraHandleData::AddImageObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize) {
+SDKErr CCameraHandleData::AddImageObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize)
+{
     return RefreshImageObj(hCamera, count, kinds, checkSize, true);
 }
 
-SDKErr CCameraHandleData::AddImageObjForDelObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds,
-                                               bool checkSize) {
+SDKErr CCameraHandleData::AddImageObjForDelObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize)
+{
     return RefreshImageObj(hCamera, count, kinds, checkSize, false);
 }
 
 SDKErr CCameraHandleData::RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::vector<int>& kinds, bool checkSize,
-                                          bool takeLock) {
+                                          bool takeLock)
+{
     if (count != nullptr)
         *count = 0;
     CCameraHandleData* data = GetCameraHandleData(hCamera);
@@ -151,20 +163,23 @@ SDKErr CCameraHandleData::RefreshImageObj(RSDK_HANDLE hCamera, int* count, std::
     return result;
 }
 
-bool CCameraHandleData::IsLoss(int r) {
+bool CCameraHandleData::IsLoss(int r)
+{
     return r == NsSDK::SDKErr_TRANSPORT_3 || r == NsSDK::SDKErr_TRANSPORT_4 || r == NsSDK::SDKErr_DEVICELOST ||
            r == NsSDK::SDKErr_TRANSPORT_FF;
 }
 
 bool CCameraHandleData::CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle,
-                                      std::vector<int>& kinds, bool checkSize, _KTL_PTP_OBJECT_INFO& info) {
+                                      std::vector<int>& kinds, bool checkSize, _KTL_PTP_OBJECT_INFO& info)
+{
     int read = 0;
     return CheckImageObj(ptp, data, handle, kinds, checkSize, info, read);
 }
 
 bool CCameraHandleData::CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle,
                                       std::vector<int>& kinds, bool checkSize, _KTL_PTP_OBJECT_INFO& info,
-                                      int& readResult) {
+                                      int& readResult)
+{
     readResult = 0;
     if (handle == 0) {
         data.SetSDKErrorCode(data.m_iLastApiCode, NsSDK::SDKErr_UNKNOWNDEVICE);
@@ -189,21 +204,24 @@ bool CCameraHandleData::CheckImageObj(CPTPCommand& ptp, CCameraHandleData& data,
     return true;
 }
 
-bool CCameraHandleData::IsQueued(std::uint32_t handle) const {
+bool CCameraHandleData::IsQueued(std::uint32_t handle) const
+{
     return std::find(m_ThumbnailObjQue.begin(), m_ThumbnailObjQue.end(), handle) != m_ThumbnailObjQue.end() ||
            std::find(m_StillObjQue.begin(), m_StillObjQue.end(), handle) != m_StillObjQue.end();
 }
 
 void CCameraHandleData::ImageObjPushBack(std::uint32_t handle, int) { m_StillObjQue.push_back(handle); }
 
-void CCameraHandleData::ImageObjPopFront() {
+void CCameraHandleData::ImageObjPopFront()
+{
     if (!m_StillObjQue.empty())
         m_StillObjQue.erase(m_StillObjQue.begin());
     if (!m_ThumbnailObjQue.empty())
         m_ThumbnailObjQue.erase(m_ThumbnailObjQue.begin());
 }
 
-void CCameraHandleData::ImageObjLeaveOnCamera() {
+void CCameraHandleData::ImageObjLeaveOnCamera()
+{
     const std::uint32_t head = GetTopImageObj();
     if (head == 0)
         return;
@@ -212,21 +230,25 @@ void CCameraHandleData::ImageObjLeaveOnCamera() {
     ImageObjPopFront();
 }
 
-bool CCameraHandleData::IsLeftOnCamera(std::uint32_t handle) const {
+bool CCameraHandleData::IsLeftOnCamera(std::uint32_t handle) const
+{
     return std::find(m_LeftOnCamera.begin(), m_LeftOnCamera.end(), handle) != m_LeftOnCamera.end();
 }
 
-void CCameraHandleData::ForgetObjectsGoneFromCamera(const unsigned int* listed, unsigned int count) {
+void CCameraHandleData::ForgetObjectsGoneFromCamera(const unsigned int* listed, unsigned int count)
+{
     std::erase_if(m_LeftOnCamera,
                   [&](std::uint32_t handle) { return std::find(listed, listed + count, handle) == listed + count; });
 }
 
-void CCameraHandleData::ImageObjMoveFrontToBack() {
+void CCameraHandleData::ImageObjMoveFrontToBack()
+{
     if (m_StillObjQue.size() > 1)
         std::rotate(m_StillObjQue.begin(), m_StillObjQue.begin() + 1, m_StillObjQue.end());
 }
 
-void CCameraHandleData::ClearImageObj() {
+void CCameraHandleData::ClearImageObj()
+{
     m_StillObjQue.clear();
     m_ThumbnailObjQue.clear();
     m_LeftOnCamera.clear();
@@ -235,21 +257,25 @@ void CCameraHandleData::ClearImageObj() {
 std::uint32_t CCameraHandleData::GetTopImageObj() const { return QueryImageObj(0); }
 std::uint32_t CCameraHandleData::GetTopThumbnailObj() const { return QueryThumbnailObj(0); }
 
-std::uint32_t CCameraHandleData::QueryImageObj(std::uint32_t index) const {
+std::uint32_t CCameraHandleData::QueryImageObj(std::uint32_t index) const
+{
     return index < m_StillObjQue.size() ? m_StillObjQue[index] : 0;
 }
 
-std::uint32_t CCameraHandleData::QueryThumbnailObj(std::uint32_t index) const {
+std::uint32_t CCameraHandleData::QueryThumbnailObj(std::uint32_t index) const
+{
     return index < m_ThumbnailObjQue.size() ? m_ThumbnailObjQue[index] : 0;
 }
 
-std::size_t CCameraHandleData::GetStillImageObjQueCount() const {
+std::size_t CCameraHandleData::GetStillImageObjQueCount() const
+{
     return static_cast<std::size_t>(
         std::count_if(m_StillObjQue.begin(), m_StillObjQue.end(), [](std::uint32_t h) { return (h & HIGH_BIT) == 0; }));
 }
 
 SDKErr CCameraHandleData::CreateRegisteredWaiter(CPlatformDependent* platform, RSDK_HANDLE hCamera, unsigned short code,
-                                                 CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter) {
+                                                 CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter)
+{
     if (platform == nullptr || waiter != nullptr)
         return NsSDK::SDKErr_SEQUENCE;
     waiter = platform->CreateToolWaitPTPEvent();
@@ -268,7 +294,8 @@ SDKErr CCameraHandleData::WaitRegisteredWaiter(CPlatformDependent* platform, RSD
                                                CToolWaitPTPEvent* CHandleData::*slot, CToolWaitPTPEvent*& waiter,
                                                long timeoutMs, const std::function<SDKErr(CCameraPropertyList&)>& pass,
                                                CDeferredUserEvents& events,
-                                               const std::function<void(CCameraPropertyList&)>& finish) {
+                                               const std::function<void(CCameraPropertyList&)>& finish)
+{
     if (platform == nullptr || waiter == nullptr)
         return NsSDK::SDKErr_SEQUENCE;
     CCameraHandleData* data = GetCameraHandleData(hCamera);
@@ -284,7 +311,8 @@ SDKErr CCameraHandleData::WaitRegisteredWaiter(CPlatformDependent* platform, RSD
 }
 
 SDKErr CCameraHandleData::CancelRegisteredWaiter(RSDK_HANDLE hCamera, CToolWaitPTPEvent* CHandleData::*slot,
-                                                 CToolWaitPTPEvent*& waiter) {
+                                                 CToolWaitPTPEvent*& waiter)
+{
     CCameraHandleData* data = GetCameraHandleData(hCamera);
     if (data != nullptr && waiter != nullptr && data->*slot == waiter)
         data->*slot = nullptr;

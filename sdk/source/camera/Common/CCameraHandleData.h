@@ -116,6 +116,6 @@ private:
     CToolCriticalSection* m_pImageObjLock = nullptr;
     std::vector<std::uint32_t> m_StillObjQue;
     std::vector<std::uint32_t> m_ThumbnailObjQue;
-    std::vector<std::uint32_t> m_LeftOnCamera; // under the image-object lock; only objects the camera lists
+    std::vector<std::uint32_t> m_LeftOnCamera;  // under the image-object lock; only objects the camera lists
     std::atomic<bool> m_bUnlistedObjects{false};
 };

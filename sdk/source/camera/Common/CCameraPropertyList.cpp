@@ -21,7 +21,8 @@ using NsSDK::SDKErr;
 
 namespace {
 
-CPlatformDependent* firstPlatform() {
+CPlatformDependent* firstPlatform()
+{
     CSDKAPI* first = CSDKAPI::GetInstanceOfIndex(0);
     return first == nullptr ? nullptr : first->m_pPlatformDependent;
 }
@@ -40,37 +41,43 @@ struct CloseThread {
 std::mutex g_closeLock;
 std::vector<std::unique_ptr<CloseThread>> g_closeThreads;
 
-} // namespace
+}  // namespace
 
-CCameraPropertyList::CCameraPropertyList() {
+CCameraPropertyList::CCameraPropertyList()
+{
     m_PropDataList.reserve(RESERVED_ENTRIES);
     CreateCriticalSection();
 }
 
-CCameraPropertyList::~CCameraPropertyList() {
+CCameraPropertyList::~CCameraPropertyList()
+{
     if (m_pThread != nullptr)
         StopCheckPropList();
     delete m_pLock;
 }
 
-void CCameraPropertyList::SetUserEventCallback(RSDK_CALLBACK callback, unsigned long context) {
+void CCameraPropertyList::SetUserEventCallback(RSDK_CALLBACK callback, unsigned long context)
+{
     m_pUserCallback = callback;
     m_dwUserParam = context;
 }
 
-void CCameraPropertyList::UserCallback(RSDK_HANDLE hCamera, long code) {
+void CCameraPropertyList::UserCallback(RSDK_HANDLE hCamera, long code)
+{
     if (RSDK_CALLBACK callback = m_pUserCallback)
         callback(hCamera, code, m_dwUserParam);
 }
 
-void CCameraPropertyList::CreateCriticalSection() {
+void CCameraPropertyList::CreateCriticalSection()
+{
     if (m_pLock != nullptr)
         return;
     if (CPlatformDependent* platform = firstPlatform())
         m_pLock = platform->CreateToolCriticalSection();
 }
 
-SDKErr CCameraPropertyList::EnterCriticalSection() {
+SDKErr CCameraPropertyList::EnterCriticalSection()
+{
     CreateCriticalSection();
     if (m_pLock == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
@@ -78,12 +85,14 @@ SDKErr CCameraPropertyList::EnterCriticalSection() {
     return NsSDK::SDKErr_OK;
 }
 
-void CCameraPropertyList::LeaveCriticalSection() {
+void CCameraPropertyList::LeaveCriticalSection()
+{
     if (m_pLock != nullptr)
         m_pLock->LeaveCriticalSection();
 }
 
-void CCameraPropertyList::AddPropData(const PropData& data) {
+void CCameraPropertyList::AddPropData(const PropData& data)
+{
     auto same = std::find_if(m_PropDataList.begin(), m_PropDataList.end(),
                              [&](const PropData& p) { return p.wPropCode == data.wPropCode; });
     if (same != m_PropDataList.end())
@@ -91,7 +100,8 @@ void CCameraPropertyList::AddPropData(const PropData& data) {
     m_PropDataList.push_back(data);
 }
 
-void CCameraPropertyList::ModifyPropData(std::uint16_t code, int value, int) {
+void CCameraPropertyList::ModifyPropData(std::uint16_t code, int value, int)
+{
     if (EnterCriticalSection() != NsSDK::SDKErr_OK)
         return;
     if (std::any_of(m_PropDataList.begin(), m_PropDataList.end(),
@@ -100,12 +110,14 @@ void CCameraPropertyList::ModifyPropData(std::uint16_t code, int value, int) {
     LeaveCriticalSection();
 }
 
-void CCameraPropertyList::DeletePropData(std::vector<PropData>& list, std::uint32_t index) {
+void CCameraPropertyList::DeletePropData(std::vector<PropData>& list, std::uint32_t index)
+{
     if (index < list.size())
         list.erase(list.begin() + index);
 }
 
-long CCameraPropertyList::RecordChange(RSDK_HANDLE hCamera, PropData change) {
+long CCameraPropertyList::RecordChange(RSDK_HANDLE hCamera, PropData change)
+{
     const CModelModuleUse module(hCamera);
     if (!module) {
         AddPropData(change);
@@ -124,7 +136,8 @@ long CCameraPropertyList::RecordChange(RSDK_HANDLE hCamera, PropData change) {
     return status;
 }
 
-SDKErr CCameraPropertyList::GetPropList(RSDK_HANDLE hCamera, bool& newObject, bool& changed) {
+SDKErr CCameraPropertyList::GetPropList(RSDK_HANDLE hCamera, bool& newObject, bool& changed)
+{
     m_hCamera = hCamera;
     newObject = false;
     changed = false;
@@ -162,7 +175,7 @@ SDKErr CCameraPropertyList::GetPropList(RSDK_HANDLE hCamera, bool& newObject, bo
                 change.wPropCode = reader.u16();
                 change.lValue = static_cast<std::int32_t>(reader.u32());
                 if (!reader.ok())
-                    break; // the camera listed more entries than it sent
+                    break;  // the camera listed more entries than it sent
                 if (change.wPropCode == PROP_OBJECT_COUNTER)
                     newObject = true;
                 if (long status = RecordChange(hCamera, change)) {
@@ -176,7 +189,8 @@ SDKErr CCameraPropertyList::GetPropList(RSDK_HANDLE hCamera, bool& newObject, bo
     return result;
 }
 
-SDKErr CCameraPropertyList::Check(RSDK_HANDLE hCamera, bool forDeletion, std::vector<long>* events) {
+SDKErr CCameraPropertyList::Check(RSDK_HANDLE hCamera, bool forDeletion, std::vector<long>* events)
+{
     auto report = [&](RSDK_HANDLE h, long code) {
         if (events != nullptr)
             events->push_back(code);
@@ -218,16 +232,19 @@ SDKErr CCameraPropertyList::CheckPropList(RSDK_HANDLE hCamera) { return Check(hC
 
 SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera) { return Check(hCamera, true, nullptr); }
 
-SDKErr CCameraPropertyList::CheckPropListForWait(RSDK_HANDLE hCamera, std::vector<long>& events) {
+SDKErr CCameraPropertyList::CheckPropListForWait(RSDK_HANDLE hCamera, std::vector<long>& events)
+{
     return Check(hCamera, false, &events);
 }
 
-SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera, std::vector<long>& events) {
+SDKErr CCameraPropertyList::CheckPropListForDelObj(RSDK_HANDLE hCamera, std::vector<long>& events)
+{
     return Check(hCamera, true, &events);
 }
 
 SDKErr CCameraPropertyList::WaitWithPasses(CToolWaitPTPEvent& waiter, long timeoutMs,
-                                           const std::function<SDKErr()>& pass) {
+                                           const std::function<SDKErr()>& pass)
+{
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0L));
     for (;;) {
@@ -245,7 +262,8 @@ SDKErr CCameraPropertyList::WaitWithPasses(CToolWaitPTPEvent& waiter, long timeo
     }
 }
 
-unsigned int CCameraPropertyList::PollingLoop(Pass pass) {
+unsigned int CCameraPropertyList::PollingLoop(Pass pass)
+{
     CSDKAPI* instance = CSDKAPI::GetInstance(m_hCamera, true);
     if (CCameraHandleData::GetCameraHandleData(m_hCamera) == nullptr || instance == nullptr ||
         instance->m_pPlatformDependent == nullptr)
@@ -262,19 +280,22 @@ unsigned int CCameraPropertyList::PollingLoop(Pass pass) {
     return 0;
 }
 
-unsigned int CCameraPropertyList::ThreadCheckPropList(void* arg) {
+unsigned int CCameraPropertyList::ThreadCheckPropList(void* arg)
+{
     auto* list = static_cast<CCameraPropertyList*>(arg);
     return list->PollingLoop(&CCameraPropertyList::CheckPropList);
 }
 
-unsigned int CCameraPropertyList::ThreadCheckPropListForDelObj(void* arg) {
+unsigned int CCameraPropertyList::ThreadCheckPropListForDelObj(void* arg)
+{
     auto* list = static_cast<CCameraPropertyList*>(arg);
     return list->PollingLoop(&CCameraPropertyList::CheckPropListForDelObj);
 }
 
-bool CCameraPropertyList::StartPolling(RSDK_HANDLE hCamera, Pass pass) {
+bool CCameraPropertyList::StartPolling(RSDK_HANDLE hCamera, Pass pass)
+{
     if (m_pThread != nullptr)
-        return false; // one polling thread at a time; the running one is left as it is
+        return false;  // one polling thread at a time; the running one is left as it is
     m_bStop = false;
     m_hCamera = hCamera;
     CSDKAPI* instance = CSDKAPI::GetInstance(hCamera, true);
@@ -283,8 +304,8 @@ bool CCameraPropertyList::StartPolling(RSDK_HANDLE hCamera, Pass pass) {
     m_pThread = instance->m_pPlatformDependent->CreateToolThread();
     if (m_pThread == nullptr)
         return false;
-    const auto body =
-        pass == &CCameraPropertyList::CheckPropList ? &ThreadCheckPropList : &ThreadCheckPropListForDelObj;
+    const auto body = pass == &CCameraPropertyList::CheckPropList ? &ThreadCheckPropList
+                                                                  : &ThreadCheckPropListForDelObj;
     if (!m_pThread->CreateThread(body, this)) {
         delete m_pThread;
         m_pThread = nullptr;
@@ -293,15 +314,18 @@ bool CCameraPropertyList::StartPolling(RSDK_HANDLE hCamera, Pass pass) {
     return true;
 }
 
-bool CCameraPropertyList::StartCheckPropList(RSDK_HANDLE hCamera) {
+bool CCameraPropertyList::StartCheckPropList(RSDK_HANDLE hCamera)
+{
     return StartPolling(hCamera, &CCameraPropertyList::CheckPropList);
 }
 
-bool CCameraPropertyList::StartCheckPropListForDelObj(RSDK_HANDLE hCamera) {
+bool CCameraPropertyList::StartCheckPropListForDelObj(RSDK_HANDLE hCamera)
+{
     return StartPolling(hCamera, &CCameraPropertyList::CheckPropListForDelObj);
 }
 
-bool CCameraPropertyList::StopPolling() {
+bool CCameraPropertyList::StopPolling()
+{
     // The thread is told to stop and waited for, so that no pass outlives the stop (and the waiter it feeds).
     m_bStop = true;
     if (m_pThread != nullptr) {
@@ -318,7 +342,8 @@ bool CCameraPropertyList::StopCheckPropList() { return StopPolling(); }
 
 bool CCameraPropertyList::StopCheckPropListForDelObj() { return StopPolling(); }
 
-unsigned int CCameraPropertyList::ThreadSDKClose(void* arg) {
+unsigned int CCameraPropertyList::ThreadSDKClose(void* arg)
+{
     auto* entry = static_cast<CloseThread*>(arg);
     RSDK_HANDLE hCamera = entry->hCamera;
     CSDKAPI* instance = CSDKAPI::GetBoundInstance(hCamera);
@@ -332,7 +357,8 @@ unsigned int CCameraPropertyList::ThreadSDKClose(void* arg) {
     return 0;
 }
 
-bool CCameraPropertyList::StartSDKClose() {
+bool CCameraPropertyList::StartSDKClose()
+{
     if (m_hCamera == nullptr)
         return false;
     CSDKAPI* instance = CSDKAPI::GetInstance(m_hCamera, true);
@@ -364,18 +390,20 @@ bool CCameraPropertyList::StartSDKClose() {
     return true;
 }
 
-void CCameraPropertyList::JoinSDKCloseThreads() {
+void CCameraPropertyList::JoinSDKCloseThreads()
+{
     std::vector<std::unique_ptr<CloseThread>> threads;
     {
         std::lock_guard<std::mutex> lock(g_closeLock);
         threads.swap(g_closeThreads);
     }
     for (auto& entry : threads)
-        delete entry->thread; // joins
+        delete entry->thread;  // joins
 }
 
 SDKErr CCameraPropertyList::GetDevicePropInt(RSDK_HANDLE hCamera, std::uint16_t code, KTL_PTP_DATA_TYPE type,
-                                             long* value) {
+                                             long* value)
+{
     CParamForGetInt param(0, hCamera, code, type);
     param.GetApiParam(value);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
@@ -383,7 +411,8 @@ SDKErr CCameraPropertyList::GetDevicePropInt(RSDK_HANDLE hCamera, std::uint16_t 
     return param.GetParamFunc();
 }
 
-SDKErr CCameraPropertyList::ResetCamera(RSDK_HANDLE hCamera, const PropList* list, int count, PropData* out) {
+SDKErr CCameraPropertyList::ResetCamera(RSDK_HANDLE hCamera, const PropList* list, int count, PropData* out)
+{
     SDKErr status = NsSDK::SDKErr_OK;
     int written = 0;
     for (int i = 0; list != nullptr && i < count; ++i) {
@@ -407,16 +436,19 @@ SDKErr CCameraPropertyList::ResetCamera(RSDK_HANDLE hCamera, const PropList* lis
     return status;
 }
 
-long CCameraPropertyList::PropChangedNotify(RSDK_HANDLE, PropData*, PropData** out) {
+long CCameraPropertyList::PropChangedNotify(RSDK_HANDLE, PropData*, PropData** out)
+{
     if (out != nullptr)
         *out = nullptr;
     return 0;
 }
 
-void CCameraPropertyList::GetIntFrom2byte(CToolMemory* memory, const void* source, void* destination) {
+void CCameraPropertyList::GetIntFrom2byte(CToolMemory* memory, const void* source, void* destination)
+{
     memory->MemCopy(destination, source, 2);
 }
 
-void CCameraPropertyList::GetIntFrom4byte(CToolMemory* memory, const void* source, void* destination) {
+void CCameraPropertyList::GetIntFrom4byte(CToolMemory* memory, const void* source, void* destination)
+{
     memory->MemCopy(destination, source, 4);
 }

@@ -3,12 +3,14 @@
 #include "Framework/Common/CHandleData.h"
 #include "camera/Common/CCameraPropertyList.h"
 
-void CDeferredUserEvents::TakeCallback(const CCameraPropertyList& list) {
+void CDeferredUserEvents::TakeCallback(const CCameraPropertyList& list)
+{
     m_Callback = list.GetUserEventCallback();
     m_Context = list.GetUserEventContext();
 }
 
-void CDeferredUserEvents::Deliver(RSDK_HANDLE hCamera) {
+void CDeferredUserEvents::Deliver(RSDK_HANDLE hCamera)
+{
     std::vector<long> events;
     events.swap(m_Events);
     for (long code : events) {

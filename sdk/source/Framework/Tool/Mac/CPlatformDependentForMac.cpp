@@ -9,11 +9,13 @@
 
 CToolEvent* CPlatformDependentForMac::CreateToolEvent() { return new (std::nothrow) CToolEventForMac; }
 
-CToolCriticalSection* CPlatformDependentForMac::CreateToolCriticalSection() {
+CToolCriticalSection* CPlatformDependentForMac::CreateToolCriticalSection()
+{
     return new (std::nothrow) CToolCriticalSectionForMac;
 }
 
-CToolWaitPTPEvent* CPlatformDependentForMac::CreateToolWaitPTPEvent() {
+CToolWaitPTPEvent* CPlatformDependentForMac::CreateToolWaitPTPEvent()
+{
     return new (std::nothrow) CToolWaitPTPEventForMac;
 }
 

@@ -7,7 +7,8 @@ namespace {
 constexpr double kMainThreadSlice = 0.005;
 }
 
-bool CToolCriticalSectionForMac::EnterCriticalSection() {
+bool CToolCriticalSectionForMac::EnterCriticalSection()
+{
     if (host::isMainThread()) {
         while (!m_mutex.try_lock())
             host::RunLoop::current().runFor(kMainThreadSlice);
@@ -17,7 +18,8 @@ bool CToolCriticalSectionForMac::EnterCriticalSection() {
     return true;
 }
 
-bool CToolCriticalSectionForMac::LeaveCriticalSection() {
+bool CToolCriticalSectionForMac::LeaveCriticalSection()
+{
     m_mutex.unlock();
     return true;
 }

@@ -17,17 +17,20 @@ namespace {
 std::mutex g_bundlesLock;
 std::set<void*> g_bundles;
 
-bool isBundle(void* module) {
+bool isBundle(void* module)
+{
     std::lock_guard<std::mutex> lock(g_bundlesLock);
     return g_bundles.count(module) != 0;
 }
 
-host::Bundle* sdkBundle() {
+host::Bundle* sdkBundle()
+{
     CSDKAPI* first = CSDKAPI::GetInstanceOfIndex(0);
     return first == nullptr ? nullptr : static_cast<host::Bundle*>(first->m_hBundle);
 }
 
-std::string parentFolder(const std::string& path) {
+std::string parentFolder(const std::string& path)
+{
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
@@ -37,7 +40,8 @@ std::string parentFolder(const std::string& path) {
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
-std::string lastComponent(const std::string& path) {
+std::string lastComponent(const std::string& path)
+{
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
@@ -45,9 +49,10 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-} // namespace
+}  // namespace
 
-std::string CToolExternalModuleForMac::ModulePath(const char* fileName) {
+std::string CToolExternalModuleForMac::ModulePath(const char* fileName)
+{
     if (host::Bundle* bundle = sdkBundle())
         return parentFolder(bundle->path()) + "/" + fileName;
     host::Bundle* mainBundle = host::Bundle::main();
@@ -56,11 +61,13 @@ std::string CToolExternalModuleForMac::ModulePath(const char* fileName) {
     return mainBundle->resource(fileName).value_or(std::string());
 }
 
-void* CToolExternalModuleForMac::LoadKTLPTPLibrary(const char* name) {
+void* CToolExternalModuleForMac::LoadKTLPTPLibrary(const char* name)
+{
     return LoadDylibProc(name == nullptr ? KTLPTP_LIB_NAME : name);
 }
 
-void* CToolExternalModuleForMac::LoadDylibProc(const char* name) {
+void* CToolExternalModuleForMac::LoadDylibProc(const char* name)
+{
     std::string path = ModulePath(name);
     if (path.empty())
         return nullptr;
@@ -69,7 +76,8 @@ void* CToolExternalModuleForMac::LoadDylibProc(const char* name) {
     return module;
 }
 
-bool CToolExternalModuleForMac::IsPlainModuleName(const char* name) {
+bool CToolExternalModuleForMac::IsPlainModuleName(const char* name)
+{
     if (name == nullptr || *name == '\0')
         return false;
     for (const char* p = name; *p != '\0'; ++p) {
@@ -81,7 +89,8 @@ bool CToolExternalModuleForMac::IsPlainModuleName(const char* name) {
     return true;
 }
 
-void* CToolExternalModuleForMac::LoadModelDependentSDK(const char* name) {
+void* CToolExternalModuleForMac::LoadModelDependentSDK(const char* name)
+{
     if (!IsPlainModuleName(name))
         return nullptr;
     char fileName[256];
@@ -91,7 +100,8 @@ void* CToolExternalModuleForMac::LoadModelDependentSDK(const char* name) {
     return LoadBundleProc(fileName);
 }
 
-void* CToolExternalModuleForMac::LoadBundleProc(const char* fileName) {
+void* CToolExternalModuleForMac::LoadBundleProc(const char* fileName)
+{
     std::string path = ModulePath(fileName);
     if (path.empty())
         return nullptr;
@@ -104,7 +114,8 @@ void* CToolExternalModuleForMac::LoadBundleProc(const char* fileName) {
     return bundle;
 }
 
-void* CToolExternalModuleForMac::GetProcAddress(void* module, const char* symbol) {
+void* CToolExternalModuleForMac::GetProcAddress(void* module, const char* symbol)
+{
     if (module == nullptr || symbol == nullptr)
         return nullptr;
     if (isBundle(module)) {
@@ -118,7 +129,8 @@ void* CToolExternalModuleForMac::GetProcAddress(void* module, const char* symbol
     return address;
 }
 
-void CToolExternalModuleForMac::UnloadLibrary(void* module) {
+void CToolExternalModuleForMac::UnloadLibrary(void* module)
+{
     if (module == nullptr)
         return;
     if (isBundle(module)) {
@@ -134,14 +146,16 @@ void CToolExternalModuleForMac::UnloadLibrary(void* module) {
     dlclose(module);
 }
 
-bool CToolExternalModuleForMac::checkLibName() {
+bool CToolExternalModuleForMac::checkLibName()
+{
     host::Bundle* bundle = sdkBundle();
     if (bundle == nullptr)
         return false;
     return strcasecmp(lastComponent(bundle->path()).c_str(), KV_SDK_LIB_NAME) == 0;
 }
 
-char* CToolExternalModuleForMac::strrev(char* text) {
+char* CToolExternalModuleForMac::strrev(char* text)
+{
     if (text == nullptr)
         return text;
     std::size_t n = std::strlen(text);

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-char** CToolMemoryForMac::MemAllocHandle(unsigned int size) {
+char** CToolMemoryForMac::MemAllocHandle(unsigned int size)
+{
     m_size = size;
     m_block = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
     if (m_block == nullptr)
@@ -10,7 +11,8 @@ char** CToolMemoryForMac::MemAllocHandle(unsigned int size) {
     return reinterpret_cast<char**>(m_block);
 }
 
-void CToolMemoryForMac::MemFreeHandle(char** handle) {
+void CToolMemoryForMac::MemFreeHandle(char** handle)
+{
     if (handle == nullptr || m_block == nullptr)
         return;
     std::free(handle);
@@ -20,6 +22,7 @@ void CToolMemoryForMac::MemFreeHandle(char** handle) {
 
 char* CToolMemoryForMac::LockMemHandle(char** handle) { return handle == nullptr ? nullptr : m_block; }
 
-unsigned int CToolMemoryForMac::GetHandleSize(char** handle) {
+unsigned int CToolMemoryForMac::GetHandleSize(char** handle)
+{
     return handle != nullptr && m_block != nullptr ? m_size : 0;
 }

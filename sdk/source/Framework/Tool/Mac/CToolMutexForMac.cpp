@@ -7,9 +7,10 @@
 namespace {
 // sem_open names are one file name under /dev/shm with a "sem." prefix.
 constexpr std::size_t kMaxSemaphoreName = 250;
-} // namespace
+}  // namespace
 
-int CToolMutexForMac::CreateMutex(const char* name, sem_t** semaphore) {
+int CToolMutexForMac::CreateMutex(const char* name, sem_t** semaphore)
+{
     if (semaphore == nullptr)
         return 0;
     *semaphore = SEM_FAILED;
@@ -20,7 +21,8 @@ int CToolMutexForMac::CreateMutex(const char* name, sem_t** semaphore) {
     return 0;
 }
 
-int CToolMutexForMac::ReleaseMutex(sem_t* semaphore) {
+int CToolMutexForMac::ReleaseMutex(sem_t* semaphore)
+{
     if (semaphore != nullptr && semaphore != SEM_FAILED)
         sem_close(semaphore);
     return 0;

@@ -3,7 +3,8 @@
 #include "Framework/CSDKAPI.h"
 #include "sdk/RSDKAPI.h"
 
-bool CToolSDKInitExitForMac::RSDK_Init(void* instance) {
+bool CToolSDKInitExitForMac::RSDK_Init(void* instance)
+{
     if (instance == nullptr)
         instance = CSDKAPI::GetInstanceOfIndex(0);
     if (instance == nullptr)
@@ -12,7 +13,8 @@ bool CToolSDKInitExitForMac::RSDK_Init(void* instance) {
     return true;
 }
 
-bool CToolSDKInitExitForMac::RSDK_Exit() {
+bool CToolSDKInitExitForMac::RSDK_Exit()
+{
     DEBUG_EndLog();
     return true;
 }

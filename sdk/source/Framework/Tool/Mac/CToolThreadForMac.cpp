@@ -4,7 +4,8 @@
 
 CToolThreadForMac::~CToolThreadForMac() { TerminateThread(); }
 
-bool CToolThreadForMac::CreateThread(ThreadProc fn, void* arg) {
+bool CToolThreadForMac::CreateThread(ThreadProc fn, void* arg)
+{
     if (fn == nullptr || m_thread.joinable())
         return false;
     m_fn = fn;
@@ -20,7 +21,8 @@ bool CToolThreadForMac::CreateThread(ThreadProc fn, void* arg) {
     return true;
 }
 
-bool CToolThreadForMac::TerminateThread() {
+bool CToolThreadForMac::TerminateThread()
+{
     if (!m_thread.joinable())
         return false;
     m_stop = true;

@@ -18,7 +18,8 @@ constexpr double kRoundSeconds = 0.01;
 constexpr unsigned int kVersionSize = 256;
 constexpr unsigned int kPathSize = 1024;
 
-void waitRounds(unsigned int ms, bool pause) {
+void waitRounds(unsigned int ms, bool pause)
+{
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -31,9 +32,10 @@ void waitRounds(unsigned int ms, bool pause) {
     }
 }
 
-} // namespace
+}  // namespace
 
-bool CToolUtilityForMac::GetVersionString(void* bundleRef, char* version, char* path) {
+bool CToolUtilityForMac::GetVersionString(void* bundleRef, char* version, char* path)
+{
     auto* bundle = static_cast<host::Bundle*>(bundleRef);
     std::string shortVersion;
     int year = 0, month = 0, day = 0;

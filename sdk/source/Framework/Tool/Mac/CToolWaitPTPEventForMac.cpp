@@ -10,7 +10,8 @@ namespace {
 constexpr auto kSlice = std::chrono::milliseconds(5);
 }
 
-bool CToolWaitPTPEventForMac::PrepareWaitPTPEvent(unsigned short code) {
+bool CToolWaitPTPEventForMac::PrepareWaitPTPEvent(unsigned short code)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_armed) {
         m_expected = code;
@@ -19,7 +20,8 @@ bool CToolWaitPTPEventForMac::PrepareWaitPTPEvent(unsigned short code) {
     return true;
 }
 
-int CToolWaitPTPEventForMac::WaitPTPEvent(long timeoutMs) {
+int CToolWaitPTPEventForMac::WaitPTPEvent(long timeoutMs)
+{
     using Clock = std::chrono::steady_clock;
     const bool infinite = timeoutMs == WAIT_INFINITE || timeoutMs == -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
@@ -43,7 +45,8 @@ int CToolWaitPTPEventForMac::WaitPTPEvent(long timeoutMs) {
     }
 }
 
-bool CToolWaitPTPEventForMac::ReceivePTPEvent(unsigned short code) {
+bool CToolWaitPTPEventForMac::ReceivePTPEvent(unsigned short code)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_armed || code != m_expected)
@@ -56,7 +59,8 @@ bool CToolWaitPTPEventForMac::ReceivePTPEvent(unsigned short code) {
     return true;
 }
 
-bool CToolWaitPTPEventForMac::ReleasePTPEventWait() {
+bool CToolWaitPTPEventForMac::ReleasePTPEventWait()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_armed)

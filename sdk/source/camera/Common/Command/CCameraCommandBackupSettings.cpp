@@ -18,9 +18,10 @@ constexpr unsigned short kGetObjectInfo = 0x1008;
 constexpr unsigned short kGetObject = 0x1009;
 constexpr unsigned int kCompressedSizeOffset = 8;
 
-} // namespace
+}  // namespace
 
-SDKErr CCameraCommandBackupSettings::CheckParameter() {
+SDKErr CCameraCommandBackupSettings::CheckParameter()
+{
     if (GetApiNumber() == API_SET_BACKUP_SETTINGS && m_pBlock == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     if (GetApiNumber() == API_GET_BACKUP_SETTINGS && m_plSize == nullptr)
@@ -28,7 +29,8 @@ SDKErr CCameraCommandBackupSettings::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandBackupSettings::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandBackupSettings::CommandExec(CSDKAPI&, CPTPCommand& ptp)
+{
     if (CCameraHandleData::GetCameraHandleData(m_hCamera) == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     switch (GetApiNumber()) {
@@ -40,7 +42,8 @@ SDKErr CCameraCommandBackupSettings::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
 
 SDKErr CCameraCommandBackupSettings::Operation(CPTPCommand& ptp, unsigned short opcode, KTL_PTP_DATA_DIR dir,
                                                unsigned int* params, int paramCount, unsigned char* data, int* size,
-                                               int responseCount) {
+                                               int responseCount)
+{
     CCameraHandleData* handleData = CCameraHandleData::GetCameraHandleData(m_hCamera);
     if (handleData == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
@@ -53,7 +56,8 @@ SDKErr CCameraCommandBackupSettings::Operation(CPTPCommand& ptp, unsigned short 
     return static_cast<SDKErr>(r);
 }
 
-SDKErr CCameraCommandBackupSettings::ExecGetBackupSettings(CPTPCommand& ptp) {
+SDKErr CCameraCommandBackupSettings::ExecGetBackupSettings(CPTPCommand& ptp)
+{
     std::vector<std::uint8_t> info(OBJECT_INFO_SIZE, 0);
     unsigned int params[1] = {0};
     int size = static_cast<int>(OBJECT_INFO_SIZE);
@@ -79,7 +83,8 @@ SDKErr CCameraCommandBackupSettings::ExecGetBackupSettings(CPTPCommand& ptp) {
     return e == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_SEQUENCE : e;
 }
 
-SDKErr CCameraCommandBackupSettings::ExecSetBackupSettings(CPTPCommand& ptp) {
+SDKErr CCameraCommandBackupSettings::ExecSetBackupSettings(CPTPCommand& ptp)
+{
     std::uint8_t info[OBJECT_INFO_SIZE] = {};
     info[4] = SETTINGS_FORMAT & 0xFF;
     info[5] = SETTINGS_FORMAT >> 8;

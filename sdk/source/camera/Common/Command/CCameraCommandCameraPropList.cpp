@@ -21,24 +21,28 @@ static_assert(CCameraCommandCameraPropList::LIST_BUFFER_SIZE == RSDK_PROPERTY_LI
 
 namespace {
 
-void appendU16(std::string& out, unsigned long value) {
+void appendU16(std::string& out, unsigned long value)
+{
     out.push_back(static_cast<char>(value & 0xFF));
     out.push_back(static_cast<char>((value >> 8) & 0xFF));
 }
 
-} // namespace
+}  // namespace
 
-long CCameraCommandCameraPropList::Run(CSDKAPI& instance, int apiCode, RSDK_HANDLE hCamera, void* value) {
+long CCameraCommandCameraPropList::Run(CSDKAPI& instance, int apiCode, RSDK_HANDLE hCamera, void* value)
+{
     CCameraCommandCameraPropList command(apiCode, hCamera);
     command.SetParam(static_cast<char*>(value));
     return instance.API_CommandExec(command);
 }
 
-SDKErr CCameraCommandCameraPropList::CheckParameter() {
+SDKErr CCameraCommandCameraPropList::CheckParameter()
+{
     return m_pValue == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandCameraPropList::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandCameraPropList::CommandExec(CSDKAPI&, CPTPCommand& ptp)
+{
     switch (GetApiNumber()) {
     case API_SET: return ExecSetCameraPropList(ptp);
     case API_GET: return ExecGetCameraPropList(ptp);
@@ -46,7 +50,8 @@ SDKErr CCameraCommandCameraPropList::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
     }
 }
 
-std::string CCameraCommandCameraPropList::EncodeList(const char* text) {
+std::string CCameraCommandCameraPropList::EncodeList(const char* text)
+{
     // Every comma ends a field; what follows the last comma is a field only when it is not empty.
     std::string fields;
     unsigned long count = 0;
@@ -68,7 +73,8 @@ std::string CCameraCommandCameraPropList::EncodeList(const char* text) {
     return out + fields;
 }
 
-std::string CCameraCommandCameraPropList::DescribeList(const unsigned char* data, std::size_t size) {
+std::string CCameraCommandCameraPropList::DescribeList(const unsigned char* data, std::size_t size)
+{
     ptp::ByteReader reader(data, size);
     const unsigned int count = reader.u16();
     std::string text;
@@ -77,7 +83,7 @@ std::string CCameraCommandCameraPropList::DescribeList(const unsigned char* data
         const std::uint16_t code = reader.u16();
         const auto value = reader.take(length);
         if (!reader.ok())
-            break; // the camera listed more than it sent
+            break;  // the camera listed more than it sent
         char item[32];
         std::snprintf(item, sizeof item, "%sPropCode:0x%04X [", i == 0 ? "" : ",", static_cast<unsigned int>(code));
         text += item;
@@ -92,7 +98,8 @@ std::string CCameraCommandCameraPropList::DescribeList(const unsigned char* data
     return text;
 }
 
-SDKErr CCameraCommandCameraPropList::ExecSetCameraPropList(CPTPCommand& ptp) {
+SDKErr CCameraCommandCameraPropList::ExecSetCameraPropList(CPTPCommand& ptp)
+{
     std::string value = EncodeList(m_pValue);
     CHandleData* data = GetHandleData();
     if (data == nullptr)
@@ -102,18 +109,19 @@ SDKErr CCameraCommandCameraPropList::ExecSetCameraPropList(CPTPCommand& ptp) {
                                    COMMAND_TIMEOUT);
 }
 
-SDKErr CCameraCommandCameraPropList::ExecGetCameraPropList(CPTPCommand& ptp) {
+SDKErr CCameraCommandCameraPropList::ExecGetCameraPropList(CPTPCommand& ptp)
+{
     auto buffer = std::make_unique<unsigned char[]>(LIST_BUFFER_SIZE);
     m_pPlatformDependent->GetToolMemory()->MemClear(buffer.get(), LIST_BUFFER_SIZE);
     CHandleData* data = GetHandleData();
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     int size = static_cast<int>(LIST_BUFFER_SIZE);
-    if (SDKErr e =
-            CCameraRawProperty::Get(ptp, data->m_hSession, PROP_CAMERA_PROP_LIST, buffer.get(), &size, COMMAND_TIMEOUT))
+    if (SDKErr e = CCameraRawProperty::Get(ptp, data->m_hSession, PROP_CAMERA_PROP_LIST, buffer.get(), &size,
+                                           COMMAND_TIMEOUT))
         return e;
-    const std::size_t received =
-        size <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), LIST_BUFFER_SIZE);
+    const std::size_t received = size <= 0 ? 0
+                                           : std::min<std::size_t>(static_cast<std::size_t>(size), LIST_BUFFER_SIZE);
     std::string text = DescribeList(buffer.get(), received);
     if (text.empty())
         return NsSDK::SDKErr_OK;

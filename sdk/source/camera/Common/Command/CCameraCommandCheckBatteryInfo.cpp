@@ -5,12 +5,14 @@
 using NsSDK::SDKErr;
 
 CCameraCommandCheckBatteryInfo::CCameraCommandCheckBatteryInfo(RSDK_HANDLE hCamera, long* const (&outputs)[8])
-    : CCommand(API_CHECK_BATTERY_INFO, hCamera) {
+    : CCommand(API_CHECK_BATTERY_INFO, hCamera)
+{
     for (int i = 0; i < 8; ++i)
         m_pOut[i] = outputs[i];
 }
 
-SDKErr CCameraCommandCheckBatteryInfo::CheckParameter() {
+SDKErr CCameraCommandCheckBatteryInfo::CheckParameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     for (long* out : m_pOut)
@@ -19,14 +21,16 @@ SDKErr CCameraCommandCheckBatteryInfo::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-void CCameraCommandCheckBatteryInfo::StoreLevels(long value) {
+void CCameraCommandCheckBatteryInfo::StoreLevels(long value)
+{
     *m_pOut[BODY_INFO] = value & 0xFF;
     *m_pOut[GRIP_INFO] = (value >> 8) & 0xFF;
     *m_pOut[GRIP2_INFO] = (value >> 16) & 0xFF;
     *m_pOut[BODY2_INFO] = (value >> 24) & 0xFF;
 }
 
-SDKErr CCameraCommandCheckBatteryInfo::ReadRatios() {
+SDKErr CCameraCommandCheckBatteryInfo::ReadRatios()
+{
     CParamForGetStr param(GetApiNumber(), m_hCamera, PROP_BATTERY_RATIO, KTL_PTP_DATA_TYPE_STR);
     param.GetApiParam(m_szText, static_cast<int>(m_dwTextSize));
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
@@ -46,7 +50,8 @@ SDKErr CCameraCommandCheckBatteryInfo::ReadRatios() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandCheckBatteryInfo::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandCheckBatteryInfo::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     long levels = 0;
     if (SDKErr e = GetDevicePropInt(PROP_BATTERY_INFO, KTL_PTP_DATA_TYPE_UINT32, &levels))
         return e;
@@ -55,7 +60,8 @@ SDKErr CCameraCommandCheckBatteryInfo::CommandExec(CSDKAPI&, CPTPCommand&) {
 }
 
 SDKErr CCameraCommandCheckBatteryInfo::DevPropToApiParam(RSDK_HANDLE hCamera, std::vector<PropData>& list,
-                                                         RSDK_PROPERTY* entry) {
+                                                         RSDK_PROPERTY* entry)
+{
     long values[8] = {};
     long* const outputs[8] = {&values[0], &values[1], &values[2], &values[3],
                               &values[4], &values[5], &values[6], &values[7]};

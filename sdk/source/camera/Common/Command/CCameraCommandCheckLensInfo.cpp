@@ -7,7 +7,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandCheckLensInfo::CheckParameter() {
+SDKErr CCameraCommandCheckLensInfo::CheckParameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     if (m_pLensInfo == nullptr)
@@ -16,7 +17,8 @@ SDKErr CCameraCommandCheckLensInfo::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-void CCameraCommandCheckLensInfo::repString(char* text) {
+void CCameraCommandCheckLensInfo::repString(char* text)
+{
     char* out = text;
     for (const char* in = text; *in != '\0'; ++in) {
         if (in[0] == '@' && in[1] == '@') {
@@ -29,7 +31,8 @@ void CCameraCommandCheckLensInfo::repString(char* text) {
     *out = '\0';
 }
 
-SDKErr CCameraCommandCheckLensInfo::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandCheckLensInfo::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     CParamForGetStr text(GetApiNumber(), m_hCamera, PROP_LENS_TEXT, KTL_PTP_DATA_TYPE_STR);
     text.GetApiParam(m_szText, static_cast<int>(m_dwTextSize));
     if (SDKErr e = text.InitializeCommonAPI(nullptr))

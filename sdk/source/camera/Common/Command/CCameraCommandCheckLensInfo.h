@@ -14,7 +14,9 @@ public:
     static constexpr unsigned short PROP_ZOOM_POSITION = 0xD170;
 
     CCameraCommandCheckLensInfo(RSDK_HANDLE hCamera, RSDK_LensInformation* info)
-        : CCommand(API_GET_LENS_INFO, hCamera), m_pLensInfo(info) {}
+        : CCommand(API_GET_LENS_INFO, hCamera), m_pLensInfo(info)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

@@ -15,7 +15,7 @@ namespace {
 constexpr KTL_PTP_DATA_TYPE U16 = KTL_PTP_DATA_TYPE_UINT16;
 constexpr KTL_PTP_DATA_TYPE I16 = KTL_PTP_DATA_TYPE_INT16;
 constexpr int kTraceGroup = 5;
-} // namespace
+}  // namespace
 
 const CCameraCommandCustomSettingParameter::SettingProperty CCameraCommandCustomSettingParameter::tblSettings[] = {
     {"ImageSize", 0xD18E, 0xD1A5, U16},
@@ -47,7 +47,8 @@ const CCameraCommandCustomSettingParameter::SettingProperty CCameraCommandCustom
 const int CCameraCommandCustomSettingParameter::tblVisitOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                                                    14, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22};
 
-SDKErr CCameraCommandCustomSettingParameter::CheckParameter() {
+SDKErr CCameraCommandCustomSettingParameter::CheckParameter()
+{
     const long slot = m_lCustomSetting & SLOT_MASK;
     const bool validSlot = slot >= 1 && slot <= SLOT_COUNT;
     switch (GetApiNumber()) {
@@ -71,7 +72,8 @@ SDKErr CCameraCommandCustomSettingParameter::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandCustomSettingParameter::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandCustomSettingParameter::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     switch (GetApiNumber()) {
     case API_SET: return Exec_SetCustomSettingParameter();
     case API_GET: return Exec_GetCustomSettingParameter();
@@ -81,7 +83,8 @@ SDKErr CCameraCommandCustomSettingParameter::CommandExec(CSDKAPI&, CPTPCommand&)
 
 std::int64_t* CCameraCommandCustomSettingParameter::BlockValues() { return &m_pBlock->ImageSize; }
 
-SDKErr CCameraCommandCustomSettingParameter::SetInt(unsigned short code, KTL_PTP_DATA_TYPE type, long value) {
+SDKErr CCameraCommandCustomSettingParameter::SetInt(unsigned short code, KTL_PTP_DATA_TYPE type, long value)
+{
     CCameraParamForSetInt param(GetApiNumber(), m_hCamera, code, type);
     param.SetApiParam(value);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
@@ -89,7 +92,8 @@ SDKErr CCameraCommandCustomSettingParameter::SetInt(unsigned short code, KTL_PTP
     return param.SetParamFunc();
 }
 
-SDKErr CCameraCommandCustomSettingParameter::SetName() {
+SDKErr CCameraCommandCustomSettingParameter::SetName()
+{
     CParamForSetStr param(GetApiNumber(), m_hCamera, PROP_SLOT_NAME, KTL_PTP_DATA_TYPE_STR);
     param.SetApiParam(m_pName);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
@@ -97,17 +101,19 @@ SDKErr CCameraCommandCustomSettingParameter::SetName() {
     return param.SetParamFunc();
 }
 
-SDKErr CCameraCommandCustomSettingParameter::GetName() {
+SDKErr CCameraCommandCustomSettingParameter::GetName()
+{
     CParamForGetStr param(GetApiNumber(), m_hCamera, PROP_SLOT_NAME, KTL_PTP_DATA_TYPE_STR);
     param.GetApiParam(m_pName, NAME_SIZE);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
         return e;
     SDKErr e = param.GetParamFunc();
-    m_pName[NAME_SIZE - 1] = '\0'; // a name of the buffer's full length stays a text
+    m_pName[NAME_SIZE - 1] = '\0';  // a name of the buffer's full length stays a text
     return e;
 }
 
-void CCameraCommandCustomSettingParameter::TraceResults(const char* step, const std::int64_t* results) {
+void CCameraCommandCustomSettingParameter::TraceResults(const char* step, const std::int64_t* results)
+{
     for (int first = 0; first < VALUE_COUNT; first += kTraceGroup) {
         std::string format = std::string("  CCameraCommandCustomSettingParameter::") + step + "() result(";
         std::string values;
@@ -120,7 +126,8 @@ void CCameraCommandCustomSettingParameter::TraceResults(const char* step, const 
     }
 }
 
-SDKErr CCameraCommandCustomSettingParameter::Exec_SetCustomSettingParameter() {
+SDKErr CCameraCommandCustomSettingParameter::Exec_SetCustomSettingParameter()
+{
     std::memset(m_plResults, 0, sizeof(std::int64_t) * VALUE_COUNT * 2);
     const std::int64_t* values = BlockValues();
     if (m_lSlot != 0) {
@@ -134,14 +141,15 @@ SDKErr CCameraCommandCustomSettingParameter::Exec_SetCustomSettingParameter() {
     }
     if (m_lApplyCurrent != 0) {
         for (int index : tblVisitOrder)
-            m_plResults[VALUE_COUNT + index] =
-                SetInt(tblSettings[index].currentCode, tblSettings[index].type, values[index]);
+            m_plResults[VALUE_COUNT + index] = SetInt(tblSettings[index].currentCode, tblSettings[index].type,
+                                                      values[index]);
         TraceResults("Exec_SetCustomSettingParameter", m_plResults + VALUE_COUNT);
     }
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandCustomSettingParameter::Exec_GetCustomSettingParameter() {
+SDKErr CCameraCommandCustomSettingParameter::Exec_GetCustomSettingParameter()
+{
     std::memset(m_plResults, 0, sizeof(std::int64_t) * VALUE_COUNT);
     if (m_lSlot == 0)
         return NsSDK::SDKErr_OUTOFRANGE;

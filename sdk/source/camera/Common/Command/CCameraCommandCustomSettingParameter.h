@@ -23,7 +23,7 @@ public:
         const char* field;
         unsigned short slotCode;
         unsigned short currentCode;
-        KTL_PTP_DATA_TYPE type; // the same for the slot and the current setting
+        KTL_PTP_DATA_TYPE type;  // the same for the slot and the current setting
     };
     static const SettingProperty tblSettings[VALUE_COUNT];
     // The order in which the properties are visited, by index into the block.
@@ -31,7 +31,8 @@ public:
 
     CCameraCommandCustomSettingParameter(int apiCode, RSDK_HANDLE hCamera) : CCommand(apiCode, hCamera) {}
 
-    void SetParam(long customSetting, char* name, void* block, void* results) {
+    void SetParam(long customSetting, char* name, void* block, void* results)
+    {
         m_lCustomSetting = customSetting;
         m_pName = name;
         m_pBlock = static_cast<RSDK_CustomSettingParameter*>(block);

@@ -7,7 +7,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandExposureProgramMode::CheckParameter() {
+SDKErr CCameraCommandExposureProgramMode::CheckParameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     if (GetApiNumber() == API_GET_AE_MODE && (m_plAEMode == nullptr || m_plSecond == nullptr))
@@ -15,7 +16,8 @@ SDKErr CCameraCommandExposureProgramMode::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandExposureProgramMode::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandExposureProgramMode::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     if (GetApiNumber() == API_SET_AE_MODE) {
         CCameraParamForSetInt param(API_SET_AE_MODE, m_hCamera, PROP_EXPOSURE_PROGRAM, KTL_PTP_DATA_TYPE_UINT16);
         param.SetApiParam(m_lAEMode);
@@ -34,7 +36,8 @@ SDKErr CCameraCommandExposureProgramMode::CommandExec(CSDKAPI&, CPTPCommand&) {
 }
 
 SDKErr CCameraCommandExposureProgramMode::DevPropToApiParam(RSDK_HANDLE hCamera, std::vector<PropData>& list,
-                                                            RSDK_PROPERTY* entry) {
+                                                            RSDK_PROPERTY* entry)
+{
     std::optional<std::int32_t> earliest;
     for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].wPropCode == PROP_EXPOSURE_PROGRAM) {

@@ -12,7 +12,8 @@ public:
     CCameraCommandExposureProgramMode(int apiCode, RSDK_HANDLE hCamera) : CCommand(apiCode, hCamera) {}
 
     void SetParam(long mode) { m_lAEMode = mode; }
-    void GetParam(long* mode, long* second) {
+    void GetParam(long* mode, long* second)
+    {
         m_plAEMode = mode;
         m_plSecond = second;
     }

@@ -6,7 +6,8 @@ using NsSDK::SDKErr;
 
 namespace {
 
-bool readU32(std::FILE* file, std::uint32_t* value) {
+bool readU32(std::FILE* file, std::uint32_t* value)
+{
     unsigned char bytes[4];
     if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes)
         return false;
@@ -14,13 +15,15 @@ bool readU32(std::FILE* file, std::uint32_t* value) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
-SDKErr CCameraCommandFirmwareFileVersion::CheckParameter() {
+SDKErr CCameraCommandFirmwareFileVersion::CheckParameter()
+{
     return m_pFilePath == nullptr || m_pVersion == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
 }
 
-long CCameraCommandFirmwareFileVersion::HeaderSize(std::uint32_t kind) {
+long CCameraCommandFirmwareFileVersion::HeaderSize(std::uint32_t kind)
+{
     switch (kind) {
     case 1: return 64;
     case 2: return 128;
@@ -31,7 +34,8 @@ long CCameraCommandFirmwareFileVersion::HeaderSize(std::uint32_t kind) {
 }
 
 void CCameraCommandFirmwareFileVersion::FormatVersion(std::uint32_t major, std::uint32_t minor, char* out,
-                                                      unsigned long size) {
+                                                      unsigned long size)
+{
     CToolStdio stdio;
     if (major == UNKNOWN_VERSION && minor == UNKNOWN_VERSION) {
         stdio.SPrintf(out, size, "?.??");
@@ -44,7 +48,8 @@ void CCameraCommandFirmwareFileVersion::FormatVersion(std::uint32_t major, std::
         stdio.SPrintf(out, size, "%u%u.%u%u", t, u, m1, m2);
 }
 
-SDKErr CCameraCommandFirmwareFileVersion::ReadVersion(std::FILE* file) {
+SDKErr CCameraCommandFirmwareFileVersion::ReadVersion(std::FILE* file)
+{
     // Every read is checked: a file that ends before its version words is refused, never read beyond.
     std::uint32_t kind = 0;
     if (!readU32(file, &kind))
@@ -59,7 +64,8 @@ SDKErr CCameraCommandFirmwareFileVersion::ReadVersion(std::FILE* file) {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandFirmwareFileVersion::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandFirmwareFileVersion::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     CToolStdio stdio;
     std::FILE* file = nullptr;
     if (stdio.FOpen(&file, m_pFilePath, "rb") != 0)

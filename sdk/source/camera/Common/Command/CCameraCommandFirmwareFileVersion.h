@@ -14,7 +14,8 @@ public:
 
     CCameraCommandFirmwareFileVersion() : CCommand(API_FILE_VERSION, nullptr) {}
 
-    void SetParam(char* path, char* version) {
+    void SetParam(char* path, char* version)
+    {
         m_pFilePath = path;
         m_pVersion = version;
     }

@@ -5,11 +5,13 @@
 
 using NsSDK::SDKErr;
 
-unsigned short CCameraCommandFirmwareVersionUp::ObjectFormat() const {
+unsigned short CCameraCommandFirmwareVersionUp::ObjectFormat() const
+{
     return m_iApiCode == API_LENS ? FORMAT_LENS : FORMAT_BODY;
 }
 
-SDKErr CCameraCommandFirmwareVersionUp::WaitFirmUpdate() {
+SDKErr CCameraCommandFirmwareVersionUp::WaitFirmUpdate()
+{
     if (m_pPlatformDependent == nullptr)
         return NsSDK::SDKErr_SEQUENCE;
     CFirmwareUpdateClock& clock = CFirmwareUpdateClock::Current();
@@ -28,7 +30,8 @@ SDKErr CCameraCommandFirmwareVersionUp::WaitFirmUpdate() {
     }
 }
 
-SDKErr CCameraCommandFirmwareVersionUp::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandFirmwareVersionUp::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     if (SDKErr e = Upload(ptp))
         return e;
     if (SDKErr e = WaitFirmUpdate())

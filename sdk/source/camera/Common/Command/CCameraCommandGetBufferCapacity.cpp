@@ -6,7 +6,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandGetBufferCapacity::CheckParameter() {
+SDKErr CCameraCommandGetBufferCapacity::CheckParameter()
+{
     if (m_pPlatformDependent == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     if (m_plShootFrameNum == nullptr || m_plTotalFrameNum == nullptr)
@@ -16,7 +17,8 @@ SDKErr CCameraCommandGetBufferCapacity::CheckParameter() {
 
 SDKErr CCameraCommandGetBufferCapacity::GetObjectHandles() { return CCameraObjectListRefresh::Run(m_hCamera); }
 
-SDKErr CCameraCommandGetBufferCapacity::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandGetBufferCapacity::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     if (SDKErr e = GetObjectHandles())
         return e;
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
@@ -34,7 +36,8 @@ SDKErr CCameraCommandGetBufferCapacity::CommandExec(CSDKAPI&, CPTPCommand&) {
 }
 
 SDKErr CCameraCommandGetBufferCapacity::DevPropToApiParam(RSDK_HANDLE hCamera, std::vector<PropData>& list,
-                                                          RSDK_PROPERTY* entry) {
+                                                          RSDK_PROPERTY* entry)
+{
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(hCamera);
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;

@@ -11,7 +11,9 @@ public:
 
     CCameraCommandGetBufferCapacity(RSDK_HANDLE hCamera, long* plShootFrameNum, long* plTotalFrameNum)
         : CCommand(API_GET_BUFFER_CAPACITY, hCamera), m_plShootFrameNum(plShootFrameNum),
-          m_plTotalFrameNum(plTotalFrameNum) {}
+          m_plTotalFrameNum(plTotalFrameNum)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

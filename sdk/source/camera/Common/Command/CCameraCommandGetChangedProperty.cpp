@@ -31,14 +31,16 @@ const CCameraCommandGetChangedProperty::PropCodeRow CCameraCommandGetChangedProp
     {0, 0, 0, nullptr},
 };
 
-SDKErr CCameraCommandGetChangedProperty::CheckParameter() {
+SDKErr CCameraCommandGetChangedProperty::CheckParameter()
+{
     if (m_pRecord == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     m_pPlatformDependent->GetToolMemory()->MemClear(m_pRecord, sizeof *m_pRecord);
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandGetChangedProperty::DevPropListToApiParamList(std::vector<PropData>& list) {
+SDKErr CCameraCommandGetChangedProperty::DevPropListToApiParamList(std::vector<PropData>& list)
+{
     std::size_t n = 0;
     for (std::size_t row = 0; TBL_PROP_CODE_LIST[row].wDevPropCode != 0; ++row) {
         const PropCodeRow& r = TBL_PROP_CODE_LIST[row];
@@ -77,7 +79,8 @@ SDKErr CCameraCommandGetChangedProperty::DevPropListToApiParamList(std::vector<P
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandGetChangedProperty::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandGetChangedProperty::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;

@@ -23,7 +23,9 @@ public:
     static const PropCodeRow TBL_PROP_CODE_LIST[11];
 
     CCameraCommandGetChangedProperty(RSDK_HANDLE hCamera, RSDK_CHANGEDPROPERTY* record)
-        : CCommand(API_GET_CHANGED_PROPERTY, hCamera), m_pRecord(record) {}
+        : CCommand(API_GET_CHANGED_PROPERTY, hCamera), m_pRecord(record)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

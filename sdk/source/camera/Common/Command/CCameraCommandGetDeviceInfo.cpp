@@ -22,26 +22,32 @@ constexpr PropApiRow t_propApiCnv[] = {
 constexpr std::uint16_t kNoProperty = 0xFFFF;
 
 // Copies a camera text into a fixed field: cut to the field and always terminated.
-template <std::size_t N> void CopyText(char (&field)[N], const char* text, std::size_t textRoom) {
+template <std::size_t N>
+void CopyText(char (&field)[N], const char* text, std::size_t textRoom)
+{
     const std::size_t n = std::min(strnlen(text, textRoom), N - 1);
     std::memcpy(field, text, n);
     field[n] = '\0';
 }
 
-template <std::size_t N> void CopyText(char (&field)[N], const char (&text)[256]) {
+template <std::size_t N>
+void CopyText(char (&field)[N], const char (&text)[256])
+{
     CopyText(field, text, sizeof text);
 }
 
-} // namespace
+}  // namespace
 
-SDKErr CCameraCommandGetDeviceInfo::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandGetDeviceInfo::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     if (SDKErr e = CCommandGetDeviceInfo::CommandExec(instance, ptp))
         return e;
     ReadDeviceName();
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandGetDeviceInfo::ReceiveKtlDeviceInfo(_KTL_DEVICEINFO& info) {
+SDKErr CCameraCommandGetDeviceInfo::ReceiveKtlDeviceInfo(_KTL_DEVICEINFO& info)
+{
     if (info.dwConnectKind == 0) {
         CopyText(m_pDevInfo->strInterface, "USB", 4);
         return NsSDK::SDKErr_OK;
@@ -52,7 +58,8 @@ SDKErr CCameraCommandGetDeviceInfo::ReceiveKtlDeviceInfo(_KTL_DEVICEINFO& info) 
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandGetDeviceInfo::ReceivePtpDeviceInfo(_KTL_PTP_DEVICE_INFO& info) {
+SDKErr CCameraCommandGetDeviceInfo::ReceivePtpDeviceInfo(_KTL_PTP_DEVICE_INFO& info)
+{
     CopyText(m_pDevInfo->strVendor, info.szManufacturer);
     CopyText(m_pDevInfo->strManufacturer, info.szManufacturer);
     CopyText(m_pDevInfo->strModelName, info.szModel);
@@ -63,7 +70,8 @@ SDKErr CCameraCommandGetDeviceInfo::ReceivePtpDeviceInfo(_KTL_PTP_DEVICE_INFO& i
     return NsSDK::SDKErr_OK;
 }
 
-void CCameraCommandGetDeviceInfo::ConvertPropToApi(const _KTL_PTP_DEVICE_INFO& info, long* count, long* list) {
+void CCameraCommandGetDeviceInfo::ConvertPropToApi(const _KTL_PTP_DEVICE_INFO& info, long* count, long* list)
+{
     // With a list, *count on entry is its room: the codes beyond it are not written.
     const long room = list != nullptr ? *count : 0;
     long n = 0;
@@ -94,7 +102,8 @@ void CCameraCommandGetDeviceInfo::ConvertPropToApi(const _KTL_PTP_DEVICE_INFO& i
     *count = n;
 }
 
-void CCameraCommandGetDeviceInfo::ReadDeviceName() {
+void CCameraCommandGetDeviceInfo::ReadDeviceName()
+{
     CCameraParamCustomMemory param(API_GET_DEVICE_INFO, m_hCamera);
     param.GetApiParam(m_pDevInfo->strDeviceName);
     if (param.InitializeCommonAPI(nullptr) != NsSDK::SDKErr_OK || param.GetParamFunc() != NsSDK::SDKErr_OK)

@@ -10,7 +10,9 @@ public:
 
     CCameraCommandGetFirmwareVersion(int apiCode, RSDK_HANDLE hCamera, char* text)
         : CCommand(apiCode, hCamera), m_pFirmwareVersion(apiCode == API_GET_FIRMWARE_VERSION ? text : nullptr),
-          m_pLensVersion(apiCode == API_GET_LENS_VERSION ? text : nullptr) {}
+          m_pLensVersion(apiCode == API_GET_LENS_VERSION ? text : nullptr)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

@@ -5,7 +5,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandGetLensParams::CheckParameter() {
+SDKErr CCameraCommandGetLensParams::CheckParameter()
+{
     if (m_pPlatformDependent == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     if (m_plCount == nullptr || (m_plList != nullptr && *m_plCount < 0))
@@ -15,7 +16,8 @@ SDKErr CCameraCommandGetLensParams::CheckParameter() {
     return CCommand::CheckParameter();
 }
 
-SDKErr CCameraCommandGetLensParams::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandGetLensParams::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     switch (GetApiNumber()) {
     case API_GET_FNUMBER_LIST: return Exec_GetFNumberList();
     case API_GET_FOCUS_LENGTH_LIST: return Exec_GetFocusLengthList();
@@ -25,14 +27,16 @@ SDKErr CCameraCommandGetLensParams::CommandExec(CSDKAPI&, CPTPCommand&) {
 
 SDKErr CCameraCommandGetLensParams::Exec_GetFNumberList() { return ReadList(PROP_FNUMBER_LIST, true); }
 
-SDKErr CCameraCommandGetLensParams::Exec_GetFocusLengthList() {
+SDKErr CCameraCommandGetLensParams::Exec_GetFocusLengthList()
+{
     // The focal lengths are only ever asked for into a list.
     if (m_plList == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     return ReadList(PROP_FOCUS_LENGTH_LIST, false);
 }
 
-SDKErr CCameraCommandGetLensParams::ReadList(unsigned short code, bool unsupportedIsEmpty) {
+SDKErr CCameraCommandGetLensParams::ReadList(unsigned short code, bool unsupportedIsEmpty)
+{
     if (SDKErr e = SetDevicePropInt(PROP_LENS_ZOOM_POS, KTL_PTP_DATA_TYPE_UINT16, m_lZoomPos))
         throw e;
     char text[CToolString::TEXT_FIELD_SIZE] = {};

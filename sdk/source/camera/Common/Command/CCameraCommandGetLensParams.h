@@ -11,7 +11,9 @@ public:
     static constexpr unsigned short PROP_FOCUS_LENGTH_LIST = 0xD38E;
 
     CCameraCommandGetLensParams(int apiCode, RSDK_HANDLE hCamera, long zoomPos, long* count, long* list)
-        : CCommand(apiCode, hCamera), m_lZoomPos(zoomPos), m_plCount(count), m_plList(list) {}
+        : CCommand(apiCode, hCamera), m_lZoomPos(zoomPos), m_plCount(count), m_plList(list)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

@@ -5,11 +5,13 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandGetVersionString::CheckParameter() {
+SDKErr CCameraCommandGetVersionString::CheckParameter()
+{
     return m_pText == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandGetVersionString::CommandExec(CSDKAPI& instance, CPTPCommand&) {
+SDKErr CCameraCommandGetVersionString::CommandExec(CSDKAPI& instance, CPTPCommand&)
+{
     if (instance.m_hBundle == nullptr || m_pPlatformDependent == nullptr)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
     char version[CToolString::TEXT_FIELD_SIZE] = {};

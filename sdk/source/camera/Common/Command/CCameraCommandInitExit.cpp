@@ -8,11 +8,13 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandInitExit::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandInitExit::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     return GetApiNumber() == API_INIT ? Init_SDK(instance, ptp) : Exit_SDK(instance, ptp);
 }
 
-SDKErr CCameraCommandInitExit::Init_SDK(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandInitExit::Init_SDK(CSDKAPI& instance, CPTPCommand& ptp)
+{
     instance.m_hBundle = m_hBundle;
     SDKErr e = CCommandInitExit::Init_SDK(instance, ptp);
     if (e == NsSDK::SDKErr_OK && instance.m_pApiPreProcess == nullptr)
@@ -20,6 +22,7 @@ SDKErr CCameraCommandInitExit::Init_SDK(CSDKAPI& instance, CPTPCommand& ptp) {
     return e;
 }
 
-CGetErrorNumber* CCameraCommandInitExit::CreateGetErrorNumberObj() {
+CGetErrorNumber* CCameraCommandInitExit::CreateGetErrorNumberObj()
+{
     return new (std::nothrow) CCameraGetErrorNumber(0x1031, nullptr);
 }

@@ -11,7 +11,8 @@ public:
 
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;
     NsSDK::SDKErr Init_SDK(CSDKAPI& instance, CPTPCommand& ptp) override;
-    NsSDK::SDKErr Exit_SDK(CSDKAPI& instance, CPTPCommand& ptp) override {
+    NsSDK::SDKErr Exit_SDK(CSDKAPI& instance, CPTPCommand& ptp) override
+    {
         return CCommandInitExit::Exit_SDK(instance, ptp);
     }
     CGetErrorNumber* CreateGetErrorNumberObj() override;

@@ -16,7 +16,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandMovieShutterSpeed::CheckParameter() {
+SDKErr CCameraCommandMovieShutterSpeed::CheckParameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     if ((GetApiNumber() == API_CAP && m_plCount == nullptr) || (GetApiNumber() == API_GET && m_pllValue == nullptr))
@@ -24,7 +25,8 @@ SDKErr CCameraCommandMovieShutterSpeed::CheckParameter() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandMovieShutterSpeed::CommandExec(CSDKAPI&, CPTPCommand&) {
+SDKErr CCameraCommandMovieShutterSpeed::CommandExec(CSDKAPI&, CPTPCommand&)
+{
     SDKErr result = NsSDK::SDKErr_UNKNOWNDEVICE;
     switch (GetApiNumber()) {
     case API_CAP: result = ExecCaps(); break;
@@ -37,11 +39,13 @@ SDKErr CCameraCommandMovieShutterSpeed::CommandExec(CSDKAPI&, CPTPCommand&) {
     return result;
 }
 
-double CCameraCommandMovieShutterSpeed::MovieShutterSpeedRound(double value) {
+double CCameraCommandMovieShutterSpeed::MovieShutterSpeedRound(double value)
+{
     return value > 0 ? std::floor(value + 0.5) : std::ceil(value - 0.5);
 }
 
-bool CCameraCommandMovieShutterSpeed::Decode(const char* text, long long* value, SDKErr* error) {
+bool CCameraCommandMovieShutterSpeed::Decode(const char* text, long long* value, SDKErr* error)
+{
     CToolString tool;
     std::int32_t parts[2] = {};
     for (unsigned int i = 0; i < 2; ++i) {
@@ -65,13 +69,15 @@ bool CCameraCommandMovieShutterSpeed::Decode(const char* text, long long* value,
     return true;
 }
 
-void CCameraCommandMovieShutterSpeed::Encode(long long value, char* text, unsigned int size) {
+void CCameraCommandMovieShutterSpeed::Encode(long long value, char* text, unsigned int size)
+{
     const auto high = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) >> 32);
     const auto low = static_cast<std::int32_t>(static_cast<std::uint64_t>(value) & 0xFFFFFFFFu);
     std::snprintf(text, size, "%g,%g", high / 100.0, low / 100.0);
 }
 
-SDKErr CCameraCommandMovieShutterSpeed::ExecSet() {
+SDKErr CCameraCommandMovieShutterSpeed::ExecSet()
+{
     char text[CToolString::TEXT_FIELD_SIZE] = {};
     Encode(m_llValue, text, sizeof text);
     CParamForSetStr param(API_SET, m_hCamera, PROP_MOVIE_SHUTTER_SPEED, KTL_PTP_DATA_TYPE_STR);
@@ -81,7 +87,8 @@ SDKErr CCameraCommandMovieShutterSpeed::ExecSet() {
     return param.CParamForSetFunc::SetParamFunc();
 }
 
-SDKErr CCameraCommandMovieShutterSpeed::ExecGet() {
+SDKErr CCameraCommandMovieShutterSpeed::ExecGet()
+{
     char text[CToolString::TEXT_FIELD_SIZE] = {};
     CParamForGetStr param(API_GET, m_hCamera, PROP_MOVIE_SHUTTER_SPEED, KTL_PTP_DATA_TYPE_STR);
     param.GetApiParam(text, sizeof text);
@@ -98,7 +105,8 @@ SDKErr CCameraCommandMovieShutterSpeed::ExecGet() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandMovieShutterSpeed::ExecCaps() {
+SDKErr CCameraCommandMovieShutterSpeed::ExecCaps()
+{
     CParamForGetCapsStr param(API_CAP, m_hCamera, PROP_MOVIE_SHUTTER_SPEED, KTL_PTP_DATA_TYPE_STR);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
         return e;

@@ -12,7 +12,8 @@ public:
 
     CCameraCommandMovieShutterSpeed(int apiCode, RSDK_HANDLE hCamera) : CCommand(apiCode, hCamera) {}
 
-    void SetParam(long* count, long long* values, long long value) {
+    void SetParam(long* count, long long* values, long long value)
+    {
         m_plCount = count;
         m_pllValue = values;
         m_llValue = value;

@@ -12,9 +12,10 @@ namespace {
 constexpr std::size_t kFormatOffset = 4;
 constexpr std::size_t kSizeOffset = 8;
 constexpr std::size_t kFileNameOffset = 52;
-} // namespace
+}  // namespace
 
-SDKErr CCameraCommandObjectUpload::CheckParameter() {
+SDKErr CCameraCommandObjectUpload::CheckParameter()
+{
     if (SDKErr e = CheckCameraHandle())
         return e;
     if (m_pData == nullptr)
@@ -26,7 +27,8 @@ SDKErr CCameraCommandObjectUpload::CheckParameter() {
 }
 
 std::array<unsigned char, CCameraCommandObjectUpload::OBJECT_INFO_SIZE>
-CCameraCommandObjectUpload::BuildObjectInfo() const {
+CCameraCommandObjectUpload::BuildObjectInfo() const
+{
     std::array<unsigned char, OBJECT_INFO_SIZE> info{};
     const unsigned short format = ObjectFormat();
     info[kFormatOffset] = static_cast<unsigned char>(format & 0xFF);
@@ -43,7 +45,8 @@ CCameraCommandObjectUpload::BuildObjectInfo() const {
     return info;
 }
 
-SDKErr CCameraCommandObjectUpload::SendObjectInfo(CPTPCommand& ptp) {
+SDKErr CCameraCommandObjectUpload::SendObjectInfo(CPTPCommand& ptp)
+{
     std::array<unsigned char, OBJECT_INFO_SIZE> info = BuildObjectInfo();
     const void* session = GetSessionHandle();
     if (session == nullptr)
@@ -58,7 +61,8 @@ SDKErr CCameraCommandObjectUpload::SendObjectInfo(CPTPCommand& ptp) {
                                                             &responseCount, UPLOAD_TIMEOUT));
 }
 
-SDKErr CCameraCommandObjectUpload::SendObject(CPTPCommand& ptp) {
+SDKErr CCameraCommandObjectUpload::SendObject(CPTPCommand& ptp)
+{
     const void* session = GetSessionHandle();
     if (session == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
@@ -71,7 +75,8 @@ SDKErr CCameraCommandObjectUpload::SendObject(CPTPCommand& ptp) {
                                                             UPLOAD_TIMEOUT));
 }
 
-SDKErr CCameraCommandObjectUpload::Upload(CPTPCommand& ptp) {
+SDKErr CCameraCommandObjectUpload::Upload(CPTPCommand& ptp)
+{
     if (SDKErr e = SendObjectInfo(ptp))
         return e;
     ptp.ResetPtpEventCallback(GetSessionHandle(), GetCmdTimeout());

@@ -17,7 +17,8 @@ public:
     CCameraCommandObjectUpload(int apiCode, RSDK_HANDLE hCamera) : CCommand(apiCode, hCamera) {}
 
     // size: the caller's; anything that is not 1 to 2^31 - 1 bytes is refused by the check.
-    void SetParam(unsigned char* data, std::uint64_t size) {
+    void SetParam(unsigned char* data, std::uint64_t size)
+    {
         m_pData = data;
         m_ullCallerSize = size;
         m_iDataSize = static_cast<std::int32_t>(size);

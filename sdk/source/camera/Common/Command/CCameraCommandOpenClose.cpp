@@ -8,19 +8,22 @@ using NsSDK::SDKErr;
 
 CHandleData* CCameraCommandOpenClose::CreateHandleData() { return new (std::nothrow) CCameraHandleData; }
 
-SDKErr CCameraCommandOpenClose::Open_CheckParameter() {
+SDKErr CCameraCommandOpenClose::Open_CheckParameter()
+{
     if (SDKErr e = CCommandOpenClose::Open_CheckParameter())
         throw e;
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandOpenClose::OpenEx_CheckParameter() {
+SDKErr CCameraCommandOpenClose::OpenEx_CheckParameter()
+{
     if (SDKErr e = CCommandOpenClose::OpenEx_CheckParameter())
         throw e;
     return NsSDK::SDKErr_OK;
 }
 
-void CCameraCommandOpenClose::FinishOpen(CSDKAPI& instance, CPTPCommand& ptp, bool byText) {
+void CCameraCommandOpenClose::FinishOpen(CSDKAPI& instance, CPTPCommand& ptp, bool byText)
+{
     try {
         CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
         if (data == nullptr)
@@ -39,19 +42,22 @@ void CCameraCommandOpenClose::FinishOpen(CSDKAPI& instance, CPTPCommand& ptp, bo
     }
 }
 
-SDKErr CCameraCommandOpenClose::Open_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandOpenClose::Open_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp)
+{
     CCommandOpenClose::Open_CameraHandle(instance, ptp);
     FinishOpen(instance, ptp, false);
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandOpenClose::OpenEx_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandOpenClose::OpenEx_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp)
+{
     CCommandOpenClose::OpenEx_CameraHandle(instance, ptp);
     FinishOpen(instance, ptp, true);
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandOpenClose::Close_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp)
+{
     // The polling thread ends before the module and the handle go: a late pass would reach both.
     if (CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera))
         data->PropertyList().StopCheckPropList();

@@ -8,13 +8,15 @@ public:
     using CCommandOpenClose::CCommandOpenClose;
 
     NsSDK::SDKErr CheckParameter() override { return DispatchCheckParameter(); }
-    NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override {
+    NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override
+    {
         return DispatchCommandExec(instance, ptp);
     }
     CHandleData* CreateHandleData() override;
     NsSDK::SDKErr Open_CheckParameter() override;
     NsSDK::SDKErr OpenEx_CheckParameter() override;
-    NsSDK::SDKErr Open_EvaluteSessionNum(int count) override {
+    NsSDK::SDKErr Open_EvaluteSessionNum(int count) override
+    {
         return count >= MAX_SESSION_COUNT ? NsSDK::SDKErr_SESSIONLIMIT : NsSDK::SDKErr_OK;
     }
     NsSDK::SDKErr Open_CameraHandle(CSDKAPI& instance, CPTPCommand& ptp) override;

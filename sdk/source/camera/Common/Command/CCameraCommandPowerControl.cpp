@@ -6,7 +6,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandPowerControl::SetDevicePropertyPowerControl() {
+SDKErr CCameraCommandPowerControl::SetDevicePropertyPowerControl()
+{
     CParamForSetInt param(API_POWER_OFF, m_hCamera, PROP_POWER_OFF, KTL_PTP_DATA_TYPE_UINT16);
     param.SetApiParam(1);
     if (SDKErr e = param.InitializeCommonAPI(nullptr))
@@ -14,7 +15,8 @@ SDKErr CCameraCommandPowerControl::SetDevicePropertyPowerControl() {
     return param.SetParamFunc();
 }
 
-SDKErr CCameraCommandPowerControl::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandPowerControl::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     if (SDKErr e = SetDevicePropertyPowerControl())
         throw e;
     if (CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera))

@@ -18,14 +18,17 @@ namespace {
 constexpr unsigned int kScratchSize = 1024;
 
 #define RAW_FIELD(name, isSigned)                                                                                      \
-    { static_cast<unsigned int>(offsetof(RSDK_RAWSettings, name)), isSigned }
+    {                                                                                                                  \
+        static_cast<unsigned int>(offsetof(RSDK_RAWSettings, name)), isSigned                                          \
+    }
 
-void putU32(unsigned char* out, std::uint32_t v) {
+void putU32(unsigned char* out, std::uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         out[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-} // namespace
+}  // namespace
 
 const CCameraCommandRAWSettings::BlockValue CCameraCommandRAWSettings::tblBlockValues[] = {
     RAW_FIELD(ShootCond, false),     RAW_FIELD(File, false),
@@ -44,7 +47,8 @@ const CCameraCommandRAWSettings::BlockValue CCameraCommandRAWSettings::tblBlockV
     RAW_FIELD(Clarity, true),        RAW_FIELD(DigitalTeleConv, false),
 };
 
-int CCameraCommandRAWSettings::StringToPtpBytes(const char* text, unsigned char* out) {
+int CCameraCommandRAWSettings::StringToPtpBytes(const char* text, unsigned char* out)
+{
     const std::size_t n = std::strlen(text);
     if (n == 0) {
         out[0] = 0;
@@ -60,7 +64,8 @@ int CCameraCommandRAWSettings::StringToPtpBytes(const char* text, unsigned char*
     return static_cast<int>(2 * n + 3);
 }
 
-const unsigned char* CCameraCommandRAWSettings::ptpBytesToString(char* out, const unsigned char* in) {
+const unsigned char* CCameraCommandRAWSettings::ptpBytesToString(char* out, const unsigned char* in)
+{
     const unsigned int n = in[0];
     if (n == 0)
         return in + 1;
@@ -70,7 +75,8 @@ const unsigned char* CCameraCommandRAWSettings::ptpBytesToString(char* out, cons
     return in + 2 * n + 1;
 }
 
-SDKErr CCameraCommandRAWSettings::ConvExposureBiasParamForSet(int* value) {
+SDKErr CCameraCommandRAWSettings::ConvExposureBiasParamForSet(int* value)
+{
     if (*value < -150 || *value > 150)
         return NsSDK::SDKErr_OUTOFRANGE;
     double hundredths = *value * 33.3333;
@@ -79,7 +85,8 @@ SDKErr CCameraCommandRAWSettings::ConvExposureBiasParamForSet(int* value) {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandRAWSettings::ConvExposureBiasParamForGet(int* value) {
+SDKErr CCameraCommandRAWSettings::ConvExposureBiasParamForGet(int* value)
+{
     const long long v = *value;
     const long long m = v < 0 ? -v : v;
     const long long r = m % 100;
@@ -90,11 +97,13 @@ SDKErr CCameraCommandRAWSettings::ConvExposureBiasParamForGet(int* value) {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandRAWSettings::CheckParameter() {
+SDKErr CCameraCommandRAWSettings::CheckParameter()
+{
     return m_pRecord == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandRAWSettings::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandRAWSettings::CommandExec(CSDKAPI&, CPTPCommand& ptp)
+{
     switch (GetApiNumber()) {
     case API_SET: return ExecSetRAWSettings(ptp);
     case API_GET: return ExecGetRAWSettings(ptp);
@@ -102,7 +111,8 @@ SDKErr CCameraCommandRAWSettings::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
     }
 }
 
-SDKErr CCameraCommandRAWSettings::ExecSetRAWSettings(CPTPCommand& ptp) {
+SDKErr CCameraCommandRAWSettings::ExecSetRAWSettings(CPTPCommand& ptp)
+{
     if (m_pRecord->lStructVer != STRUCT_VERSION) {
         DEBUG_LOG_PRINTF("  CCameraCommandRAWSettings::ExecSetRAWSettings() Error lStructVer(0x%08X)",
                          static_cast<unsigned int>(m_pRecord->lStructVer));
@@ -141,7 +151,8 @@ SDKErr CCameraCommandRAWSettings::ExecSetRAWSettings(CPTPCommand& ptp) {
                                    COMMAND_TIMEOUT);
 }
 
-SDKErr CCameraCommandRAWSettings::ExecGetRAWSettings(CPTPCommand& ptp) {
+SDKErr CCameraCommandRAWSettings::ExecGetRAWSettings(CPTPCommand& ptp)
+{
     unsigned char block[DATA_SIZE];
     CHandleData* data = GetHandleData();
     if (data == nullptr)
@@ -154,7 +165,8 @@ SDKErr CCameraCommandRAWSettings::ExecGetRAWSettings(CPTPCommand& ptp) {
     return DecodeBlock(block, m_pRecord);
 }
 
-SDKErr CCameraCommandRAWSettings::DecodeBlock(const unsigned char* block, RSDK_RAWSettings* out) {
+SDKErr CCameraCommandRAWSettings::DecodeBlock(const unsigned char* block, RSDK_RAWSettings* out)
+{
     std::memset(out, 0, sizeof(RSDK_RAWSettings));
     out->lStructVer = STRUCT_VERSION;
     // The string's units are bounded by its field; a short answer leaves the rest of the cleared block as zeros.
@@ -171,8 +183,8 @@ SDKErr CCameraCommandRAWSettings::DecodeBlock(const unsigned char* block, RSDK_R
     ptp::ByteReader values(block + VALUES_OFFSET, DATA_SIZE - VALUES_OFFSET);
     for (unsigned int i = 0; i < VALUE_COUNT; ++i) {
         const std::uint32_t word = values.u32();
-        std::int64_t field =
-            tblBlockValues[i].isSigned ? std::int64_t{static_cast<std::int32_t>(word)} : std::int64_t{word};
+        std::int64_t field = tblBlockValues[i].isSigned ? std::int64_t{static_cast<std::int32_t>(word)}
+                                                        : std::int64_t{word};
         if (i == EXPOSURE_INDEX) {
             int thirds = static_cast<std::int32_t>(word);
             if (SDKErr e = ConvExposureBiasParamForGet(&thirds))

@@ -18,7 +18,8 @@ SDKErr Reported(int r) { return r == NsSDK::SDKErr_PTP_GENERAL ? NsSDK::SDKErr_S
 class ImageLock {
 public:
     explicit ImageLock(CCameraHandleData& data) : m_data(data), m_err(data.ImageObjEnterCriticalSection()) {}
-    ~ImageLock() {
+    ~ImageLock()
+    {
         if (m_err == NsSDK::SDKErr_OK)
             m_data.ImageObjLeaveCriticalSection();
     }
@@ -29,11 +30,12 @@ private:
     SDKErr m_err;
 };
 
-} // namespace
+}  // namespace
 
 CCameraCommandReadImage::~CCameraCommandReadImage() { delete m_pWaitPTPEvent; }
 
-SDKErr CCameraCommandReadImage::CheckParameter() {
+SDKErr CCameraCommandReadImage::CheckParameter()
+{
     switch (GetApiNumber()) {
     case API_READ_IMAGE_INFO: return m_pImgInfo == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
     case API_READ_PREVIEW:
@@ -45,7 +47,8 @@ SDKErr CCameraCommandReadImage::CheckParameter() {
     }
 }
 
-SDKErr CCameraCommandReadImage::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandReadImage::CommandExec(CSDKAPI&, CPTPCommand& ptp)
+{
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(m_hCamera);
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
@@ -66,7 +69,8 @@ SDKErr CCameraCommandReadImage::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
     }
 }
 
-long CCameraCommandReadImage::ImageKind(std::uint32_t handle, const char* fileName) {
+long CCameraCommandReadImage::ImageKind(std::uint32_t handle, const char* fileName)
+{
     if ((handle & CCameraHandleData::HIGH_BIT) != 0)
         return RSDK_FORMAT_SPECIAL;
     const std::size_t n = strnlen(fileName, sizeof(_KTL_PTP_OBJECT_INFO::szFilename));
@@ -82,7 +86,8 @@ long CCameraCommandReadImage::ImageKind(std::uint32_t handle, const char* fileNa
     return RSDK_FORMAT_JPEG;
 }
 
-SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandleData& data) {
+SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandleData& data)
+{
     RSDK_ImageInformation& out = *m_pImgInfo;
     std::memset(&out, 0, sizeof out);
     out.lFormat = RSDK_FORMAT_NOIMAGE;
@@ -136,7 +141,8 @@ SDKErr CCameraCommandReadImage::ExecReadImageInfo(CPTPCommand& ptp, CCameraHandl
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleData& data) {
+SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleData& data)
+{
     const std::uint32_t head = data.GetTopImageObj();
     if (head == 0)
         return NsSDK::SDKErr_UNKNOWNDEVICE;
@@ -168,21 +174,24 @@ SDKErr CCameraCommandReadImage::ExecReadImage(CPTPCommand& ptp, CCameraHandleDat
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandReadImage::ExecDeleteImage(CPTPCommand& ptp, CCameraHandleData& data) {
+SDKErr CCameraCommandReadImage::ExecDeleteImage(CPTPCommand& ptp, CCameraHandleData& data)
+{
     const std::uint32_t head = data.GetTopImageObj();
     if (head == 0)
         return NsSDK::SDKErr_SEQUENCE;
     return DeleteObject(ptp, data, head);
 }
 
-SDKErr CCameraCommandReadImage::ExecPassOverImage(CCameraHandleData& data) {
+SDKErr CCameraCommandReadImage::ExecPassOverImage(CCameraHandleData& data)
+{
     if (data.GetTopImageObj() == 0)
         return NsSDK::SDKErr_SEQUENCE;
     data.ImageObjLeaveOnCamera();
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandReadImage::ExecClearObject(CPTPCommand& ptp, CCameraHandleData& data) {
+SDKErr CCameraCommandReadImage::ExecClearObject(CPTPCommand& ptp, CCameraHandleData& data)
+{
     constexpr unsigned int kAllObjects = 0xFFFFFFFF;
     if (int r = ptp.DeleteObject(data.m_hSession, kAllObjects, GetCmdTimeout()))
         return Reported(r);
@@ -190,7 +199,8 @@ SDKErr CCameraCommandReadImage::ExecClearObject(CPTPCommand& ptp, CCameraHandleD
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandReadImage::DeleteObject(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle) {
+SDKErr CCameraCommandReadImage::DeleteObject(CPTPCommand& ptp, CCameraHandleData& data, std::uint32_t handle)
+{
     CCameraPropertyList& list = data.PropertyList();
     const std::uint32_t interval = list.GetPollingInterval();
     list.SetPollingInterval(CCameraPropertyList::DELETE_POLLING_INTERVAL_MS);
@@ -207,12 +217,14 @@ SDKErr CCameraCommandReadImage::DeleteObject(CPTPCommand& ptp, CCameraHandleData
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandReadImage::PrepareWaitPTPEvent(unsigned short code) {
+SDKErr CCameraCommandReadImage::PrepareWaitPTPEvent(unsigned short code)
+{
     return CCameraHandleData::CreateRegisteredWaiter(m_pPlatformDependent, m_hCamera, code,
                                                      &CHandleData::m_pDeletionWaiter, m_pWaitPTPEvent);
 }
 
-SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
+SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs)
+{
     // The passes' events reach the user once the command has left the camera. The end of the wait is the end of
     // the deletion polling, which ends the user callback; the events of the wait still go to the callback that
     // was registered during it.
@@ -222,6 +234,7 @@ SDKErr CCameraCommandReadImage::WaitPTPEvent(long timeoutMs) {
         m_Events, [](CCameraPropertyList& list) { list.StopCheckPropListForDelObj(); });
 }
 
-SDKErr CCameraCommandReadImage::CancelWaitPTPEvent() {
+SDKErr CCameraCommandReadImage::CancelWaitPTPEvent()
+{
     return CCameraHandleData::CancelRegisteredWaiter(m_hCamera, &CHandleData::m_pDeletionWaiter, m_pWaitPTPEvent);
 }

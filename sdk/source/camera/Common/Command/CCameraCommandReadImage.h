@@ -32,7 +32,8 @@ public:
     ~CCameraCommandReadImage() override;
 
     void SetImageInfo(RSDK_ImageInformation* info) { m_pImgInfo = info; }
-    void SetData(unsigned char* data, unsigned long size) {
+    void SetData(unsigned char* data, unsigned long size)
+    {
         m_pData = data;
         m_lDataSize = size;
     }

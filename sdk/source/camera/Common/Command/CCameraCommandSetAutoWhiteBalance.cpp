@@ -4,7 +4,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandSetAutoWhiteBalance::CheckParameter() {
+SDKErr CCameraCommandSetAutoWhiteBalance::CheckParameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     if (m_pStatus == nullptr)
@@ -23,7 +24,8 @@ SDKErr CCameraCommandSetAutoWhiteBalance::CheckParameter() {
     return wb >= WB_CUSTOM_FIRST && wb <= WB_CUSTOM_LAST ? NsSDK::SDKErr_OK : SDKErr_NOCUSTOMWB;
 }
 
-SDKErr CCameraCommandSetAutoWhiteBalance::CommandExec(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandSetAutoWhiteBalance::CommandExec(CSDKAPI&, CPTPCommand& ptp)
+{
     SetPriorityMode(MODE_PC, NsSDK::SDKErr_OK);
     if (SDKErr e = SelectCaptureFunction(IsExtended() ? 0x80000 : 0x8000))
         return e;
@@ -42,7 +44,8 @@ SDKErr CCameraCommandSetAutoWhiteBalance::CommandExec(CSDKAPI&, CPTPCommand& ptp
     return SetPriorityMode(MODE_CAMERA, NsSDK::SDKErr_OK);
 }
 
-SDKErr CCameraCommandSetAutoWhiteBalance::GetCWBStatus() {
+SDKErr CCameraCommandSetAutoWhiteBalance::GetCWBStatus()
+{
     long status = 0;
     if (SDKErr e = ReadUInt16(PROP_CWB_STATUS, &status))
         return e;

@@ -14,7 +14,9 @@ public:
     static constexpr long WB_CUSTOM_LAST = 0x800C;
 
     CCameraCommandSetAutoWhiteBalance(int apiCode, RSDK_HANDLE hCamera, long* pStatus)
-        : CCameraCommandShoot(apiCode, hCamera, MODE_CUSTOM_WB), m_pStatus(pStatus) {}
+        : CCameraCommandShoot(apiCode, hCamera, MODE_CUSTOM_WB), m_pStatus(pStatus)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

@@ -8,7 +8,8 @@ using NsSDK::SDKErr;
 
 namespace {
 
-std::int64_t StoredMode(int apiCode, std::int64_t mode) {
+std::int64_t StoredMode(int apiCode, std::int64_t mode)
+{
     if (apiCode != CCameraCommandShoot::API_RELEASE)
         return mode;
     switch (mode) {
@@ -19,12 +20,15 @@ std::int64_t StoredMode(int apiCode, std::int64_t mode) {
     }
 }
 
-} // namespace
+}  // namespace
 
 CCameraCommandShoot::CCameraCommandShoot(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode)
-    : CCommandShoot(apiCode, hCamera), m_llMode(StoredMode(apiCode, mode)) {}
+    : CCommandShoot(apiCode, hCamera), m_llMode(StoredMode(apiCode, mode))
+{
+}
 
-bool CCameraCommandShoot::IsBulbEndMode() const {
+bool CCameraCommandShoot::IsBulbEndMode() const
+{
     if (!m_bBulbEnd)
         return false;
     if (!IsExtended()) {
@@ -34,20 +38,23 @@ bool CCameraCommandShoot::IsBulbEndMode() const {
     return (m_llMode & 0xFFFF) == 3;
 }
 
-SDKErr CCameraCommandShoot::SelectCaptureFunction(std::uint32_t value) {
+SDKErr CCameraCommandShoot::SelectCaptureFunction(std::uint32_t value)
+{
     if (IsExtended())
         return SetDevicePropInt(PROP_RELEASE_MODE_EX, KTL_PTP_DATA_TYPE_UINT32, static_cast<long>(value));
     return SetDevicePropInt(PROP_RELEASE_MODE, KTL_PTP_DATA_TYPE_UINT16, static_cast<long>(value));
 }
 
-SDKErr CCameraCommandShoot::ShootingExec(CPTPCommand& ptp, std::uint32_t timeoutMs) {
+SDKErr CCameraCommandShoot::ShootingExec(CPTPCommand& ptp, std::uint32_t timeoutMs)
+{
     unsigned int objectHandle = 0;
-    const int r =
-        ptp.InitiateCapture(GetSessionHandle(), SHOOT_STORAGE_ID, OBJECT_FORMAT_CODE, &objectHandle, timeoutMs);
+    const int r = ptp.InitiateCapture(GetSessionHandle(), SHOOT_STORAGE_ID, OBJECT_FORMAT_CODE, &objectHandle,
+                                      timeoutMs);
     return r == 0 ? NsSDK::SDKErr_OK : GetGeneralError(static_cast<SDKErr>(r));
 }
 
-SDKErr CCameraCommandShoot::GetGeneralError(SDKErr e) {
+SDKErr CCameraCommandShoot::GetGeneralError(SDKErr e)
+{
     if (GetHandleData() == nullptr)
         return NsSDK::SDKErr_NOHANDLE;
     // A camera that is gone is reported as such, whatever the function, so that the dispatch closes it.
@@ -65,19 +72,22 @@ SDKErr CCameraCommandShoot::GetGeneralError(SDKErr e) {
     }
 }
 
-SDKErr CCameraCommandShoot::Exec_CancelS1(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandShoot::Exec_CancelS1(CSDKAPI&, CPTPCommand& ptp)
+{
     if (SDKErr e = SelectCaptureFunction(IsExtended() ? 1 : 4))
         return e;
     return ShootingExec(ptp, GetCmdTimeout());
 }
 
-SDKErr CCameraCommandShoot::ReleaseAfter(SDKErr e, CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandShoot::ReleaseAfter(SDKErr e, CSDKAPI& instance, CPTPCommand& ptp)
+{
     if (e != NsSDK::SDKErr_OK && !IsCommunicationLost(e))
         Exec_CancelS1(instance, ptp);
     return e;
 }
 
-SDKErr CCameraCommandShoot::IsBulbSpeed(bool& bulb) {
+SDKErr CCameraCommandShoot::IsBulbSpeed(bool& bulb)
+{
     bulb = false;
     long speed = 0, extensionBit = 0;
     CCameraParamExposureTime param(API_GET_SHUTTER_SPEED, m_hCamera);
@@ -92,7 +102,8 @@ SDKErr CCameraCommandShoot::IsBulbSpeed(bool& bulb) {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandShoot::ReadUInt16(unsigned short code, long* value) {
+SDKErr CCameraCommandShoot::ReadUInt16(unsigned short code, long* value)
+{
     *value = 0;
     return GetDevicePropInt(code, KTL_PTP_DATA_TYPE_UINT16, value);
 }

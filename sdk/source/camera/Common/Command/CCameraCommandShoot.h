@@ -24,13 +24,14 @@ public:
     static constexpr NsSDK::SDKErr SDKErr_NOCUSTOMWB = static_cast<NsSDK::SDKErr>(14);
     // The camera still focused when the half press stopped waiting: the camera is busy, the link is sound.
     static constexpr NsSDK::SDKErr SDKErr_AFSTILLRUNNING = static_cast<NsSDK::SDKErr>(20);
-    static constexpr NsSDK::SDKErr SDKErr_BADMODE = NsSDK::SDKErr_UNKNOWNDEVICE; // 22
+    static constexpr NsSDK::SDKErr SDKErr_BADMODE = NsSDK::SDKErr_UNKNOWNDEVICE;  // 22
 
     // For API code 0x1112 the modes 15, 16 and 32 are kept as 14, 6 and 5.
     CCameraCommandShoot(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode);
 
     // Whether v is one of the listed modes (the decoding tables compare against short lists).
-    static bool IsOneOf(std::int64_t v, std::initializer_list<std::int64_t> set) {
+    static bool IsOneOf(std::int64_t v, std::initializer_list<std::int64_t> set)
+    {
         for (std::int64_t s : set)
             if (v == s)
                 return true;
@@ -51,7 +52,8 @@ public:
     // goes to it); e is returned.
     NsSDK::SDKErr ReleaseAfter(NsSDK::SDKErr e, CSDKAPI& instance, CPTPCommand& ptp);
     NsSDK::SDKErr IsBulbSpeed(bool& bulb);
-    NsSDK::SDKErr SetPriorityMode(unsigned short mode, NsSDK::SDKErr e) {
+    NsSDK::SDKErr SetPriorityMode(unsigned short mode, NsSDK::SDKErr e)
+    {
         (void)mode;
         return e;
     }
@@ -61,5 +63,5 @@ protected:
     NsSDK::SDKErr ReadUInt16(unsigned short code, long* value);
 
     std::int64_t m_llMode;
-    bool m_bBulbEnd = false; // set by the bulb-end command
+    bool m_bBulbEnd = false;  // set by the bulb-end command
 };

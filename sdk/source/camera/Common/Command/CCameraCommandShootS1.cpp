@@ -6,11 +6,13 @@
 
 using NsSDK::SDKErr;
 
-bool CCameraCommandShootS1::IsCancel() const {
+bool CCameraCommandShootS1::IsCancel() const
+{
     return IsExtended() ? (m_llMode & 0xFFFF) == 1 : (m_llMode & 0xFF) == 4;
 }
 
-SDKErr CCameraCommandShootS1::CheckS1Parameter() {
+SDKErr CCameraCommandShootS1::CheckS1Parameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     if (IsCancel())
@@ -23,7 +25,8 @@ SDKErr CCameraCommandShootS1::CheckS1Parameter() {
 
 SDKErr CCameraCommandShootS1::CheckParameter() { return CheckS1Parameter(); }
 
-SDKErr CCameraCommandShootS1::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandShootS1::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     const std::int64_t m = m_llMode;
     SetPriorityMode(MODE_PC, NsSDK::SDKErr_OK);
     SDKErr result;
@@ -60,34 +63,39 @@ SDKErr CCameraCommandShootS1::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
     return SetPriorityMode(MODE_CAMERA, result);
 }
 
-SDKErr CCameraCommandShootS1::RunStage(CPTPCommand& ptp, std::uint32_t function) {
+SDKErr CCameraCommandShootS1::RunStage(CPTPCommand& ptp, std::uint32_t function)
+{
     if (SDKErr e = SelectCaptureFunction(function))
         return e;
     return ShootingExec(ptp, GetCmdTimeout());
 }
 
-SDKErr CCameraCommandShootS1::Exec_ShootS1(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandShootS1::Exec_ShootS1(CSDKAPI&, CPTPCommand& ptp)
+{
     if (SDKErr e = RunStage(ptp, IsExtended() ? 0x10000 : 0x200))
         return e;
     return CheckFocusStatus();
 }
 
-SDKErr CCameraCommandShootS1::Exec_1PushAF(CSDKAPI&, CPTPCommand& ptp) {
+SDKErr CCameraCommandShootS1::Exec_1PushAF(CSDKAPI&, CPTPCommand& ptp)
+{
     if (SDKErr e = RunStage(ptp, IsExtended() ? 0x1000000 : 0xA000))
         return e;
     return CheckFocusStatus();
 }
 
-SDKErr CCameraCommandShootS1::Exec_ShootAny(CSDKAPI&, CPTPCommand& ptp) {
-    const std::uint32_t function =
-        IsExtended() ? static_cast<std::uint32_t>(m_llMode) : static_cast<std::uint32_t>(m_llMode & 0xFFFF);
+SDKErr CCameraCommandShootS1::Exec_ShootAny(CSDKAPI&, CPTPCommand& ptp)
+{
+    const std::uint32_t function = IsExtended() ? static_cast<std::uint32_t>(m_llMode)
+                                                : static_cast<std::uint32_t>(m_llMode & 0xFFFF);
     if (SDKErr e = RunStage(ptp, function))
         return e;
     const bool watchesFocus = IsExtended() ? ((m_llMode >> 16) & 0xFFFF) == 0x0800 : ((m_llMode >> 8) & 0xFF) == 0x93;
     return watchesFocus ? CheckAfStatus() : NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandShootS1::CheckAfStatus() {
+SDKErr CCameraCommandShootS1::CheckAfStatus()
+{
     if (m_pPlatformDependent == nullptr)
         return NsSDK::SDKErr_SEQUENCE;
     using Clock = std::chrono::steady_clock;
@@ -123,7 +131,8 @@ SDKErr CCameraCommandShootS1::CheckAfStatus() {
     }
 }
 
-SDKErr CCameraCommandShootS1::CheckMfStatus() {
+SDKErr CCameraCommandShootS1::CheckMfStatus()
+{
     long status = 0;
     const SDKErr e = ReadUInt16(PROP_AF_STATUS, &status);
     if (m_pAfStatus != nullptr)

@@ -14,7 +14,9 @@ public:
     static constexpr unsigned int AF_POLL_INTERVAL_MS = 200;
 
     CCameraCommandShootS1(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode, long* pAfStatus)
-        : CCameraCommandShoot(apiCode, hCamera, mode), m_pAfStatus(pAfStatus) {}
+        : CCameraCommandShoot(apiCode, hCamera, mode), m_pAfStatus(pAfStatus)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

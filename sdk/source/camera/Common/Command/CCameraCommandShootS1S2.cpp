@@ -2,13 +2,15 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandShootS1S2::CheckParameter() {
+SDKErr CCameraCommandShootS1S2::CheckParameter()
+{
     if (SDKErr e = CheckS1Parameter())
         return e;
     return CheckS2Parameter();
 }
 
-SDKErr CCameraCommandShootS1S2::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandShootS1S2::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     if (SDKErr e = RefuseBulbSpeed())
         return e;
     SDKErr e = Exec_ShootS1(instance, ptp);

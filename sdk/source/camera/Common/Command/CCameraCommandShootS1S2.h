@@ -8,7 +8,9 @@ class CCameraCommandShootS1S2 : public CCameraCommandShootS1, public CCameraComm
 public:
     CCameraCommandShootS1S2(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode, long* pShotOpt, long* pAfStatus)
         : CCameraCommandShoot(apiCode, hCamera, mode), CCameraCommandShootS1(apiCode, hCamera, mode, pAfStatus),
-          CCameraCommandShootS2(apiCode, hCamera, mode, pShotOpt) {}
+          CCameraCommandShootS2(apiCode, hCamera, mode, pShotOpt)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

@@ -5,7 +5,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandShootS2::CheckS2Parameter() {
+SDKErr CCameraCommandShootS2::CheckS2Parameter()
+{
     if (SDKErr e = CCommand::CheckParameter())
         return e;
     return m_pShotOpt == nullptr ? NsSDK::SDKErr_INVALIDPARAM : NsSDK::SDKErr_OK;
@@ -13,7 +14,8 @@ SDKErr CCameraCommandShootS2::CheckS2Parameter() {
 
 SDKErr CCameraCommandShootS2::CheckParameter() { return CheckS2Parameter(); }
 
-SDKErr CCameraCommandShootS2::RefuseBulbSpeed() {
+SDKErr CCameraCommandShootS2::RefuseBulbSpeed()
+{
     if (IsExtended())
         return NsSDK::SDKErr_OK;
     bool bulb = false;
@@ -22,13 +24,15 @@ SDKErr CCameraCommandShootS2::RefuseBulbSpeed() {
     return bulb ? NsSDK::SDKErr_SEQUENCE : NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandShootS2::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandShootS2::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     if (SDKErr e = RefuseBulbSpeed())
         return e;
     return Exec_ShootS2(instance, ptp);
 }
 
-SDKErr CCameraCommandShootS2::FocusFailed(bool& failed) {
+SDKErr CCameraCommandShootS2::FocusFailed(bool& failed)
+{
     failed = false;
     long drive = 0, shootingMode = 0;
     ReadUInt16(PROP_DRIVE_MODE, &drive);
@@ -46,7 +50,8 @@ SDKErr CCameraCommandShootS2::FocusFailed(bool& failed) {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraCommandShootS2::Exec_ShootS2(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandShootS2::Exec_ShootS2(CSDKAPI& instance, CPTPCommand& ptp)
+{
     // Ending a bulb exposure is never a matter of focus: the exposure is open and must be closed.
     if (!IsBulbEndMode()) {
         bool failed = false;
@@ -57,8 +62,8 @@ SDKErr CCameraCommandShootS2::Exec_ShootS2(CSDKAPI& instance, CPTPCommand& ptp) 
             return NsSDK::SDKErr_OK;
         }
     }
-    const std::uint32_t function =
-        IsExtended() ? static_cast<std::uint32_t>(m_llMode) : static_cast<std::uint32_t>(m_llMode & 0xFFFF);
+    const std::uint32_t function = IsExtended() ? static_cast<std::uint32_t>(m_llMode)
+                                                : static_cast<std::uint32_t>(m_llMode & 0xFFFF);
     if (SDKErr e = SelectCaptureFunction(function))
         return e;
     CHandleData* data = GetHandleData();

@@ -12,7 +12,9 @@ public:
     static constexpr unsigned short PROP_SHOOTING_MODE = 0xD037;
 
     CCameraCommandShootS2(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode, long* pShotOpt)
-        : CCameraCommandShoot(apiCode, hCamera, mode), m_pShotOpt(pShotOpt) {}
+        : CCameraCommandShoot(apiCode, hCamera, mode), m_pShotOpt(pShotOpt)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override;
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

@@ -2,7 +2,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraCommandStartBulb::CommandExec(CSDKAPI& instance, CPTPCommand& ptp) {
+SDKErr CCameraCommandStartBulb::CommandExec(CSDKAPI& instance, CPTPCommand& ptp)
+{
     bool bulb = false;
     SDKErr e = IsBulbSpeed(bulb);
     if (e == NsSDK::SDKErr_OK && !bulb)

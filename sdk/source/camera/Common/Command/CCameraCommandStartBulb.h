@@ -11,7 +11,9 @@ public:
     CCameraCommandStartBulb(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode, long* pAfStatus)
         : CCameraCommandShoot(apiCode, hCamera, MODE_BULB),
           CCameraCommandShootS1S2(apiCode, hCamera, MODE_BULB, nullptr, pAfStatus),
-          m_bHalfPressFirst(mode == MODE_BULB_AFTER_S1) {}
+          m_bHalfPressFirst(mode == MODE_BULB_AFTER_S1)
+    {
+    }
 
     NsSDK::SDKErr CheckParameter() override { return CheckS1Parameter(); }
     NsSDK::SDKErr CommandExec(CSDKAPI& instance, CPTPCommand& ptp) override;

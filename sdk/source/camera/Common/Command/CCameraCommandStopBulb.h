@@ -6,7 +6,8 @@
 class CCameraCommandStopBulb : public CCameraCommandShootS2 {
 public:
     CCameraCommandStopBulb(int apiCode, RSDK_HANDLE hCamera, std::int64_t mode, long* pShotOpt)
-        : CCameraCommandShoot(apiCode, hCamera, mode), CCameraCommandShootS2(apiCode, hCamera, mode, pShotOpt) {
+        : CCameraCommandShoot(apiCode, hCamera, mode), CCameraCommandShootS2(apiCode, hCamera, mode, pShotOpt)
+    {
         m_bBulbEnd = true;
     }
 

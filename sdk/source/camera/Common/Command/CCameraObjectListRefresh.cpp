@@ -11,7 +11,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
+SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera)
+{
     constexpr unsigned int kSize = CCameraPropertyList::PROP_LIST_BYTE_MAX_SIZE;
     std::vector<std::uint8_t> buffer(kSize, 0);
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(hCamera);
@@ -44,7 +45,7 @@ SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
         const std::uint16_t code = reader.u16();
         const auto value = static_cast<std::int32_t>(reader.u32());
         if (!reader.ok())
-            break; // the camera listed more entries than it sent
+            break;  // the camera listed more entries than it sent
         // The read emptied the camera's list: its other changes are kept for the changed-property report.
         if (code != CCameraPropertyList::PROP_OBJECT_COUNTER) {
             data->AddPropData(code, value);
@@ -61,7 +62,8 @@ SDKErr CCameraObjectListRefresh::Run(RSDK_HANDLE hCamera) {
     return result;
 }
 
-SDKErr CCameraObjectListRefresh::ListObjects(CCameraHandleData& data, RSDK_HANDLE hCamera) {
+SDKErr CCameraObjectListRefresh::ListObjects(CCameraHandleData& data, RSDK_HANDLE hCamera)
+{
     int added = 0;
     std::vector<int> kinds;
     const SDKErr result = data.AddImageObj(hCamera, &added, kinds, true);

@@ -10,7 +10,8 @@ constexpr unsigned short OP_GET_DEVICE_PROP_VALUE = 0x1015;
 constexpr unsigned short OP_SET_DEVICE_PROP_VALUE = 0x1016;
 
 SDKErr transact(CPTPCommand& ptp, const void* session, unsigned short opcode, KTL_PTP_DATA_DIR dir,
-                unsigned short property, unsigned char* data, int* size, unsigned int timeout) {
+                unsigned short property, unsigned char* data, int* size, unsigned int timeout)
+{
     unsigned int params[1] = {property};
     unsigned short response = 0;
     unsigned int responseParams[3] = {};
@@ -19,14 +20,16 @@ SDKErr transact(CPTPCommand& ptp, const void* session, unsigned short opcode, KT
                                                             responseParams, &responseCount, timeout));
 }
 
-} // namespace
+}  // namespace
 
 SDKErr CCameraRawProperty::Get(CPTPCommand& ptp, const void* session, unsigned short property, unsigned char* data,
-                               int* size, unsigned int timeout) {
+                               int* size, unsigned int timeout)
+{
     return transact(ptp, session, OP_GET_DEVICE_PROP_VALUE, KTL_PTP_DATA_DIR_IN, property, data, size, timeout);
 }
 
 SDKErr CCameraRawProperty::Set(CPTPCommand& ptp, const void* session, unsigned short property, unsigned char* data,
-                               int size, unsigned int timeout) {
+                               int size, unsigned int timeout)
+{
     return transact(ptp, session, OP_SET_DEVICE_PROP_VALUE, KTL_PTP_DATA_DIR_OUT, property, data, &size, timeout);
 }

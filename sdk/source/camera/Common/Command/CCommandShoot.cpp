@@ -9,12 +9,14 @@ CCommandShoot::~CCommandShoot() { CancelWaitPTPEvent(); }
 
 bool CCommandShoot::IsCommunicationLost(SDKErr e) { return CCameraHandleData::IsLoss(e); }
 
-SDKErr CCommandShoot::PrepareWaitPTPEvent(unsigned short code) {
+SDKErr CCommandShoot::PrepareWaitPTPEvent(unsigned short code)
+{
     return CCameraHandleData::CreateRegisteredWaiter(m_pPlatformDependent, m_hCamera, code,
                                                      &CHandleData::m_pShootingWaiter, m_pWaitPTPEvent);
 }
 
-SDKErr CCommandShoot::WaitPTPEvent(long timeoutMs) {
+SDKErr CCommandShoot::WaitPTPEvent(long timeoutMs)
+{
     // A pass that finds the camera gone (whatever the transport called it) ends the wait at once, and no pass can
     // outlive the waiter it feeds. The passes' events wait for the end of the command: a callback that closes the
     // camera here would delete the handle object this wait still uses.
@@ -24,6 +26,7 @@ SDKErr CCommandShoot::WaitPTPEvent(long timeoutMs) {
         m_Events);
 }
 
-SDKErr CCommandShoot::CancelWaitPTPEvent() {
+SDKErr CCommandShoot::CancelWaitPTPEvent()
+{
     return CCameraHandleData::CancelRegisteredWaiter(m_hCamera, &CHandleData::m_pShootingWaiter, m_pWaitPTPEvent);
 }

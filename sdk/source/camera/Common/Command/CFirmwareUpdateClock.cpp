@@ -9,7 +9,8 @@ namespace {
 
 class MonotonicClock : public CFirmwareUpdateClock {
 public:
-    double NowSeconds() override {
+    double NowSeconds() override
+    {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     // The utility tool's wait keeps the thread's run loop turning while it pauses.
@@ -19,9 +20,10 @@ public:
 MonotonicClock st_monotonic;
 std::atomic<CFirmwareUpdateClock*> st_installed{nullptr};
 
-} // namespace
+}  // namespace
 
-CFirmwareUpdateClock& CFirmwareUpdateClock::Current() {
+CFirmwareUpdateClock& CFirmwareUpdateClock::Current()
+{
     CFirmwareUpdateClock* clock = st_installed.load();
     return clock != nullptr ? *clock : st_monotonic;
 }

@@ -5,7 +5,8 @@
 
 #include "sdk/RSDKTypes.h"
 
-inline std::optional<std::int32_t> TakeLastChange(std::vector<PropData>& list, std::uint16_t code) {
+inline std::optional<std::int32_t> TakeLastChange(std::vector<PropData>& list, std::uint16_t code)
+{
     for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].wPropCode == code) {
             const std::int32_t value = list[i].lValue;

@@ -4,7 +4,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraParamCustomMemory::SetFunc_BeforeSetParam() {
+SDKErr CCameraParamCustomMemory::SetFunc_BeforeSetParam()
+{
     static char empty[1] = {'\0'};
     m_pSend = m_pName != nullptr ? m_pName : empty;
     if (m_pPlatformDependent == nullptr)
@@ -14,7 +15,8 @@ SDKErr CCameraParamCustomMemory::SetFunc_BeforeSetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraParamCustomMemory::GetFunc_BeforeGetParam() {
+SDKErr CCameraParamCustomMemory::GetFunc_BeforeGetParam()
+{
     if (m_pName == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     m_pReceive = m_pName;
@@ -22,7 +24,8 @@ SDKErr CCameraParamCustomMemory::GetFunc_BeforeGetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraParamCustomMemory::GetFunc_AfterGetParam() {
+SDKErr CCameraParamCustomMemory::GetFunc_AfterGetParam()
+{
     m_pReceive[RECEIVE_SIZE - 1] = '\0';
     return NsSDK::SDKErr_OK;
 }

@@ -13,7 +13,9 @@ public:
     CCameraParamCustomMemory(int apiCode, RSDK_HANDLE hCamera)
         : CParam(apiCode, hCamera, PROP_DEVICE_NAME, KTL_PTP_DATA_TYPE_STR),
           CParamForSetFunc(apiCode, hCamera, PROP_DEVICE_NAME, KTL_PTP_DATA_TYPE_STR),
-          CParamForGetFunc(apiCode, hCamera, PROP_DEVICE_NAME, KTL_PTP_DATA_TYPE_STR) {}
+          CParamForGetFunc(apiCode, hCamera, PROP_DEVICE_NAME, KTL_PTP_DATA_TYPE_STR)
+    {
+    }
 
     virtual void SetApiParam(char* name) { m_pName = name; }
     // buffer: at least RECEIVE_SIZE bytes; the name read is always terminated within them.

@@ -10,7 +10,9 @@ public:
     CCameraParamDrangeMode(int apiCode, RSDK_HANDLE hCamera)
         : CParam(apiCode, hCamera, PROP_DYNAMIC_RANGE, KTL_PTP_DATA_TYPE_UINT16),
           CCameraParamForSetInt(apiCode, hCamera, PROP_DYNAMIC_RANGE, KTL_PTP_DATA_TYPE_UINT16),
-          CParamForGetInt(apiCode, hCamera, PROP_DYNAMIC_RANGE, KTL_PTP_DATA_TYPE_UINT16) {}
+          CParamForGetInt(apiCode, hCamera, PROP_DYNAMIC_RANGE, KTL_PTP_DATA_TYPE_UINT16)
+    {
+    }
 
     int SetFunc_ReturnValue(NsSDK::SDKErr e) override { return CCameraParamForSetInt::SetFunc_ReturnValue(e); }
 };

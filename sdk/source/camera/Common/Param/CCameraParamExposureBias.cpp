@@ -6,7 +6,8 @@
 
 using NsSDK::SDKErr;
 
-bool CCameraParamExposureBias::ToThirds(std::int32_t device, long* thirds) {
+bool CCameraParamExposureBias::ToThirds(std::int32_t device, long* thirds)
+{
     const long m = std::labs(static_cast<long>(device));
     const long r = m % 100;
     if ((r != 0 && r != 33 && r != 67) || m >= 5100 || (m >= 5000 && r != 0))
@@ -16,12 +17,14 @@ bool CCameraParamExposureBias::ToThirds(std::int32_t device, long* thirds) {
     return true;
 }
 
-std::int32_t CCameraParamExposureBias::ToHundredths(long thirds) {
+std::int32_t CCameraParamExposureBias::ToHundredths(long thirds)
+{
     const double scaled = static_cast<double>(thirds) * 33.3333;
     return static_cast<std::int32_t>(thirds < 0 ? scaled - 0.5 : scaled + 0.5);
 }
 
-SDKErr CCameraParamExposureBias::SetFunc_BeforeSetParam() {
+SDKErr CCameraParamExposureBias::SetFunc_BeforeSetParam()
+{
     if (SDKErr e = CheckCameraHandle())
         return e;
     if (m_lApiValue < -API_VALUE_MAX || m_lApiValue > API_VALUE_MAX)
@@ -32,7 +35,8 @@ SDKErr CCameraParamExposureBias::SetFunc_BeforeSetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraParamExposureBias::GetFunc_AfterGetParam() {
+SDKErr CCameraParamExposureBias::GetFunc_AfterGetParam()
+{
     long thirds = 0;
     if (!ToThirds(m_iReceive, &thirds))
         return NsSDK::SDKErr_DATATYPE;
@@ -40,7 +44,8 @@ SDKErr CCameraParamExposureBias::GetFunc_AfterGetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-int CCameraParamExposureBias::GetCapsFunc_ReturnValue(SDKErr e) {
+int CCameraParamExposureBias::GetCapsFunc_ReturnValue(SDKErr e)
+{
     if (e == NsSDK::SDKErr_OK && m_dwReceivedCount <= RECEIVE_CAPACITY) {
         // A range converts its minimum and maximum only; the step stays the camera's.
         const unsigned int n = m_eFormFlag == KTL_PTP_PROP_FORM_RANGE ? 2 : m_dwReceivedCount;
@@ -54,7 +59,8 @@ int CCameraParamExposureBias::GetCapsFunc_ReturnValue(SDKErr e) {
     return CParamForGetCapsInt::GetCapsFunc_ReturnValue(e);
 }
 
-SDKErr CCameraParamExposureBias::DevPropToApiParam(RSDK_HANDLE, std::vector<PropData>& list, RSDK_PROPERTY* entry) {
+SDKErr CCameraParamExposureBias::DevPropToApiParam(RSDK_HANDLE, std::vector<PropData>& list, RSDK_PROPERTY* entry)
+{
     auto value = TakeLastChange(list, PROP_EXPOSURE_BIAS);
     if (!value)
         return NsSDK::SDKErr_OK;

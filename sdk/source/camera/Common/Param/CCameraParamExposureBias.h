@@ -17,7 +17,9 @@ public:
         : CParam(apiCode, hCamera, propCode, KTL_PTP_DATA_TYPE_INT16),
           CCameraParamForSetInt(apiCode, hCamera, propCode, KTL_PTP_DATA_TYPE_INT16),
           CParamForGetInt(apiCode, hCamera, propCode, KTL_PTP_DATA_TYPE_INT16),
-          CParamForGetCapsInt(apiCode, hCamera, propCode, KTL_PTP_DATA_TYPE_INT16) {}
+          CParamForGetCapsInt(apiCode, hCamera, propCode, KTL_PTP_DATA_TYPE_INT16)
+    {
+    }
 
     NsSDK::SDKErr SetFunc_BeforeSetParam() override;
     NsSDK::SDKErr GetFunc_AfterGetParam() override;

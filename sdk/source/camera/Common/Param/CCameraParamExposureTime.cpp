@@ -6,7 +6,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraParamExposureTime::SetFunc_BeforeSetParam() {
+SDKErr CCameraParamExposureTime::SetFunc_BeforeSetParam()
+{
     if (SDKErr e = CheckCameraHandle())
         return e;
     int device = m_llExtensionBit == 1 ? static_cast<int>(BULB) : static_cast<int>(m_lApiValue);
@@ -15,7 +16,8 @@ SDKErr CCameraParamExposureTime::SetFunc_BeforeSetParam() {
     return NsSDK::SDKErr_OK;
 }
 
-SDKErr CCameraParamExposureTime::GetFunc_BeforeGetParam() {
+SDKErr CCameraParamExposureTime::GetFunc_BeforeGetParam()
+{
     if (m_plOut == nullptr || m_plExtensionBit == nullptr)
         return NsSDK::SDKErr_INVALIDPARAM;
     *m_plOut = 0;
@@ -23,20 +25,23 @@ SDKErr CCameraParamExposureTime::GetFunc_BeforeGetParam() {
     return CParamForGetInt::GetFunc_BeforeGetParam();
 }
 
-SDKErr CCameraParamExposureTime::GetFunc_AfterGetParam() {
+SDKErr CCameraParamExposureTime::GetFunc_AfterGetParam()
+{
     long value = m_iReceive;
     ConvertTOAPIValue(&value, 0);
     *m_plOut = value;
     return NsSDK::SDKErr_OK;
 }
 
-int CCameraParamExposureTime::GetFunc_ReturnValue(SDKErr e) {
+int CCameraParamExposureTime::GetFunc_ReturnValue(SDKErr e)
+{
     if (e == NsSDK::SDKErr_OK)
         *m_plExtensionBit = *m_plOut == -1 ? 1 : 0;
     return SdkApiReturnValue(e);
 }
 
-int CCameraParamExposureTime::GetCapsFunc_ReturnValue(SDKErr e) {
+int CCameraParamExposureTime::GetCapsFunc_ReturnValue(SDKErr e)
+{
     const int result = CParamForGetCapsInt::GetCapsFunc_ReturnValue(e);
     if (m_plBulbCapable != nullptr) {
         *m_plBulbCapable = 0;
@@ -47,7 +52,8 @@ int CCameraParamExposureTime::GetCapsFunc_ReturnValue(SDKErr e) {
     return result;
 }
 
-SDKErr CCameraParamExposureTime::DevPropToApiParam(RSDK_HANDLE, std::vector<PropData>& list, RSDK_PROPERTY* entry) {
+SDKErr CCameraParamExposureTime::DevPropToApiParam(RSDK_HANDLE, std::vector<PropData>& list, RSDK_PROPERTY* entry)
+{
     if (auto value = TakeLastChange(list, PROP_EXPOSURE_TIME)) {
         entry->llValue[0] = *value;
         entry->llValue[1] = *value == -1 ? 1 : 0;

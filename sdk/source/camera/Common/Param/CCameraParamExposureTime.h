@@ -15,22 +15,27 @@ public:
         : CParam(apiCode, hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32),
           CCameraParamForSetInt(apiCode, hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32),
           CParamForGetInt(apiCode, hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32),
-          CParamForGetCapsInt(apiCode, hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32) {}
+          CParamForGetCapsInt(apiCode, hCamera, PROP_EXPOSURE_TIME, KTL_PTP_DATA_TYPE_UINT32)
+    {
+    }
 
     // The single-argument forms of the roles stay callable beside the two-argument ones.
     using CParamForGetCapsInt::GetApiCapsBuffer;
     using CParamForGetInt::GetApiParam;
     using CParamForSetInt::SetApiParam;
 
-    void SetApiParam(long value, long extensionBit) {
+    void SetApiParam(long value, long extensionBit)
+    {
         CParamForSetInt::SetApiParam(value);
         m_llExtensionBit = extensionBit;
     }
-    void GetApiParam(long* value, long* extensionBit) {
+    void GetApiParam(long* value, long* extensionBit)
+    {
         CParamForGetInt::GetApiParam(value);
         m_plExtensionBit = extensionBit;
     }
-    void GetApiCapsBuffer(long* list, long* count, long* bulbCapable) {
+    void GetApiCapsBuffer(long* list, long* count, long* bulbCapable)
+    {
         CParamForGetCapsInt::GetApiCapsBuffer(list, count);
         m_plBulbCapable = bulbCapable;
     }

@@ -12,7 +12,9 @@ public:
     CCameraParamFNumber(int apiCode, RSDK_HANDLE hCamera)
         : CParam(apiCode, hCamera, PROP_FNUMBER, KTL_PTP_DATA_TYPE_UINT16),
           CCameraParamForSetInt(apiCode, hCamera, PROP_FNUMBER, KTL_PTP_DATA_TYPE_UINT16),
-          CParamForGetInt(apiCode, hCamera, PROP_FNUMBER, KTL_PTP_DATA_TYPE_UINT16) {}
+          CParamForGetInt(apiCode, hCamera, PROP_FNUMBER, KTL_PTP_DATA_TYPE_UINT16)
+    {
+    }
 
     // Takes the list's last 0x5007 entry out: values[0] its value. No entry: nothing written, 0.
     static NsSDK::SDKErr DevPropToApiParam(RSDK_HANDLE hCamera, std::vector<PropData>& list, RSDK_PROPERTY* entry);

@@ -4,7 +4,8 @@
 
 using NsSDK::SDKErr;
 
-SDKErr CCameraParamForSetFunc::SetAndRecord(CParamForSetFunc& param) {
+SDKErr CCameraParamForSetFunc::SetAndRecord(CParamForSetFunc& param)
+{
     CCameraHandleData* data = CCameraHandleData::GetCameraHandleData(param.GetCameraHandle());
     if (data == nullptr)
         return NsSDK::SDKErr_NOHANDLE;

@@ -6,6 +6,8 @@
 class CCameraParamForSetInt : public CParamForSetInt {
 public:
     CCameraParamForSetInt(int apiCode, RSDK_HANDLE hCamera, unsigned short propCode, KTL_PTP_DATA_TYPE dataType)
-        : CParam(apiCode, hCamera, propCode, dataType), CParamForSetInt(apiCode, hCamera, propCode, dataType) {}
+        : CParam(apiCode, hCamera, propCode, dataType), CParamForSetInt(apiCode, hCamera, propCode, dataType)
+    {
+    }
     NsSDK::SDKErr SetParamFunc() override;
 };

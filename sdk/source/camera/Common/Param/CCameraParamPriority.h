@@ -12,5 +12,7 @@ public:
         : CParam(apiCode, hCamera, PROP_PRIORITY_MODE, KTL_PTP_DATA_TYPE_UINT16),
           CCameraParamForSetInt(apiCode, hCamera, PROP_PRIORITY_MODE, KTL_PTP_DATA_TYPE_UINT16),
           CParamForGetInt(apiCode, hCamera, PROP_PRIORITY_MODE, KTL_PTP_DATA_TYPE_UINT16),
-          CParamForGetCapsInt(apiCode, hCamera, PROP_PRIORITY_MODE, KTL_PTP_DATA_TYPE_UINT16) {}
+          CParamForGetCapsInt(apiCode, hCamera, PROP_PRIORITY_MODE, KTL_PTP_DATA_TYPE_UINT16)
+    {
+    }
 };

@@ -7,9 +7,10 @@ namespace {
 const CCommonAPI::PARAM_CONV m_tblRelease[] = {{0x20, 5}, {0x10, 6}, {0x0F, 14}};
 constexpr std::int32_t kHalfAndFull = 0x104;
 
-} // namespace
+}  // namespace
 
-int CCameraParamRelease::GetCapsFunc_ReturnValue(NsSDK::SDKErr e) {
+int CCameraParamRelease::GetCapsFunc_ReturnValue(NsSDK::SDKErr e)
+{
     if (e != NsSDK::SDKErr_OK)
         return SdkApiReturnValue(e);
     if (m_dwReceivedCount > RECEIVE_CAPACITY)

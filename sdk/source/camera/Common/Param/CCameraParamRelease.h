@@ -9,7 +9,9 @@ public:
 
     CCameraParamRelease(int apiCode, RSDK_HANDLE hCamera)
         : CParam(apiCode, hCamera, PROP_RELEASE_MODE, KTL_PTP_DATA_TYPE_UINT16),
-          CParamForGetCapsInt(apiCode, hCamera, PROP_RELEASE_MODE, KTL_PTP_DATA_TYPE_UINT16) {}
+          CParamForGetCapsInt(apiCode, hCamera, PROP_RELEASE_MODE, KTL_PTP_DATA_TYPE_UINT16)
+    {
+    }
 
     int GetCapsFunc_ReturnValue(NsSDK::SDKErr e) override;
 };
