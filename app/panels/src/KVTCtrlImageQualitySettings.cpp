@@ -70,18 +70,9 @@ void KVTCtrlImageQualitySettings::OnNotify(std::uint64_t code, std::uint64_t)
                 ClearDevicePropDescMap(m_DescCache);
             m_pCamera->GetImageQualityPropDescs(m_DescCache);
         }
-        RefillValues();
+        RefillValuesFromDefaultSet();
     }
     ReportToCallback(code);
-}
-
-void KVTCtrlImageQualitySettings::RefillValues()
-{
-    if (!m_pCamera)
-        return;
-    SectionGuard hold(m_csValueCache);
-    m_ValueCache.clear();
-    m_pCamera->GetDeviceProps(m_ValueCache, true);
 }
 
 bool KVTCtrlImageQualitySettings::CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device)
@@ -105,7 +96,7 @@ void KVTCtrlImageQualitySettings::SetImageSize(long value)
         m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
         return;
     }
-    RefillValues();
+    RefillValuesFromDefaultSet();
     settingshub::NotifyHub(NOTIFY_CAMERA_SETTINGS_CHANGED);
     if (controllerhub::IsLiveViewRunning() && controllerhub::Zoom() != kZoomNone)
         controllerhub::SetZoom(kZoomNone, false, true, true, 0);

@@ -33,11 +33,7 @@ void KVTCtrlShootingSettings::OnNotify(std::uint64_t code, std::uint64_t)
             m_pCamera->GetDevicePropDescs(m_DescCache, true, false, false);
             m_pCamera->GetShootingPropDescs(m_DescCache);
         }
-        {
-            SectionGuard hold(m_csValueCache);
-            m_ValueCache.clear();
-            m_pCamera->GetDeviceProps(m_ValueCache, true);
-        }
+        RefillValuesFromDefaultSet();
         const long cropMode = CachedValue("CropMode");
         const std::int64_t seen = cropMode == -1 ? 0 : cropMode;
         if (!m_pCamera->IsMovieMode() && !m_pCamera->IsForceEqualZoom() && seen != m_lCropModeSeen) {

@@ -106,6 +106,25 @@ void KVTSettingsPanel::RefreshCachedValue(const char* name)
 
 void KVTSettingsPanel::SelfRefresh() { OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0); }
 
+void KVTSettingsPanel::RefillValuesFromDefaultSet()
+{
+    if (!m_pCamera)
+        return;
+    std::uint64_t refill = 0;
+    {
+        SectionGuard hold(m_csValueCache);
+        refill = ++m_nRefillsBegun;
+    }
+    DevicePropValueMap values;
+    m_pCamera->GetDeviceProps(values, true);
+    SectionGuard hold(m_csValueCache);
+    // A refill that began later and ended first has the newer read: this one is dropped.
+    if (refill < m_nRefillKept)
+        return;
+    m_ValueCache.swap(values);
+    m_nRefillKept = refill;
+}
+
 void KVTSettingsPanel::CollectShown(PropKeyList& watched, const std::vector<std::string>& names, bool frontOnce)
 {
     const bool front = TakeBringToFront();

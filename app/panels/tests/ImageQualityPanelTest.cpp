@@ -1,7 +1,18 @@
 // The image-quality panel against camsim, as a Q Series and a VLM body: every family's values and names from
-// camsim's descriptions, each write inside the busy codes and read back, a refused write re-read, and the grain
-// code composed of a strength and a size.
+// camsim's descriptions, each write inside the busy codes and read back, a refused write re-read, the grain code
+// composed of a strength and a size, and a settings change delivered while a refill of the settings panels waits.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "SettingsPanelFixture.h"
+#include "host/Dispatch.h"
+#include "platform/Modules.h"
+#include "platform/RavelCriticalSection.h"
 #include "ptp/Codes.h"
 
 namespace panelstest {
@@ -128,6 +139,103 @@ TEST_F(ImageSizeWithLiveView, AnImageSizeWriteBringsAZoomedLiveViewBackTo100AndA
         (accepted ? taken : refused) = true;
     }
     EXPECT_TRUE(taken);
+}
+
+// The bridge's device-information lock, held on a thread of its own until released. The model checks of the
+// session's value reads take it, so a refill on the main thread waits for it in the middle of its read, with the
+// main loop turning meanwhile; nothing before that read takes it on an extended-property body.
+class HeldDeviceInfoLock {
+public:
+    HeldDeviceInfoLock()
+    {
+        auto* lock = static_cast<RavelCriticalSection*>(
+            GetProcAddress(CKVCameraTestAccess::module(), "cs_cameraDeviceInfo"));
+        if (!lock)
+            return;
+        std::future<void> taken = m_taken.get_future();
+        m_holder = std::thread([gate = m_gate, lock, this] {
+            lock->EnterCriticalSection();
+            m_taken.set_value();
+            std::unique_lock<std::mutex> hold(gate->mutex);
+            gate->changed.wait(hold, [&] { return gate->released; });
+            lock->LeaveCriticalSection();
+        });
+        // A plain wait: the main loop must not turn before the refill under test does.
+        taken.wait();
+    }
+    ~HeldDeviceInfoLock()
+    {
+        Releaser()();
+        if (m_holder.joinable())
+            m_holder.join();
+    }
+    bool Held() const { return m_holder.joinable(); }
+    // What lets the lock go; it may outlive this object.
+    std::function<void()> Releaser() const
+    {
+        return [gate = m_gate] {
+            std::lock_guard<std::mutex> hold(gate->mutex);
+            gate->released = true;
+            gate->changed.notify_all();
+        };
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
+    std::promise<void> m_taken;
+    std::thread m_holder;
+};
+
+class RefillInsideARefill : public SettingsPanelFixture {};
+
+// A settings change that reaches a panel while its own refill waits on the main thread (a lock held elsewhere
+// keeps the main loop turning, and the code was queued for it) is taken in, and the refill that waited finishes
+// on a whole cache: the panel keeps the camera's values and reports the code once for each delivery.
+TEST_F(RefillInsideARefill, ASettingsChangeDeliveredFromTheRefillsWaitLeavesTheCacheWhole)
+{
+    Panels("Q-V2");
+    ASSERT_TRUE(Session().IsExtendedPropertyModel());
+    const struct {
+        const char* what;
+        std::uint32_t id;
+        const char* name;
+    } rows[] = {
+        {"image quality", PANEL_ID_IMAGE_QUALITY_SETTINGS, "ImageQuality"},
+        {"shooting settings", PANEL_ID_SHOOTING_SETTINGS, "MeteringMode"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto& panel = Find<KVTSettingsPanel>(row.id);
+        const long before = panel.CachedValue(row.name);
+        ASSERT_NE(before, -1);
+        ClearRecords();
+        // Raised off the main thread, the code waits in the host's inbox for the main loop.
+        std::thread([this] { Session().SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED); }).join();
+        HeldDeviceInfoLock lock;
+        ASSERT_TRUE(lock.Held());
+        // Queued behind the code: by the time it runs, the code has been delivered.
+        struct Seen {
+            std::atomic<bool> refilling{true}, ran{false}, ranInsideTheRefill{false};
+        };
+        const auto seen = std::make_shared<Seen>();
+        host::dispatch::async(host::dispatch::mainQueue(), [seen, release = lock.Releaser()] {
+            seen->ranInsideTheRefill = seen->refilling.load();
+            seen->ran = true;
+            release();
+        });
+        panel.OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        seen->refilling = false;
+        EXPECT_TRUE(waitUntil([&] { return seen->ran.load(); }));
+        EXPECT_TRUE(seen->ranInsideTheRefill) << "the refill waited with the main loop turning";
+        EXPECT_EQ(panel.CachedValue(row.name), before);
+        const std::vector<long> reported = CodeValues(row.id);
+        EXPECT_EQ(std::count(reported.begin(), reported.end(), NOTIFY_CAMERA_SETTINGS_CHANGED), 2);
+    }
 }
 
 }  // namespace

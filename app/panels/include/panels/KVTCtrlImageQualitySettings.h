@@ -123,7 +123,6 @@ private:
     std::vector<long> GrainPartValues(bool sizes);
     std::vector<std::string> GrainPartKeys(bool sizes);
     bool GrainComposed();
-    void RefillValues();
 
     std::int32_t m_nColorCellCount = -1;
     std::unique_ptr<ColorMonochromeMarker> m_pColorMarker;

@@ -2,6 +2,7 @@
 // What the settings panels (image quality, shooting settings, set-up, finder grid and the status panels) share
 // over KVTController: the five operations of a property family over the two caches, the standard write with its
 // refresh rules, and the show flag that puts a panel's watched properties at the front of the list once.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ protected:
     // After a write that did not fail: the one cached value again from the session (extended models only).
     void RefreshCachedValue(const char* name);
     void SelfRefresh();
+    // The value cache replaced by a fresh read of the session's default set of names (what it reads for an empty
+    // map). The read is made into a map of its own, without the cache lock, and put in place whole: a refill that
+    // begins while another is reading (on the main thread a wait inside the read turns the main loop, which can
+    // deliver a settings change to this panel) empties nothing the other reads, and the cache keeps the read of
+    // the refill that began last.
+    void RefillValuesFromDefaultSet();
     // The check of a panel that changes shooting values: a model the system knows, and PC priority or a model that
     // switches to it for the write; then the base's answer.
     bool CheckAvailableForPCPriority(long priorityMode, const RSDK_DeviceInformation* device);
@@ -50,4 +57,7 @@ protected:
 
 private:
     bool m_bBringToFront = false;
+    // The refills begun, and the one whose read the cache holds; both under m_csValueCache.
+    std::uint64_t m_nRefillsBegun = 0;
+    std::uint64_t m_nRefillKept = 0;
 };
