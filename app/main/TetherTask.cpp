@@ -74,7 +74,7 @@ TetherTask::TetherTask(Terminator terminator, const char* bridgePath, host::Bund
 
 TetherTask::~TetherTask()
 {
-    *m_alive = false;
+    m_lifetime.end();
     if (CImageCaptureTetherService* service = takeServiceForShutdown()) {
         shutDown(service);
     } else {
@@ -180,11 +180,7 @@ void TetherTask::execShutdown()
     if (host::isMainThread() && host::ui::modalLoopRunning()) {
         // The windows cannot go while a modal loop below this call still runs: the quit closes it, and the
         // shutdown follows once it has returned.
-        std::weak_ptr<bool> alive = m_alive;
-        host::ui::afterModalLoops([this, alive] {
-            if (auto live = alive.lock(); live && *live)
-                execShutdown();
-        });
+        host::ui::afterModalLoops(m_lifetime.mainCalls().guarded([this] { execShutdown(); }));
         return;
     }
     if (CImageCaptureTetherService* service = takeServiceForShutdown())

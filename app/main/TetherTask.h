@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "host/ui/MainCalls.h"
+
 class CImageCaptureTetherService;
 class HeadlessStatusLines;
 class SessionStatusMenuCamera;
@@ -63,6 +65,6 @@ private:
     std::string m_startFailure;
     std::unique_ptr<SessionStatusMenuCamera> m_menuCamera;
     std::unique_ptr<StatusMenuController> m_statusMenuController;
-    std::unique_ptr<HeadlessStatusLines> m_headlessLines;          // without a display only
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // for work that waits for the modal loops
+    std::unique_ptr<HeadlessStatusLines> m_headlessLines;  // without a display only
+    host::ui::Lifetime m_lifetime;                         // for work that waits for the modal loops
 };

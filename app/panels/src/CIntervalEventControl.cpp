@@ -27,15 +27,12 @@ CIntervalEventControl::CIntervalEventControl() : m_pCamera(CKVCamera::GetInstanc
 CIntervalEventControl::~CIntervalEventControl()
 {
     {
-        std::lock_guard<std::mutex> hold(m_threadLock);
+        std::lock_guard<std::mutex> hold(m_startLock);
         m_closing = true;
     }
+    // Destroyed by a listener of the run's end, on the worker itself: that thread is not joined but only returns
+    // from here on, touching nothing of the engine.
     Stop();
-    // Destroyed by a listener of the run's end, on the worker itself: that thread cannot join itself. It only
-    // returns from here on, touching nothing of the engine.
-    for (std::thread* worker : {&m_worker, &m_retired})
-        if (worker->joinable())
-            worker->detach();
 }
 
 void CIntervalEventControl::AddListener(std::uint64_t id, IntervalEventProc callback, void* context)
@@ -75,91 +72,39 @@ void CIntervalEventControl::NotifyListeners(int code)
 
 bool CIntervalEventControl::Start(int hours, int minutes, int seconds, int count)
 {
-    std::vector<std::thread> ended;
     {
-        std::lock_guard<std::mutex> hold(m_threadLock);
+        std::lock_guard<std::mutex> hold(m_startLock);
         if (m_closing || m_running.load())
             return false;
-        TakeJoinable(ended);
-        // Started by a listener of the last run's end, on that run's worker: that thread ends once its listeners
-        // return, and is joined by the next call from another thread.
-        if (m_worker.joinable())
-            m_retired = std::move(m_worker);
-        Launch(hours, minutes, seconds, count);
+        Prepare(hours, minutes, seconds, count);
     }
-    // Outside the lock: a listener still running on an old worker may call Start meanwhile.
-    for (std::thread& worker : ended)
-        worker.join();
+    // Started by a listener of the last run's end, on that run's worker: that thread ends once its listeners
+    // return, and is joined by the next call from another thread.
+    m_worker.Start([this](std::stop_token stop) { IntervalShootingThreadProc(stop); });
     return true;
 }
 
-void CIntervalEventControl::Launch(int hours, int minutes, int seconds, int count)
+void CIntervalEventControl::Prepare(int hours, int minutes, int seconds, int count)
 {
     // Worked out in 64 bits: no product of the three can overflow.
     m_interval = static_cast<long long>(hours) * 3600 + static_cast<long long>(minutes) * 60 + seconds;
     m_remaining = 0;
     m_shotLimit = count;
     m_shotsTaken = 0;
-    {
-        std::lock_guard<std::mutex> hold(m_stopLock);
-        m_stopSet = false;
-        m_workerEnded = false;
-    }
     m_running = true;
-    m_worker = std::thread([this] { IntervalShootingThreadProc(); });
 }
 
-void CIntervalEventControl::RequestStop()
-{
-    std::lock_guard<std::mutex> hold(m_stopLock);
-    m_stopSet = true;
-    m_stopChanged.notify_all();
-}
+void CIntervalEventControl::RequestStop() { m_worker.RequestStop(); }
 
 long CIntervalEventControl::Stop()
 {
-    RequestStop();
-    JoinWorker();
+    m_worker.Stop();
     return 0;
 }
 
 bool CIntervalEventControl::WaitForEnd(long timeoutMs)
 {
-    {
-        std::unique_lock<std::mutex> hold(m_stopLock);
-        if (!m_stopChanged.wait_for(hold, std::chrono::milliseconds(std::max(0L, timeoutMs)),
-                                    [this] { return m_workerEnded; }))
-            return false;
-    }
-    JoinWorker();
-    return true;
-}
-
-void CIntervalEventControl::TakeJoinable(std::vector<std::thread>& out)
-{
-    for (std::thread* worker : {&m_retired, &m_worker})
-        if (worker->joinable() && worker->get_id() != std::this_thread::get_id())
-            out.push_back(std::move(*worker));
-}
-
-void CIntervalEventControl::JoinWorker()
-{
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard<std::mutex> hold(m_threadLock);
-        TakeJoinable(workers);
-    }
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
-bool CIntervalEventControl::WaitStop(long milliseconds)
-{
-    std::unique_lock<std::mutex> hold(m_stopLock);
-    if (!m_stopChanged.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_stopSet; }))
-        return false;
-    m_stopSet = false;
-    return true;
+    return m_worker.WaitForEnd(std::chrono::milliseconds(timeoutMs));
 }
 
 void CIntervalEventControl::FormatRemainTime(long long remaining, std::string& out)
@@ -194,18 +139,13 @@ void CIntervalEventControl::FormatShotCount(std::string& out) const
     FormatShotCount(m_shotsTaken.load(), m_shotLimit.load(), out);
 }
 
-void CIntervalEventControl::IntervalShootingThreadProc()
+void CIntervalEventControl::IntervalShootingThreadProc(const std::stop_token& stop)
 {
     NotifyListeners(INTERVAL_EVENT_RUN_BEGIN);
     CKVCamera* const session = m_pCamera;
     IRavel* const ravel = session ? session->m_pRavel : nullptr;
     if (!session || !ravel) {
-        {
-            std::lock_guard<std::mutex> hold(m_stopLock);
-            m_workerEnded = true;
-        }
         m_running = false;
-        m_stopChanged.notify_all();
         NotifyListeners(m_shotsTaken.load() == m_shotLimit.load() ? INTERVAL_EVENT_COMPLETED : INTERVAL_EVENT_ENDED);
         return;
     }
@@ -292,7 +232,7 @@ void CIntervalEventControl::IntervalShootingThreadProc()
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
                 waitMs = std::min<long>(kCountdownPollMs, 1000 - static_cast<long>(elapsed % 1000));
             }
-            if (WaitStop(waitMs))
+            if (platform::Worker::WaitForStop(stop, std::chrono::milliseconds(waitMs)))
                 break;
         }
     }
@@ -328,11 +268,6 @@ void CIntervalEventControl::IntervalShootingThreadProc()
         ravel->SetAppLiveViewMode(true, true);
 
     const int end = m_shotsTaken.load() == m_shotLimit.load() ? INTERVAL_EVENT_COMPLETED : INTERVAL_EVENT_ENDED;
-    {
-        std::lock_guard<std::mutex> hold(m_stopLock);
-        m_workerEnded = true;
-    }
     m_running = false;
-    m_stopChanged.notify_all();
     NotifyListeners(end);
 }

@@ -83,8 +83,7 @@ KVTCtrlCamera::KVTCtrlCamera() : KVTController(PANEL_ID_CAMERA)
 KVTCtrlCamera::~KVTCtrlCamera()
 {
     RequestLensZoomStop();
-    if (m_lensZoomDrive.joinable())
-        m_lensZoomDrive.join();
+    m_lensZoomDrive.Join();
     controllerhub::WithdrawController(this);
     KVTCtrlCamera* self = this;
     g_instance.compare_exchange_strong(self, nullptr);

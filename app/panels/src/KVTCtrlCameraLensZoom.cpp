@@ -165,7 +165,5 @@ void KVTCtrlCamera::StartLensZoomDrive()
     // A running loop takes the new speed on its next pass.
     if (m_nLensZoomState.load() != kLoopIdle)
         return;
-    if (m_lensZoomDrive.joinable())
-        m_lensZoomDrive.join();
-    m_lensZoomDrive = std::thread([this] { RunLensZoom(); });
+    m_lensZoomDrive.Start([this](std::stop_token) { RunLensZoom(); });
 }

@@ -89,12 +89,7 @@ KVTCtrlSequentialShooting::KVTCtrlSequentialShooting()
 KVTCtrlSequentialShooting::~KVTCtrlSequentialShooting()
 {
     // A run still going is asked to stop and waited for: its worker uses this panel to the end.
-    m_bAbortRequested = true;
-    {
-        std::lock_guard<std::mutex> hold(m_startLock);
-        if (m_worker.joinable())
-            m_worker.join();
-    }
+    m_worker.Stop();
     m_inbox.reset();
     m_pTimelapse->Release();
     if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->GetSequentialShootingPanel() == this)
@@ -593,9 +588,6 @@ bool KVTCtrlSequentialShooting::StartBKTShoot()
     std::lock_guard<std::mutex> hold(m_startLock);
     if (m_bStarted.load())
         return false;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_bAbortRequested = false;
     // A started run shows its own progress from the start, not the last run's.
     m_nShotsTaken = 0;
     m_nShotsPlanned = 0;
@@ -610,15 +602,15 @@ bool KVTCtrlSequentialShooting::StartBKTShoot()
     m_run.focusEnd = m_nFocusEnd;
     m_run.chosenFocusCount = m_nFocusShotCountChosen;
     m_bStarted = true;
-    m_bWorkerActive = true;
-    m_worker = std::thread([this] { BKTShootThreadProc(); });
+    // The last run's worker has posted its end and is joined as it returns.
+    m_worker.Start([this](std::stop_token) { BKTShootThreadProc(); });
     return true;
 }
 
 void KVTCtrlSequentialShooting::StopBKTShoot()
 {
     if (m_bStarted.load()) {
-        m_bAbortRequested = true;
+        m_worker.RequestStop();
         return;
     }
     if (KVTCtrlCamera* controller = KVTCtrlCamera::Current())
@@ -633,16 +625,7 @@ void KVTCtrlSequentialShooting::EndRun()
 
 bool KVTCtrlSequentialShooting::WaitForSequenceEnd(long timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0L, timeoutMs));
-    while (m_bWorkerActive.load()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::lock_guard<std::mutex> hold(m_startLock);
-    if (m_worker.joinable())
-        m_worker.join();
-    return true;
+    return m_worker.WaitForEnd(std::chrono::milliseconds(timeoutMs));
 }
 
 void KVTCtrlSequentialShooting::BKTShootThreadProc()
@@ -656,7 +639,6 @@ void KVTCtrlSequentialShooting::BKTShootThreadProc()
     // The controller learns of the end on the main thread, and the run counts as active until then: a run started
     // before would be taken for this one's and its end for the new run's.
     m_inbox->Post([](void* owner) { static_cast<KVTCtrlSequentialShooting*>(owner)->EndRun(); });
-    m_bWorkerActive = false;
 }
 
 void KVTCtrlSequentialShooting::NotifyFromWorker(std::uint64_t code)

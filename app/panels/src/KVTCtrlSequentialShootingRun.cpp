@@ -247,7 +247,7 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
     m_nShotsPlanned = CountExposureShots(m_run.order, m_run.step, m_run.count, shutterIndex, shutterFirst, shutterLast,
                                          apertureIndex, apertureFirst, apertureLast, aeMode);
     debugmsg("ExposureBracketing Shoot TotalCount [%d]", m_nShotsPlanned.load());
-    if (m_bAbortRequested)
+    if (m_worker.StopRequested())
         return finish();
 
     // One picture at the current position: a whole focus series with focus bracketing on. False ends the run.
@@ -279,7 +279,7 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
     const int unit = StepUnit(m_run.step);
     const long dir = order == EXPOSURE_BKT_ORDER_REVERSE ? -unit : unit;
     const int half = static_cast<int>(std::ceil(count * 0.5));
-    if (count <= 0 || m_bAbortRequested)
+    if (count <= 0 || m_worker.StopRequested())
         return finish();
     long k = (1 - half) * dir;
     long curS = shutterIndex, curA = apertureIndex;
@@ -312,7 +312,7 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
         curS = s;
         curA = a;
         k += dir;
-        if (m_bAbortRequested)
+        if (m_worker.StopRequested())
             return finish();
     }
 }
@@ -377,7 +377,7 @@ long KVTCtrlSequentialShooting::FocusBKTShoot()
         return finish(0);
     long position = first;
     for (int n = 0; n < count; ++n) {
-        if (m_bAbortRequested)
+        if (m_worker.StopRequested())
             return finish(-1);
         debugmsg("FocusBracketing Parameter -- setFocusPosValue[%d]", static_cast<int>(position));
         long result = SetPropValue("FocusPos", position, kReleaseTimeoutMs);

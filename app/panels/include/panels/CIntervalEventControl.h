@@ -7,14 +7,14 @@
 // Threads: the listeners are called on the worker. The listener list is locked and walked over a copy, so that a
 // listener may be added or removed while a run reports. The counters are atomics written only by the worker.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "panels/PanelsExport.h"
+#include "platform/Worker.h"
 
 class CKVCamera;
 
@@ -83,26 +83,15 @@ public:
     void NotifyListeners(int code);
 
 private:
-    void IntervalShootingThreadProc();
-    // Waits on the stop event; true when it was set (and takes it, as an automatic-reset event).
-    bool WaitStop(long milliseconds);
-    // The thread lock held: the fields of a new run, and its worker.
-    void Launch(int hours, int minutes, int seconds, int count);
-    // The thread lock held: every worker thread but the caller's own, moved out to be joined without the lock.
-    void TakeJoinable(std::vector<std::thread>& out);
-    // Joins every worker but the caller's own.
-    void JoinWorker();
+    void IntervalShootingThreadProc(const std::stop_token& stop);
+    // The start lock held: the fields of a new run.
+    void Prepare(int hours, int minutes, int seconds, int count);
 
     CKVCamera* const m_pCamera;
-    // The worker threads are taken and handed on under this lock, and joined outside it.
-    std::mutex m_threadLock;
-    std::thread m_worker;
-    std::thread m_retired;   // a finished run's worker that started the next run from its end event
+    // Whether a run may start is decided under this lock; the worker starts outside it, since the last run's end
+    // listeners may call Start while it joins that run.
+    std::mutex m_startLock;
     bool m_closing = false;  // being destroyed: no run starts any more
-    std::mutex m_stopLock;
-    std::condition_variable m_stopChanged;
-    bool m_stopSet = false;
-    bool m_workerEnded = true;
     std::mutex m_listenerLock;
     std::vector<IntervalEventListener> m_listeners;
     std::atomic<long long> m_interval{0};
@@ -110,4 +99,5 @@ private:
     std::atomic<int> m_shotLimit{0};
     std::atomic<int> m_shotsTaken{0};
     std::atomic<bool> m_running{false};
+    platform::Worker m_worker;  // last: its threads end before the fields they use go
 };

@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "panels/CameraControllerCodes.h"
 #include "panels/KVTController.h"
 #include "panels/LiveViewPanelRoles.h"
+#include "platform/Worker.h"
 #include "sdk/RSDKCameraAPI.h"
 
 // One cell of the controller's 19 x 19 focus grid, in the host's view units; column and row run from -9 to 9.
@@ -368,5 +368,6 @@ private:
     std::atomic<std::int64_t> m_lLensZoomSpeed{0};
     std::uint8_t m_bEBOnCommandDial = 0;
     std::uint8_t m_bAutoISOInManual = 0;
-    std::thread m_lensZoomDrive;
+    // The drive loop stops through the lens-zoom state, not the worker's stop request.
+    platform::Worker m_lensZoomDrive;
 };

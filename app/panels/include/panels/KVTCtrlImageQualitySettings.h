@@ -50,14 +50,7 @@ public:
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override;
     void CollectMonitorProperties(PropKeyList& watched) override;
 
-#define IMAGE_QUALITY_DECLARE(P)                                                                                       \
-    long Get##P() { return CachedValue(#P); }                                                                          \
-    std::string Get##P##Name() { return CachedKey(#P); }                                                               \
-    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                      \
-    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                                  \
-    void Set##P(long value) { SetStandard(#P, value); }
-    IMAGE_QUALITY_STANDARD_FAMILIES(IMAGE_QUALITY_DECLARE)
-#undef IMAGE_QUALITY_DECLARE
+    IMAGE_QUALITY_STANDARD_FAMILIES(SETTINGS_PANEL_FAMILY)
 
     long GetImageSize() { return CachedValue("ImageSize"); }
     std::string GetImageSizeName() { return CachedKey("ImageSize"); }

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "panels/CameraShootingPanelRole.h"
@@ -23,6 +22,7 @@
 #include "panels/KVTCtrlTimelapse.h"
 #include "panels/LiveViewPanelRoles.h"
 #include "panels/MainThreadInbox.h"
+#include "platform/Worker.h"
 
 // The order in which exposure bracketing visits its positions.
 enum ExposureBracketOrder : int {
@@ -137,7 +137,7 @@ public:
     // While a sequence is active: asks the run to stop and returns at once; otherwise tells the controller shooting
     // ended.
     void StopBKTShoot();
-    void AbortBKTShoot() { m_bAbortRequested = true; }
+    void AbortBKTShoot() { m_worker.RequestStop(); }
     bool IsRunning() const { return m_bRunning.load(); }
     // Whether a run was started and its end has not reached the controller yet (main thread).
     bool IsSequenceActive() const { return m_bStarted.load(); }
@@ -209,11 +209,8 @@ private:
 
     std::timed_mutex m_sequenceLock;
     std::mutex m_startLock;
-    std::thread m_worker;
     std::atomic<bool> m_bStarted{false};
-    std::atomic<bool> m_bWorkerActive{false};
     std::atomic<bool> m_bRunning{false};
-    std::atomic<bool> m_bAbortRequested{false};
     std::atomic<bool> m_bInSequence{false};
     std::uint8_t m_bExposureBKTOn = 0;
     int m_nExposureOrder = 0;
@@ -239,4 +236,5 @@ private:
     RunSettings m_run;  // written before a worker starts, read by it
     KVTCtrlTimelapse* m_pTimelapse;
     std::unique_ptr<MainThreadInbox> m_inbox;
+    platform::Worker m_worker;  // a run asked to stop is aborted
 };

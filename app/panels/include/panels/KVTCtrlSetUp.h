@@ -25,16 +25,9 @@ public:
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override;
     void CollectMonitorProperties(PropKeyList& watched) override;
 
-#define SET_UP_DECLARE(P)                                                                                              \
-    long Get##P() { return CachedValue(#P); }                                                                          \
-    std::string Get##P##Name() { return CachedKey(#P); }                                                               \
-    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                      \
-    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                                  \
-    void Set##P(long value) { SetStandard(#P, value); }
-    SET_UP_DECLARE(DispMMode)
-    SET_UP_DECLARE(PerformanceSettings)
-    SET_UP_DECLARE(LensZoomSpeed)
-#undef SET_UP_DECLARE
+    SETTINGS_PANEL_FAMILY(DispMMode)
+    SETTINGS_PANEL_FAMILY(PerformanceSettings)
+    SETTINGS_PANEL_FAMILY(LensZoomSpeed)
 
     long GetDateTimeDispFormat() { return CachedValue("DateTimeDispFormat"); }
     // Only the Q-M1 names its display format; empty on every other model.

@@ -21,14 +21,7 @@ public:
     bool CheckAvailable(long priorityMode, const RSDK_DeviceInformation* device) override;
     void CollectMonitorProperties(PropKeyList& watched) override;
 
-#define SHOOTING_SETTINGS_DECLARE(P)                                                                                   \
-    long Get##P() { return CachedValue(#P); }                                                                          \
-    std::string Get##P##Name() { return CachedKey(#P); }                                                               \
-    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                      \
-    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                                  \
-    void Set##P(long value) { SetStandard(#P, value); }
-    SHOOTING_SETTINGS_STANDARD_FAMILIES(SHOOTING_SETTINGS_DECLARE)
-#undef SHOOTING_SETTINGS_DECLARE
+    SHOOTING_SETTINGS_STANDARD_FAMILIES(SETTINGS_PANEL_FAMILY)
 
     // In PC priority on a camera with the extended release these read the session's own drive-mode record.
     long GetDriveMode();

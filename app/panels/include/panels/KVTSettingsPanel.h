@@ -61,3 +61,12 @@ private:
     std::uint64_t m_nRefillsBegun = 0;
     std::uint64_t m_nRefillKept = 0;
 };
+
+// Declares, inside a settings panel's class, the five operations of the family P over the caches and the standard
+// write: GetP, GetPName, GetPValues, GetPNames and SetP.
+#define SETTINGS_PANEL_FAMILY(P)                                                                                       \
+    long Get##P() { return CachedValue(#P); }                                                                          \
+    std::string Get##P##Name() { return CachedKey(#P); }                                                               \
+    std::vector<long> Get##P##Values() { return DescValues(#P); }                                                      \
+    std::vector<std::string> Get##P##Names() { return DescKeys(#P); }                                                  \
+    void Set##P(long value) { SetStandard(#P, value); }
