@@ -10,10 +10,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using sequence::kZoomTimeoutMs;
+using sequence::kAFTimeoutMs;
 
 constexpr long kCountdownPollMs = 500;
-constexpr long kAFTimeoutMs = 10000;
 
 long long WholeSecondsSince(Clock::time_point start)
 {
@@ -238,8 +237,8 @@ void CIntervalEventControl::IntervalShootingThreadProc()
     bool afOk = true, afSwitched = false;
     long focusMode = 0;
     if (sequence::InPCPriority(camera) && sequence::CachedLong(camera, "FocusMode", &focusMode) &&
-        focusMode == sequence::kContinuousAF) {
-        if (sequence::WriteFocusModeWait(camera, sequence::kSingleAF)) {
+        focusMode == kFocusModeAFC) {
+        if (sequence::WriteFocusModeWait(camera, kFocusModeAFS)) {
             debugmsg("CIntervalEventControl::IntervalShootingThreadProc SetFocusMode AF-S");
             afSwitched = true;
         } else {
@@ -299,14 +298,14 @@ void CIntervalEventControl::IntervalShootingThreadProc()
 
     // Restoring the camera, in reverse.
     if (afSwitched) {
-        if (sequence::WriteFocusModeWait(camera, sequence::kContinuousAF))
+        if (sequence::WriteFocusModeWait(camera, kFocusModeAFC))
             debugmsg("CIntervalEventControl::IntervalShootingThreadProc SetFocusMode AF-C");
         else
             debugmsg("CIntervalEventControl::IntervalShootingThreadProc SetFocusMode AF-C error");
     }
     if (switched) {
         if (seamless) {
-            camera.SetAppCameraPriorityMode(sequence::kCameraPriority, 0, 1, sequence::kSequenceRefresh);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 1, sequence::kSequenceRefresh);
             if (restoreZoom)
                 ravel->SetThroughImageZoom(savedZoom);
         } else {

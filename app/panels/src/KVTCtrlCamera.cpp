@@ -7,6 +7,7 @@
 
 #include "ControllerLiveView.h"
 #include "panels/CameraShootingPanelRole.h"
+#include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "platform/SectionGuard.h"
 #include "session/CKVCamera.h"
@@ -380,7 +381,7 @@ void KVTCtrlCamera::ResetLiveViewAfterFailure(bool stopHubLiveView)
 {
     if (stopHubLiveView)
         controllerhub::StopLiveView(true, true, true, 0, 0);
-    controllerhub::SetZoom(100, true, true, true, 0);
+    controllerhub::SetZoom(kZoomUnzoomed, true, true, true, 0);
     m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
 }
 

@@ -7,11 +7,10 @@
 #include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CameraConditionBlock.h"
 
 namespace {
-
-constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002, kWideTrackingAF = 0x8003;
 
 bool IsFixedAEMode(long mode) { return mode == 1 || mode == 3 || mode == 4 || mode == 6; }
 
@@ -19,7 +18,7 @@ bool IsFixedAEMode(long mode) { return mode == 1 || mode == 3 || mode == 4 || mo
 
 std::vector<std::string> KVTCtrlCamera::GetModeList(bool flag)
 {
-    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == 2) {
+    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == kPriorityPC) {
         std::vector<std::string> keys;
         m_pCamera->GetModeKeys(keys);
         return keys;
@@ -29,7 +28,7 @@ std::vector<std::string> KVTCtrlCamera::GetModeList(bool flag)
 
 std::vector<long> KVTCtrlCamera::GetModeValues(bool flag)
 {
-    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == 2) {
+    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == kPriorityPC) {
         std::vector<long> values;
         m_pCamera->GetModeValues(values);
         return values;
@@ -65,8 +64,8 @@ void KVTCtrlCamera::SetMode(long mode, long aeMode)
         }
     }
     if (liveView && !seamless) {
-        if (!unchanged && controllerhub::Zoom() != 100) {
-            controllerhub::SetZoom(100, false, true, true, 0);
+        if (!unchanged && controllerhub::Zoom() != kZoomUnzoomed) {
+            controllerhub::SetZoom(kZoomUnzoomed, false, true, true, 0);
             backup.throughZoom = 1;
         }
         controllerhub::RestoreLiveViewState(&backup, 0);
@@ -112,7 +111,7 @@ void KVTCtrlCamera::SetFocusMode(long value)
         if (startError)
             controllerhub::StopLiveView(true, true, true, 0, 0);
         if (startError || zoomError || afError) {
-            controllerhub::SetZoom(100, true, true, true, 0);
+            controllerhub::SetZoom(kZoomUnzoomed, true, true, true, 0);
             m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
         }
         if (result == -1)
@@ -159,7 +158,7 @@ void KVTCtrlCamera::SetFocusMode(long value)
     if (!paused)
         return;
     // A wide-tracking AF area is written around the AF-mode reset, which would move it.
-    const bool wideTracking = m_pCamera->m_afMode == kWideTrackingAF;
+    const bool wideTracking = m_pCamera->m_afMode == kAFModeWideTracking;
     const FocusAreaRecord savedArea = m_pCamera->m_afFocusArea;
     if (wideTracking)
         m_pCamera->SetFocusArea(savedArea);
@@ -209,13 +208,13 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
     }
     if (block.numberFocusPoint.result == 0)
         m_pCamera->m_afNumberFocusPoint = block.numberFocusPoint.value;
-    if (m_pCamera->m_afMode == kZoneAF && m_pCamera->m_afNumberFocusPoint == large) {
+    if (m_pCamera->m_afMode == kAFModeZone && m_pCamera->m_afNumberFocusPoint == large) {
         m_pCamera->m_afFocusArea.value[0] /= 2;
         m_pCamera->m_afFocusArea.value[1] /= 2;
     }
     DevicePropValueMap changes;
-    if (m_pCamera->m_afMode != kSinglePointAF)
-        changes["AFMode"].AssignLong(kSinglePointAF);
+    if (m_pCamera->m_afMode != kAFModeSingle)
+        changes["AFMode"].AssignLong(kAFModeSingle);
     if (m_pCamera->m_afNumberFocusPoint != large)
         changes["NumberFocusPoint"].AssignLong(large);
     if (!changes.empty())
@@ -228,7 +227,7 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
     if (startError)
         controllerhub::StopLiveView(true, true, true, 0, 0);
     if (startError || zoomError) {
-        controllerhub::SetZoom(100, true, true, true, 0);
+        controllerhub::SetZoom(kZoomUnzoomed, true, true, true, 0);
         m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
     }
 }

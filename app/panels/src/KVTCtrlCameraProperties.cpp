@@ -15,8 +15,6 @@ namespace {
 constexpr long kCustomWBFirst = 0x8008;
 constexpr const char* kCustomWBNames[] = {"CustomWBMode1", "CustomWBMode2", "CustomWBMode3", "CustomWBMode4",
                                           "CustomWBMode5"};
-// The long of a custom white-balance record that holds its size.
-constexpr std::size_t kCustomWBSizeWord = 2;
 constexpr std::int64_t kStandardTuneRange[] = {-9, -9, 9, 9};
 
 std::int64_t CustomWBSizeOf(const CustomWBModeRecord& record)

@@ -12,13 +12,12 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 #include "session/CameraConditionBlock.h"
 
 namespace {
 
-constexpr long kManualFocus = 1;
-constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002, kWideAF = 0x8003;
 constexpr long kWriteMs = 5000, kAreaWriteMs = 10000;
 constexpr long kZoomMs = 1000, kLongZoomMs = 10000;
 
@@ -105,7 +104,7 @@ void KVTCtrlFocusSetting::SetFocusMode(long mode)
                 }
                 if (!paused)
                     return;
-                if (m_pCamera->m_afMode == kWideAF) {
+                if (m_pCamera->m_afMode == kAFModeWideTracking) {
                     m_pCamera->SetFocusArea(m_pCamera->m_afFocusArea);
                     changed = true;
                 }
@@ -151,7 +150,8 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
         if (block.focusAreaResult[index] == 0) {
             m_pCamera->m_afFocusArea = block.focusArea[index];
             // A zone on the large grid counts in halves of the small grid's units.
-            if (afModeRead && pointsRead && block.afMode[index] == kZoneAF && block.numberFocusPoint.value == large) {
+            if (afModeRead && pointsRead && block.afMode[index] == kAFModeZone &&
+                block.numberFocusPoint.value == large) {
                 m_pCamera->m_afFocusArea.value[0] /= 2;
                 m_pCamera->m_afFocusArea.value[1] /= 2;
             }
@@ -162,8 +162,8 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
     if (block.numberFocusPoint.result == 0)
         m_pCamera->m_afNumberFocusPoint = block.numberFocusPoint.value;
     DevicePropValueMap changes;
-    if (m_pCamera->m_afMode != kSinglePointAF)
-        changes["AFMode"].AssignLong(kSinglePointAF);
+    if (m_pCamera->m_afMode != kAFModeSingle)
+        changes["AFMode"].AssignLong(kAFModeSingle);
     if (m_pCamera->m_afNumberFocusPoint != large)
         changes["NumberFocusPoint"].AssignLong(large);
     if (!changes.empty())
@@ -227,9 +227,9 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
     }
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
     if (m_pCamera->m_pRavel->IsAppStartLiveView() && zoom != 1) {
-        if (mode == kWideAF)
+        if (mode == kAFModeWideTracking)
             m_pCamera->CommitAFAreaState();
-        if (GetFocusMode() != kManualFocus) {
+        if (GetFocusMode() != kFocusModeManual) {
             if (m_pCamera->IsAFSettingsPerFocusMode()) {
                 ChangeZoomedAFSetting("AFMode", mode, {0});
             } else {
@@ -241,13 +241,13 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
         EndAFSettingChange(true);
         return;
     }
-    if (GetFocusMode() != kManualFocus) {
+    if (GetFocusMode() != kFocusModeManual) {
         // Leaving single point takes the camera to the small grid first.
         const long current = CachedLong("AFMode");
         bool refused = false;
         {
             SectionGuard hold(m_csValueCache);
-            refused = !m_pCamera->IsQM1() && mode != kSinglePointAF && current == kSinglePointAF &&
+            refused = !m_pCamera->IsQM1() && mode != kAFModeSingle && current == kAFModeSingle &&
                       WriteOne("NumberFocusPoint", m_pCamera->GetNumberFocusPointSmall(), false) != 0;
         }
         if (refused) {
@@ -287,7 +287,7 @@ void KVTCtrlFocusSetting::SetNumberFocusPoint(long n)
     if (m_pCamera->m_pRavel->IsAppStartLiveView() && zoom != 1) {
         // Zoomed, the grid changes only from one point or in single-point AF.
         const long current = CachedLong("NumberFocusPoint");
-        if (current != 1 && m_pCamera->m_afMode != kSinglePointAF) {
+        if (current != 1 && m_pCamera->m_afMode != kAFModeSingle) {
             EndAFSettingChange(true);
             return;
         }
@@ -313,7 +313,7 @@ void KVTCtrlFocusSetting::SetFocusAreaSize(long size)
     OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
     hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
     FocusAreaRecord area = GetFocusArea();
-    if (m_pCamera->m_afMode == kZoneAF) {
+    if (m_pCamera->m_afMode == kAFModeZone) {
         long x = static_cast<long>(area.value[0]), y = static_cast<long>(area.value[1]);
         ClampZonePoint(&x, &y, size);
         area.value[0] = x;
@@ -347,7 +347,7 @@ void KVTCtrlFocusSetting::ClampZonePoint(long* x, long* y, long size)
         return;
     float width = 0, height = 0;
     afArea->GetAspectRatio(&width, &height);
-    if (m_pCamera->IsSportsFinderModeOn() && KVTCtrlLiveview::GetInstance()->GetZoom() == 100) {
+    if (m_pCamera->IsSportsFinderModeOn() && KVTCtrlLiveview::GetInstance()->GetZoom() == kZoomUnzoomed) {
         width = 3;
         height = 2;
     }
@@ -355,8 +355,8 @@ void KVTCtrlFocusSetting::ClampZonePoint(long* x, long* y, long size)
     LiveViewAFAreaRange range;
     const bool ranged = m_pCamera->IsFocusAreaCustomSupport() && CKVCamera::IsFocusAreaCustomMode(size)
                             ? afArea->GetFocusAreaBounds(size, w, h, &range)
-                            : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kZoneAF, w, h, size,
-                                                          &range);
+                            : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kAFModeZone, w, h,
+                                                          size, &range);
     if (ranged)
         afArea->ClampAFAreaPoint(x, y, size, range);
 }

@@ -2,13 +2,8 @@
 
 #include "panels/PanelControlIds.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
-
-namespace {
-
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-
-}  // namespace
 
 KVTCtrlPriority::KVTCtrlPriority() : KVTController(PANEL_ID_PRIORITY) {}
 

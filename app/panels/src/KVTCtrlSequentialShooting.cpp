@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kFocusStart = 1, kFocusEnd = 2;
 constexpr long kFocusRangeTimeoutMs = 500;
-constexpr long kZoomTimeoutMs = 10000;
 constexpr int kDefaultExposureCount = 3;
 constexpr int kStopForPick = 2;
 constexpr std::uint64_t kReportEnabled = 0x8000006A, kReportDisabled = 0x80000069;
@@ -136,7 +135,7 @@ bool KVTCtrlSequentialShooting::CheckAvailable(long priorityMode, const RSDK_Dev
 {
     if (!device || device->strModelName[0] == '\0' || !m_pCamera || m_pCamera->IsCommonModel())
         return false;
-    if (priorityMode != sequence::kPCPriority && !m_pCamera->IsTempPCPriorityModeSupport())
+    if (priorityMode != kPriorityPC && !m_pCamera->IsTempPCPriorityModeSupport())
         return false;
     return KVTController::CheckAvailable(priorityMode, device);
 }
@@ -475,7 +474,7 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
                 hub->StopLiveView(true, 1, true, 0, 0);
         }
         if ((afResult != 0 || liveViewResult != 0 || zoomResult != 0) && !seamless) {
-            hub->SetZoom(100, true, true, true, 0);
+            hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
             camera.SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, 0);
         }
         FocusPosRange range;
@@ -494,7 +493,7 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
             m_bFocusBKTOn = 0;
         }
         if (switched)
-            camera.SetAppCameraPriorityMode(sequence::kCameraPriority, 0, 0, 0);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     UpdateShootingPanel();
     OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
@@ -524,12 +523,12 @@ int KVTCtrlSequentialShooting::SetFocusPosPicking(int which, bool on)
     if (on) {
         hub->OnNotify(LV_NOTIFY_FOCUS_PICK_STARTED, 0);
         camera.SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
-        if (hub->GetZoom() != 100)
-            hub->SetZoom(100, false, true, true, 0);
+        if (hub->GetZoom() != kZoomUnzoomed)
+            hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
         if (seamless)
             hub->SetForceEqualZoom(1, 1);
         if (!hub->IsLiveViewRunning()) {
-            const bool priorityToChange = camera.GetAppCameraPriorityMode(false, true) == sequence::kCameraPriority &&
+            const bool priorityToChange = camera.GetAppCameraPriorityMode(false, true) == kPriorityCamera &&
                                           camera.IsTempPCPriorityModeSupport();
             if (hub->StartLiveView(0) != 0) {
                 m_bPickingStart = m_bPickingEnd = 0;
@@ -554,7 +553,7 @@ int KVTCtrlSequentialShooting::SetFocusPosPicking(int which, bool on)
     if (m_bPriorityChangedForPick) {
         m_bPriorityChangedForPick = 0;
         if (!seamless)
-            camera.SetAppCameraPriorityMode(sequence::kCameraPriority, 0, 0, 0);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     return 0;
 }

@@ -9,18 +9,17 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
 #include "platform/SectionGuard.h"
 #include "platform/TextFields.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-constexpr long kPrioritySwitchMs = 500, kZoomTimeoutMs = 10000, kRestartTimeoutMs = 10000;
-constexpr int kZoomNone = 100;
-constexpr int kBackupLock = 7;
+constexpr long kPrioritySwitchMs = 500, kRestartTimeoutMs = 10000;
 // The live-view functions of the settings blob's and the frame guide's live-view changes.
 constexpr int kFunctionBackup = 4, kFunctionFrameGuideEnd = 2;
 constexpr long kResetAll = 1;
@@ -97,7 +96,7 @@ long KVTCtrlSetUp::ResetSetting(long value)
         return result;
     m_pCamera->m_bTempFocusPoint = 0;
     if (value == kResetAll && controllerhub::IsLiveViewRunning()) {
-        controllerhub::SetZoom(kZoomNone, false, true, true, 0);
+        controllerhub::SetZoom(kZoomUnzoomed, false, true, true, 0);
         if (!m_pCamera->IsLiveviewSeamlessSupport())
             m_pCamera->BackupAFSettingsAll();
     }
@@ -178,13 +177,13 @@ long KVTCtrlSetUp::StartFrameGuideLiveView()
     m_bLiveViewStartedForFrameGuide = false;
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
     if (controllerhub::IsLiveViewRunning()) {
-        controllerhub::SetZoom(kZoomNone, false, true, false, 0);
+        controllerhub::SetZoom(kZoomUnzoomed, false, true, false, 0);
         if (seamless)
             settingshub::SetForceEqualZoom(1, 0);
         return 0;
     }
     m_pCamera->SetForceMode();
-    controllerhub::SetZoom(kZoomNone, false, true, true, 0);
+    controllerhub::SetZoom(kZoomUnzoomed, false, true, true, 0);
     if (seamless)
         settingshub::SetForceEqualZoom(1, 0);
     if (CurrentPriority() == kPriorityCamera && !seamless) {
@@ -293,7 +292,7 @@ long KVTCtrlSetUp::SetAdobeRGBFilenamePrefix(const char* text) { return WriteStr
 void KVTCtrlSetUp::SetForceMode()
 {
     if (CurrentPriority() == kPriorityCamera)
-        WriteLong("ForceMode", 1);
+        WriteLong("ForceMode", kForceModeOn);
 }
 
 long KVTCtrlSetUp::PauseLiveView()
@@ -335,7 +334,7 @@ std::unique_ptr<std::uint8_t[]> KVTCtrlSetUp::GetBackupSettings(long* size)
     if (!m_pCamera)
         return nullptr;
     debugmsg("%s EnterCriticalSectionForBackup", "GetBackupSettings");
-    m_pCamera->EnterCriticalSectionForBackup(kBackupLock);
+    m_pCamera->EnterCriticalSectionForBackup(kBackupLockEverything);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     LiveViewBackupState state;
     const bool liveView = controllerhub::IsLiveViewRunning();
@@ -374,7 +373,7 @@ std::unique_ptr<std::uint8_t[]> KVTCtrlSetUp::GetBackupSettings(long* size)
     if (liveView)
         controllerhub::RestoreLiveViewState(&state, kFunctionBackup);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    m_pCamera->LeaveCriticalSectionForBackup(kBackupLock);
+    m_pCamera->LeaveCriticalSectionForBackup(kBackupLockEverything);
     debugmsg("%s LeaveCriticalSectionForBackup", "GetBackupSettings");
     return blob;
 }
@@ -446,14 +445,14 @@ void KVTCtrlSetUp::RestartLiveViewAfterBackup()
     if (m_lSavedZoom == 1) {
         restart(true);
     } else if (m_pCamera->IsLiveviewSeamlessSupport()) {
-        controllerhub::SetZoom(kZoomNone, false, true, true, kFunctionBackup);
+        controllerhub::SetZoom(kZoomUnzoomed, false, true, true, kFunctionBackup);
         restart(true);
     } else {
         m_pCamera->BackupAFSettingsAll();
         if (!settingshub::SetSinglePointAFForZoom()) {
             restart(false);
         } else if (m_pCamera->CopyAFSettingsToAllModes() == 0) {
-            controllerhub::SetZoom(kZoomNone, false, true, true, kFunctionBackup);
+            controllerhub::SetZoom(kZoomUnzoomed, false, true, true, kFunctionBackup);
             restart(true);
         } else {
             restart(true);

@@ -8,13 +8,10 @@
 #include "panels/PanelNotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
-
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-constexpr int kZoomNone = 100;
-constexpr int kBackupLock = 7;
 
 const std::vector<std::string> kWatchedNames = {"DriveMode", "SportsFinderMode", "MeteringMode",
                                                 "ISMode",    "CropMode",         "DigitalTeleconverter"};
@@ -42,7 +39,7 @@ void KVTCtrlShootingSettings::OnNotify(std::uint64_t code, std::uint64_t)
         const std::int64_t seen = cropMode == -1 ? 0 : cropMode;
         if (!m_pCamera->IsMovieMode() && !m_pCamera->IsForceEqualZoom() && seen != m_lCropModeSeen) {
             m_lCropModeSeen = seen;
-            controllerhub::SetZoom(kZoomNone, true, true, false, 0);
+            controllerhub::SetZoom(kZoomUnzoomed, true, true, false, 0);
         }
         if (m_pCamera->GetAppCameraPriorityMode(false, true) == kPriorityCamera && m_pCamera->IsReleaseExSupport() &&
             m_pCamera->IsSetDriveModeSupport()) {
@@ -119,7 +116,7 @@ void KVTCtrlShootingSettings::SetDriveMode(long value)
 long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
 {
     debugmsg("%s EnterCriticalSectionForBackup", "SetDriveMode");
-    m_pCamera->EnterCriticalSectionForBackup(kBackupLock);
+    m_pCamera->EnterCriticalSectionForBackup(kBackupLockEverything);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     LiveViewBackupState state;
     bool restore = controllerhub::IsLiveViewRunning();
@@ -148,15 +145,15 @@ long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
     if (restore)
         controllerhub::RestoreLiveViewState(&state, 0);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    m_pCamera->LeaveCriticalSectionForBackup(kBackupLock);
+    m_pCamera->LeaveCriticalSectionForBackup(kBackupLockEverything);
     debugmsg("%s LeaveCriticalSectionForBackup", "SetDriveMode");
     return result;
 }
 
 void KVTCtrlShootingSettings::SetCropMode(long value)
 {
-    if (controllerhub::Zoom() != kZoomNone)
-        controllerhub::SetZoom(kZoomNone, true, true, true, 0);
+    if (controllerhub::Zoom() != kZoomUnzoomed)
+        controllerhub::SetZoom(kZoomUnzoomed, true, true, true, 0);
     SetStandard("CropMode", value);
 }
 

@@ -6,13 +6,13 @@
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/TextFields.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-constexpr long kForceModeTimeoutMs = 5000, kZoomTimeoutMs = 10000;
 // The live-view function of a stop for a priority change.
 constexpr long kFunctionPriority = 2;
 
@@ -81,7 +81,7 @@ long KVTCtrlTitlePain::SwitchToPC(bool seamless)
 {
     DevicePropValueMap props;
     props["ForceMode"].SetEmptyAlloc();
-    props["ForceMode"].AssignLong(1);
+    props["ForceMode"].AssignLong(kForceModeOn);
     m_pCamera->SetDeviceProp(props, false, kForceModeTimeoutMs, true);
     if (m_pCamera->IsReleaseExSupport() && !seamless) {
         if (m_pCamera->IsSetDriveModeSupport())

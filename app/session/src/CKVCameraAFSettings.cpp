@@ -7,15 +7,12 @@
 #include "PropCallArgs.h"
 #include "SectionGuard.h"
 #include "platform/DebugLog.h"
+#include "props/PropValueCodes.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kSingle = 0x8001;
-constexpr long kZone = 0x8002;
-constexpr long kWideTracking = 0x8003;
-constexpr long kManualFocus = 1;
 // The slot indexes in use; the backup, the cache and the ordered writers use those after the first.
 constexpr long kAFSettingIndex[] = {0, 1, 2, 4};
 constexpr long kSlots[] = {1, 2, 4};
@@ -114,21 +111,21 @@ long CKVCamera::BackupAFSettingsAll()
             long mode = 0;
             if (sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, index, PropArg(&mode)) == 0) {
                 m_afModeBySlot[index] = mode;
-                if (mode == kWideTracking && !afLocked &&
-                    sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kSingle) == -1)
+                if (mode == kAFModeWideTracking && !afLocked &&
+                    sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kAFModeSingle) == -1)
                     debugmsg("BackupAFSettingsAll Error.");
             }
-            if (!(mode == kWideTracking && afLocked)) {
+            if (!(mode == kAFModeWideTracking && afLocked)) {
                 FocusAreaRecord area{};
                 last = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, index, PropArg(&area));
-                if (last == 0 && mode == kZone && n == large) {
+                if (last == 0 && mode == kAFModeZone && n == large) {
                     area.value[0] /= 2;
                     area.value[1] /= 2;
                 }
                 m_afAreaBySlot[index] = area;
             }
-            if (mode == kWideTracking)
-                last = sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kWideTracking);
+            if (mode == kAFModeWideTracking)
+                last = sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kAFModeWideTracking);
         }
     }
     const bool qm1 = IsQM1();
@@ -154,14 +151,14 @@ long CKVCamera::CopyAFSettingsToAllModes()
     const bool stopped = m_pRavel && m_pRavel->IsAppStartLiveView();
     if (stopped)
         StopLiveView(0, 0);
-    long mode = kSingle;
+    long mode = kAFModeSingle;
     FocusAreaRecord area{};
     const bool read = sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, 0L, PropArg(&mode)) == 0 &&
                       sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, 0L, PropArg(&area)) == 0;
     long r = read ? 0 : -1;
     long focusMode = 0;
     sdk->RVL_GetProp(RSDK_API_FOCUS_MODE_GET, 1, PropArg(&focusMode));
-    if (focusMode != kManualFocus) {
+    if (focusMode != kFocusModeManual) {
         for (long index : kAFSettingIndex) {
             if (sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, mode) != 0)
                 r = -1;
@@ -185,7 +182,7 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
     cached["FocusMode"].SetEmptyAlloc();
     GetDeviceProps(cached, true);
     long focusMode = 0;
-    const bool manual = LongOf(cached["FocusMode"], &focusMode) && focusMode == kManualFocus;
+    const bool manual = LongOf(cached["FocusMode"], &focusMode) && focusMode == kFocusModeManual;
     const bool afLock = IsAFAELock(true);
 
     long n = 0;
@@ -197,7 +194,8 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
     const bool slots = IsAFSettingsPerFocusMode();
     if (!slots) {
         if (!afLocked && !manual) {
-            AddLong(m, OrderedKey(n, "AFMode"), m_afMode == kWideTracking ? kSingle : static_cast<long>(m_afMode));
+            AddLong(m, OrderedKey(n, "AFMode"),
+                    m_afMode == kAFModeWideTracking ? kAFModeSingle : static_cast<long>(m_afMode));
             ++n;
         }
         if (!afLock) {
@@ -209,10 +207,10 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
             for (int i = 0; i < 3; ++i) {
                 const long slot = kSlots[i];
                 const std::int64_t mode = m_afModeBySlot[slot];
-                if (mode == kSingle || mode == kZone)
+                if (mode == kAFModeSingle || mode == kAFModeZone)
                     AddLong(m, OrderedKey(n + i, "AFMode"), static_cast<long>(mode), slot);
-                else if (mode == kWideTracking)
-                    AddLong(m, OrderedKey(n + i, "AFMode"), kSingle, slot);
+                else if (mode == kAFModeWideTracking)
+                    AddLong(m, OrderedKey(n + i, "AFMode"), kAFModeSingle, slot);
             }
             n += 3;
         }
@@ -229,12 +227,12 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
 
     if (ok1 && !afLocked && !manual) {
         if (!slots) {
-            if (m_afMode == kWideTracking)
-                AddLong(m, "AFMode", kWideTracking);
+            if (m_afMode == kAFModeWideTracking)
+                AddLong(m, "AFMode", kAFModeWideTracking);
         } else {
             for (long slot : kSlots) {
-                if (m_afModeBySlot[slot] == kWideTracking)
-                    AddLong(m, OrderedKey(n++, "AFMode"), kWideTracking, slot);
+                if (m_afModeBySlot[slot] == kAFModeWideTracking)
+                    AddLong(m, OrderedKey(n++, "AFMode"), kAFModeWideTracking, slot);
             }
         }
         if (!m.empty())
@@ -267,7 +265,7 @@ long CKVCamera::ApplyAFSettings(long timeoutMs)
     DevicePropValueMap changes;
     if (numberPointAllowed && m_afNumberFocusPoint != large)
         AddLong(changes, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
-    if (focusMode != kManualFocus && m_afMode != kSingle)
+    if (focusMode != kFocusModeManual && m_afMode != kAFModeSingle)
         AddLong(changes, OrderedKey(1, "AFMode"), static_cast<long>(m_afMode));
     if (!SameArea(cameraArea, m_afFocusArea))
         AddArea(changes, OrderedKey(2, "FocusArea"), m_afFocusArea);
@@ -289,7 +287,7 @@ long CKVCamera::ApplyAFModeSettings(long timeoutMs)
         SectionGuard lock(m_csAFSettingsBackup);
         long n = 0;
         if (HoldsProperty(m_afSettingsBackup, "AFMode"))
-            AddLong(l, OrderedKey(n++, "AFMode"), kSingle);
+            AddLong(l, OrderedKey(n++, "AFMode"), kAFModeSingle);
         if (!anyLock && HoldsProperty(m_afSettingsBackup, "NumberFocusPoint"))
             AddLong(l, OrderedKey(n++, "NumberFocusPoint"), large);
         if (HoldsProperty(m_afSettingsBackup, "FocusArea"))
@@ -323,7 +321,7 @@ bool CKVCamera::ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten)
     DevicePropValueMap w;
     if (m_afNumberFocusPoint != large)
         AddLong(w, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
-    if (focusMode != kManualFocus)
+    if (focusMode != kFocusModeManual)
         AddLong(w, OrderedKey(1, "AFMode"), static_cast<long>(m_afMode));
     bool failed = false;
     if (!w.empty()) {
@@ -331,7 +329,7 @@ bool CKVCamera::ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten)
         failed = !IsAllPropValueValid(w);
     }
     if (!failed) {
-        if (m_afMode == kWideTracking)
+        if (m_afMode == kAFModeWideTracking)
             return true;
         w.clear();
         AddArea(w, "FocusArea", m_afFocusArea);
@@ -345,7 +343,7 @@ bool CKVCamera::ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten)
     // Put the camera's own values back, over what the failed write left in the map.
     if (m_afNumberFocusPoint != large)
         AddLong(w, OrderedKey(0, "NumberFocusPoint"), numberPoint);
-    if (focusMode != kManualFocus)
+    if (focusMode != kFocusModeManual)
         AddLong(w, OrderedKey(1, "AFMode"), afMode);
     if (!w.empty())
         SetDeviceProp(w, false, 5000, true);
@@ -363,9 +361,9 @@ bool CKVCamera::ResetAFSettings()
         if (LongOf(status["ReleaseStatus"], &bits) && (bits & 0xC000) != 0)
             return true;
     }
-    if (m_afMode != kSingle) {
+    if (m_afMode != kAFModeSingle) {
         DevicePropValueMap w;
-        AddLong(w, "AFMode", kSingle);
+        AddLong(w, "AFMode", kAFModeSingle);
         SetDeviceProp(w, false, 5000, true);
         if (w["AFMode"].m_lResult != 0)
             return false;
@@ -378,7 +376,7 @@ bool CKVCamera::ResetAFSettings()
     SetDeviceProp(w, false, 5000, true);
     if (w["NumberFocusPoint"].m_lResult == 0)
         return true;
-    if (m_afMode != kSingle) {
+    if (m_afMode != kAFModeSingle) {
         DevicePropValueMap undo;
         AddLong(undo, "AFMode", static_cast<long>(m_afMode));
         SetDeviceProp(undo, false, 5000, true);

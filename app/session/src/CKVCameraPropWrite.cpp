@@ -13,6 +13,7 @@
 #include "models/CKVCameraDependent.h"
 #include "platform/DebugLog.h"
 #include "platform/Threads.h"
+#include "props/PropValueCodes.h"
 #include "props/PropValueKeyLookups.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
@@ -185,10 +186,10 @@ bool CKVCamera::NeedsZoomRestore(const DevicePropValueMap& props)
 
 bool CKVCamera::ForceModeForWrite(const DevicePropValueMap& props)
 {
-    if (!m_pRavel || !m_pRavelRSDKAPI || m_pRavel->GetAppCameraPriorityMode(false, true) != 1)
+    if (!m_pRavel || !m_pRavelRSDKAPI || m_pRavel->GetAppCameraPriorityMode(false, true) != kPriorityCamera)
         return false;
     for (const auto& [key, value] : props) {
-        if (NameOf(key) == "ForceMode" && value.Kind() == kPropKindLong && value.GetLong() == 1)
+        if (NameOf(key) == "ForceMode" && value.Kind() == kPropKindLong && value.GetLong() == kForceModeOn)
             return false;
     }
     if (IsLiveviewSeamlessSupport())

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "files/ReceivedFileSaver.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 #include "session/PropKeyRecord.h"
 #include "ui/MainLoopWait.h"
@@ -220,7 +221,7 @@ long SessionStatusMenuCamera::SetForceMode(bool notify, long timeoutMs)
 {
     return withCamera(-1, [&](CKVCamera& camera) {
         DevicePropValueMap props;
-        props["ForceMode"].SetLong(1);
+        props["ForceMode"].SetLong(kForceModeOn);
         camera.SetDeviceProp(props, notify, timeoutMs, false);
         return static_cast<long>(props["ForceMode"].m_lResult);
     });

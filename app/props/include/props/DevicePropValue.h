@@ -39,6 +39,8 @@ struct CropAreaFrameInfoRecord {
 struct CustomWBModeRecord {
     std::uint8_t bytes[32];
 };
+// The custom white-balance record's first three 64-bit words: the frame's x, its y and its size.
+constexpr std::size_t kCustomWBXWord = 0, kCustomWBYWord = 1, kCustomWBSizeWord = 2;
 struct FocusLimiterRecord {
     std::uint8_t first[48];
     std::int64_t lowerPosition;

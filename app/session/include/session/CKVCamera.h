@@ -30,6 +30,7 @@
 #include "platform/WinTypes.h"
 #include "props/DevicePropDesc.h"
 #include "props/DevicePropValue.h"
+#include "props/PropValueCodes.h"
 #include "props/PropValueKeyTables.h"
 #include "ravel/IRavel.h"
 #include "ravel/IRavel_Property.h"
@@ -376,7 +377,7 @@ public:
     std::uint8_t m_cameraCondition[kCameraConditionBlockSize];
     DevicePropDescMap m_descCache;
     std::int64_t m_afNumberFocusPoint = 2;
-    std::int64_t m_afMode = 0x8001;
+    std::int64_t m_afMode = kAFModeSingle;
     FocusAreaRecord m_afFocusArea{};
     // The focus size a pick at a limited grid edge shrank, given back when a later pick leaves the edge (0: none).
     std::int64_t m_focusSizeBeforeLimit = 0;
