@@ -2,13 +2,13 @@
 // A pick from a zoomed live view takes the camera out of its through-image zoom first and puts zoom, focus area
 // and live view back at its end.
 #include <algorithm>
-#include <cstdio>
 
 #include "LiveViewSupport.h"
 #include "notify/NotifyCodes.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "platform/SectionGuard.h"
+#include "props/DevicePropValue.h"
 #include "props/PropValueCodes.h"
 
 namespace {
@@ -21,13 +21,6 @@ constexpr long kReleaseFocusManual[] = {RELEASE_MF_FOCUS, RELEASE_MF_FOCUS_END};
 constexpr long kReleaseFocusSingle[] = {RELEASE_FOCUS, RELEASE_FOCUS_END};
 constexpr long kReleaseFocusQAr2[] = {RELEASE_AF_LOCK, RELEASE_AF_OFF};
 constexpr ShootMode kShootModeOff = ShootMode{0}, kShootModeAtArea = ShootMode{1};
-
-std::string OrderedKey(long n, const char* name)
-{
-    char key[64];
-    std::snprintf(key, sizeof key, "%04ld:%s", n, name);
-    return key;
-}
 
 bool ReadLongEntry(const DevicePropValueMap& props, const char* name, long* value)
 {
@@ -56,7 +49,7 @@ bool KVTCtrlLiveview::WriteFocusAreaOrdered(const FocusAreaRecord& area)
     DevicePropValueMap props;
     props["FocusArea"].AssignFocusAreaPtr(&area);
     for (long index : kFocusModeIndexes) {
-        DevicePropValue& entry = props[OrderedKey(index, "FocusArea")];
+        DevicePropValue& entry = props[MakeOrderedPropKey(index, "FocusArea")];
         entry.AssignFocusAreaPtr(&area);
         entry.m_vecParams.push_back(index);
     }

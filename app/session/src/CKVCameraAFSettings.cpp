@@ -1,7 +1,6 @@
 // AF settings backup and restore: the panels set single-point AF and the large focus-point grid while they work
 // and put the user's settings back afterwards. Models that keep AF mode and focus area per focus mode address
 // them by slot; the others have one pair at the model's AF-mode index.
-#include <cstdio>
 #include <cstring>
 
 #include "PropCallArgs.h"
@@ -16,14 +15,6 @@ namespace {
 // The slot indexes in use; the backup, the cache and the ordered writers use those after the first.
 constexpr long kAFSettingIndex[] = {0, 1, 2, 4};
 constexpr long kSlots[] = {1, 2, 4};
-
-// The key that puts an entry at position n of a write.
-std::string OrderedKey(long n, const char* name)
-{
-    char key[64];
-    std::snprintf(key, sizeof key, "%04ld:%s", n, name);
-    return key;
-}
 
 DevicePropValue& AddLong(DevicePropValueMap& map, const std::string& key, long value, long slot = -1)
 {
@@ -49,8 +40,7 @@ bool SameArea(const FocusAreaRecord& a, const FocusAreaRecord& b) { return std::
 bool HoldsProperty(const DevicePropValueMap& map, const char* name)
 {
     for (const auto& [key, value] : map) {
-        const std::string bare = key.size() > 5 && key[4] == ':' ? key.substr(5) : key;
-        if (bare == name)
+        if (StripOrderedPropKey(key) == name)
             return true;
     }
     return false;
@@ -188,18 +178,18 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
     long n = 0;
     DevicePropValueMap m;
     if (!IsQM1() && !IsAFAELock(false)) {
-        AddLong(m, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
+        AddLong(m, MakeOrderedPropKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
         n = 1;
     }
     const bool slots = IsAFSettingsPerFocusMode();
     if (!slots) {
         if (!afLocked && !manual) {
-            AddLong(m, OrderedKey(n, "AFMode"),
+            AddLong(m, MakeOrderedPropKey(n, "AFMode"),
                     m_afMode == kAFModeWideTracking ? kAFModeSingle : static_cast<long>(m_afMode));
             ++n;
         }
         if (!afLock) {
-            AddArea(m, OrderedKey(n, "FocusArea"), m_afFocusArea);
+            AddArea(m, MakeOrderedPropKey(n, "FocusArea"), m_afFocusArea);
             ++n;
         }
     } else {
@@ -208,15 +198,15 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
                 const long slot = kSlots[i];
                 const std::int64_t mode = m_afModeBySlot[slot];
                 if (mode == kAFModeSingle || mode == kAFModeZone)
-                    AddLong(m, OrderedKey(n + i, "AFMode"), static_cast<long>(mode), slot);
+                    AddLong(m, MakeOrderedPropKey(n + i, "AFMode"), static_cast<long>(mode), slot);
                 else if (mode == kAFModeWideTracking)
-                    AddLong(m, OrderedKey(n + i, "AFMode"), kAFModeSingle, slot);
+                    AddLong(m, MakeOrderedPropKey(n + i, "AFMode"), kAFModeSingle, slot);
             }
             n += 3;
         }
         if (!afLock) {
             for (int i = 0; i < 3; ++i)
-                AddArea(m, OrderedKey(n + i, "FocusArea"), m_afAreaBySlot[kSlots[i]], kSlots[i]);
+                AddArea(m, MakeOrderedPropKey(n + i, "FocusArea"), m_afAreaBySlot[kSlots[i]], kSlots[i]);
             n += 3;
         }
     }
@@ -232,7 +222,7 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
         } else {
             for (long slot : kSlots) {
                 if (m_afModeBySlot[slot] == kAFModeWideTracking)
-                    AddLong(m, OrderedKey(n++, "AFMode"), kAFModeWideTracking, slot);
+                    AddLong(m, MakeOrderedPropKey(n++, "AFMode"), kAFModeWideTracking, slot);
             }
         }
         if (!m.empty())
@@ -264,11 +254,11 @@ long CKVCamera::ApplyAFSettings(long timeoutMs)
     // record of what was written replaces the old one under it.
     DevicePropValueMap changes;
     if (numberPointAllowed && m_afNumberFocusPoint != large)
-        AddLong(changes, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
+        AddLong(changes, MakeOrderedPropKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
     if (focusMode != kFocusModeManual && m_afMode != kAFModeSingle)
-        AddLong(changes, OrderedKey(1, "AFMode"), static_cast<long>(m_afMode));
+        AddLong(changes, MakeOrderedPropKey(1, "AFMode"), static_cast<long>(m_afMode));
     if (!SameArea(cameraArea, m_afFocusArea))
-        AddArea(changes, OrderedKey(2, "FocusArea"), m_afFocusArea);
+        AddArea(changes, MakeOrderedPropKey(2, "FocusArea"), m_afFocusArea);
     if (!changes.empty())
         SetDeviceProp(changes, false, timeoutMs, true);
     SectionGuard lock(m_csAFSettingsBackup);
@@ -287,11 +277,11 @@ long CKVCamera::ApplyAFModeSettings(long timeoutMs)
         SectionGuard lock(m_csAFSettingsBackup);
         long n = 0;
         if (HoldsProperty(m_afSettingsBackup, "AFMode"))
-            AddLong(l, OrderedKey(n++, "AFMode"), kAFModeSingle);
+            AddLong(l, MakeOrderedPropKey(n++, "AFMode"), kAFModeSingle);
         if (!anyLock && HoldsProperty(m_afSettingsBackup, "NumberFocusPoint"))
-            AddLong(l, OrderedKey(n++, "NumberFocusPoint"), large);
+            AddLong(l, MakeOrderedPropKey(n++, "NumberFocusPoint"), large);
         if (HoldsProperty(m_afSettingsBackup, "FocusArea"))
-            AddArea(l, OrderedKey(n++, "FocusArea"), m_backupFocusArea);
+            AddArea(l, MakeOrderedPropKey(n++, "FocusArea"), m_backupFocusArea);
     }
     if (l.empty())
         return 0;
@@ -320,9 +310,9 @@ bool CKVCamera::ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten)
     const long large = GetNumberFocusPointLarge();
     DevicePropValueMap w;
     if (m_afNumberFocusPoint != large)
-        AddLong(w, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
+        AddLong(w, MakeOrderedPropKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
     if (focusMode != kFocusModeManual)
-        AddLong(w, OrderedKey(1, "AFMode"), static_cast<long>(m_afMode));
+        AddLong(w, MakeOrderedPropKey(1, "AFMode"), static_cast<long>(m_afMode));
     bool failed = false;
     if (!w.empty()) {
         SetDeviceProp(w, false, 5000, true);
@@ -342,9 +332,9 @@ bool CKVCamera::ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten)
     }
     // Put the camera's own values back, over what the failed write left in the map.
     if (m_afNumberFocusPoint != large)
-        AddLong(w, OrderedKey(0, "NumberFocusPoint"), numberPoint);
+        AddLong(w, MakeOrderedPropKey(0, "NumberFocusPoint"), numberPoint);
     if (focusMode != kFocusModeManual)
-        AddLong(w, OrderedKey(1, "AFMode"), afMode);
+        AddLong(w, MakeOrderedPropKey(1, "AFMode"), afMode);
     if (!w.empty())
         SetDeviceProp(w, false, 5000, true);
     return false;
@@ -390,7 +380,7 @@ long CKVCamera::SetFocusAreaOrdered(const FocusAreaRecord* area, bool withPause)
         return -1;
     DevicePropValueMap map;
     for (long slot : kSlots)
-        AddArea(map, OrderedKey(slot, "FocusArea"), *area, slot);
+        AddArea(map, MakeOrderedPropKey(slot, "FocusArea"), *area, slot);
     if (withPause)
         SetDeviceProp(map, true, 5000, true);
     else
@@ -402,7 +392,7 @@ void CKVCamera::SetAFModeOrdered(long afMode)
 {
     DevicePropValueMap map;
     for (long slot : kSlots)
-        AddLong(map, OrderedKey(slot, "AFMode"), afMode, slot);
+        AddLong(map, MakeOrderedPropKey(slot, "AFMode"), afMode, slot);
     SetDeviceProp(map, true, 5000, true);
 }
 

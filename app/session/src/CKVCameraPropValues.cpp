@@ -18,16 +18,10 @@
 
 static_assert(kCameraConditionBlockSize == sizeof(CameraConditionBlock));
 
-const char* StripOrderPrefix(const char* key)
-{
-    const char* colon = std::strchr(key, ':');
-    return colon ? colon + 1 : key;
-}
-
 DevicePropValueMap::iterator FindDevicePropValue(DevicePropValueMap& props, const char* name)
 {
     for (auto it = props.begin(); it != props.end(); ++it)
-        if (std::strcmp(StripOrderPrefix(it->first.c_str()), name) == 0)
+        if (StripOrderedPropKey(it->first) == name)
             return it;
     return props.end();
 }
@@ -224,9 +218,10 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
 {
     if (!name || !blockBytes)
         return;
-    if (GetGeometryValue(value, StripOrderPrefix(name)))
+    const std::string bareName = StripOrderedPropKey(name);
+    if (GetGeometryValue(value, bareName))
         return;  // a geometry request, answered from the model profile
-    const Row* row = FindRowByHash<kRows>(HashPropName(StripOrderPrefix(name)));
+    const Row* row = FindRowByHash<kRows>(HashPropName(bareName.c_str()));
     if (!row)
         return;  // neither a property of the block nor a request answered from it: the value stays as it is
     Block block;

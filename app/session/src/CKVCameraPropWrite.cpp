@@ -144,14 +144,12 @@ const WriteRow kWriteRows[] = {
 };
 #undef AT
 
-std::string NameOf(const std::string& key) { return StripOrderPrefix(key.c_str()); }
-
 }  // namespace
 
 bool CKVCamera::NeedsLiveViewPause(const DevicePropValueMap& props)
 {
     for (const auto& [key, value] : props) {
-        if (NameOf(key) != "FocusArea")
+        if (StripOrderedPropKey(key) != "FocusArea")
             return true;
         if (IsFocusAreaNeedStopLiveView() || IsQM1())
             return true;
@@ -164,7 +162,7 @@ bool CKVCamera::NeedsZoomReset(const DevicePropValueMap& props)
     if (!IsLiveviewSeamlessSupport())
         return true;
     for (const auto& [key, value] : props) {
-        const std::string name = NameOf(key);
+        const std::string name = StripOrderedPropKey(key);
         if (name != "Aperture" && name != "ShutterSpeed" && name != "Sensitivity" && name != "ExposureBias" &&
             name != "FocusArea")
             return true;
@@ -177,7 +175,7 @@ bool CKVCamera::NeedsZoomRestore(const DevicePropValueMap& props)
     if (!IsLiveviewSeamlessSupport())
         return true;
     for (const auto& [key, value] : props) {
-        const std::string name = NameOf(key);
+        const std::string name = StripOrderedPropKey(key);
         if (name == "WBTune" || name == "ColorMonochrome")
             return true;
     }
@@ -189,7 +187,7 @@ bool CKVCamera::ForceModeForWrite(const DevicePropValueMap& props)
     if (!m_pRavel || !m_pRavelRSDKAPI || m_pRavel->GetAppCameraPriorityMode(false, true) != kPriorityCamera)
         return false;
     for (const auto& [key, value] : props) {
-        if (NameOf(key) == "ForceMode" && value.Kind() == kPropKindLong && value.GetLong() == kForceModeOn)
+        if (StripOrderedPropKey(key) == "ForceMode" && value.Kind() == kPropKindLong && value.GetLong() == kForceModeOn)
             return false;
     }
     if (IsLiveviewSeamlessSupport())
@@ -402,7 +400,7 @@ void CKVCamera::WriteProps(DevicePropValueMap& props, long timeoutMs, bool updat
         DelayMonitorProperties(m_monitorProps);
     }
     for (auto& [key, value] : props) {
-        const std::string name = NameOf(key);
+        const std::string name = StripOrderedPropKey(key);
         const auto start = std::chrono::steady_clock::now();
         bool retried = false;
         for (;;) {
