@@ -11,6 +11,7 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "platform/DebugLog.h"
 #include "props/PropValueCodes.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
         if (liveView)
             camera.StopLiveView(10000, 0);
         auto readAgain = [&] {
-            std::uint8_t block[kCameraConditionBlockSize] = {};
-            camera.ReadCameraCondition(block, false, false);
+            CameraConditionBlock block{};
+            camera.ReadCameraCondition(block);
             readState();
             return props["ReleaseStatus"].m_lResult == 0 && props["ReleaseStatus"].Kind() == kPropKindLong
                        ? props["ReleaseStatus"].GetLong()

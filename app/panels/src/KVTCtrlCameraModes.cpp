@@ -195,9 +195,8 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
             }
         }
     }
-    CameraConditionBlock block;
-    std::memset(&block, 0, sizeof block);
-    m_pCamera->ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    CameraConditionBlock block{};
+    m_pCamera->ReadCameraCondition(block);
     const long index = m_pCamera->GetAFModeIndex();
     const long large = m_pCamera->GetNumberFocusPointLarge();
     if (index >= 0 && index < static_cast<long>(std::size(block.focusArea))) {

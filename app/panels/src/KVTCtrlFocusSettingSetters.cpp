@@ -3,7 +3,6 @@
 // backup of every focus mode's AF settings; a change then pauses live view, takes the camera out of its zoom,
 // writes the backed-up settings back, makes the change, refreshes the backup and returns to zoom and live view,
 // falling back to an unzoomed live view when that fails. Models with seamless live view are written directly.
-#include <cstring>
 
 #include "notify/NotifyCodes.h"
 #include "panels/KVTCtrlAFArea.h"
@@ -139,9 +138,8 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
             zoomResult = ZoomCamera(1, kZoomMs);
         }
     }
-    CameraConditionBlock block;
-    std::memset(&block, 0, sizeof block);
-    m_pCamera->ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    CameraConditionBlock block{};
+    m_pCamera->ReadCameraCondition(block);
     const long index = m_pCamera->GetAFModeIndex();
     const long large = m_pCamera->GetNumberFocusPointLarge();
     if (index >= 0 && index < static_cast<long>(std::size(block.focusArea))) {

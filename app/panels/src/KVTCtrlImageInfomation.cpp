@@ -9,6 +9,7 @@
 #include "platform/TextFields.h"
 #include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ void KVTCtrlImageInfomation::WriteInsideBusyCodes(DevicePropValueMap& props, con
         OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
         std::this_thread::sleep_for(kFailurePause);
     } else {
-        std::uint8_t scratch[kCameraConditionBlockSize];
-        m_pCamera->ReadCameraCondition(scratch, false, false);
+        CameraConditionBlock block{};
+        m_pCamera->ReadCameraCondition(block);
     }
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
 }

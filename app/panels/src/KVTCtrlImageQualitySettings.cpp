@@ -14,6 +14,7 @@
 #include "platform/SectionGuard.h"
 #include "props/PropValueKeyLookups.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ void KVTCtrlImageQualitySettings::SetImageQuality(long value)
         SelfRefresh();
         return;
     }
-    std::uint8_t scratch[kCameraConditionBlockSize];
-    m_pCamera->ReadCameraCondition(scratch, true, false);
+    CameraConditionBlock block{};
+    m_pCamera->ReadCameraCondition(block, true);
     // Only a write the camera took goes on to the follow-up.
     if (written != 0)
         return;

@@ -8,6 +8,7 @@
 #include "platform/DebugLog.h"
 #include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ void KVTCtrlLiveview::StartAreaMode(const AreaMode& area)
                 }
                 StopLiveView(false, 0, true, kModeBudgetMs, 0);
                 SetZoom(kZoomUnzoomed, false, true, true, 0);
-                std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-                m_pCamera->ReadCameraCondition(block.data(), false, false);
+                CameraConditionBlock block{};
+                m_pCamera->ReadCameraCondition(block);
                 if (StartLiveView(kModeBudgetMs) != 0) {
                     StopLiveView(true, 0, true, 0, 0);
                     refuse();

@@ -175,7 +175,7 @@ void KVTCtrlLiveview::SwitchToSinglePointLargeGrid(bool restartLiveView)
     if (zone)
         write("AFMode", kAFModeZone);
     CameraConditionBlock block{};
-    camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    camera.ReadCameraCondition(block);
     const long index = camera.GetAFModeIndex();
     if (index >= 0 && index < static_cast<long>(std::size(block.focusArea)) && block.focusAreaResult[index] == 0)
         camera.m_afFocusArea = block.focusArea[index];

@@ -564,8 +564,7 @@ void KVTCtrlSequentialShooting::SetFocusBKTPosFromCamera(int which)
         return;
     CKVCamera& camera = *m_pCamera;
     CameraConditionBlock block{};
-    if (camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false) == 0 &&
-        block.focusPos.result == 0 && Fits32(block.focusPos.value)) {
+    if (camera.ReadCameraCondition(block) == 0 && block.focusPos.result == 0 && Fits32(block.focusPos.value)) {
         (which == kFocusStart ? m_nFocusStart : m_nFocusEnd) = static_cast<int>(block.focusPos.value);
         ApplyFocusRule();
     }

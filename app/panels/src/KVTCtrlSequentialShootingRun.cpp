@@ -170,7 +170,7 @@ std::uint64_t KVTCtrlSequentialShooting::GetCurrentCapIndex(const std::string& n
 void KVTCtrlSequentialShooting::BackupExposureSettings(long backup[7])
 {
     CameraConditionBlock block{};
-    m_pCamera->ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    m_pCamera->ReadCameraCondition(block);
     {
         SectionGuard hold(m_csValueCache);
         for (const char* name : kBackupNames)
@@ -210,14 +210,14 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
     }
     SetPropValue("ExposureBias", 0, kReleaseTimeoutMs);
     CameraConditionBlock block{};
-    camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    camera.ReadCameraCondition(block);
     if (backup[kAEMode] != kAEManual) {
         SetPropValue("AEMode", kAEManual, kReleaseTimeoutMs);
         if (block.condition.lShutterSpeedResult == 0)
             SetPropValue("ShutterSpeed", static_cast<long>(block.condition.lShutterSpeed), kReleaseTimeoutMs);
         if (block.condition.lApertureResult == 0)
             SetPropValue("Aperture", static_cast<long>(block.condition.lAperture), kReleaseTimeoutMs);
-        camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+        camera.ReadCameraCondition(block);
     }
     NotifyFromWorker(NOTIFY_CAMERA_SETTINGS_CHANGED);
     m_bInSequence = true;

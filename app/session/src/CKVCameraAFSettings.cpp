@@ -9,6 +9,7 @@
 #include "props/PropValueCodes.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
@@ -230,8 +231,8 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
     }
     const bool ok2 = IsAllPropValueValid(m);
 
-    std::uint8_t block[kCameraConditionBlockSize];
-    ReadCameraCondition(block, false, false);
+    CameraConditionBlock block{};
+    ReadCameraCondition(block);
     BackupAFSettingsAll();
     return ok1 && ok2 ? 0 : -1;
 }

@@ -9,6 +9,7 @@
 #include "files/ReceivedFileSaver.h"
 #include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 #include "session/PropKeyRecord.h"
 #include "ui/MainLoopWait.h"
 
@@ -156,8 +157,8 @@ long SessionStatusMenuCamera::GetDeviceInfo(RSDK_DeviceInformation* out)
 void SessionStatusMenuCamera::ReadCameraCondition()
 {
     withCamera(nullptr, [](CKVCamera& camera) {
-        auto block = std::make_unique<std::uint8_t[]>(kCameraConditionBlockSize);
-        camera.ReadCameraCondition(block.get(), false, false);
+        CameraConditionBlock block{};
+        camera.ReadCameraCondition(block);
     });
 }
 

@@ -42,6 +42,7 @@
 #include "session/PropKeyRecord.h"
 
 class CKVCameraDependent;
+struct CameraConditionBlock;
 
 // The session's 4,104-byte cache of the current camera values; its layout belongs to the property reads.
 constexpr std::size_t kCameraConditionBlockSize = 4104;
@@ -228,9 +229,9 @@ public:
     // ---- Property paths: reading, the condition block, writing, descriptions, direct reads ----
     // Refreshes the condition block (or, with useCache, only copies it) and fills every entry of props.
     void GetDeviceProps(DevicePropValueMap& props, bool useCache);
-    // The refresh pass: 0, -1 when the GetCameraCondition export failed, -2 when the abort flag stopped it.
-    // out (kCameraConditionBlockSize bytes) receives the block in every case.
-    int ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll);
+    // The refresh pass (or, with useCache, only a copy of the block): 0, -1 when the GetCameraCondition export
+    // failed, -2 when the abort flag stopped it. out receives the block in every case.
+    int ReadCameraCondition(CameraConditionBlock& out, bool useCache = false, bool periodicPoll = false);
     void ClearCameraConditionCache();
     // Entering movie mode: the cached block filled with 0xFF bytes (nothing counts as read) and the description
     // cache emptied, each under its lock.
@@ -489,6 +490,9 @@ private:
     void WriteProps(DevicePropValueMap& props, long timeoutMs, bool updateModeCache, WriteVariant variant);
     long WriteOneProp(const std::string& name, DevicePropValue& value, bool forceModeSwitched, bool updateModeCache,
                       WriteVariant variant);
+    // The refresh pass on a byte copy of the block (kCameraConditionBlockSize bytes), as the session's own readers
+    // keep it.
+    int ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll);
     void RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* out);
     void UpdateFocusStateFromCondition(std::uint64_t nameHash, const std::uint8_t* block);
     void CopyConditionBlock(std::uint8_t* out);
