@@ -161,7 +161,7 @@ long KVTCtrlAFArea::GetFocusMode()
 
 long KVTCtrlAFArea::GetAFMode()
 {
-    if (m_pCamera && m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView())
+    if (m_pCamera && m_pCamera->IsBridgeLiveViewOn())
         return static_cast<long>(m_pCamera->m_afMode);
     SectionGuard hold(m_csValueCache);
     const DevicePropValue& mode = m_ValueCache["AFMode"];

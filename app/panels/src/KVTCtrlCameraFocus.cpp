@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "CameraControllerSections.h"
-#include "ControllerLiveView.h"
 #include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "platform/DebugLog.h"
@@ -77,15 +76,18 @@ void KVTCtrlCamera::FocusNow()
         afError = camera.ApplyAFModeSettings(10000) != 0;
     bool startError = false;
     if (!afError) {
-        if (camera.m_afMode != kAFModeSingle)
-            controllerhub::ApplyZoom(controllerhub::Zoom(), false, true, 0);
-        else if (savedZoom != 1)
+        if (camera.m_afMode != kAFModeSingle) {
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->ApplyZoom(hub->GetZoom(), false, true, 0);
+        } else if (savedZoom != 1) {
             camera.SetThroughImageZoomNotify(savedZoom, false, false, 10000, 0);
+        }
         startError = camera.StartLiveView(10000, false, 0) != 0;
     }
     if (afError || startError)
         ResetLiveViewAfterFailure(true);
-    controllerhub::UpdateNavigator();
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+        hub->UpdateNavigator();
 }
 
 void KVTCtrlCamera::ToggleAFLock()
@@ -165,8 +167,10 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
         } else {
             const bool noLock = (status & (RELEASE_STATUS_AF_LOCK | RELEASE_STATUS_AE_LOCK)) == 0;
             if (liveView && noLock) {
-                controllerhub::SetZoom(kZoomUnzoomed, false, false, true, 0);
-                controllerhub::ApplyZoom(controllerhub::Zoom(), false, true, 0);
+                if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
+                    hub->SetZoom(kZoomUnzoomed, false, false, true, 0);
+                    hub->ApplyZoom(hub->GetZoom(), false, true, 0);
+                }
                 if (zoomedAF)
                     afError = camera.ApplyAFSettings(10000) != 0;
             }
@@ -199,7 +203,8 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
             const bool startError = camera.StartLiveView(0, false, 0) != 0;
             if (startError || afError)
                 ResetLiveViewAfterFailure(true);
-            controllerhub::UpdateNavigator();
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->UpdateNavigator();
         }
         OnNotify(CAMERA_EVENT_SHOOTING_STATE, 0);
     }

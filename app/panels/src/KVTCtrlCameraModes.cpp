@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "CameraControllerSections.h"
-#include "ControllerLiveView.h"
 #include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "platform/SectionGuard.h"
@@ -42,11 +41,12 @@ void KVTCtrlCamera::SetMode(long mode, long aeMode)
         return;
     BusySection busy(*m_pCamera);
     PollingSection polling(*m_pCamera);
-    const bool liveView = controllerhub::IsLiveViewRunning();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    const bool liveView = hub && hub->IsLiveViewRunning();
     const bool seamless = IsSeamless();
     LiveViewBackupState backup;
     if (liveView && !seamless)
-        controllerhub::BackupLiveViewState(&backup, 0);
+        hub->BackupLiveViewState(&backup, 0);
     bool unchanged = true;
     if (UnlockAFAELock()) {
         if (GetMode() == mode) {
@@ -64,11 +64,11 @@ void KVTCtrlCamera::SetMode(long mode, long aeMode)
         }
     }
     if (liveView && !seamless) {
-        if (!unchanged && controllerhub::Zoom() != kZoomUnzoomed) {
-            controllerhub::SetZoom(kZoomUnzoomed, false, true, true, 0);
+        if (!unchanged && hub->GetZoom() != kZoomUnzoomed) {
+            hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
             backup.throughZoom = 1;
         }
-        controllerhub::RestoreLiveViewState(&backup, 0);
+        hub->RestoreLiveViewState(&backup, 0);
     }
 }
 
@@ -91,8 +91,10 @@ void KVTCtrlCamera::SetAEMode(long value, bool notify)
         SelfRefresh();
         return;
     }
-    if (result == 0 && !IsSeamless())
-        SetTemporaryFocusPoint25X(false, m_pCamera->IsThroughZoomOverLimit(controllerhub::Zoom()));
+    if (result == 0 && !IsSeamless()) {
+        const KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+        SetTemporaryFocusPoint25X(false, m_pCamera->IsThroughZoomOverLimit(hub ? hub->GetZoom() : kZoomUnzoomed));
+    }
     m_pCamera->CheckCameraCondition();
 }
 
@@ -105,19 +107,21 @@ void KVTCtrlCamera::SetFocusMode(long value)
     bool paused = false;
     long result = 0;
     bool afError = false;
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     auto restore = [&] {
         const bool zoomError = m_pCamera->SetThroughImageZoomNotify(savedZoom, false, false, 1000, 0) != 0;
         const bool startError = m_pCamera->StartLiveView(0, false, 0) != 0;
-        if (startError)
-            controllerhub::StopLiveView(true, true, true, 0, 0);
+        if (startError && hub)
+            hub->StopLiveView(true, true, true, 0, 0);
         if (startError || zoomError || afError) {
-            controllerhub::SetZoom(kZoomUnzoomed, true, true, true, 0);
+            if (hub)
+                hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
             m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
         }
         if (result == -1)
             SelfRefresh();
     };
-    if (controllerhub::IsLiveViewRunning() && savedZoom != 1 && !seamless) {
+    if (hub && hub->IsLiveViewRunning() && savedZoom != 1 && !seamless) {
         m_pCamera->StopLiveView(0, 0);
         m_pCamera->SetThroughImageZoomNotify(1, false, false, 1000, 0);
         FocusAreaRecord area{};
@@ -178,12 +182,13 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
     const bool liveView = IsLiveViewOn();
     long zoom = 1;
     bool zoomError = false;
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     if (liveView) {
         m_pCamera->StopLiveView(0, 0);
         DevicePropValueMap props;
         DevicePropValue& request = props["Zoom"];
         request.SetEmptyAlloc();
-        request.m_vecParams = {static_cast<long>(controllerhub::Zoom())};
+        request.m_vecParams = {static_cast<long>(hub ? hub->GetZoom() : kZoomUnzoomed)};
         m_pCamera->GetDeviceProps(props, true);
         const DevicePropValue& answer = props["Zoom"];
         if (answer.m_lResult == 0 && answer.Kind() == kPropKindMapStringLong) {
@@ -223,10 +228,11 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
     if (zoom != 1)
         zoomError = m_pCamera->SetThroughImageZoomNotify(zoom, false, false, 1000, 0) != 0 || zoomError;
     const bool startError = m_pCamera->StartLiveView(0, false, 0) != 0;
-    if (startError)
-        controllerhub::StopLiveView(true, true, true, 0, 0);
+    if (startError && hub)
+        hub->StopLiveView(true, true, true, 0, 0);
     if (startError || zoomError) {
-        controllerhub::SetZoom(kZoomUnzoomed, true, true, true, 0);
+        if (hub)
+            hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
         m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
     }
 }

@@ -2,9 +2,9 @@
 // view, zoom and AF settings kept around them; the shooting panel's sequence; the close and cancel of an exposure;
 // the large focus-point grid for a zoomed live view; and the release of the AF and AE locks.
 #include "CameraControllerSections.h"
-#include "ControllerLiveView.h"
 #include "panels/CameraShootingPanelRole.h"
 #include "panels/KVTCtrlCamera.h"
+#include "panels/KVTCtrlLiveview.h"
 #include "platform/DebugLog.h"
 #include "props/PropValueCodes.h"
 
@@ -144,7 +144,8 @@ long KVTCtrlCamera::BulbShoot()
             if (zoomed && !seamless)
                 afError = camera.ApplyAFModeSettings(10000) != 0 || afError;
             if (afError) {
-                controllerhub::StopLiveView(true, true, true, 0, 0);
+                if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                    hub->StopLiveView(true, true, true, 0, 0);
                 if (camera.IsTempPCPriorityModeSupport())
                     camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
             } else {
@@ -152,7 +153,8 @@ long KVTCtrlCamera::BulbShoot()
                     failedStep = camera.SetThroughImageZoomNotify(m_lSavedThroughZoom, false, false, 10000, 0) != 0 ||
                                  failedStep;
                 if (camera.StartLiveView(0, false, 0) != 0) {
-                    controllerhub::StopLiveView(true, true, true, 0, 0);
+                    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                        hub->StopLiveView(true, true, true, 0, 0);
                     failedStep = true;
                 }
             }
@@ -257,7 +259,8 @@ long KVTCtrlCamera::BulbShoot()
             afError = camera.ApplyAFModeSettings(10000) != 0;
         if (afError) {
             m_bLiveViewAtShot = 0;
-            controllerhub::StopLiveView(true, true, true, 0, 0);
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->StopLiveView(true, true, true, 0, 0);
             if (camera.IsTempPCPriorityModeSupport())
                 camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
         } else {
@@ -330,7 +333,8 @@ long KVTCtrlCamera::StopShoot(bool cancel)
         if (m_bLiveViewAtBulbOpen && afError) {
             restoreFailed = true;
             m_bLiveViewAtShot = 0;
-            controllerhub::StopLiveView(true, true, true, 0, 0);
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->StopLiveView(true, true, true, 0, 0);
             if (camera.IsTempPCPriorityModeSupport())
                 camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
             if (!seamless)
@@ -420,10 +424,12 @@ void KVTCtrlCamera::SetTemporaryFocusPoint25X(bool set, bool zooming)
         ResetLiveViewAfterFailure(true);
         return;
     }
-    if (camera.m_afMode != kAFModeSingle)
-        controllerhub::ApplyZoom(controllerhub::Zoom(), false, true, 0);
-    else if (savedZoom != 1)
+    if (camera.m_afMode != kAFModeSingle) {
+        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+            hub->ApplyZoom(hub->GetZoom(), false, true, 0);
+    } else if (savedZoom != 1) {
         camera.SetThroughImageZoomNotify(savedZoom, false, false, 10000, 0);
+    }
     if (liveView)
         camera.StartLiveView(10000, false, 0);
 }

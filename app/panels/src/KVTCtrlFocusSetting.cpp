@@ -253,9 +253,8 @@ long KVTCtrlFocusSetting::SetFocusLimiterMode(long value)
 bool KVTCtrlFocusSetting::IsCameraZoomedForFocus()
 {
     KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    return m_pCamera && hub && m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView() &&
-           !m_bAreaModeStarted && m_pCamera->IsThroughZoomOverLimit(hub->GetZoom()) &&
-           !m_pCamera->IsLiveviewSeamlessSupport();
+    return m_pCamera && hub && m_pCamera->IsBridgeLiveViewOn() && !m_bAreaModeStarted &&
+           m_pCamera->IsThroughZoomOverLimit(hub->GetZoom()) && !m_pCamera->IsLiveviewSeamlessSupport();
 }
 
 long KVTCtrlFocusSetting::GetAFMode()
@@ -314,7 +313,7 @@ long KVTCtrlFocusSetting::GetFocusAreaSize()
 {
     if (!m_pCamera)
         return -1;
-    if (m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView())
+    if (m_pCamera->IsBridgeLiveViewOn())
         return static_cast<long>(m_pCamera->m_afFocusArea.value[2]);
     DevicePropValue value;
     m_pCamera->GetDeviceProp("FocusArea", &value, false);
@@ -474,12 +473,14 @@ long KVTCtrlFocusSetting::RebuildFaceEyeDetectionDesc()
 
 void KVTCtrlFocusSetting::StartFocusAreaMode()
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
-    hub->SetFocusAreaModeRequested(true);
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (hub)
+        hub->SetFocusAreaModeRequested(true);
     m_bAreaModeStarted = 1;
     if (m_pCamera)
         m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
-    hub->StartFocusAreaMode();
+    if (hub)
+        hub->StartFocusAreaMode();
 }
 
 void KVTCtrlFocusSetting::NotifyFocusAreaModeEnd() { OnNotify(LV_NOTIFY_FOCUS_AREA_MODE_LEFT, 0); }

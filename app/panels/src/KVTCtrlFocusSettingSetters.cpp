@@ -56,12 +56,13 @@ long KVTCtrlFocusSetting::ZoomCamera(long zoom, long timeoutMs)
 
 void KVTCtrlFocusSetting::RestartLiveView(long startTimeoutMs, bool fallBack)
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     if (m_pCamera->StartLiveView(startTimeoutMs, false, 0) != 0) {
-        hub->StopLiveView(true, true, true, 0, 0);
+        if (hub)
+            hub->StopLiveView(true, true, true, 0, 0);
         fallBack = true;
     }
-    if (fallBack)
+    if (fallBack && hub)
         hub->FallBackToUnzoomed();
 }
 
@@ -69,10 +70,10 @@ void KVTCtrlFocusSetting::SetFocusMode(long mode)
 {
     if (!m_pCamera)
         return;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
-    const bool zoomed = hub->IsLiveViewRunning() && zoom != 1 && !seamless;
+    const bool zoomed = hub && hub->IsLiveViewRunning() && zoom != 1 && !seamless;
     bool paused = false, changed = false;
     FocusAreaRecord area{};
     long r = 0, copied = 0;
@@ -127,13 +128,13 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
 {
     if (!m_pCamera || !m_pCamera->m_pRavel)
         return;
-    const bool liveView = m_pCamera->m_pRavel->IsAppStartLiveView() != 0;
+    const bool liveView = m_pCamera->IsBridgeLiveViewOn();
     long zoom = 1, zoomResult = 0;
     if (liveView) {
         m_pCamera->StopLiveView(0, 0);
-        KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+        KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
         long through = 1;
-        if (hub->LookupZoomParams(hub->GetZoom(), &through, nullptr) && through != 1) {
+        if (hub && hub->LookupZoomParams(hub->GetZoom(), &through, nullptr) && through != 1) {
             zoom = through;
             zoomResult = ZoomCamera(1, kZoomMs);
         }
@@ -177,7 +178,7 @@ bool KVTCtrlFocusSetting::ChangeZoomedAFSetting(const char* name, long value, co
 {
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
     const FocusAreaRecord area = GetFocusArea();
-    if (m_pCamera->m_pRavel->IsAppStartLiveView())
+    if (m_pCamera->IsBridgeLiveViewOn())
         m_pCamera->StopLiveView(0, 0);
     ZoomCamera(1, kLongZoomMs);
     m_pCamera->RestoreAFSettingsAll(false);
@@ -188,14 +189,14 @@ bool KVTCtrlFocusSetting::ChangeZoomedAFSetting(const char* name, long value, co
         props["FocusArea"].AssignFocusAreaPtr(&area);
         m_pCamera->SetDeviceProp(props, false, kWriteMs, true);
         const long zoomBack = ZoomCamera(zoom, kLongZoomMs);
-        if (zoomBack == 0)
+        if (zoomBack == 0) {
             RestartLiveView(kLongZoomMs, false);
-        else
-            KVTCtrlLiveview::GetInstance()->FallBackToUnzoomed();
-    } else {
+        } else if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
+            hub->FallBackToUnzoomed();
+        }
+    } else if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
         // The camera could not take its zoomed AF settings again: stay out of the zoom, with live view stopped
         // through the hub, rather than leave the hub zoomed over an unzoomed, stopped camera.
-        KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
         hub->StopLiveView(true, true, true, 0, 0);
         hub->FallBackToUnzoomed();
     }
@@ -214,7 +215,7 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
 {
     if (!m_pCamera || !m_pCamera->m_pRavel)
         return;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     m_pCamera->SetAFSettingsBackupFlag(true);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     if (m_pCamera->IsLiveviewSeamlessSupport()) {
@@ -224,7 +225,7 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
         return;
     }
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
-    if (m_pCamera->m_pRavel->IsAppStartLiveView() && zoom != 1) {
+    if (m_pCamera->IsBridgeLiveViewOn() && zoom != 1) {
         if (mode == kAFModeWideTracking)
             m_pCamera->CommitAFAreaState();
         if (GetFocusMode() != kFocusModeManual) {
@@ -234,7 +235,8 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
                 m_pCamera->m_afMode = mode;
                 ResetAFPointForFocusMode();
             }
-            hub->SetAFMode(mode);
+            if (hub)
+                hub->SetAFMode(mode);
         }
         EndAFSettingChange(true);
         return;
@@ -255,7 +257,8 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
     }
     if (HasDesc("AFMode", true) && WriteOne("AFMode", mode, false) == 0) {
         m_pCamera->BackupAFSettingsAll();
-        hub->SetAFMode(mode);
+        if (hub)
+            hub->SetAFMode(mode);
     }
     EndAFSettingChange(true);
 }
@@ -282,7 +285,7 @@ void KVTCtrlFocusSetting::SetNumberFocusPoint(long n)
         return;
     }
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
-    if (m_pCamera->m_pRavel->IsAppStartLiveView() && zoom != 1) {
+    if (m_pCamera->IsBridgeLiveViewOn() && zoom != 1) {
         // Zoomed, the grid changes only from one point or in single-point AF.
         const long current = CachedLong("NumberFocusPoint");
         if (current != 1 && m_pCamera->m_afMode != kAFModeSingle) {
@@ -307,9 +310,10 @@ void KVTCtrlFocusSetting::SetFocusAreaSize(long size)
 {
     if (!m_pCamera)
         return;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
-    hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
+    if (hub)
+        hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
     FocusAreaRecord area = GetFocusArea();
     if (m_pCamera->m_afMode == kAFModeZone) {
         long x = static_cast<long>(area.value[0]), y = static_cast<long>(area.value[1]);
@@ -335,7 +339,8 @@ void KVTCtrlFocusSetting::SetFocusAreaSize(long size)
         m_pCamera->m_focusSizeBeforeLimit = 0;
     }
     OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGED, 0);
-    hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGED, 0);
+    if (hub)
+        hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGED, 0);
 }
 
 void KVTCtrlFocusSetting::ClampZonePoint(long* x, long* y, long size)
@@ -345,7 +350,8 @@ void KVTCtrlFocusSetting::ClampZonePoint(long* x, long* y, long size)
         return;
     float width = 0, height = 0;
     afArea->GetAspectRatio(&width, &height);
-    if (m_pCamera->IsSportsFinderModeOn() && KVTCtrlLiveview::GetInstance()->GetZoom() == kZoomUnzoomed) {
+    const KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (m_pCamera->IsSportsFinderModeOn() && (!hub || hub->GetZoom() == kZoomUnzoomed)) {
         width = 3;
         height = 2;
     }

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "ControllerLiveView.h"
-#include "SettingsLiveView.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
@@ -104,9 +102,11 @@ void KVTCtrlImageQualitySettings::SetImageSize(long value)
         return;
     }
     RefillValues();
-    settingshub::NotifyHub(NOTIFY_CAMERA_SETTINGS_CHANGED);
-    if (controllerhub::IsLiveViewRunning() && controllerhub::Zoom() != kZoomUnzoomed)
-        controllerhub::SetZoom(kZoomUnzoomed, false, true, true, 0);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
+        hub->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        if (hub->IsLiveViewRunning() && hub->GetZoom() != kZoomUnzoomed)
+            hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
+    }
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
 }
 
@@ -125,8 +125,8 @@ void KVTCtrlImageQualitySettings::SetImageQuality(long value)
     if (written != 0)
         return;
     RefreshCachedValue("ImageQuality");
-    if (controllerhub::IsLiveViewRunning())
-        controllerhub::SetZoom(kZoomUnzoomed, false, true, true, 0);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->IsLiveViewRunning())
+        hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
 }
 
 bool KVTCtrlImageQualitySettings::GrainComposed() { return m_pCamera && m_pCamera->IsGrainEffectExSupport(); }

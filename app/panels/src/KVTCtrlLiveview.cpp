@@ -342,7 +342,7 @@ void KVTCtrlLiveview::NotifyNavigatorRotation() { HandTo(m_pLiveviewNavPanel, LV
 
 bool KVTCtrlLiveview::IsLiveViewRunning()
 {
-    const bool running = m_pCamera && m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView() != 0;
+    const bool running = m_pCamera && m_pCamera->IsBridgeLiveViewOn();
     m_bLiveViewRunning = running ? 1 : 0;
     return running;
 }

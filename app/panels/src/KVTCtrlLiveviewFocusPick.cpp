@@ -139,7 +139,7 @@ bool KVTCtrlLiveview::RestorePickThroughZoom(long throughZoom)
             WritePickZoomPosition();
     }
     bool started = true;
-    if (!m_pCamera->m_pRavel->IsAppStartLiveView() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
+    if (!m_pCamera->IsBridgeLiveViewOn() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
         StopLiveView(true, false, true, 0, 0);
         started = false;
     }
@@ -167,7 +167,7 @@ void KVTCtrlLiveview::EndFocusPick(int kind, bool notify)
         }
         bool fallBack = result != 0;
         if (kind == 1) {
-            if (!m_pCamera->m_pRavel->IsAppStartLiveView() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
+            if (!m_pCamera->IsBridgeLiveViewOn() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
                 StopLiveView(true, false, true, 0, 0);
                 fallBack = true;
             }

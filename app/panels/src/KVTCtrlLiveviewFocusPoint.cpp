@@ -89,7 +89,7 @@ void KVTCtrlLiveview::ReadFocusStateOnce()
 {
     if (!m_pCamera || m_pCamera->m_afFocusArea.value[2] >= 1 || !m_pCamera->m_pRavel)
         return;
-    if (m_pCamera->m_pRavel->IsAppStartLiveView() && !m_pCamera->IsLiveviewSeamlessSupport())
+    if (m_pCamera->IsBridgeLiveViewOn() && !m_pCamera->IsLiveviewSeamlessSupport())
         return;
     DevicePropValue area, afMode, points;
     m_pCamera->GetDeviceProp("FocusArea", &area, false);

@@ -353,7 +353,7 @@ bool KVTCtrlLiveviewNav::HubLiveViewRunning() { return Hub() && Hub()->IsLiveVie
 bool KVTCtrlLiveviewNav::BridgeLiveViewRunning()
 {
     CKVCamera* camera = CKVCamera::GetInstance();
-    return camera && camera->m_pRavel && camera->m_pRavel->IsAppStartLiveView() != 0;
+    return camera && camera->IsBridgeLiveViewOn();
 }
 
 void KVTCtrlLiveviewNav::HubEnterFrameLock()

@@ -437,7 +437,7 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
     if (!on) {
         ResetFocusBracket();
     } else {
-        KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+        KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
         const bool seamless = camera.IsLiveviewSeamlessSupport();
         long zoom = static_cast<long>(camera.m_throughImageZoom);
         const bool switched = camera.SetTempPCPriorityMode(sequence::kSequenceRefresh) != 0;
@@ -470,11 +470,12 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
         if (liveViewWasOn) {
             if (afResult == 0)
                 liveViewResult = camera.StartLiveView(0, false, 0);
-            if (afResult != 0 || liveViewResult != 0)
+            if ((afResult != 0 || liveViewResult != 0) && hub)
                 hub->StopLiveView(true, 1, true, 0, 0);
         }
         if ((afResult != 0 || liveViewResult != 0 || zoomResult != 0) && !seamless) {
-            hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
+            if (hub)
+                hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
             camera.SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, 0);
         }
         FocusPosRange range;
@@ -518,9 +519,14 @@ int KVTCtrlSequentialShooting::SetFocusPosPicking(int which, bool on)
     if (!m_pCamera)
         return 0;
     CKVCamera& camera = *m_pCamera;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     const bool seamless = camera.IsLiveviewSeamlessSupport();
     if (on) {
+        if (!hub) {
+            // Without a hub there is no live view to pick a position in.
+            m_bPickingStart = m_bPickingEnd = 0;
+            return 0;
+        }
         hub->OnNotify(LV_NOTIFY_FOCUS_PICK_STARTED, 0);
         camera.SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
         if (hub->GetZoom() != kZoomUnzoomed)
@@ -543,11 +549,14 @@ int KVTCtrlSequentialShooting::SetFocusPosPicking(int which, bool on)
         return 0;
     }
     camera.SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
-    if (seamless)
-        hub->SetForceEqualZoom(0, 1);
+    if (hub) {
+        hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
+        if (seamless)
+            hub->SetForceEqualZoom(0, 1);
+    }
     if (m_bLiveViewStartedForPick) {
-        hub->StopLiveView(true, 1, true, 0, kStopForPick);
+        if (hub)
+            hub->StopLiveView(true, 1, true, 0, kStopForPick);
         m_bLiveViewStartedForPick = 0;
     }
     if (m_bPriorityChangedForPick) {
@@ -569,12 +578,13 @@ void KVTCtrlSequentialShooting::SetFocusBKTPosFromCamera(int which)
         ApplyFocusRule();
     }
     m_bPickingStart = m_bPickingEnd = 0;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
-    if (camera.IsLiveviewSeamlessSupport())
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (hub && camera.IsLiveviewSeamlessSupport())
         hub->SetForceEqualZoom(0, 1);
     OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
     camera.SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
+    if (hub)
+        hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
 }
 
 // ---- The sequence ----

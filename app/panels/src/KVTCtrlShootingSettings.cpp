@@ -1,7 +1,5 @@
 #include "panels/KVTCtrlShootingSettings.h"
 
-#include "ControllerLiveView.h"
-#include "SettingsLiveView.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
@@ -39,7 +37,8 @@ void KVTCtrlShootingSettings::OnNotify(std::uint64_t code, std::uint64_t)
         const std::int64_t seen = cropMode == -1 ? 0 : cropMode;
         if (!m_pCamera->IsMovieMode() && !m_pCamera->IsForceEqualZoom() && seen != m_lCropModeSeen) {
             m_lCropModeSeen = seen;
-            controllerhub::SetZoom(kZoomUnzoomed, true, true, false, 0);
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->SetZoom(kZoomUnzoomed, true, true, false, 0);
         }
         if (m_pCamera->GetAppCameraPriorityMode(false, true) == kPriorityCamera && m_pCamera->IsReleaseExSupport() &&
             m_pCamera->IsSetDriveModeSupport()) {
@@ -119,9 +118,10 @@ long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
     m_pCamera->EnterCriticalSectionForBackup(kBackupLockEverything);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     LiveViewBackupState state;
-    bool restore = controllerhub::IsLiveViewRunning();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    bool restore = hub && hub->IsLiveViewRunning();
     if (restore)
-        controllerhub::BackupLiveViewState(&state, 0);
+        hub->BackupLiveViewState(&state, 0);
 
     long result = -1;
     const bool focusBack = m_pCamera->GetAppCameraPriorityMode(false, true) != kPriorityPC ||
@@ -138,12 +138,12 @@ long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
         }
         if (back != 0 && restore) {
             // Live view did not come back with PC priority: the hub hears it stopped instead.
-            settingshub::NotifyHub(LV_NOTIFY_LIVEVIEW_STOPPED);
+            hub->OnNotify(LV_NOTIFY_LIVEVIEW_STOPPED, 0);
             restore = false;
         }
     }
     if (restore)
-        controllerhub::RestoreLiveViewState(&state, 0);
+        hub->RestoreLiveViewState(&state, 0);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
     m_pCamera->LeaveCriticalSectionForBackup(kBackupLockEverything);
     debugmsg("%s LeaveCriticalSectionForBackup", "SetDriveMode");
@@ -152,8 +152,8 @@ long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
 
 void KVTCtrlShootingSettings::SetCropMode(long value)
 {
-    if (controllerhub::Zoom() != kZoomUnzoomed)
-        controllerhub::SetZoom(kZoomUnzoomed, true, true, true, 0);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->GetZoom() != kZoomUnzoomed)
+        hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
     SetStandard("CropMode", value);
 }
 

@@ -217,6 +217,9 @@ public:
     bool IsShootCancelSupport(bool viaCache);
     double GetFirmwareVersionNumber();
     bool IsLiveViewRunning(long notify);
+    // Whether the bridge runs live view (IRavel::IsAppStartLiveView), on every model; false without the bridge's
+    // main interface. Asking it has no side effect.
+    bool IsBridgeLiveViewOn();
     void WaitGetCommandInterval();
     bool IsHeifTransferEnabled();
     bool IsServiceAvailable();
