@@ -90,8 +90,8 @@ int main(int argc, char** argv)
     if (argc > 1)
         g_rounds = std::clamp(std::atoi(argv[1]), 1, 1000);
     // The panel registers with the live-view hub; a hub without a camera session serves.
-    auto hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
-    auto panel = BasicPanelRef<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
+    auto hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+    auto panel = RefHolder<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
     const std::vector<std::uint8_t> frame = histogramtest::PhotoLikeRgb(kWidth, kHeight, 1);
     const std::uint64_t stride = kWidth * 3;
     const HistogramRegion whole{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};

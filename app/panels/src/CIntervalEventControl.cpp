@@ -10,10 +10,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using sequence::kZoomTimeoutMs;
+using sequence::kAFTimeoutMs;
 
 constexpr long kCountdownPollMs = 500;
-constexpr long kAFTimeoutMs = 10000;
 
 long long WholeSecondsSince(Clock::time_point start)
 {
@@ -178,8 +177,8 @@ void CIntervalEventControl::IntervalShootingThreadProc(const std::stop_token& st
     bool afOk = true, afSwitched = false;
     long focusMode = 0;
     if (sequence::InPCPriority(camera) && sequence::CachedLong(camera, "FocusMode", &focusMode) &&
-        focusMode == sequence::kContinuousAF) {
-        if (sequence::WriteFocusModeWait(camera, sequence::kSingleAF)) {
+        focusMode == kFocusModeAFC) {
+        if (sequence::WriteFocusModeWait(camera, kFocusModeAFS)) {
             debugmsg("CIntervalEventControl::IntervalShootingThreadProc SetFocusMode AF-S");
             afSwitched = true;
         } else {
@@ -239,14 +238,14 @@ void CIntervalEventControl::IntervalShootingThreadProc(const std::stop_token& st
 
     // Restoring the camera, in reverse.
     if (afSwitched) {
-        if (sequence::WriteFocusModeWait(camera, sequence::kContinuousAF))
+        if (sequence::WriteFocusModeWait(camera, kFocusModeAFC))
             debugmsg("CIntervalEventControl::IntervalShootingThreadProc SetFocusMode AF-C");
         else
             debugmsg("CIntervalEventControl::IntervalShootingThreadProc SetFocusMode AF-C error");
     }
     if (switched) {
         if (seamless) {
-            camera.SetAppCameraPriorityMode(sequence::kCameraPriority, 0, 1, sequence::kSequenceRefresh);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 1, sequence::kSequenceRefresh);
             if (restoreZoom)
                 ravel->SetThroughImageZoom(savedZoom);
         } else {

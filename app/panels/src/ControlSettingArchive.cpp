@@ -21,7 +21,7 @@ namespace plist = host::plist;
 
 constexpr const char* kSettingsFileName = "AppSettings.plist";
 // The bridge writes at most 261 bytes of a folder; the rest keeps the text terminated.
-constexpr std::size_t kFolderBuffer = 1024;
+constexpr std::size_t kSettingsFolderBuffer = 1024;
 
 struct SettingCache {
     std::mutex lock;
@@ -48,11 +48,11 @@ std::optional<SettingsFiles> settingsFiles(const std::vector<ControlSettingField
         return std::nullopt;
     if (!camera || !camera->m_pRavel)
         return std::nullopt;
-    char folder[kFolderBuffer] = {};
+    char folder[kSettingsFolderBuffer] = {};
     camera->m_pRavel->GetDefaultFolder(folder, 1);
-    char older[kFolderBuffer] = {};
+    char older[kSettingsFolderBuffer] = {};
     camera->m_pRavel->GetUserDocumentsFolder(older, 1);
-    folder[kFolderBuffer - 1] = older[kFolderBuffer - 1] = '\0';
+    folder[kSettingsFolderBuffer - 1] = older[kSettingsFolderBuffer - 1] = '\0';
     return SettingsFiles{std::string(folder) + "/" + kSettingsFileName, std::string(older) + "/" + kSettingsFileName};
 }
 

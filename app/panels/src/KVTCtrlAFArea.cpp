@@ -10,6 +10,7 @@
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 #include "session/PropKeyRecord.h"
 
@@ -160,11 +161,11 @@ long KVTCtrlAFArea::GetFocusMode()
 
 long KVTCtrlAFArea::GetAFMode()
 {
-    if (m_pCamera && m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView())
+    if (m_pCamera && m_pCamera->IsBridgeLiveViewOn())
         return static_cast<long>(m_pCamera->m_afMode);
     SectionGuard hold(m_csValueCache);
     const DevicePropValue& mode = m_ValueCache["AFMode"];
-    return mode.m_lResult == 0 && mode.Kind() == kPropKindLong ? mode.GetLong() : 0x8001;
+    return mode.m_lResult == 0 && mode.Kind() == kPropKindLong ? mode.GetLong() : kAFModeSingle;
 }
 
 bool KVTCtrlAFArea::Request(const char* name, std::initializer_list<long> params,

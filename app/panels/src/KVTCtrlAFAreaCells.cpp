@@ -6,18 +6,16 @@
 #include "panels/KVTCtrlAFArea.h"
 #include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kZoneAF = 0x8002;
 constexpr int kMaxCellsPerAxis = 99;
 // The camera's area space: 10240 units wide, one AF point 358 units.
 constexpr int kAreaSpaceWidth = 10240;
 constexpr int kAreaPointUnits = 358;
 constexpr float kPerMille = 1000.0f;
-// The custom white-balance record: x, y and size as three 64-bit words.
-constexpr std::size_t kCustomWBXWord = 0, kCustomWBYWord = 1, kCustomWBSizeWord = 2;
 
 std::int64_t CustomWBWord(const CustomWBModeRecord& record, std::size_t word)
 {
@@ -129,7 +127,7 @@ void KVTCtrlAFArea::UpdateFocusFrame()
     if (index < 0)
         return;
     const FocusCell& cell = m_pCells[index];
-    if (m_pCamera->m_afMode == kZoneAF) {
+    if (m_pCamera->m_afMode == kAFModeZone) {
         float w = 0, h = 0;
         GetFocusSizeZoneScale(static_cast<long>(m_pCamera->m_afFocusArea.value[2]), &w, &h);
         frame.width = m_fFrameScale * w;
@@ -214,7 +212,7 @@ void KVTCtrlAFArea::FindCellAt(long* col, long* row, float x, float y) const
 
 long KVTCtrlAFArea::FindFocusCell(long col, long row)
 {
-    if (GetAFMode() != kZoneAF || !m_pCamera)
+    if (GetAFMode() != kAFModeZone || !m_pCamera)
         return FindCellIndex(col, row);
     const long code = static_cast<long>(m_pCamera->m_afFocusArea.value[2]);
     long zw = 0, zh = 0;
@@ -373,7 +371,7 @@ void KVTCtrlAFArea::ClampZoneCenter(long* x, long* y, long code)
         LiveViewAFAreaRange range;
         const bool answered = CKVCamera::IsFocusAreaCustomMode(code)
                                   ? GetFocusAreaBounds(code, w, h, &range)
-                                  : GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kZoneAF, w, h, code,
+                                  : GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kAFModeZone, w, h, code,
                                                         &range);
         if (answered)
             ClampAFAreaPoint(x, y, code, range);

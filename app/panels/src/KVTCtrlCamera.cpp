@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ControllerLiveView.h"
 #include "panels/CameraShootingPanelRole.h"
+#include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "platform/SectionGuard.h"
 #include "session/CKVCamera.h"
@@ -76,15 +76,18 @@ KVTCtrlCamera* KVTCtrlCamera::Current() { return g_instance.load(); }
 KVTCtrlCamera::KVTCtrlCamera() : KVTController(PANEL_ID_CAMERA)
 {
     KVTCtrlCamera* none = nullptr;
-    if (g_instance.compare_exchange_strong(none, this))
-        controllerhub::RegisterController(this);
+    if (g_instance.compare_exchange_strong(none, this)) {
+        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+            hub->SetCameraControllerPanel(this);
+    }
 }
 
 KVTCtrlCamera::~KVTCtrlCamera()
 {
     RequestLensZoomStop();
     m_lensZoomDrive.Join();
-    controllerhub::WithdrawController(this);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->GetCameraControllerPanel() == this)
+        hub->SetCameraControllerPanel(nullptr);
     KVTCtrlCamera* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
 }
@@ -194,8 +197,10 @@ void KVTCtrlCamera::HandleSettingsChanged()
         return;
     CheckOpenExposure();
     RefillControllerCaches();
-    if (m_pCamera->m_bTempFocusPoint && !m_pCamera->IsAFAELock(false))
-        SetTemporaryFocusPoint25X(false, m_pCamera->IsThroughZoomOverLimit(controllerhub::Zoom()));
+    if (m_pCamera->m_bTempFocusPoint && !m_pCamera->IsAFAELock(false)) {
+        const KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+        SetTemporaryFocusPoint25X(false, m_pCamera->IsThroughZoomOverLimit(hub ? hub->GetZoom() : kZoomUnzoomed));
+    }
     if (m_pCamera->IsFocusLimiterPosSupport() && !m_bLimiterBusy)
         UpdateLimiterFromCache();
     if (m_pCamera->IsExtendedPropertyModel())
@@ -367,19 +372,17 @@ void KVTCtrlCamera::ResetFocusLimiterState()
 
 bool KVTCtrlCamera::IsSeamless() { return m_pCamera && m_pCamera->IsLiveviewSeamlessSupport(); }
 
-bool KVTCtrlCamera::IsLiveViewOn()
-{
-    IRavel* ravel = m_pCamera ? m_pCamera->m_pRavel : nullptr;
-    return ravel && ravel->IsAppStartLiveView();
-}
+bool KVTCtrlCamera::IsLiveViewOn() { return m_pCamera && m_pCamera->IsBridgeLiveViewOn(); }
 
 long KVTCtrlCamera::PriorityMode() { return m_pCamera ? m_pCamera->GetAppCameraPriorityMode(0, 1) : -1; }
 
 void KVTCtrlCamera::ResetLiveViewAfterFailure(bool stopHubLiveView)
 {
-    if (stopHubLiveView)
-        controllerhub::StopLiveView(true, true, true, 0, 0);
-    controllerhub::SetZoom(100, true, true, true, 0);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
+        if (stopHubLiveView)
+            hub->StopLiveView(true, true, true, 0, 0);
+        hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
+    }
     m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
 }
 

@@ -6,15 +6,13 @@
 #include <memory>
 
 #include "CameraControllerSections.h"
-#include "ControllerLiveView.h"
 #include "panels/KVTCtrlCamera.h"
+#include "panels/KVTCtrlLiveview.h"
 #include "platform/DebugLog.h"
+#include "props/PropValueCodes.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
-
-constexpr long kManualFocus = 1;
-constexpr long kAFS = 0x8001, kAFC = 0x8002;
-constexpr long kSinglePointAF = 0x8001;
 
 // The range block of the "FocusPos" description: after the two words the caller gives, the lens's two ends, a
 // margin beyond each, the focus step and the fine step.
@@ -58,9 +56,9 @@ void KVTCtrlCamera::FocusNow()
             afError = camera.ApplyAFSettings(10000) != 0;
     }
     const bool switched = camera.SetTempPCPriorityMode(0) == 1;
-    if (PriorityMode() == 2 || seamless) {
+    if (PriorityMode() == kPriorityPC || seamless) {
         long first = RELEASE_FOCUS, second = RELEASE_FOCUS_END;
-        if (focusMode == kManualFocus) {
+        if (focusMode == kFocusModeManual) {
             first = RELEASE_MF_FOCUS;
             second = RELEASE_MF_FOCUS_END;
         } else if (camera.IsQAr2()) {
@@ -71,22 +69,25 @@ void KVTCtrlCamera::FocusNow()
         camera.Shoot(second, nullptr, true, false, 1000);
     }
     if (switched)
-        camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+        camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     if (!liveView)
         return;
     if (restoreAF)
         afError = camera.ApplyAFModeSettings(10000) != 0;
     bool startError = false;
     if (!afError) {
-        if (camera.m_afMode != kSinglePointAF)
-            controllerhub::ApplyZoom(controllerhub::Zoom(), false, true, 0);
-        else if (savedZoom != 1)
+        if (camera.m_afMode != kAFModeSingle) {
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->ApplyZoom(hub->GetZoom(), false, true, 0);
+        } else if (savedZoom != 1) {
             camera.SetThroughImageZoomNotify(savedZoom, false, false, 10000, 0);
+        }
         startError = camera.StartLiveView(10000, false, 0) != 0;
     }
     if (afError || startError)
         ResetLiveViewAfterFailure(true);
-    controllerhub::UpdateNavigator();
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+        hub->UpdateNavigator();
 }
 
 void KVTCtrlCamera::ToggleAFLock()
@@ -143,8 +144,8 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
         if (liveView)
             camera.StopLiveView(10000, 0);
         auto readAgain = [&] {
-            std::uint8_t block[kCameraConditionBlockSize] = {};
-            camera.ReadCameraCondition(block, false, false);
+            CameraConditionBlock block{};
+            camera.ReadCameraCondition(block);
             readState();
             return props["ReleaseStatus"].m_lResult == 0 && props["ReleaseStatus"].Kind() == kPropKindLong
                        ? props["ReleaseStatus"].GetLong()
@@ -152,12 +153,12 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
         };
         if (status & toggle.statusBit) {
             const bool switched = camera.SetTempPCPriorityMode(0) == 1;
-            if (PriorityMode() == 2 || seamless)
+            if (PriorityMode() == kPriorityPC || seamless)
                 camera.Shoot(toggle.unlockCode, nullptr, true, toggle.afLock, 1000);
             if (gridSwitch)
                 SetTemporaryFocusPoint25X(false, liveView && zoomed);
             if (switched)
-                camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+                camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
             const long now = readAgain();
             if (zoomedAF && !(now & RELEASE_STATUS_AE_LOCK))
                 afError = camera.ApplyAFModeSettings(10000) != 0;
@@ -166,8 +167,10 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
         } else {
             const bool noLock = (status & (RELEASE_STATUS_AF_LOCK | RELEASE_STATUS_AE_LOCK)) == 0;
             if (liveView && noLock) {
-                controllerhub::SetZoom(100, false, false, true, 0);
-                controllerhub::ApplyZoom(controllerhub::Zoom(), false, true, 0);
+                if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
+                    hub->SetZoom(kZoomUnzoomed, false, false, true, 0);
+                    hub->ApplyZoom(hub->GetZoom(), false, true, 0);
+                }
                 if (zoomedAF)
                     afError = camera.ApplyAFSettings(10000) != 0;
             }
@@ -175,10 +178,10 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
             if (zoomed && !seamless && keepsAF)
                 camera.RestoreAFSettingsAll(false);
             const bool lockAllowed = !toggle.thirdLock || common || seamless;
-            if ((PriorityMode() == 2 || seamless) && lockAllowed) {
+            if ((PriorityMode() == kPriorityPC || seamless) && lockAllowed) {
                 if (gridSwitch)
                     SetTemporaryFocusPoint25X(true, liveView && zoomed);
-                if (toggle.afLock && focusMode == kManualFocus) {
+                if (toggle.afLock && focusMode == kFocusModeManual) {
                     camera.Shoot(RELEASE_MF_FOCUS, nullptr, true, false, 1000);
                     camera.Shoot(RELEASE_MF_FOCUS_END, nullptr, true, false, 1000);
                     manualRelease = true;
@@ -187,7 +190,7 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
                 }
             }
             if (switched)
-                camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+                camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
             const long now = readAgain();
             if (!(now & toggle.statusBit)) {
                 if (gridSwitch)
@@ -200,7 +203,8 @@ void KVTCtrlCamera::RunLockToggle(const LockToggle& toggle)
             const bool startError = camera.StartLiveView(0, false, 0) != 0;
             if (startError || afError)
                 ResetLiveViewAfterFailure(true);
-            controllerhub::UpdateNavigator();
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->UpdateNavigator();
         }
         OnNotify(CAMERA_EVENT_SHOOTING_STATE, 0);
     }
@@ -278,24 +282,24 @@ void KVTCtrlCamera::RecallFocusPreset(int slot)
     if (!ReadLong("FocusMode", &focusMode))
         return;
     bool switched = false;
-    if (camera.IsTempPCPriorityModeSupport() && PriorityMode() == 1) {
+    if (camera.IsTempPCPriorityModeSupport() && PriorityMode() == kPriorityCamera) {
         camera.SetForceMode();
         if (!IsSeamless()) {
-            if (camera.SetAppCameraPriorityMode(2, 500, 0, 0) != 0) {
+            if (camera.SetAppCameraPriorityMode(kPriorityPC, 500, 0, 0) != 0) {
                 debugmsg("SetAppCameraPriorityMode: error");
                 return;
             }
             switched = true;
         }
     }
-    if (focusMode != kManualFocus)
-        SetPropValue("FocusMode", kManualFocus, 10000);
+    if (focusMode != kFocusModeManual)
+        SetPropValue("FocusMode", kFocusModeManual, 10000);
     if (SetPropValue("FocusPos", static_cast<long>(m_lFocusPos[slot - 1]), 10000) == -1)
         debugmsg("preset focuspos error");
-    if (focusMode == kAFS || focusMode == kAFC)
+    if (focusMode == kFocusModeAFS || focusMode == kFocusModeAFC)
         SetPropValue("FocusMode", focusMode, 10000);
     if (switched)
-        camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+        camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
 }
 
 void KVTCtrlCamera::StepFocus(int step)

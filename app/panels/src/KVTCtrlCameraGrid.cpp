@@ -3,29 +3,29 @@
 
 namespace {
 
-constexpr int kHalfSide = KVTCtrlCamera::kGridSide / 2;
+constexpr int kHalfSide = KVTCtrlCamera::kFocusGridSide / 2;
 
 }  // namespace
 
 void KVTCtrlCamera::BuildFocusGrid(float x, float y, float width, float height)
 {
-    m_nGridCellCount = kGridCellCount;
+    m_nGridCellCount = kFocusGridCellCount;
     if (!m_pGridCells)
-        m_pGridCells = std::make_unique<FocusGridCell[]>(kGridCellCount);
-    const float cellWidth = width / kGridSide;
-    const float cellHeight = height / kGridSide;
-    for (int row = 0; row < kGridSide; ++row) {
-        for (int column = 0; column < kGridSide; ++column) {
+        m_pGridCells = std::make_unique<FocusGridCell[]>(kFocusGridCellCount);
+    const float cellWidth = width / kFocusGridSide;
+    const float cellHeight = height / kFocusGridSide;
+    for (int row = 0; row < kFocusGridSide; ++row) {
+        for (int column = 0; column < kFocusGridSide; ++column) {
             const float left = x + column * cellWidth;
             const float bottom = y + row * cellHeight;
-            m_pGridCells[row * kGridSide + column] = FocusGridCell{left,
-                                                                   bottom,
-                                                                   cellWidth,
-                                                                   cellHeight,
-                                                                   left + cellWidth / 2,
-                                                                   bottom + cellHeight / 2,
-                                                                   column - kHalfSide,
-                                                                   row - kHalfSide};
+            m_pGridCells[row * kFocusGridSide + column] = FocusGridCell{left,
+                                                                        bottom,
+                                                                        cellWidth,
+                                                                        cellHeight,
+                                                                        left + cellWidth / 2,
+                                                                        bottom + cellHeight / 2,
+                                                                        column - kHalfSide,
+                                                                        row - kHalfSide};
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include "panels/KVTCtrlCamera.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
@@ -57,7 +58,7 @@ void KVTCtrlCamera::UpdateLimiterState(bool positionsChanged)
 
 bool KVTCtrlCamera::DriveReportsAllowed()
 {
-    return m_pCamera && (PriorityMode() == 2 || m_pCamera->IsTempPCPriorityModeSupport());
+    return m_pCamera && (PriorityMode() == kPriorityPC || m_pCamera->IsTempPCPriorityModeSupport());
 }
 
 void KVTCtrlCamera::UpdateLimiterFromCache()
@@ -77,7 +78,7 @@ void KVTCtrlCamera::UpdateLimiterFromCache()
         else
             std::memset(m_FocusLimiterPos, 0, sizeof m_FocusLimiterPos);
     }
-    if (m_pCamera->IsMovieMode() || (PriorityMode() != 2 && !m_pCamera->IsTempPCPriorityModeSupport())) {
+    if (m_pCamera->IsMovieMode() || (PriorityMode() != kPriorityPC && !m_pCamera->IsTempPCPriorityModeSupport())) {
         m_bLimiterActive = 0;
         m_bLimiterMode2 = 0;
         m_lFocusLimiterMode = kLimiterModeOff;

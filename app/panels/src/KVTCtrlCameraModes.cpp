@@ -3,15 +3,13 @@
 #include <cstring>
 
 #include "CameraControllerSections.h"
-#include "ControllerLiveView.h"
 #include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CameraConditionBlock.h"
 
 namespace {
-
-constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002, kWideTrackingAF = 0x8003;
 
 bool IsFixedAEMode(long mode) { return mode == 1 || mode == 3 || mode == 4 || mode == 6; }
 
@@ -19,7 +17,7 @@ bool IsFixedAEMode(long mode) { return mode == 1 || mode == 3 || mode == 4 || mo
 
 std::vector<std::string> KVTCtrlCamera::GetModeList(bool flag)
 {
-    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == 2) {
+    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == kPriorityPC) {
         std::vector<std::string> keys;
         m_pCamera->GetModeKeys(keys);
         return keys;
@@ -29,7 +27,7 @@ std::vector<std::string> KVTCtrlCamera::GetModeList(bool flag)
 
 std::vector<long> KVTCtrlCamera::GetModeValues(bool flag)
 {
-    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == 2) {
+    if (m_pCamera && m_pCamera->IsReleaseExSupport() && PriorityMode() == kPriorityPC) {
         std::vector<long> values;
         m_pCamera->GetModeValues(values);
         return values;
@@ -43,11 +41,12 @@ void KVTCtrlCamera::SetMode(long mode, long aeMode)
         return;
     BusySection busy(*m_pCamera);
     PollingSection polling(*m_pCamera);
-    const bool liveView = controllerhub::IsLiveViewRunning();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    const bool liveView = hub && hub->IsLiveViewRunning();
     const bool seamless = IsSeamless();
     LiveViewBackupState backup;
     if (liveView && !seamless)
-        controllerhub::BackupLiveViewState(&backup, 0);
+        hub->BackupLiveViewState(&backup, 0);
     bool unchanged = true;
     if (UnlockAFAELock()) {
         if (GetMode() == mode) {
@@ -65,11 +64,11 @@ void KVTCtrlCamera::SetMode(long mode, long aeMode)
         }
     }
     if (liveView && !seamless) {
-        if (!unchanged && controllerhub::Zoom() != 100) {
-            controllerhub::SetZoom(100, false, true, true, 0);
+        if (!unchanged && hub->GetZoom() != kZoomUnzoomed) {
+            hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
             backup.throughZoom = 1;
         }
-        controllerhub::RestoreLiveViewState(&backup, 0);
+        hub->RestoreLiveViewState(&backup, 0);
     }
 }
 
@@ -92,8 +91,10 @@ void KVTCtrlCamera::SetAEMode(long value, bool notify)
         SelfRefresh();
         return;
     }
-    if (result == 0 && !IsSeamless())
-        SetTemporaryFocusPoint25X(false, m_pCamera->IsThroughZoomOverLimit(controllerhub::Zoom()));
+    if (result == 0 && !IsSeamless()) {
+        const KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+        SetTemporaryFocusPoint25X(false, m_pCamera->IsThroughZoomOverLimit(hub ? hub->GetZoom() : kZoomUnzoomed));
+    }
     m_pCamera->CheckCameraCondition();
 }
 
@@ -106,19 +107,21 @@ void KVTCtrlCamera::SetFocusMode(long value)
     bool paused = false;
     long result = 0;
     bool afError = false;
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     auto restore = [&] {
         const bool zoomError = m_pCamera->SetThroughImageZoomNotify(savedZoom, false, false, 1000, 0) != 0;
         const bool startError = m_pCamera->StartLiveView(0, false, 0) != 0;
-        if (startError)
-            controllerhub::StopLiveView(true, true, true, 0, 0);
+        if (startError && hub)
+            hub->StopLiveView(true, true, true, 0, 0);
         if (startError || zoomError || afError) {
-            controllerhub::SetZoom(100, true, true, true, 0);
+            if (hub)
+                hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
             m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
         }
         if (result == -1)
             SelfRefresh();
     };
-    if (controllerhub::IsLiveViewRunning() && savedZoom != 1 && !seamless) {
+    if (hub && hub->IsLiveViewRunning() && savedZoom != 1 && !seamless) {
         m_pCamera->StopLiveView(0, 0);
         m_pCamera->SetThroughImageZoomNotify(1, false, false, 1000, 0);
         FocusAreaRecord area{};
@@ -159,7 +162,7 @@ void KVTCtrlCamera::SetFocusMode(long value)
     if (!paused)
         return;
     // A wide-tracking AF area is written around the AF-mode reset, which would move it.
-    const bool wideTracking = m_pCamera->m_afMode == kWideTrackingAF;
+    const bool wideTracking = m_pCamera->m_afMode == kAFModeWideTracking;
     const FocusAreaRecord savedArea = m_pCamera->m_afFocusArea;
     if (wideTracking)
         m_pCamera->SetFocusArea(savedArea);
@@ -179,12 +182,13 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
     const bool liveView = IsLiveViewOn();
     long zoom = 1;
     bool zoomError = false;
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     if (liveView) {
         m_pCamera->StopLiveView(0, 0);
         DevicePropValueMap props;
         DevicePropValue& request = props["Zoom"];
         request.SetEmptyAlloc();
-        request.m_vecParams = {static_cast<long>(controllerhub::Zoom())};
+        request.m_vecParams = {static_cast<long>(hub ? hub->GetZoom() : kZoomUnzoomed)};
         m_pCamera->GetDeviceProps(props, true);
         const DevicePropValue& answer = props["Zoom"];
         if (answer.m_lResult == 0 && answer.Kind() == kPropKindMapStringLong) {
@@ -196,9 +200,8 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
             }
         }
     }
-    CameraConditionBlock block;
-    std::memset(&block, 0, sizeof block);
-    m_pCamera->ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    CameraConditionBlock block{};
+    m_pCamera->ReadCameraCondition(block);
     const long index = m_pCamera->GetAFModeIndex();
     const long large = m_pCamera->GetNumberFocusPointLarge();
     if (index >= 0 && index < static_cast<long>(std::size(block.focusArea))) {
@@ -209,13 +212,13 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
     }
     if (block.numberFocusPoint.result == 0)
         m_pCamera->m_afNumberFocusPoint = block.numberFocusPoint.value;
-    if (m_pCamera->m_afMode == kZoneAF && m_pCamera->m_afNumberFocusPoint == large) {
+    if (m_pCamera->m_afMode == kAFModeZone && m_pCamera->m_afNumberFocusPoint == large) {
         m_pCamera->m_afFocusArea.value[0] /= 2;
         m_pCamera->m_afFocusArea.value[1] /= 2;
     }
     DevicePropValueMap changes;
-    if (m_pCamera->m_afMode != kSinglePointAF)
-        changes["AFMode"].AssignLong(kSinglePointAF);
+    if (m_pCamera->m_afMode != kAFModeSingle)
+        changes["AFMode"].AssignLong(kAFModeSingle);
     if (m_pCamera->m_afNumberFocusPoint != large)
         changes["NumberFocusPoint"].AssignLong(large);
     if (!changes.empty())
@@ -225,10 +228,11 @@ void KVTCtrlCamera::ResetAFModeForFocusMode()
     if (zoom != 1)
         zoomError = m_pCamera->SetThroughImageZoomNotify(zoom, false, false, 1000, 0) != 0 || zoomError;
     const bool startError = m_pCamera->StartLiveView(0, false, 0) != 0;
-    if (startError)
-        controllerhub::StopLiveView(true, true, true, 0, 0);
+    if (startError && hub)
+        hub->StopLiveView(true, true, true, 0, 0);
     if (startError || zoomError) {
-        controllerhub::SetZoom(100, true, true, true, 0);
+        if (hub)
+            hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
         m_pCamera->SetThroughImageZoomNotify(1, false, false, 10000, 0);
     }
 }

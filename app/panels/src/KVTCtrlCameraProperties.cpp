@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ControllerLiveView.h"
 #include "panels/KVTCtrlCamera.h"
+#include "panels/KVTCtrlLiveview.h"
 #include "platform/SectionGuard.h"
 #include "session/CKVCamera.h"
 
@@ -15,8 +15,6 @@ namespace {
 constexpr long kCustomWBFirst = 0x8008;
 constexpr const char* kCustomWBNames[] = {"CustomWBMode1", "CustomWBMode2", "CustomWBMode3", "CustomWBMode4",
                                           "CustomWBMode5"};
-// The long of a custom white-balance record that holds its size.
-constexpr std::size_t kCustomWBSizeWord = 2;
 constexpr std::int64_t kStandardTuneRange[] = {-9, -9, 9, 9};
 
 std::int64_t CustomWBSizeOf(const CustomWBModeRecord& record)
@@ -214,7 +212,8 @@ void KVTCtrlCamera::SetCustomWBSize(long wbMode, long size)
     }
     // The AF-area panel draws the custom white-balance area.
     if (result != -1) {
-        if (KVTBase* afArea = controllerhub::AFAreaPanel())
+        KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+        if (KVTBase* afArea = hub ? hub->GetAFAreaPanel() : nullptr)
             afArea->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
     }
     SelfRefresh();
@@ -240,8 +239,10 @@ long KVTCtrlCamera::CaptureCustomWB(long wbMode, const CustomWBModeRecord* recor
         m_pCamera->StopLiveView(0, 5);
     long status = 0;
     m_pCamera->Shoot(RELEASE_CUSTOM_WB, &status, false, false, 1000);
-    if (liveView && m_pCamera->StartLiveView(10000, false, 5) != 0)
-        controllerhub::StopLiveView(true, true, true, 0, 0);
+    if (liveView && m_pCamera->StartLiveView(10000, false, 5) != 0) {
+        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+            hub->StopLiveView(true, true, true, 0, 0);
+    }
     return status;
 }
 
@@ -249,14 +250,16 @@ void KVTCtrlCamera::SetOperationAreaMode(bool on)
 {
     if (!m_pCamera)
         return;
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     if (on) {
         m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
-        controllerhub::StartOperationAreaMode();
+        if (hub)
+            hub->StartOperationAreaMode();
         // The camera stays busy until the mode ends.
-        if (controllerhub::IsOperationAreaMode())
+        if (hub && hub->IsOperationAreaMode())
             return;
-    } else {
-        controllerhub::EndOperationAreaMode(true);
+    } else if (hub) {
+        hub->EndOperationAreaMode(true);
     }
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
 }

@@ -2,14 +2,14 @@
 // view, zoom and AF settings kept around them; the shooting panel's sequence; the close and cancel of an exposure;
 // the large focus-point grid for a zoomed live view; and the release of the AF and AE locks.
 #include "CameraControllerSections.h"
-#include "ControllerLiveView.h"
 #include "panels/CameraShootingPanelRole.h"
 #include "panels/KVTCtrlCamera.h"
+#include "panels/KVTCtrlLiveview.h"
 #include "platform/DebugLog.h"
+#include "props/PropValueCodes.h"
 
 namespace {
 
-constexpr long kSinglePointAF = 0x8001;
 constexpr long kAnyDriveMode = 65535;
 
 // The locks a shot holds: the polling lock, or for the extended release its seamless variant and, over Wi-Fi, the
@@ -132,10 +132,10 @@ long KVTCtrlCamera::BulbShoot()
         if (!camera.m_bBulbPriority)
             return;
         if (releaseEx) {
-            camera.SetAppCameraPriorityMode(2, 0, 0, 0);
+            camera.SetAppCameraPriorityMode(kPriorityPC, 0, 0, 0);
             camera.SetTempFocusModeForShoot();
         } else {
-            camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
         }
     };
     // After a failure: live view, its zoom and the AF settings as they were, then the camera available again.
@@ -144,15 +144,17 @@ long KVTCtrlCamera::BulbShoot()
             if (zoomed && !seamless)
                 afError = camera.ApplyAFModeSettings(10000) != 0 || afError;
             if (afError) {
-                controllerhub::StopLiveView(true, true, true, 0, 0);
+                if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                    hub->StopLiveView(true, true, true, 0, 0);
                 if (camera.IsTempPCPriorityModeSupport())
-                    camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+                    camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
             } else {
                 if (zoomed && !seamless)
                     failedStep = camera.SetThroughImageZoomNotify(m_lSavedThroughZoom, false, false, 10000, 0) != 0 ||
                                  failedStep;
                 if (camera.StartLiveView(0, false, 0) != 0) {
-                    controllerhub::StopLiveView(true, true, true, 0, 0);
+                    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                        hub->StopLiveView(true, true, true, 0, 0);
                     failedStep = true;
                 }
             }
@@ -189,9 +191,9 @@ long KVTCtrlCamera::BulbShoot()
     if (bulb && !releaseEx) {
         camera.m_bBulbPriority = 0;
         bool priorityFailed = false;
-        if (PriorityMode() != 2 && !seamless) {
+        if (PriorityMode() != kPriorityPC && !seamless) {
             camera.SetForceMode();
-            if (camera.SetAppCameraPriorityMode(2, 500, 0, 0) != 0) {
+            if (camera.SetAppCameraPriorityMode(kPriorityPC, 500, 0, 0) != 0) {
                 debugmsg("BulbShoot: SetAppCameraPriorityMode error");
                 priorityFailed = true;
             } else {
@@ -207,8 +209,8 @@ long KVTCtrlCamera::BulbShoot()
     } else if (!bulb && !camera.IsContinuousDriveMode(true)) {
         camera.IsShootCancelSupport(true);
         bool switchedToCamera = false;
-        if (PriorityMode() != 1) {
-            if (camera.SetAppCameraPriorityMode(1, 500, 0, 0) != 0) {
+        if (PriorityMode() != kPriorityCamera) {
+            if (camera.SetAppCameraPriorityMode(kPriorityCamera, 500, 0, 0) != 0) {
                 debugmsg("BulbShoot: SetAppCameraPriorityMode error");
             } else {
                 camera.ResetTempFocusModeForShoot();
@@ -225,18 +227,18 @@ long KVTCtrlCamera::BulbShoot()
             camera.ResetTempDriveModeForShoot(driveMode);
         if (switchedToCamera) {
             if (seamless) {
-                camera.SetAppCameraPriorityMode(2, 0, 0, 0);
+                camera.SetAppCameraPriorityMode(kPriorityPC, 0, 0, 0);
                 camera.SetTempFocusModeForShoot();
             } else {
-                camera.SetAppCameraPriorityMode(2, 500, 0, 0);
+                camera.SetAppCameraPriorityMode(kPriorityPC, 500, 0, 0);
             }
         }
     } else {
         camera.m_bBulbPriority = 0;
         bool priorityFailed = false;
-        if (PriorityMode() != 1) {
+        if (PriorityMode() != kPriorityCamera) {
             camera.SetForceMode();
-            if (camera.SetAppCameraPriorityMode(1, 500, 0, 0) != 0) {
+            if (camera.SetAppCameraPriorityMode(kPriorityCamera, 500, 0, 0) != 0) {
                 debugmsg("BulbShoot: SetAppCameraPriorityMode error");
                 priorityFailed = true;
             } else {
@@ -257,9 +259,10 @@ long KVTCtrlCamera::BulbShoot()
             afError = camera.ApplyAFModeSettings(10000) != 0;
         if (afError) {
             m_bLiveViewAtShot = 0;
-            controllerhub::StopLiveView(true, true, true, 0, 0);
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->StopLiveView(true, true, true, 0, 0);
             if (camera.IsTempPCPriorityModeSupport())
-                camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+                camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
         } else {
             if (zoomed && !seamless)
                 restoreFailed = camera.SetThroughImageZoomNotify(m_lSavedThroughZoom, false, false, 10000, 0) != 0;
@@ -306,13 +309,13 @@ long KVTCtrlCamera::StopShoot(bool cancel)
         result = camera.ShootEx(RELEASE_EX_CLOSE, nullptr, true, true, 0);
         camera.LeaveCriticalSectionForPollingReleaseSeamless();
         if (camera.m_bBulbPriority) {
-            camera.SetAppCameraPriorityMode(2, 0, 1, 0);
+            camera.SetAppCameraPriorityMode(kPriorityPC, 0, 1, 0);
             camera.SetTempFocusModeForShoot();
         }
     } else {
         result = camera.Shoot(RELEASE_BULB_CLOSE, nullptr, true, true, 0);
         if (camera.m_bBulbPriority)
-            camera.SetAppCameraPriorityMode(1, 0, 1, 0);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 1, 0);
     }
     bool restoreFailed = false;
     if (m_lSavedThroughZoom != 1) {
@@ -330,9 +333,10 @@ long KVTCtrlCamera::StopShoot(bool cancel)
         if (m_bLiveViewAtBulbOpen && afError) {
             restoreFailed = true;
             m_bLiveViewAtShot = 0;
-            controllerhub::StopLiveView(true, true, true, 0, 0);
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->StopLiveView(true, true, true, 0, 0);
             if (camera.IsTempPCPriorityModeSupport())
-                camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+                camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
             if (!seamless)
                 camera.SetThroughImageZoomNotify(1, false, false, 10000, 0);
         }
@@ -380,7 +384,7 @@ void KVTCtrlCamera::SetTemporaryFocusPoint25X(bool set, bool zooming)
             afMode = props["AFMode"].GetLong();
             points = props["NumberFocusPoint"].GetLong();
         }
-        if (afMode != kSinglePointAF || points == large)
+        if (afMode != kAFModeSingle || points == large)
             return;
     } else if (!wasSet) {
         return;
@@ -420,10 +424,12 @@ void KVTCtrlCamera::SetTemporaryFocusPoint25X(bool set, bool zooming)
         ResetLiveViewAfterFailure(true);
         return;
     }
-    if (camera.m_afMode != kSinglePointAF)
-        controllerhub::ApplyZoom(controllerhub::Zoom(), false, true, 0);
-    else if (savedZoom != 1)
+    if (camera.m_afMode != kAFModeSingle) {
+        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+            hub->ApplyZoom(hub->GetZoom(), false, true, 0);
+    } else if (savedZoom != 1) {
         camera.SetThroughImageZoomNotify(savedZoom, false, false, 10000, 0);
+    }
     if (liveView)
         camera.StartLiveView(10000, false, 0);
 }

@@ -4,13 +4,13 @@
 
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/DebugLog.h"
 #include "platform/SectionGuard.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kWriteTimeoutMs = 5000;
 // The camera's movie modes and movie drive mode.
 constexpr long kMovieModeFirst = 257, kMovieModeLast = 264, kMovieModeHighSpeed = 353, kMovieDriveMode = 8;
 

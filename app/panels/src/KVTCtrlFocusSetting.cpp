@@ -11,20 +11,18 @@
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "props/PropValueKeyLookups.h"
 #include "session/CKVCamera.h"
 #include "session/PropKeyRecord.h"
 
 namespace {
 
-constexpr long kManualFocus = 1;
-constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002;
 constexpr long kFaceDetectionOff = 2, kEyeDetectionOff = 1;
 // A composite face and eye code is face x 16 + eye.
 constexpr long kFaceEyeCompositeBase = 16;
-constexpr long kPCPriority = 2;
-constexpr long kWriteTimeoutMs = 5000;
 
 const std::vector<std::string> kWatchedNames = {
     "FocusArea", "FocusSizeSingle",  "FocusSizeZone",           "FocusMode",
@@ -34,7 +32,7 @@ const std::vector<std::string> kWatchedNames = {
 
 const char* FocusSizeListName(long afMode)
 {
-    return afMode == kSinglePointAF ? "FocusSizeSingle" : afMode == kZoneAF ? "FocusSizeZone" : nullptr;
+    return afMode == kAFModeSingle ? "FocusSizeSingle" : afMode == kAFModeZone ? "FocusSizeZone" : nullptr;
 }
 
 // A key table the key builders may write into: a copy of the session's shared one, end row included.
@@ -126,7 +124,7 @@ bool KVTCtrlFocusSetting::CheckAvailable(long priorityMode, const RSDK_DeviceInf
 {
     if (!device || !m_pCamera || device->strModelName[0] == '\0' || m_pCamera->IsCommonModel())
         return false;
-    if (priorityMode != kPCPriority && !m_pCamera->IsTempPCPriorityModeSupport())
+    if (priorityMode != kPriorityPC && !m_pCamera->IsTempPCPriorityModeSupport())
         return false;
     return KVTController::CheckAvailable(priorityMode, device);
 }
@@ -255,16 +253,15 @@ long KVTCtrlFocusSetting::SetFocusLimiterMode(long value)
 bool KVTCtrlFocusSetting::IsCameraZoomedForFocus()
 {
     KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    return m_pCamera && hub && m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView() &&
-           !m_bAreaModeStarted && m_pCamera->IsThroughZoomOverLimit(hub->GetZoom()) &&
-           !m_pCamera->IsLiveviewSeamlessSupport();
+    return m_pCamera && hub && m_pCamera->IsBridgeLiveViewOn() && !m_bAreaModeStarted &&
+           m_pCamera->IsThroughZoomOverLimit(hub->GetZoom()) && !m_pCamera->IsLiveviewSeamlessSupport();
 }
 
 long KVTCtrlFocusSetting::GetAFMode()
 {
     long mode = -1;
     if (IsCameraZoomedForFocus())
-        mode = GetFocusMode() == kManualFocus ? kSinglePointAF : static_cast<long>(m_pCamera->m_afMode);
+        mode = GetFocusMode() == kFocusModeManual ? kAFModeSingle : static_cast<long>(m_pCamera->m_afMode);
     else
         mode = CachedLong("AFMode");
     if (mode != -1) {
@@ -284,11 +281,11 @@ std::string KVTCtrlFocusSetting::GetAFModeName()
 long KVTCtrlFocusSetting::GetNumberFocusPoint()
 {
     if (IsCameraZoomedForFocus()) {
-        return m_pCamera->m_afMode != kSinglePointAF ? m_pCamera->GetNumberFocusPointSmall()
-                                                     : static_cast<long>(m_pCamera->m_afNumberFocusPoint);
+        return m_pCamera->m_afMode != kAFModeSingle ? m_pCamera->GetNumberFocusPointSmall()
+                                                    : static_cast<long>(m_pCamera->m_afNumberFocusPoint);
     }
     const long afMode = GetAFMode();
-    if (m_pCamera && afMode != -1 && afMode != kSinglePointAF && !m_pCamera->IsLiveviewSeamlessSupport())
+    if (m_pCamera && afMode != -1 && afMode != kAFModeSingle && !m_pCamera->IsLiveviewSeamlessSupport())
         return m_pCamera->GetNumberFocusPointSmall();
     return CachedLong("NumberFocusPoint");
 }
@@ -316,7 +313,7 @@ long KVTCtrlFocusSetting::GetFocusAreaSize()
 {
     if (!m_pCamera)
         return -1;
-    if (m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView())
+    if (m_pCamera->IsBridgeLiveViewOn())
         return static_cast<long>(m_pCamera->m_afFocusArea.value[2]);
     DevicePropValue value;
     m_pCamera->GetDeviceProp("FocusArea", &value, false);
@@ -476,12 +473,14 @@ long KVTCtrlFocusSetting::RebuildFaceEyeDetectionDesc()
 
 void KVTCtrlFocusSetting::StartFocusAreaMode()
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
-    hub->SetFocusAreaModeRequested(true);
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (hub)
+        hub->SetFocusAreaModeRequested(true);
     m_bAreaModeStarted = 1;
     if (m_pCamera)
         m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
-    hub->StartFocusAreaMode();
+    if (hub)
+        hub->StartFocusAreaMode();
 }
 
 void KVTCtrlFocusSetting::NotifyFocusAreaModeEnd() { OnNotify(LV_NOTIFY_FOCUS_AREA_MODE_LEFT, 0); }

@@ -3,7 +3,6 @@
 // backup of every focus mode's AF settings; a change then pauses live view, takes the camera out of its zoom,
 // writes the backed-up settings back, makes the change, refreshes the backup and returns to zoom and live view,
 // falling back to an unzoomed live view when that fails. Models with seamless live view are written directly.
-#include <cstring>
 
 #include "notify/NotifyCodes.h"
 #include "panels/KVTCtrlAFArea.h"
@@ -12,13 +11,12 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 #include "session/CameraConditionBlock.h"
 
 namespace {
 
-constexpr long kManualFocus = 1;
-constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002, kWideAF = 0x8003;
 constexpr long kWriteMs = 5000, kAreaWriteMs = 10000;
 constexpr long kZoomMs = 1000, kLongZoomMs = 10000;
 
@@ -58,12 +56,13 @@ long KVTCtrlFocusSetting::ZoomCamera(long zoom, long timeoutMs)
 
 void KVTCtrlFocusSetting::RestartLiveView(long startTimeoutMs, bool fallBack)
 {
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     if (m_pCamera->StartLiveView(startTimeoutMs, false, 0) != 0) {
-        hub->StopLiveView(true, true, true, 0, 0);
+        if (hub)
+            hub->StopLiveView(true, true, true, 0, 0);
         fallBack = true;
     }
-    if (fallBack)
+    if (fallBack && hub)
         hub->FallBackToUnzoomed();
 }
 
@@ -71,10 +70,10 @@ void KVTCtrlFocusSetting::SetFocusMode(long mode)
 {
     if (!m_pCamera)
         return;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
-    const bool zoomed = hub->IsLiveViewRunning() && zoom != 1 && !seamless;
+    const bool zoomed = hub && hub->IsLiveViewRunning() && zoom != 1 && !seamless;
     bool paused = false, changed = false;
     FocusAreaRecord area{};
     long r = 0, copied = 0;
@@ -105,7 +104,7 @@ void KVTCtrlFocusSetting::SetFocusMode(long mode)
                 }
                 if (!paused)
                     return;
-                if (m_pCamera->m_afMode == kWideAF) {
+                if (m_pCamera->m_afMode == kAFModeWideTracking) {
                     m_pCamera->SetFocusArea(m_pCamera->m_afFocusArea);
                     changed = true;
                 }
@@ -129,20 +128,19 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
 {
     if (!m_pCamera || !m_pCamera->m_pRavel)
         return;
-    const bool liveView = m_pCamera->m_pRavel->IsAppStartLiveView() != 0;
+    const bool liveView = m_pCamera->IsBridgeLiveViewOn();
     long zoom = 1, zoomResult = 0;
     if (liveView) {
         m_pCamera->StopLiveView(0, 0);
-        KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+        KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
         long through = 1;
-        if (hub->LookupZoomParams(hub->GetZoom(), &through, nullptr) && through != 1) {
+        if (hub && hub->LookupZoomParams(hub->GetZoom(), &through, nullptr) && through != 1) {
             zoom = through;
             zoomResult = ZoomCamera(1, kZoomMs);
         }
     }
-    CameraConditionBlock block;
-    std::memset(&block, 0, sizeof block);
-    m_pCamera->ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    CameraConditionBlock block{};
+    m_pCamera->ReadCameraCondition(block);
     const long index = m_pCamera->GetAFModeIndex();
     const long large = m_pCamera->GetNumberFocusPointLarge();
     if (index >= 0 && index < static_cast<long>(std::size(block.focusArea))) {
@@ -151,7 +149,8 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
         if (block.focusAreaResult[index] == 0) {
             m_pCamera->m_afFocusArea = block.focusArea[index];
             // A zone on the large grid counts in halves of the small grid's units.
-            if (afModeRead && pointsRead && block.afMode[index] == kZoneAF && block.numberFocusPoint.value == large) {
+            if (afModeRead && pointsRead && block.afMode[index] == kAFModeZone &&
+                block.numberFocusPoint.value == large) {
                 m_pCamera->m_afFocusArea.value[0] /= 2;
                 m_pCamera->m_afFocusArea.value[1] /= 2;
             }
@@ -162,8 +161,8 @@ void KVTCtrlFocusSetting::ResetAFPointForFocusMode()
     if (block.numberFocusPoint.result == 0)
         m_pCamera->m_afNumberFocusPoint = block.numberFocusPoint.value;
     DevicePropValueMap changes;
-    if (m_pCamera->m_afMode != kSinglePointAF)
-        changes["AFMode"].AssignLong(kSinglePointAF);
+    if (m_pCamera->m_afMode != kAFModeSingle)
+        changes["AFMode"].AssignLong(kAFModeSingle);
     if (m_pCamera->m_afNumberFocusPoint != large)
         changes["NumberFocusPoint"].AssignLong(large);
     if (!changes.empty())
@@ -179,7 +178,7 @@ bool KVTCtrlFocusSetting::ChangeZoomedAFSetting(const char* name, long value, co
 {
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
     const FocusAreaRecord area = GetFocusArea();
-    if (m_pCamera->m_pRavel->IsAppStartLiveView())
+    if (m_pCamera->IsBridgeLiveViewOn())
         m_pCamera->StopLiveView(0, 0);
     ZoomCamera(1, kLongZoomMs);
     m_pCamera->RestoreAFSettingsAll(false);
@@ -190,14 +189,14 @@ bool KVTCtrlFocusSetting::ChangeZoomedAFSetting(const char* name, long value, co
         props["FocusArea"].AssignFocusAreaPtr(&area);
         m_pCamera->SetDeviceProp(props, false, kWriteMs, true);
         const long zoomBack = ZoomCamera(zoom, kLongZoomMs);
-        if (zoomBack == 0)
+        if (zoomBack == 0) {
             RestartLiveView(kLongZoomMs, false);
-        else
-            KVTCtrlLiveview::GetInstance()->FallBackToUnzoomed();
-    } else {
+        } else if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
+            hub->FallBackToUnzoomed();
+        }
+    } else if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
         // The camera could not take its zoomed AF settings again: stay out of the zoom, with live view stopped
         // through the hub, rather than leave the hub zoomed over an unzoomed, stopped camera.
-        KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
         hub->StopLiveView(true, true, true, 0, 0);
         hub->FallBackToUnzoomed();
     }
@@ -216,7 +215,7 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
 {
     if (!m_pCamera || !m_pCamera->m_pRavel)
         return;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     m_pCamera->SetAFSettingsBackupFlag(true);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     if (m_pCamera->IsLiveviewSeamlessSupport()) {
@@ -226,28 +225,29 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
         return;
     }
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
-    if (m_pCamera->m_pRavel->IsAppStartLiveView() && zoom != 1) {
-        if (mode == kWideAF)
+    if (m_pCamera->IsBridgeLiveViewOn() && zoom != 1) {
+        if (mode == kAFModeWideTracking)
             m_pCamera->CommitAFAreaState();
-        if (GetFocusMode() != kManualFocus) {
+        if (GetFocusMode() != kFocusModeManual) {
             if (m_pCamera->IsAFSettingsPerFocusMode()) {
                 ChangeZoomedAFSetting("AFMode", mode, {0});
             } else {
                 m_pCamera->m_afMode = mode;
                 ResetAFPointForFocusMode();
             }
-            hub->SetAFMode(mode);
+            if (hub)
+                hub->SetAFMode(mode);
         }
         EndAFSettingChange(true);
         return;
     }
-    if (GetFocusMode() != kManualFocus) {
+    if (GetFocusMode() != kFocusModeManual) {
         // Leaving single point takes the camera to the small grid first.
         const long current = CachedLong("AFMode");
         bool refused = false;
         {
             SectionGuard hold(m_csValueCache);
-            refused = !m_pCamera->IsQM1() && mode != kSinglePointAF && current == kSinglePointAF &&
+            refused = !m_pCamera->IsQM1() && mode != kAFModeSingle && current == kAFModeSingle &&
                       WriteOne("NumberFocusPoint", m_pCamera->GetNumberFocusPointSmall(), false) != 0;
         }
         if (refused) {
@@ -257,7 +257,8 @@ void KVTCtrlFocusSetting::SetAFMode(long mode)
     }
     if (HasDesc("AFMode", true) && WriteOne("AFMode", mode, false) == 0) {
         m_pCamera->BackupAFSettingsAll();
-        hub->SetAFMode(mode);
+        if (hub)
+            hub->SetAFMode(mode);
     }
     EndAFSettingChange(true);
 }
@@ -284,10 +285,10 @@ void KVTCtrlFocusSetting::SetNumberFocusPoint(long n)
         return;
     }
     const long zoom = static_cast<long>(m_pCamera->m_throughImageZoom);
-    if (m_pCamera->m_pRavel->IsAppStartLiveView() && zoom != 1) {
+    if (m_pCamera->IsBridgeLiveViewOn() && zoom != 1) {
         // Zoomed, the grid changes only from one point or in single-point AF.
         const long current = CachedLong("NumberFocusPoint");
-        if (current != 1 && m_pCamera->m_afMode != kSinglePointAF) {
+        if (current != 1 && m_pCamera->m_afMode != kAFModeSingle) {
             EndAFSettingChange(true);
             return;
         }
@@ -309,11 +310,12 @@ void KVTCtrlFocusSetting::SetFocusAreaSize(long size)
 {
     if (!m_pCamera)
         return;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
-    hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
+    if (hub)
+        hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGING, 0);
     FocusAreaRecord area = GetFocusArea();
-    if (m_pCamera->m_afMode == kZoneAF) {
+    if (m_pCamera->m_afMode == kAFModeZone) {
         long x = static_cast<long>(area.value[0]), y = static_cast<long>(area.value[1]);
         ClampZonePoint(&x, &y, size);
         area.value[0] = x;
@@ -337,7 +339,8 @@ void KVTCtrlFocusSetting::SetFocusAreaSize(long size)
         m_pCamera->m_focusSizeBeforeLimit = 0;
     }
     OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGED, 0);
-    hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGED, 0);
+    if (hub)
+        hub->OnNotify(LV_NOTIFY_FOCUS_AREA_CHANGED, 0);
 }
 
 void KVTCtrlFocusSetting::ClampZonePoint(long* x, long* y, long size)
@@ -347,7 +350,8 @@ void KVTCtrlFocusSetting::ClampZonePoint(long* x, long* y, long size)
         return;
     float width = 0, height = 0;
     afArea->GetAspectRatio(&width, &height);
-    if (m_pCamera->IsSportsFinderModeOn() && KVTCtrlLiveview::GetInstance()->GetZoom() == 100) {
+    const KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (m_pCamera->IsSportsFinderModeOn() && (!hub || hub->GetZoom() == kZoomUnzoomed)) {
         width = 3;
         height = 2;
     }
@@ -355,8 +359,8 @@ void KVTCtrlFocusSetting::ClampZonePoint(long* x, long* y, long size)
     LiveViewAFAreaRange range;
     const bool ranged = m_pCamera->IsFocusAreaCustomSupport() && CKVCamera::IsFocusAreaCustomMode(size)
                             ? afArea->GetFocusAreaBounds(size, w, h, &range)
-                            : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kZoneAF, w, h, size,
-                                                          &range);
+                            : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kAFModeZone, w, h,
+                                                          size, &range);
     if (ranged)
         afArea->ClampAFAreaPoint(x, y, size, range);
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kRectValues = 4, kLineValues = 16;
 constexpr double kMiddle = 0.5;
 
-constexpr const char* kWatchedProperties[] = {
+constexpr const char* kGuidelineWatchedProperties[] = {
     "FrameGuideMode", "FrameGuideGridInfo", "CropAreaFrameInfo", "LiveViewImageSize", "ImageSize",
 };
 
@@ -50,7 +50,7 @@ void KVTCtrlGuidelineView::CollectMonitorProperties(PropKeyList& watched)
 {
     if (!m_bShowCtrl)
         return;
-    for (const char* name : kWatchedProperties)
+    for (const char* name : kGuidelineWatchedProperties)
         AddMonitorProperty(watched, name, false);
 }
 

@@ -5,15 +5,15 @@
 
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/TextFields.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
-constexpr long kPriorityCamera = 1;
-constexpr long kForceModeTimeoutMs = 5000, kTextTimeoutMs = 10000;
-// After a refused write the camera is left a moment before the host reads it again.
-constexpr auto kFailurePause = std::chrono::milliseconds(300);
+constexpr long kTextTimeoutMs = 10000;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void KVTCtrlImageInfomation::WriteImageInfo()
     if (m_pCamera->GetAppCameraPriorityMode(false, true) == kPriorityCamera) {
         DevicePropValueMap props;
         props["ForceMode"].SetEmptyAlloc();
-        props["ForceMode"].AssignLong(1);
+        props["ForceMode"].AssignLong(kForceModeOn);
         m_pCamera->SetDeviceProp(props, true, kForceModeTimeoutMs, true);
     }
     m_pCamera->SetImageInfomation(m_strImageInfo1, m_strImageInfo2, m_strImageInfo3);
@@ -156,8 +156,8 @@ void KVTCtrlImageInfomation::WriteInsideBusyCodes(DevicePropValueMap& props, con
         OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
         std::this_thread::sleep_for(kFailurePause);
     } else {
-        std::uint8_t scratch[kCameraConditionBlockSize];
-        m_pCamera->ReadCameraCondition(scratch, false, false);
+        CameraConditionBlock block{};
+        m_pCamera->ReadCameraCondition(block);
     }
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
 }

@@ -5,21 +5,17 @@
 #include <cstdio>
 #include <thread>
 
-#include "ControllerLiveView.h"
-#include "SettingsLiveView.h"
+#include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/SectionGuard.h"
 #include "props/PropValueKeyLookups.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
-constexpr long kWriteTimeoutMs = 5000;
-constexpr long kPriorityPC = 2;
-constexpr int kZoomNone = 100;
-// A failed image-size write leaves the camera a moment before the panel reads it again.
-constexpr auto kFailurePause = std::chrono::milliseconds(300);
 constexpr int kGridStep = 10, kGridLowest = -180;
 
 PropValueKey g_grainStrengthKeys[] = {
@@ -97,9 +93,11 @@ void KVTCtrlImageQualitySettings::SetImageSize(long value)
         return;
     }
     RefillValuesFromDefaultSet();
-    settingshub::NotifyHub(NOTIFY_CAMERA_SETTINGS_CHANGED);
-    if (controllerhub::IsLiveViewRunning() && controllerhub::Zoom() != kZoomNone)
-        controllerhub::SetZoom(kZoomNone, false, true, true, 0);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current()) {
+        hub->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+        if (hub->IsLiveViewRunning() && hub->GetZoom() != kZoomUnzoomed)
+            hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
+    }
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
 }
 
@@ -112,14 +110,14 @@ void KVTCtrlImageQualitySettings::SetImageQuality(long value)
         SelfRefresh();
         return;
     }
-    std::uint8_t scratch[kCameraConditionBlockSize];
-    m_pCamera->ReadCameraCondition(scratch, true, false);
+    CameraConditionBlock block{};
+    m_pCamera->ReadCameraCondition(block, true);
     // Only a write the camera took goes on to the follow-up.
     if (written != 0)
         return;
     RefreshCachedValue("ImageQuality");
-    if (controllerhub::IsLiveViewRunning())
-        controllerhub::SetZoom(kZoomNone, false, true, true, 0);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->IsLiveViewRunning())
+        hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
 }
 
 bool KVTCtrlImageQualitySettings::GrainComposed() { return m_pCamera && m_pCamera->IsGrainEffectExSupport(); }
@@ -334,13 +332,13 @@ bool KVTCtrlImageQualitySettings::IsColorMonochromeRangeUsable(const DevicePropD
 
 void KVTCtrlImageQualitySettings::LayoutColorMonochromeGrid(float left, float top, float width, float height)
 {
-    m_nColorCellCount = kGridCells;
+    m_nColorCellCount = kColorGridCells;
     if (!m_pColorCells)
-        m_pColorCells = std::make_unique<ColorMonochromeCell[]>(kGridCells);
-    const float w = width / kGridSide, h = height / kGridSide;
-    for (int r = 0; r < kGridSide; ++r)
-        for (int c = 0; c < kGridSide; ++c) {
-            ColorMonochromeCell& cell = m_pColorCells[static_cast<std::size_t>(r * kGridSide + c)];
+        m_pColorCells = std::make_unique<ColorMonochromeCell[]>(kColorGridCells);
+    const float w = width / kColorGridSide, h = height / kColorGridSide;
+    for (int r = 0; r < kColorGridSide; ++r)
+        for (int c = 0; c < kColorGridSide; ++c) {
+            ColorMonochromeCell& cell = m_pColorCells[static_cast<std::size_t>(r * kColorGridSide + c)];
             cell.left = static_cast<float>(c) * w + left;
             cell.top = static_cast<float>(r) * h + top;
             cell.width = w;
@@ -354,9 +352,9 @@ void KVTCtrlImageQualitySettings::LayoutColorMonochromeGrid(float left, float to
 
 int KVTCtrlImageQualitySettings::FindColorMonochromeCell(long wc, long mg) const
 {
-    if (m_nColorCellCount != kGridCells || !m_pColorCells)
+    if (m_nColorCellCount != kColorGridCells || !m_pColorCells)
         return -1;
-    for (int i = 0; i < kGridCells; ++i)
+    for (int i = 0; i < kColorGridCells; ++i)
         if (m_pColorCells[static_cast<std::size_t>(i)].wc == wc && m_pColorCells[static_cast<std::size_t>(i)].mg == mg)
             return i;
     return -1;
@@ -380,9 +378,9 @@ ColorMonochromeMarker* KVTCtrlImageQualitySettings::SetColorMonochromeMarker(lon
 
 int KVTCtrlImageQualitySettings::HitTestColorMonochromeGrid(double x, double y) const
 {
-    if (m_nColorCellCount != kGridCells || !m_pColorCells)
+    if (m_nColorCellCount != kColorGridCells || !m_pColorCells)
         return -1;
-    for (int i = 0; i < kGridCells; ++i) {
+    for (int i = 0; i < kColorGridCells; ++i) {
         const ColorMonochromeCell& cell = m_pColorCells[static_cast<std::size_t>(i)];
         const double left = cell.left, top = cell.top;
         if (left <= x && x < left + static_cast<double>(cell.width) && top <= y &&

@@ -342,7 +342,7 @@ void KVTCtrlLiveview::NotifyNavigatorRotation() { HandTo(m_pLiveviewNavPanel, LV
 
 bool KVTCtrlLiveview::IsLiveViewRunning()
 {
-    const bool running = m_pCamera && m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView() != 0;
+    const bool running = m_pCamera && m_pCamera->IsBridgeLiveViewOn();
     m_bLiveViewRunning = running ? 1 : 0;
     return running;
 }
@@ -465,7 +465,7 @@ void KVTCtrlLiveview::HandleCapturedImage(std::uint64_t param)
 
 void KVTCtrlLiveview::HoldFrame()
 {
-    if (m_nZoom != 100)
+    if (m_nZoom != kZoomUnzoomed)
         return;
     SectionGuard hold(m_csLiveView);
     const std::size_t n = static_cast<std::size_t>(
@@ -481,7 +481,7 @@ void KVTCtrlLiveview::HandleDisconnected()
     if (m_pCamera && m_pCamera->m_pRavel)
         m_pCamera->m_pRavel->SetCanShoot(true);
     ReleaseCapturedImage();
-    SetZoom(100, false, true, true, 0);
+    SetZoom(kZoomUnzoomed, false, true, true, 0);
     m_nRotation = m_nDisplayRotation = 3;
     RotateLiveView(false);
     if (m_pCamera) {
@@ -498,7 +498,7 @@ void KVTCtrlLiveview::ResetModeAndGeometry()
     m_bOverlayMode = m_bLiveViewSwitch1 = m_bLiveViewSwitch2 = m_bLiveViewSwitch3 = 0;
     m_bOperationAreaMode = m_bOperationAreaModeRequested = m_bLiveViewStartedForOperationArea = 0;
     m_bLiveViewStopped = 0;
-    m_lFocusMode = 32769;
+    m_lFocusMode = kFocusModeAFS;
     m_fGridAreaX = m_fGridAreaY = m_fGridAreaWidth = m_fGridAreaHeight = 0;
     m_lFocusFrameUnit = 0;
     m_lThroughImageZoom = 1;
@@ -511,7 +511,7 @@ void KVTCtrlLiveview::ResetModeAndGeometry()
     m_fViewAspectX = 4.0f;
     m_fViewAspectY = 3.0f;
     m_nAFAreaPointX = m_nAFAreaPointY = 0;
-    m_lAFMode = 0x8001;
+    m_lAFMode = kAFModeSingle;
     m_fFocusFrameX = m_fFocusFrameY = m_fFocusFrameWidth = m_fFocusFrameHeight = 0;
     m_lLiveViewImageSizeRequest = 0;
     m_nZoomPosLimitX = m_nZoomPosLimitY = 0;
@@ -557,7 +557,7 @@ void KVTCtrlLiveview::HandleSettingsChanged()
         through = 1;
     // The camera left its zoom by itself: the hub follows.
     if (IsLiveViewRunning() && through == 1 && m_lThroughImageZoom != 1)
-        SetZoom(100, true, true, false, 0);
+        SetZoom(kZoomUnzoomed, true, true, false, 0);
 }
 
 void KVTCtrlLiveview::PassOn(std::uint64_t code)

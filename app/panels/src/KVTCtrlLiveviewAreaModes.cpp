@@ -4,17 +4,15 @@
 #include "LiveViewSupport.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/DebugLog.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
-constexpr long kSinglePointAF = 32769;
-constexpr long kZoneAF = 32770;
-constexpr long kReleaseStatusAFLock = 0x8000, kReleaseStatusAELock = 0x4000;
-constexpr long kWriteBudgetMs = 5000;
 constexpr long kModeBudgetMs = 10000;
-constexpr long kZoomWriteBudgetMs = 10000;
 // The focus modes of the session's focus-mode table whose AF settings are kept apart (the first is the current).
 constexpr int kFocusModeSlots[] = {1, 2, 4};
 
@@ -67,7 +65,7 @@ void KVTCtrlLiveview::StartAreaMode(const AreaMode& area)
     }
     if (IsLiveViewRunning()) {
         if (seamless) {
-            SetZoom(100, false, true, true, 0);
+            SetZoom(kZoomUnzoomed, false, true, true, 0);
             SetForceEqualZoom(1, 1);
         } else {
             DevicePropValue current;
@@ -84,26 +82,26 @@ void KVTCtrlLiveview::StartAreaMode(const AreaMode& area)
                     m_pCamera->RestoreAFSettingsAll(false);
                 }
                 StopLiveView(false, 0, true, kModeBudgetMs, 0);
-                SetZoom(100, false, true, true, 0);
-                std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-                m_pCamera->ReadCameraCondition(block.data(), false, false);
+                SetZoom(kZoomUnzoomed, false, true, true, 0);
+                CameraConditionBlock block{};
+                m_pCamera->ReadCameraCondition(block);
                 if (StartLiveView(kModeBudgetMs) != 0) {
                     StopLiveView(true, 0, true, 0, 0);
                     refuse();
                     return;
                 }
             } else {
-                SetZoom(100, false, true, true, 0);
+                SetZoom(kZoomUnzoomed, false, true, true, 0);
             }
         }
     } else {
-        SetZoom(100, false, true, true, 0);
+        SetZoom(kZoomUnzoomed, false, true, true, 0);
         if (seamless)
             SetForceEqualZoom(1, 1);
         // The priority is the one before the start: the start itself switches a model that takes computer priority
         // for live view. Live view started for the mode on such a model is stopped when the mode ends, and the
         // priority given back to the camera.
-        const bool cameraPriority = m_pCamera->GetAppCameraPriorityMode(0, 1) == 1;
+        const bool cameraPriority = m_pCamera->GetAppCameraPriorityMode(0, 1) == kPriorityCamera;
         const long started = StartLiveView(0);
         if (started == 0 && cameraPriority && m_pCamera->IsTempPCPriorityModeSupport())
             area.startedLiveView = 1;
@@ -132,7 +130,7 @@ void KVTCtrlLiveview::EndFocusAreaMode()
         StopLiveView(true, 0, true, 0, 2);
         m_bStoppingLiveView = 0;
         if (!seamless)
-            m_pCamera->SetAppCameraPriorityMode(1, 0, 0, 0);
+            m_pCamera->SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     // The stop above ends the mode and raises 1027 itself: it is raised once either way.
     if (m_bFocusAreaMode) {
@@ -167,7 +165,7 @@ void KVTCtrlLiveview::EndOperationAreaMode(bool stopLiveView)
             m_bStoppingLiveView = 0;
         }
         if (!seamless)
-            m_pCamera->SetAppCameraPriorityMode(1, 0, 0, 0);
+            m_pCamera->SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     OnNotify(LV_NOTIFY_OPERATION_AREA_MODE_LEFT, 0);
     if (m_pCamera->m_pRavel)
@@ -183,21 +181,21 @@ bool KVTCtrlLiveview::SetSinglePointAFForZoom()
         DevicePropValue status;
         m_pCamera->GetDeviceProp("ReleaseStatus", &status, false);
         if (status.m_lResult == 0 && status.Kind() == kPropKindLong &&
-            (status.GetLong() & (kReleaseStatusAFLock | kReleaseStatusAELock)) != 0)
+            (status.GetLong() & (RELEASE_STATUS_AF_LOCK | RELEASE_STATUS_AE_LOCK)) != 0)
             return true;
     }
     const long previousMode = static_cast<long>(m_pCamera->m_afMode);
     bool modeChanged = false;
-    if (previousMode != kSinglePointAF) {
-        if (SetPropValue("AFMode", kSinglePointAF, kWriteBudgetMs) != 0)
+    if (previousMode != kAFModeSingle) {
+        if (SetPropValue("AFMode", kAFModeSingle, kWriteTimeoutMs) != 0)
             return false;
         modeChanged = true;
     }
     if (!qm1) {
         const long large = m_pCamera->GetNumberFocusPointLarge();
-        if (m_pCamera->m_afNumberFocusPoint != large && SetPropValue("NumberFocusPoint", large, kWriteBudgetMs) != 0) {
+        if (m_pCamera->m_afNumberFocusPoint != large && SetPropValue("NumberFocusPoint", large, kWriteTimeoutMs) != 0) {
             if (modeChanged)
-                SetPropValue("AFMode", previousMode, kWriteBudgetMs);
+                SetPropValue("AFMode", previousMode, kWriteTimeoutMs);
             return false;
         }
     }
@@ -211,7 +209,7 @@ void KVTCtrlLiveview::RestoreFocusAreas()
     for (int slot : kFocusModeSlots) {
         FocusAreaRecord& area = m_pCamera->m_afAreaBySlot[slot];
         long x = static_cast<long>(area.value[0]), y = static_cast<long>(area.value[1]);
-        if (m_pCamera->m_afModeBySlot[slot] == kZoneAF)
+        if (m_pCamera->m_afModeBySlot[slot] == kAFModeZone)
             ClampZoneFocusPoint(&x, &y, static_cast<long>(area.value[2]));
         else
             ClampSinglePointFocusPoint(&x, &y);
@@ -236,10 +234,10 @@ void KVTCtrlLiveview::BackupLiveViewState(LiveViewBackupState* state, long funct
     state->throughZoom = m_pCamera->m_throughImageZoom;
     const int fn = static_cast<int>(function);
     if (state->throughZoom != 1 && seamless)
-        state->zoomResult = m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomWriteBudgetMs, fn);
+        state->zoomResult = m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, fn);
     state->startStopResult = m_pCamera->StopLiveView(0, fn);
     if (state->throughZoom != 1 && !seamless) {
-        state->zoomResult = m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomWriteBudgetMs, fn);
+        state->zoomResult = m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, fn);
         m_pCamera->RestoreAFSettingsAll(false);
     }
 }
@@ -255,9 +253,9 @@ void KVTCtrlLiveview::RestoreLiveViewState(LiveViewBackupState* state, long func
             return;
         DevicePropValueMap props;
         props["FocusArea"].AssignFocusArea(FocusAreaRecord{{state->areaX, state->areaY, state->areaSize}});
-        m_pCamera->SetDeviceProp(props, true, kWriteBudgetMs, true);
+        m_pCamera->SetDeviceProp(props, true, kWriteTimeoutMs, true);
         state->zoomResult = m_pCamera->SetThroughImageZoomNotify(static_cast<long>(state->throughZoom), false, false,
-                                                                 kZoomWriteBudgetMs, 0);
+                                                                 kZoomTimeoutMs, 0);
     }
     // A zoom change that failed before the restart leaves live view stopped.
     if (state->zoomResult != 0)
@@ -265,12 +263,12 @@ void KVTCtrlLiveview::RestoreLiveViewState(LiveViewBackupState* state, long func
     state->startStopResult = m_pCamera->StartLiveView(kModeBudgetMs, false, fn);
     if (state->throughZoom != 1 && seamless)
         state->zoomResult = m_pCamera->SetThroughImageZoomNotify(static_cast<long>(state->throughZoom), false, false,
-                                                                 kZoomWriteBudgetMs, fn);
+                                                                 kZoomTimeoutMs, fn);
     if (state->startStopResult != 0)
         StopLiveView(true, 0, true, 0, function);
     if (state->startStopResult == 0 && state->zoomResult == 0)
         return;
     // Live view did not come back, or not zoomed: it falls back to unzoomed.
-    SetZoom(100, false, true, true, function);
-    m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomWriteBudgetMs, fn);
+    SetZoom(kZoomUnzoomed, false, true, true, function);
+    m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, fn);
 }

@@ -8,19 +8,16 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/LiveViewNotifyCodes.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 #include "session/CameraConditionBlock.h"
 
 namespace {
 
-constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002, kKeepAreaAF = 0x8003;
-constexpr long kManualFocus = 1;
-constexpr long kWriteTimeoutMs = 10000;
+constexpr long kBracketPickWriteMs = 10000;
 constexpr long kPickPriorityRefresh = 7;
 constexpr int kRestartPickFunction = 7;
-constexpr long kReleaseStatusAFLock = 0x8000, kReleaseStatusAELock = 0x4000;
 constexpr auto kRestartPickWait = std::chrono::milliseconds(300);
-constexpr long kReleaseMFFocus = 0xA000, kReleaseMFFocusEnd = 0x10;
 
 bool ReadCachedEntry(const DevicePropValueMap& props, const char* name, long* out)
 {
@@ -62,7 +59,7 @@ long KVTCtrlLiveview::PickFocusBracketPosition(const FocusAreaRecord* area)
         return RestartFocusBracketPick(start, end);
     if (seamless) {
         camera.SetTempPCPriorityMode(kPickPriorityRefresh);
-        if (camera.GetAppCameraPriorityMode(false, true) != 2)
+        if (camera.GetAppCameraPriorityMode(false, true) != kPriorityPC)
             return RestartFocusBracketPick(start, end);
     }
 
@@ -70,7 +67,7 @@ long KVTCtrlLiveview::PickFocusBracketPosition(const FocusAreaRecord* area)
     for (const char* name : {"FocusMode", "AFMode", "NumberFocusPoint"})
         props[name].SetEmptyAlloc();
     camera.GetDeviceProps(props, true);
-    long afMode = kSinglePointAF, focusMode = kManualFocus, numberFocusPoint = 0;
+    long afMode = kAFModeSingle, focusMode = kFocusModeManual, numberFocusPoint = 0;
     ReadCachedEntry(props, "AFMode", &afMode);
     ReadCachedEntry(props, "FocusMode", &focusMode);
     const bool nfpRead = ReadCachedEntry(props, "NumberFocusPoint", &numberFocusPoint);
@@ -85,32 +82,32 @@ long KVTCtrlLiveview::PickFocusBracketPosition(const FocusAreaRecord* area)
         saved = *value.GetFocusArea();
         return true;
     };
-    if (afMode != kKeepAreaAF)
+    if (afMode != kAFModeWideTracking)
         ok = readArea();
-    if (ok && focusMode != kManualFocus)
-        ok = SetPropValue("FocusMode", kManualFocus, kWriteTimeoutMs) == 0;
-    if (ok && afMode == kKeepAreaAF)
+    if (ok && focusMode != kFocusModeManual)
+        ok = SetPropValue("FocusMode", kFocusModeManual, kBracketPickWriteMs) == 0;
+    if (ok && afMode == kAFModeWideTracking)
         ok = readArea();
     if (ok)
         ok = nfpRead;
     if (ok && numberFocusPoint != large)
-        ok = SetPropValue("NumberFocusPoint", large, kWriteTimeoutMs) == 0;
+        ok = SetPropValue("NumberFocusPoint", large, kBracketPickWriteMs) == 0;
     if (ok) {
         // The next to last single-point size; the smallest there is when the panel lists fewer than two.
         long size = 1;
         if (auto* focus = FocusSetting()) {
-            const long count = focus->GetFocusSizeCount(kSinglePointAF);
+            const long count = focus->GetFocusSizeCount(kAFModeSingle);
             if (count >= 2)
-                size = focus->GetFocusSizeValue(kSinglePointAF, count - 1);
+                size = focus->GetFocusSizeValue(kAFModeSingle, count - 1);
             else if (count == 1)
-                size = focus->GetFocusSizeValue(kSinglePointAF, 1);
+                size = focus->GetFocusSizeValue(kAFModeSingle, 1);
         }
         const FocusAreaRecord target{{area->value[0], area->value[1], size}};
-        ok = WriteFocusAreaEntry(target, false, kWriteTimeoutMs);
+        ok = WriteFocusAreaEntry(target, false, kBracketPickWriteMs);
     }
     if (ok) {
-        camera.Shoot(kReleaseMFFocus, nullptr, true, false, 0);
-        camera.Shoot(kReleaseMFFocusEnd, nullptr, true, false, 0);
+        camera.Shoot(RELEASE_MF_FOCUS, nullptr, true, false, 0);
+        camera.Shoot(RELEASE_MF_FOCUS_END, nullptr, true, false, 0);
         panel->TakeFocusPositionFromCamera(start ? 1 : 2);
     } else {
         panel->SetPickingStartPos(start);
@@ -120,15 +117,15 @@ long KVTCtrlLiveview::PickFocusBracketPosition(const FocusAreaRecord* area)
 
     // Everything changed goes back; the saved focus area only after a pick that worked.
     if (nfpRead && numberFocusPoint != large)
-        SetPropValue("NumberFocusPoint", numberFocusPoint, kWriteTimeoutMs);
-    if (afMode == kKeepAreaAF && ok)
-        WriteFocusAreaEntry(saved, false, kWriteTimeoutMs);
-    if (afMode != kSinglePointAF)
-        SetPropValue("AFMode", afMode, kWriteTimeoutMs);
-    if (focusMode != kManualFocus)
-        SetPropValue("FocusMode", focusMode, kWriteTimeoutMs);
-    if (afMode != kKeepAreaAF && ok)
-        WriteFocusAreaEntry(saved, false, kWriteTimeoutMs);
+        SetPropValue("NumberFocusPoint", numberFocusPoint, kBracketPickWriteMs);
+    if (afMode == kAFModeWideTracking && ok)
+        WriteFocusAreaEntry(saved, false, kBracketPickWriteMs);
+    if (afMode != kAFModeSingle)
+        SetPropValue("AFMode", afMode, kBracketPickWriteMs);
+    if (focusMode != kFocusModeManual)
+        SetPropValue("FocusMode", focusMode, kBracketPickWriteMs);
+    if (afMode != kAFModeWideTracking && ok)
+        WriteFocusAreaEntry(saved, false, kBracketPickWriteMs);
 
     if (panel->IsLiveViewStartedForPicking()) {
         if (camera.m_pRavel)
@@ -140,9 +137,9 @@ long KVTCtrlLiveview::PickFocusBracketPosition(const FocusAreaRecord* area)
     }
     if (panel->IsPriorityChangedForPicking()) {
         panel->SetPriorityChangedForPicking(false);
-        camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+        camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     } else if (seamless) {
-        camera.SetAppCameraPriorityMode(1, 0, 0, 0);
+        camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     return 0;
 }
@@ -164,7 +161,7 @@ void KVTCtrlLiveview::SwitchToSinglePointLargeGrid(bool restartLiveView)
     auto write = [&camera](const char* name, long value) {
         DevicePropValueMap props;
         props[name].AssignLong(value);
-        camera.SetDeviceProp(props, false, kWriteTimeoutMs, true);
+        camera.SetDeviceProp(props, false, kBracketPickWriteMs, true);
     };
     if (restartLiveView)
         camera.StopLiveView(0, 0);
@@ -172,18 +169,18 @@ void KVTCtrlLiveview::SwitchToSinglePointLargeGrid(bool restartLiveView)
     const long large = camera.GetNumberFocusPointLarge();
     const bool smallGrid = camera.m_afNumberFocusPoint == camera.GetNumberFocusPointSmall();
     const long numberFocusPoint = static_cast<long>(camera.m_afNumberFocusPoint);
-    const bool zone = camera.m_afMode == kZoneAF;
+    const bool zone = camera.m_afMode == kAFModeZone;
     if (smallGrid)
         write("NumberFocusPoint", numberFocusPoint);
     if (zone)
-        write("AFMode", kZoneAF);
+        write("AFMode", kAFModeZone);
     CameraConditionBlock block{};
-    camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    camera.ReadCameraCondition(block);
     const long index = camera.GetAFModeIndex();
     if (index >= 0 && index < static_cast<long>(std::size(block.focusArea)) && block.focusAreaResult[index] == 0)
         camera.m_afFocusArea = block.focusArea[index];
     if (zone)
-        write("AFMode", kSinglePointAF);
+        write("AFMode", kAFModeSingle);
     if (smallGrid)
         write("NumberFocusPoint", large);
     if (restartLiveView) {
@@ -205,8 +202,8 @@ void KVTCtrlLiveview::RestoreAFAfterZoom()
         camera.GetDeviceProps(props, true);
         long status = 0;
         if (ReadCachedEntry(props, "ReleaseStatus", &status)) {
-            const bool afLock = (status & kReleaseStatusAFLock) != 0;
-            const bool aeLock = (status & kReleaseStatusAELock) != 0;
+            const bool afLock = (status & RELEASE_STATUS_AF_LOCK) != 0;
+            const bool aeLock = (status & RELEASE_STATUS_AE_LOCK) != 0;
             if (afLock || (aeLock && !camera.IsAELockSeparate()))
                 return;
         }
@@ -231,7 +228,7 @@ void KVTCtrlLiveview::ShutdownLiveView(bool releaseSwitchPanel)
         result = camera.StopLiveView(0, 0);
     const bool atLimit = camera.IsThroughZoomAtLimit(m_nZoom);
     if (atLimit)
-        camera.SetThroughImageZoomNotify(1, false, false, kWriteTimeoutMs, 0);
+        camera.SetThroughImageZoomNotify(1, false, false, kBracketPickWriteMs, 0);
     if (seamless)
         result = camera.StopLiveView(0, 1);
     if (result == 0) {
@@ -250,7 +247,7 @@ void KVTCtrlLiveview::ShutdownLiveView(bool releaseSwitchPanel)
 void KVTCtrlLiveview::ResetLiveViewDisplay()
 {
     ReleaseCapturedImage();
-    SetZoom(100, false, true, true, 0);
+    SetZoom(kZoomUnzoomed, false, true, true, 0);
     m_nRotation = m_nDisplayRotation = 3;
     RotateLiveView(false);
     if (m_pCamera)
@@ -289,7 +286,7 @@ bool KVTCtrlLiveview::IsFocusAreaChangeNeeded(const FocusAreaRecord* area)
     long focusMode = 0;
     if (ReadCachedEntry(props, "FocusMode", &focusMode))
         m_lFocusMode = focusMode;
-    if (m_lFocusMode == kManualFocus || (m_lFocusMode == kSinglePointAF && m_pCamera->m_afMode == kSinglePointAF)) {
+    if (m_lFocusMode == kFocusModeManual || (m_lFocusMode == kFocusModeAFS && m_pCamera->m_afMode == kAFModeSingle)) {
         if (m_pCamera->m_afNumberFocusPoint == m_pCamera->GetNumberFocusPointLarge())
             return false;
         return !IsSessionFocusArea(area);

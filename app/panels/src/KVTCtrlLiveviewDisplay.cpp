@@ -8,14 +8,13 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kSinglePointAF = 32769;
 constexpr float kGridAreaFactor = 0.8f;
 constexpr int kGridLimit = 99;
-constexpr long kDefaultFrameWidth = 640, kDefaultFrameHeight = 480;
 
 // The view aspects a view size is matched against, in this order.
 constexpr struct {
@@ -108,7 +107,8 @@ bool KVTCtrlLiveview::GetImageAreaSize(double* width, double* height, bool keepO
     long liveViewSize = 0;
     if (!m_pCamera->IsQM1() && !ReadLong("LiveViewImageSize", &liveViewSize))
         return unknown();
-    long frameWidth = kDefaultFrameWidth, frameHeight = kDefaultFrameHeight, left = 0, right = 0, top = 0, bottom = 0;
+    long frameWidth = liveview::kDefaultFrameWidth, frameHeight = liveview::kDefaultFrameHeight, left = 0, right = 0,
+         top = 0, bottom = 0;
     GetBlackBelts(imageSize, liveViewSize, &frameWidth, &frameHeight, &left, &right, &top, &bottom);
     // A frame the model's table gives no size answers "unknown" rather than dividing by it.
     if (frameWidth <= 0 || frameHeight <= 0)
@@ -142,7 +142,7 @@ bool KVTCtrlLiveview::GetFocusGridArea(double* width, double* height, double vie
     long numberFocusPoint = 0;
     if (m_pCamera && (IsLiveViewRunning() || m_bFocusAreaMode || m_bOperationAreaMode)) {
         numberFocusPoint = NumberFocusPointForState();
-        if (m_pCamera->IsSportsFinderModeOn() && m_nZoom == 100) {
+        if (m_pCamera->IsSportsFinderModeOn() && m_nZoom == kZoomUnzoomed) {
             aspectX = 3;
             aspectY = 2;
         }
@@ -220,7 +220,7 @@ void KVTCtrlLiveview::GetAFAreaPoint(int* x, int* y)
         }
         const long afMode = m_pCamera->IsLiveviewSeamlessSupport() ? static_cast<long>(m_pCamera->m_afMode) : m_lAFMode;
         long aspectX = liveview::TruncToLong(m_fAspectX), aspectY = liveview::TruncToLong(m_fAspectY);
-        if (running && m_pCamera->IsSportsFinderModeOn() && m_nZoom == 100) {
+        if (running && m_pCamera->IsSportsFinderModeOn() && m_nZoom == kZoomUnzoomed) {
             aspectX = 3;
             aspectY = 2;
         }
@@ -252,7 +252,7 @@ void KVTCtrlLiveview::GetSinglePointAFAreaPoint(int* x, int* y)
     std::map<std::string, long> answer;
     if (!ReadMap(
             "AFAreaPoint",
-            {m_pCamera->GetNumberFocusPointLarge(), kSinglePointAF, aspectX, aspectY, FirstFocusSize(kSinglePointAF)},
+            {m_pCamera->GetNumberFocusPointLarge(), kAFModeSingle, aspectX, aspectY, FirstFocusSize(kAFModeSingle)},
             &answer))
         return;
     if (x)

@@ -2,36 +2,25 @@
 // A pick from a zoomed live view takes the camera out of its through-image zoom first and puts zoom, focus area
 // and live view back at its end.
 #include <algorithm>
-#include <cstdio>
 
 #include "LiveViewSupport.h"
 #include "notify/NotifyCodes.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "platform/SectionGuard.h"
+#include "props/DevicePropValue.h"
+#include "props/PropValueCodes.h"
 
 namespace {
 
-constexpr long kSinglePointAF = 0x8001, kKeepAreaAF = 0x8003;
-constexpr long kManualFocus = 1, kSingleAF = 0x8001;
-constexpr long kReleaseStatusAFLock = 0x8000;
 constexpr long kPickWriteMs = 10000, kOrderedWriteMs = 5000, kPlainZoomWriteMs = 1000;
 constexpr int kStopFlagsOnly = 0, kStopForBracketing = 2;
 constexpr long kFocusModeIndexes[] = {0, 1, 2, 4};
-// Release modes: focus in manual focus, focus in single AF, the second model's focus, and the shot itself (with
-// the AF lock held or not).
-constexpr long kReleaseFocusManual[] = {0xA000, 0x10};
-constexpr long kReleaseFocusSingle[] = {0x9300, 0x20};
-constexpr long kReleaseFocusQAr2[] = {0x9100, 1};
-constexpr long kReleaseShootLocked = 0x304, kReleaseShoot = 0x104;
+// The release pairs that focus: in manual focus, in single AF, and the second model's focus in single AF.
+constexpr long kReleaseFocusManual[] = {RELEASE_MF_FOCUS, RELEASE_MF_FOCUS_END};
+constexpr long kReleaseFocusSingle[] = {RELEASE_FOCUS, RELEASE_FOCUS_END};
+constexpr long kReleaseFocusQAr2[] = {RELEASE_AF_LOCK, RELEASE_AF_OFF};
 constexpr ShootMode kShootModeOff = ShootMode{0}, kShootModeAtArea = ShootMode{1};
-
-std::string OrderedKey(long n, const char* name)
-{
-    char key[64];
-    std::snprintf(key, sizeof key, "%04ld:%s", n, name);
-    return key;
-}
 
 bool ReadLongEntry(const DevicePropValueMap& props, const char* name, long* value)
 {
@@ -60,7 +49,7 @@ bool KVTCtrlLiveview::WriteFocusAreaOrdered(const FocusAreaRecord& area)
     DevicePropValueMap props;
     props["FocusArea"].AssignFocusAreaPtr(&area);
     for (long index : kFocusModeIndexes) {
-        DevicePropValue& entry = props[OrderedKey(index, "FocusArea")];
+        DevicePropValue& entry = props[MakeOrderedPropKey(index, "FocusArea")];
         entry.AssignFocusAreaPtr(&area);
         entry.m_vecParams.push_back(index);
     }
@@ -93,7 +82,7 @@ void KVTCtrlLiveview::PutFocusAreaBack(const FocusAreaRecord& saved, bool seamle
 
 void KVTCtrlLiveview::FallBackToUnzoomed()
 {
-    SetZoom(100, true, true, true, 0);
+    SetZoom(kZoomUnzoomed, true, true, true, 0);
     m_pCamera->SetThroughImageZoomNotify(1, false, false, kPickWriteMs, 0);
 }
 
@@ -150,7 +139,7 @@ bool KVTCtrlLiveview::RestorePickThroughZoom(long throughZoom)
             WritePickZoomPosition();
     }
     bool started = true;
-    if (!m_pCamera->m_pRavel->IsAppStartLiveView() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
+    if (!m_pCamera->IsBridgeLiveViewOn() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
         StopLiveView(true, false, true, 0, 0);
         started = false;
     }
@@ -178,7 +167,7 @@ void KVTCtrlLiveview::EndFocusPick(int kind, bool notify)
         }
         bool fallBack = result != 0;
         if (kind == 1) {
-            if (!m_pCamera->m_pRavel->IsAppStartLiveView() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
+            if (!m_pCamera->IsBridgeLiveViewOn() && m_pCamera->StartLiveView(kPickWriteMs, false, 0) != 0) {
                 StopLiveView(true, false, true, 0, 0);
                 fallBack = true;
             }
@@ -233,7 +222,7 @@ bool KVTCtrlLiveview::ApplyFocusArea(const FocusAreaRecord* area, bool notify)
         if (written) {
             const bool singleOnLarge = m_pCamera->m_afNumberFocusPoint == m_pCamera->GetNumberFocusPointLarge() &&
                                        afMode.m_lResult == 0 && afMode.Kind() == kPropKindLong &&
-                                       afMode.GetLong() == kSinglePointAF;
+                                       afMode.GetLong() == kAFModeSingle;
             if (singleOnLarge) {
                 m_nZoomPosX = liveview::Saturate32(area->value[0]);
                 m_nZoomPosY = liveview::Saturate32(area->value[1]);
@@ -294,7 +283,7 @@ bool KVTCtrlLiveview::FocusAtArea(const FocusAreaRecord* area)
         ReadLongEntry(props, "AFMode", &afMode) && IsFocusPointInGrid(area, false)) {
         const FocusAreaRecord saved = m_pCamera->m_afFocusArea;
         bool placed = true;
-        if (afMode != kKeepAreaAF) {
+        if (afMode != kAFModeWideTracking) {
             if (seamless) {
                 WriteFocusAreaEntry(*area, false, kPickWriteMs);
             } else if (ApplySessionFocusArea(*area) != 0) {
@@ -306,9 +295,9 @@ bool KVTCtrlLiveview::FocusAtArea(const FocusAreaRecord* area)
             // Manual focus, as just read, has a pair of its own; otherwise the focus mode the hub last read (single
             // AF until it reads another) takes the single-AF pair, of which one model has its own.
             const long* release = nullptr;
-            if (focusMode == kManualFocus)
+            if (focusMode == kFocusModeManual)
                 release = kReleaseFocusManual;
-            else if (m_lFocusMode == kSingleAF)
+            else if (m_lFocusMode == kFocusModeAFS)
                 release = m_pCamera->IsQAr2() ? kReleaseFocusQAr2 : kReleaseFocusSingle;
             long status = 0;
             const bool released = release && m_pCamera->Shoot(release[0], &status, true, false, kPickWriteMs) == 0 &&
@@ -317,7 +306,7 @@ bool KVTCtrlLiveview::FocusAtArea(const FocusAreaRecord* area)
                 if (!seamless)
                     m_pCamera->BackupAFSettingsAll();
                 answer = true;
-            } else if (afMode != kKeepAreaAF) {
+            } else if (afMode != kAFModeWideTracking) {
                 PutFocusAreaBack(saved, seamless);
             }
         }
@@ -340,7 +329,7 @@ bool KVTCtrlLiveview::ShootAtArea(const FocusAreaRecord* area)
     long releaseStatus = 0, afMode = 0;
     if (!ReadLongEntry(props, "ReleaseStatus", &releaseStatus))
         releaseStatus = 0;
-    const bool keepArea = ReadLongEntry(props, "AFMode", &afMode) && afMode == kKeepAreaAF;
+    const bool keepArea = ReadLongEntry(props, "AFMode", &afMode) && afMode == kAFModeWideTracking;
     if (IsFocusPointInGrid(area, false) && !m_pCamera->IsBulbShoot()) {
         const FocusAreaRecord saved = m_pCamera->m_afFocusArea;
         if (!keepArea) {
@@ -355,7 +344,7 @@ bool KVTCtrlLiveview::ShootAtArea(const FocusAreaRecord* area)
             result = m_pCamera->Shoot(&status, false, false, 0);
         } else {
             long status = 0;
-            const long mode = (releaseStatus & kReleaseStatusAFLock) != 0 ? kReleaseShootLocked : kReleaseShoot;
+            const long mode = (releaseStatus & RELEASE_STATUS_AF_LOCK) != 0 ? RELEASE_LOCKED_SHOT : RELEASE_SINGLE_SHOT;
             result = m_pCamera->Shoot(mode, &status, false, false, 0);
         }
         if (result == 0) {

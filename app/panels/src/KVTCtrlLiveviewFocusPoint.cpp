@@ -9,10 +9,10 @@
 #include "LiveViewSupport.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
+#include "props/PropValueCodes.h"
 
 namespace {
 
-constexpr long kSinglePointAF = 0x8001, kZoneAF = 0x8002;
 constexpr long kMaxGridPoints = 99;
 constexpr std::int64_t kNoPoint = std::numeric_limits<std::int64_t>::min();
 
@@ -89,7 +89,7 @@ void KVTCtrlLiveview::ReadFocusStateOnce()
 {
     if (!m_pCamera || m_pCamera->m_afFocusArea.value[2] >= 1 || !m_pCamera->m_pRavel)
         return;
-    if (m_pCamera->m_pRavel->IsAppStartLiveView() && !m_pCamera->IsLiveviewSeamlessSupport())
+    if (m_pCamera->IsBridgeLiveViewOn() && !m_pCamera->IsLiveviewSeamlessSupport())
         return;
     DevicePropValue area, afMode, points;
     m_pCamera->GetDeviceProp("FocusArea", &area, false);
@@ -122,10 +122,10 @@ bool KVTCtrlLiveview::LayFocusPointGrid(FocusAreaRecord* area, bool fixedSingleP
     std::int64_t size = RememberedFocusArea().value[2];
     if (fixedSize) {
         // The next to last single-point size: a list of fewer than two has none.
-        const long count = focus->GetFocusSizeCount(kSinglePointAF);
+        const long count = focus->GetFocusSizeCount(kAFModeSingle);
         if (count < 2)
             return false;
-        size = focus->GetFocusSizeValue(kSinglePointAF, count - 1);
+        size = focus->GetFocusSizeValue(kAFModeSingle, count - 1);
     }
     area->value[2] = size;
 
@@ -141,12 +141,12 @@ bool KVTCtrlLiveview::LayFocusPointGrid(FocusAreaRecord* area, bool fixedSingleP
     const long sessionAFMode = static_cast<long>(m_pCamera->m_afMode);
     long numberFocusPoint = m_pCamera->GetNumberFocusPointLarge();
     if (!fixedSize && !(fixedSinglePoint && !seamless)) {
-        numberFocusPoint = sessionAFMode == kSinglePointAF ? static_cast<long>(m_pCamera->m_afNumberFocusPoint)
-                                                           : m_pCamera->GetNumberFocusPointSmall();
+        numberFocusPoint = sessionAFMode == kAFModeSingle ? static_cast<long>(m_pCamera->m_afNumberFocusPoint)
+                                                          : m_pCamera->GetNumberFocusPointSmall();
     }
-    const long afMode = fixedSize          ? kSinglePointAF
+    const long afMode = fixedSize          ? kAFModeSingle
                         : seamless         ? sessionAFMode
-                        : fixedSinglePoint ? kSinglePointAF
+                        : fixedSinglePoint ? kAFModeSingle
                                            : static_cast<long>(m_lAFMode);
     const long firstSize = FirstFocusSize(afMode);
     long aspectX = 0, aspectY = 0;
@@ -280,7 +280,7 @@ bool KVTCtrlLiveview::LocateFocusPoint(FocusAreaRecord* area, bool fixedSinglePo
         return false;
     if (area->value[0] == kNoPoint && area->value[1] == kNoPoint)
         return false;
-    const bool zone = m_pCamera->m_afMode == kZoneAF;
+    const bool zone = m_pCamera->m_afMode == kAFModeZone;
     if (!fixedSinglePoint && zone) {
         long x = liveview::Saturate32(area->value[0]), y = liveview::Saturate32(area->value[1]);
         ClampZoneFocusPoint(&x, &y, static_cast<long>(area->value[2]));
@@ -334,7 +334,7 @@ bool KVTCtrlLiveview::LocateFocusPoint(FocusAreaRecord* area, bool fixedSinglePo
                                    (grid.zoomedH / static_cast<double>(grid.camRows)) * (dy - py));
         }
     }
-    if (m_nZoom != 100) {
+    if (m_nZoom != kZoomUnzoomed) {
         const float z = static_cast<float>(m_nZoom) / 100.0f;
         x += width * (1 - z) * 0.5f;
         y += height * (1 - z) * 0.5f;

@@ -9,16 +9,14 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kSinglePointAF = 32769;
-constexpr long kZoneAF = 32770;
 constexpr long kSportsFinderImageSize = 7;
 constexpr double kValidateOne = 10000000.0;  // ValidateAFArea's fixed point: 1.0
 constexpr double kViewAngleOne = 1000000.0;  // ViveAngleRatio's fixed point: 1 %
-constexpr long kDefaultFrameWidth = 640, kDefaultFrameHeight = 480;
 
 }  // namespace
 
@@ -30,7 +28,7 @@ bool KVTCtrlLiveview::NavigatorShowsCameraZoom() const
 
 long KVTCtrlLiveview::FirstFocusSize(long afMode)
 {
-    if (afMode != kSinglePointAF && afMode != kZoneAF)
+    if (afMode != kAFModeSingle && afMode != kAFModeZone)
         return 1;
     LiveViewFocusSettingRole* focus = FocusSetting();
     if (focus && focus->GetFocusSizeCount(afMode) >= 1)
@@ -39,20 +37,20 @@ long KVTCtrlLiveview::FirstFocusSize(long afMode)
     // by the model's own first size, which is not 1 on every model (some count from 0): without the panel's
     // list the hub takes the model's.
     SectionGuard hold(m_csDescCache);
-    const DevicePropDesc* sizes = FindPropDesc(afMode == kSinglePointAF ? "FocusSizeSingle" : "FocusSizeZone");
+    const DevicePropDesc* sizes = FindPropDesc(afMode == kAFModeSingle ? "FocusSizeSingle" : "FocusSizeZone");
     return sizes && !sizes->m_vecValues.empty() ? sizes->m_vecValues.front() : 1;
 }
 
 long KVTCtrlLiveview::NumberFocusPointForState()
 {
     ReadFocusStateOnce();
-    return m_pCamera->m_afMode == kSinglePointAF ? static_cast<long>(m_pCamera->m_afNumberFocusPoint)
-                                                 : m_pCamera->GetNumberFocusPointSmall();
+    return m_pCamera->m_afMode == kAFModeSingle ? static_cast<long>(m_pCamera->m_afNumberFocusPoint)
+                                                : m_pCamera->GetNumberFocusPointSmall();
 }
 
 void KVTCtrlLiveview::AspectForRequest(long* x, long* y)
 {
-    if (m_pCamera && m_pCamera->IsSportsFinderModeOn() && m_nZoom == 100) {
+    if (m_pCamera && m_pCamera->IsSportsFinderModeOn() && m_nZoom == kZoomUnzoomed) {
         *x = 3;
         *y = 2;
         return;
@@ -122,7 +120,7 @@ bool KVTCtrlLiveview::IsFocusPointInGrid(const FocusAreaRecord* area, bool singl
     long afMode = m_pCamera->IsLiveviewSeamlessSupport() ? static_cast<long>(m_pCamera->m_afMode) : m_lAFMode;
     if (singlePoint) {
         numberFocusPoint = m_pCamera->GetNumberFocusPointLarge();
-        afMode = kSinglePointAF;
+        afMode = kAFModeSingle;
     }
     long aspectX = 0, aspectY = 0;
     AspectForRequest(&aspectX, &aspectY);
@@ -145,8 +143,8 @@ void KVTCtrlLiveview::ClampSinglePointFocusPoint(long* x, long* y)
     std::map<std::string, long> answer;
     long maxX = 0, maxY = 0;
     if (ReadMap("AFAreaPoint",
-                {static_cast<long>(m_pCamera->m_afNumberFocusPoint), kSinglePointAF, aspectX, aspectY,
-                 FirstFocusSize(kSinglePointAF)},
+                {static_cast<long>(m_pCamera->m_afNumberFocusPoint), kAFModeSingle, aspectX, aspectY,
+                 FirstFocusSize(kAFModeSingle)},
                 &answer)) {
         if (NavigatorShowsCameraZoom()) {
             maxX = answer["AFAREA_POINT_X"] / 2;
@@ -172,7 +170,7 @@ void KVTCtrlLiveview::ClampZoneFocusPoint(long* x, long* y, long focusSize)
         return;
     float aspectX = 0, aspectY = 0;
     afArea->GetAspectRatio(&aspectX, &aspectY);
-    if (m_pCamera->IsSportsFinderModeOn() && m_nZoom == 100) {
+    if (m_pCamera->IsSportsFinderModeOn() && m_nZoom == kZoomUnzoomed) {
         aspectX = 3;
         aspectY = 2;
     }
@@ -186,8 +184,8 @@ void KVTCtrlLiveview::ClampZoneFocusPoint(long* x, long* y, long focusSize)
         const long ax = liveview::TruncToLong(aspectX), ay = liveview::TruncToLong(aspectY);
         const bool answered = m_pCamera->IsFocusAreaCustomSupport() && m_pCamera->IsFocusAreaCustomMode(focusSize)
                                   ? afArea->GetFocusAreaBounds(focusSize, ax, ay, &range)
-                                  : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kZoneAF, ax, ay,
-                                                                focusSize, &range);
+                                  : afArea->GetAFAreaPointRange(m_pCamera->GetNumberFocusPointSmall(), kAFModeZone, ax,
+                                                                ay, focusSize, &range);
         if (!answered)
             return;
     }
@@ -197,7 +195,7 @@ void KVTCtrlLiveview::ClampZoneFocusPoint(long* x, long* y, long focusSize)
 void KVTCtrlLiveview::GetBlackBelts(long imageSize, long liveViewSize, long* frameWidth, long* frameHeight, long* left,
                                     long* right, long* top, long* bottom)
 {
-    if (m_pCamera && m_pCamera->IsSportsFinderModeOn() && m_nZoom == 100)
+    if (m_pCamera && m_pCamera->IsSportsFinderModeOn() && m_nZoom == kZoomUnzoomed)
         imageSize = kSportsFinderImageSize;
     std::map<std::string, long> answer;
     if (!ReadMap("BlackBeltSize", {imageSize, liveViewSize}, &answer))
@@ -224,7 +222,7 @@ void KVTCtrlLiveview::GetLiveViewFrameSize(double* width, double* height)
     const long imageSize = GetImageSizeCode();
     if (imageSize == -1)
         return;
-    long frameWidth = kDefaultFrameWidth, frameHeight = kDefaultFrameHeight;
+    long frameWidth = liveview::kDefaultFrameWidth, frameHeight = liveview::kDefaultFrameHeight;
     GetLiveViewPixelSize(imageSize, m_lLiveViewImageSizeRequest, &frameWidth, &frameHeight);
     *width = static_cast<double>(frameWidth);
     *height = static_cast<double>(frameHeight);
@@ -284,7 +282,7 @@ double KVTCtrlLiveview::GetImageAreaRatio()
     long liveViewSize = 0;
     if (!m_pCamera->IsQM1() && !ReadLong("LiveViewImageSize", &liveViewSize))
         return 1.0;
-    long frameWidth = kDefaultFrameWidth, frameHeight = kDefaultFrameHeight;
+    long frameWidth = liveview::kDefaultFrameWidth, frameHeight = liveview::kDefaultFrameHeight;
     GetLiveViewPixelSize(imageSize, liveViewSize, &frameWidth, &frameHeight);
     if (frameWidth <= 0 || frameHeight <= 0)
         return 1.0;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float kCameraZoomCellShare = 0.035f;
-
 // a / b, or 0 where b is 0.
 double Ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
@@ -41,7 +39,7 @@ void KVTCtrlLiveviewNav::OnNotify(std::uint64_t code, std::uint64_t)
     case NOTIFY_DISCONNECTED: ClearFrame(); break;
     case NOTIFY_LIVEVIEW_FRAME:
         // The hub has left its frame lock, and the next frame comes only after this call returns.
-        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && m_nZoom == 100) {
+        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && m_nZoom == kZoomUnzoomed) {
             SectionGuard hold(m_csFrame);
             m_FrameSize = hub->GetLiveViewImageSize();
             std::memcpy(m_Frame.get(), hub->GetLiveViewImage(), kLiveViewBufferSize);
@@ -130,7 +128,7 @@ void KVTCtrlLiveviewNav::PlaceMarker(double positionX, double positionY)
     const int columns = hub->GetDefaultGridColumns(), rows = hub->GetDefaultGridRows();
     double cellWidth = Ratio(pictureWidth, columns), cellHeight = Ratio(pictureHeight, rows);
     if (!qm1 && m_bCameraZoomDisplay)
-        cellWidth = cellHeight = kCameraZoomCellShare * static_cast<float>(m_dViewWidth);
+        cellWidth = cellHeight = liveview::kCameraZoomCellShare * static_cast<float>(m_dViewWidth);
     double left = m_dViewWidth / 2, top = m_dViewHeight / 2;
     if (m_bCameraZoomDisplay) {
         double areaWidth = m_dViewWidth, areaHeight = m_dViewHeight;
@@ -263,7 +261,7 @@ void KVTCtrlLiveviewNav::Step(bool horizontal, int edgeCode, int sign)
     // A grid cell of the picture; while live view runs, a share of the view's width that the edge code scales.
     double step = Ratio(picture, horizontal ? hub->GetDefaultGridColumns() : hub->GetDefaultGridRows());
     if (!(m_pCamera && m_pCamera->IsQM1()) && running)
-        step = edgeCode * kCameraZoomCellShare * static_cast<float>(m_dViewWidth);
+        step = edgeCode * liveview::kCameraZoomCellShare * static_cast<float>(m_dViewWidth);
     if (sign > 0) {
         const double limit = running ? (view - picture) / 2 + picture : view;
         position += step;
@@ -355,7 +353,7 @@ bool KVTCtrlLiveviewNav::HubLiveViewRunning() { return Hub() && Hub()->IsLiveVie
 bool KVTCtrlLiveviewNav::BridgeLiveViewRunning()
 {
     CKVCamera* camera = CKVCamera::GetInstance();
-    return camera && camera->m_pRavel && camera->m_pRavel->IsAppStartLiveView() != 0;
+    return camera && camera->IsBridgeLiveViewOn();
 }
 
 void KVTCtrlLiveviewNav::HubEnterFrameLock()

@@ -8,7 +8,9 @@
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 using liveview::HandTo;
@@ -19,7 +21,6 @@ namespace {
 constexpr long kAppZoomOne = 100000000;  // APP_ZOOM's fixed point: 1.0
 constexpr int kDefaultLadder[] = {100, 160, 250, 400, 600, 1000};
 constexpr long kDefaultStepCount = 6;
-constexpr long kZoomWriteBudgetMs = 10000;
 constexpr long kSettingWriteBudgetMs = 5000;
 constexpr RunningFunction kLocalRestartFunction{2};
 
@@ -60,7 +61,7 @@ long KVTCtrlLiveview::StartLiveView(long timeoutMs)
     if (!qm1 && m_pCamera->IsThroughZoomOverLimit(m_nZoom))
         ApplyZoom(m_nZoom, false, true, 0);
     bool needsPCPriority = false;
-    if (m_pCamera->GetAppCameraPriorityMode(0, 1) == 1 && m_pCamera->IsTempPCPriorityModeSupport()) {
+    if (m_pCamera->GetAppCameraPriorityMode(0, 1) == kPriorityCamera && m_pCamera->IsTempPCPriorityModeSupport()) {
         m_pCamera->SetForceMode();
         needsPCPriority = true;
     }
@@ -73,7 +74,7 @@ long KVTCtrlLiveview::StartLiveView(long timeoutMs)
         if (m_pCamera->IsReleaseExSupport() && !seamless && m_pCamera->IsSetDriveModeSupport())
             m_pCamera->UpdateDriveModeCache(false);
         if (!seamless) {
-            const long r = m_pCamera->SetAppCameraPriorityMode(2, 500, 0, 0);
+            const long r = m_pCamera->SetAppCameraPriorityMode(kPriorityPC, 500, 0, 0);
             if (r != 0)
                 return r;
         }
@@ -116,12 +117,12 @@ long KVTCtrlLiveview::StopLiveView(bool notify, long, bool lockPolling, long tim
     if (seamless)
         m_pCamera->SetForceMode();
     const long r = m_pCamera->StopLiveView(timeoutMs, static_cast<int>(function));
-    if (m_nZoom != 100) {
+    if (m_nZoom != kZoomUnzoomed) {
         // The zoom value survives the stop; the camera goes back to through-image zoom 1.
         if (!seamless)
             PrepareZoomChange(100);
         if (m_pCamera->IsThroughZoomOverLimit(m_nZoom))
-            m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomWriteBudgetMs, 1);
+            m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, 1);
         m_dAppZoom = -1.0;
         SetZoom(m_nZoom, false, true, true, 0);
     }
@@ -159,7 +160,7 @@ void KVTCtrlLiveview::SetZoomVariant(int zoom, bool notify, bool notifySelf, boo
                                      long function, bool navigatorFirst)
 {
     const std::int32_t oldX = m_nZoomPosX, oldY = m_nZoomPosY;
-    if (zoom == 100)
+    if (zoom == kZoomUnzoomed)
         m_nZoomPosX = m_nZoomPosY = 0;
     if (m_pCamera && m_pCamera->m_pRavel && IsLiveViewRunning()) {
         // The polling lock is taken whether or not this thread holds it already: it is recursive, and the
@@ -215,11 +216,11 @@ long KVTCtrlLiveview::ApplyZoom(int zoom, bool notify, bool takeCameraArea, long
     }
     m_dAppZoom = static_cast<double>(app) / kAppZoomOne;
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
-    if (zoom != 100) {
+    if (zoom != kZoomUnzoomed) {
         DevicePropValue area;
         m_pCamera->GetDeviceProp("FocusArea", &area, false);
         if (area.m_lResult == 0 && area.Kind() == kPropKindFocusArea && zoom >= 101 &&
-            (seamless || (m_nZoom == 100 && takeCameraArea))) {
+            (seamless || (m_nZoom == kZoomUnzoomed && takeCameraArea))) {
             const FocusAreaRecord* record = area.GetFocusArea();
             StoreZoomPosition(record->value[0], record->value[1]);
         }
@@ -241,7 +242,7 @@ long KVTCtrlLiveview::ApplyZoom(int zoom, bool notify, bool takeCameraArea, long
     } else {
         m_nZoomPosX = m_nZoomPosY = 0;
     }
-    const long r = m_pCamera->SetThroughImageZoomNotify(through, IsLiveViewRunning(), notify, kZoomWriteBudgetMs,
+    const long r = m_pCamera->SetThroughImageZoomNotify(through, IsLiveViewRunning(), notify, kZoomTimeoutMs,
                                                         static_cast<int>(function));
     if (r == 0)
         m_lThroughImageZoom = through;

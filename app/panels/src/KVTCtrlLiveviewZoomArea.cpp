@@ -8,6 +8,8 @@
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/LiveViewNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 using liveview::HandTo;
@@ -15,12 +17,8 @@ using liveview::PollingLock;
 
 namespace {
 
-constexpr long kSinglePointAF = 32769;
-constexpr long kWriteBudgetMs = 5000;
 constexpr long kCameraAreaBudgetMs = 1000;
-constexpr long kZoomWriteBudgetMs = 10000;
 constexpr double kGridStepShare = 0.05;
-constexpr float kCameraZoomCellShare = 0.035f;
 
 // The clamp of a position into [-size/2, size/2], halves truncated towards 0.
 std::int32_t ClampToRange(std::int32_t position, long size)
@@ -41,7 +39,7 @@ bool KVTCtrlLiveview::WriteFocusAreaAtZoomPosition()
 {
     DevicePropValueMap props;
     props["FocusArea"].AssignFocusArea(FocusAreaRecord{{m_nZoomPosX, m_nZoomPosY, RememberedFocusArea().value[2]}});
-    m_pCamera->SetDeviceProp(props, true, kWriteBudgetMs, true);
+    m_pCamera->SetDeviceProp(props, true, kWriteTimeoutMs, true);
     return IsAllPropValueValid(props);
 }
 
@@ -131,7 +129,7 @@ bool KVTCtrlLiveview::MoveZoomPosStep(bool xAxis, int sign, bool fromNavigator)
 
 void KVTCtrlLiveview::MoveZoomPositionByKey(int direction)
 {
-    if (m_nZoom == 100 || !m_pCamera || !m_pCamera->IsFocusPointChangeable())
+    if (m_nZoom == kZoomUnzoomed || !m_pCamera || !m_pCamera->IsFocusPointChangeable())
         return;
     const bool cameraZoomDisplay = NavigatorShowsCameraZoom();
     std::int32_t x = m_nZoomPosX, y = m_nZoomPosY;
@@ -197,8 +195,8 @@ long KVTCtrlLiveview::ApplyZoomPositionToCamera()
     LiveViewFocusSettingRole* focus = FocusSetting();
     if (focus && current.m_lResult == 0 && current.Kind() == kPropKindFocusArea) {
         const long read = static_cast<long>(current.GetFocusArea()->value[2]);
-        const long count = focus->GetFocusSizeCount(kSinglePointAF);
-        if (count >= 1 && focus->GetFocusSizeValue(kSinglePointAF, 1) <= read && read <= count)
+        const long count = focus->GetFocusSizeCount(kAFModeSingle);
+        if (count >= 1 && focus->GetFocusSizeValue(kAFModeSingle, 1) <= read && read <= count)
             size = read;
     }
     const FocusAreaRecord area{{m_nZoomPosX, m_nZoomPosY, size}};
@@ -224,9 +222,9 @@ long KVTCtrlLiveview::ApplyZoomPositionToCamera()
         long through = 1;
         if (!LookupZoomParams(m_nZoom, &through, nullptr))
             through = 1;
-        if (m_pCamera->SetThroughImageZoomNotify(through, true, false, kZoomWriteBudgetMs, 0) == -1) {
-            SetZoom(100, true, true, true, 0);
-            m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomWriteBudgetMs, 0);
+        if (m_pCamera->SetThroughImageZoomNotify(through, true, false, kZoomTimeoutMs, 0) == -1) {
+            SetZoom(kZoomUnzoomed, true, true, true, 0);
+            m_pCamera->SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, 0);
         }
     }
     return r;
@@ -330,7 +328,7 @@ void KVTCtrlLiveview::UpdateNavigatorMarker(bool quiet)
     nav->GetMarker(&top, &left, &markerWidth, &markerHeight);
     double cellWidth = columns > 0 ? pictureWidth / columns : 0, cellHeight = rows > 0 ? pictureHeight / rows : 0;
     if (IsLiveViewRunning())
-        cellWidth = cellHeight = kCameraZoomCellShare * static_cast<float>(viewWidth);
+        cellWidth = cellHeight = liveview::kCameraZoomCellShare * static_cast<float>(viewWidth);
     double x = m_nZoomPosX, y = m_nZoomPosY;
     ScaleOffsetForEqualZoom(&x, &y);
     nav->SetMarkerPosition(quiet, y * cellHeight + viewHeight / 2 - markerHeight / 2,

@@ -2,13 +2,8 @@
 
 #include "panels/PanelControlIds.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
-
-namespace {
-
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-
-}  // namespace
 
 KVTCtrlPriority::KVTCtrlPriority() : KVTController(PANEL_ID_PRIORITY) {}
 
@@ -17,7 +12,7 @@ void KVTCtrlPriority::OnNotify(std::uint64_t code, std::uint64_t)
     if (code != NOTIFY_CAMERA_SETTINGS_CHANGED)
         return;
     if (m_pCamera) {
-        if (!m_pCamera->m_pRavel || !m_pCamera->m_pRavel->IsAppStartLiveView()) {
+        if (!m_pCamera->IsBridgeLiveViewOn()) {
             SectionGuard hold(m_csDescCache);
             ClearDevicePropDescMap(m_DescCache);
             m_pCamera->GetDevicePropDescs(m_DescCache, true, false, false);

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kFocusStart = 1, kFocusEnd = 2;
 constexpr long kFocusRangeTimeoutMs = 500;
-constexpr long kZoomTimeoutMs = 10000;
 constexpr int kDefaultExposureCount = 3;
 constexpr int kStopForPick = 2;
 constexpr std::uint64_t kReportEnabled = 0x8000006A, kReportDisabled = 0x80000069;
@@ -131,7 +130,7 @@ bool KVTCtrlSequentialShooting::CheckAvailable(long priorityMode, const RSDK_Dev
 {
     if (!device || device->strModelName[0] == '\0' || !m_pCamera || m_pCamera->IsCommonModel())
         return false;
-    if (priorityMode != sequence::kPCPriority && !m_pCamera->IsTempPCPriorityModeSupport())
+    if (priorityMode != kPriorityPC && !m_pCamera->IsTempPCPriorityModeSupport())
         return false;
     return KVTController::CheckAvailable(priorityMode, device);
 }
@@ -433,7 +432,7 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
     if (!on) {
         ResetFocusBracket();
     } else {
-        KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+        KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
         const bool seamless = camera.IsLiveviewSeamlessSupport();
         long zoom = static_cast<long>(camera.m_throughImageZoom);
         const bool switched = camera.SetTempPCPriorityMode(sequence::kSequenceRefresh) != 0;
@@ -466,11 +465,12 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
         if (liveViewWasOn) {
             if (afResult == 0)
                 liveViewResult = camera.StartLiveView(0, false, 0);
-            if (afResult != 0 || liveViewResult != 0)
+            if ((afResult != 0 || liveViewResult != 0) && hub)
                 hub->StopLiveView(true, 1, true, 0, 0);
         }
         if ((afResult != 0 || liveViewResult != 0 || zoomResult != 0) && !seamless) {
-            hub->SetZoom(100, true, true, true, 0);
+            if (hub)
+                hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
             camera.SetThroughImageZoomNotify(1, false, false, kZoomTimeoutMs, 0);
         }
         FocusPosRange range;
@@ -489,7 +489,7 @@ void KVTCtrlSequentialShooting::SetFocusBKTOn(bool on, bool notify)
             m_bFocusBKTOn = 0;
         }
         if (switched)
-            camera.SetAppCameraPriorityMode(sequence::kCameraPriority, 0, 0, 0);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     UpdateShootingPanel();
     OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
@@ -514,17 +514,22 @@ int KVTCtrlSequentialShooting::SetFocusPosPicking(int which, bool on)
     if (!m_pCamera)
         return 0;
     CKVCamera& camera = *m_pCamera;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
     const bool seamless = camera.IsLiveviewSeamlessSupport();
     if (on) {
+        if (!hub) {
+            // Without a hub there is no live view to pick a position in.
+            m_bPickingStart = m_bPickingEnd = 0;
+            return 0;
+        }
         hub->OnNotify(LV_NOTIFY_FOCUS_PICK_STARTED, 0);
         camera.SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
-        if (hub->GetZoom() != 100)
-            hub->SetZoom(100, false, true, true, 0);
+        if (hub->GetZoom() != kZoomUnzoomed)
+            hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
         if (seamless)
             hub->SetForceEqualZoom(1, 1);
         if (!hub->IsLiveViewRunning()) {
-            const bool priorityToChange = camera.GetAppCameraPriorityMode(false, true) == sequence::kCameraPriority &&
+            const bool priorityToChange = camera.GetAppCameraPriorityMode(false, true) == kPriorityCamera &&
                                           camera.IsTempPCPriorityModeSupport();
             if (hub->StartLiveView(0) != 0) {
                 m_bPickingStart = m_bPickingEnd = 0;
@@ -539,17 +544,20 @@ int KVTCtrlSequentialShooting::SetFocusPosPicking(int which, bool on)
         return 0;
     }
     camera.SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
-    if (seamless)
-        hub->SetForceEqualZoom(0, 1);
+    if (hub) {
+        hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
+        if (seamless)
+            hub->SetForceEqualZoom(0, 1);
+    }
     if (m_bLiveViewStartedForPick) {
-        hub->StopLiveView(true, 1, true, 0, kStopForPick);
+        if (hub)
+            hub->StopLiveView(true, 1, true, 0, kStopForPick);
         m_bLiveViewStartedForPick = 0;
     }
     if (m_bPriorityChangedForPick) {
         m_bPriorityChangedForPick = 0;
         if (!seamless)
-            camera.SetAppCameraPriorityMode(sequence::kCameraPriority, 0, 0, 0);
+            camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     return 0;
 }
@@ -560,18 +568,18 @@ void KVTCtrlSequentialShooting::SetFocusBKTPosFromCamera(int which)
         return;
     CKVCamera& camera = *m_pCamera;
     CameraConditionBlock block{};
-    if (camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false) == 0 &&
-        block.focusPos.result == 0 && Fits32(block.focusPos.value)) {
+    if (camera.ReadCameraCondition(block) == 0 && block.focusPos.result == 0 && Fits32(block.focusPos.value)) {
         (which == kFocusStart ? m_nFocusStart : m_nFocusEnd) = static_cast<int>(block.focusPos.value);
         ApplyFocusRule();
     }
     m_bPickingStart = m_bPickingEnd = 0;
-    KVTCtrlLiveview* hub = KVTCtrlLiveview::GetInstance();
-    if (camera.IsLiveviewSeamlessSupport())
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (hub && camera.IsLiveviewSeamlessSupport())
         hub->SetForceEqualZoom(0, 1);
     OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
     camera.SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
+    if (hub)
+        hub->OnNotify(LV_NOTIFY_FOCUS_PICK_ENDED, 0);
 }
 
 // ---- The sequence ----

@@ -15,14 +15,13 @@
 
 namespace {
 
+using sequence::kAFTimeoutMs;
 using sequence::kReleaseTimeoutMs;
 using sequence::kSequenceFunction;
 using sequence::kSequenceRefresh;
-using sequence::kZoomTimeoutMs;
 
 enum AEModeCode : long { kAEManual = 1, kAEAperture = 3, kAEShutter = 4, kAEProgram = 6 };
 constexpr long kDynamicRangeAuto = 65535, kDynamicRange100 = 100;
-constexpr long kAFTimeoutMs = 10000;
 constexpr long kErrorAnalysePauseMs = 1500;
 // The special last shutter code (bulb or time), which bracketing never uses.
 constexpr long kSpecialShutterCode = -1;
@@ -171,7 +170,7 @@ std::uint64_t KVTCtrlSequentialShooting::GetCurrentCapIndex(const std::string& n
 void KVTCtrlSequentialShooting::BackupExposureSettings(long backup[7])
 {
     CameraConditionBlock block{};
-    m_pCamera->ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    m_pCamera->ReadCameraCondition(block);
     {
         SectionGuard hold(m_csValueCache);
         for (const char* name : kBackupNames)
@@ -193,7 +192,7 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
     if (read[kDynamicRange] && backup[kDynamicRange] == kDynamicRangeAuto)
         SetPropValue("DynamicRange", kDynamicRange100, kReleaseTimeoutMs);
     RunAFLock afLock(camera);
-    if (backup[kFocusMode] != sequence::kManualFocus) {
+    if (backup[kFocusMode] != kFocusModeManual) {
         if (camera.IsQM1()) {
             debugmsg("DUMMY Shooting.");
             int status = 0;
@@ -202,7 +201,7 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
         } else {
             afLock.Take();
         }
-        SetPropValue("FocusMode", sequence::kManualFocus, kReleaseTimeoutMs);
+        SetPropValue("FocusMode", kFocusModeManual, kReleaseTimeoutMs);
     }
     if (!read[kSensitivity] || backup[kSensitivity] < 0) {
         // Exposure bracketing needs a fixed sensitivity.
@@ -211,14 +210,14 @@ void KVTCtrlSequentialShooting::ExposureBKTShoot(const long backup[7], const boo
     }
     SetPropValue("ExposureBias", 0, kReleaseTimeoutMs);
     CameraConditionBlock block{};
-    camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+    camera.ReadCameraCondition(block);
     if (backup[kAEMode] != kAEManual) {
         SetPropValue("AEMode", kAEManual, kReleaseTimeoutMs);
         if (block.condition.lShutterSpeedResult == 0)
             SetPropValue("ShutterSpeed", static_cast<long>(block.condition.lShutterSpeed), kReleaseTimeoutMs);
         if (block.condition.lApertureResult == 0)
             SetPropValue("Aperture", static_cast<long>(block.condition.lAperture), kReleaseTimeoutMs);
-        camera.ReadCameraCondition(reinterpret_cast<std::uint8_t*>(&block), false, false);
+        camera.ReadCameraCondition(block);
     }
     NotifyFromWorker(NOTIFY_CAMERA_SETTINGS_CHANGED);
     m_bInSequence = true;
@@ -344,8 +343,8 @@ long KVTCtrlSequentialShooting::FocusBKTShoot()
     SetPropValue("ExposureBias", 0, kReleaseTimeoutMs);
     if (GetPropValue("DynamicRange") == kDynamicRangeAuto)
         SetPropValue("DynamicRange", kDynamicRange100, kReleaseTimeoutMs);
-    if (GetPropValue("FocusMode") != sequence::kManualFocus)
-        SetPropValue("FocusMode", sequence::kManualFocus, kReleaseTimeoutMs);
+    if (GetPropValue("FocusMode") != kFocusModeManual)
+        SetPropValue("FocusMode", kFocusModeManual, kReleaseTimeoutMs);
     if (!m_run.hasFocusRange)
         return finish(0);
     const FocusPosRange& range = m_run.focusRange;
@@ -431,10 +430,10 @@ void KVTCtrlSequentialShooting::BKTShoot_Exec()
         camera.ApplyAFSettings(kAFTimeoutMs);
     long focusModeAtStart = 0;
     const bool continuousAF = sequence::CachedLong(camera, "FocusMode", &focusModeAtStart) &&
-                              focusModeAtStart == sequence::kContinuousAF;
+                              focusModeAtStart == kFocusModeAFC;
     bool afOk = true;
     if (continuousAF) {
-        afOk = sequence::WriteFocusModeWait(camera, sequence::kSingleAF);
+        afOk = sequence::WriteFocusModeWait(camera, kFocusModeAFS);
         debugmsg(afOk ? "KVTCtrlSequentialShooting::BKTShoot_Exec SetFocusMode AF-S"
                       : "KVTCtrlSequentialShooting::BKTShoot_Exec SetFocusMode AF-S error");
     }
@@ -450,13 +449,13 @@ void KVTCtrlSequentialShooting::BKTShoot_Exec()
             if (read[index])
                 SetPropValue(kBackupNames[index], backup[index], kReleaseTimeoutMs);
         if (continuousAF) {
-            debugmsg(sequence::WriteFocusModeWait(camera, sequence::kContinuousAF)
+            debugmsg(sequence::WriteFocusModeWait(camera, kFocusModeAFC)
                          ? "KVTCtrlSequentialShooting::BKTShoot_Exec SetFocusMode AF-C"
                          : "KVTCtrlSequentialShooting::BKTShoot_Exec SetFocusMode AF-C error");
         }
     }
     if (switched && seamless)
-        camera.SetAppCameraPriorityMode(sequence::kCameraPriority, 0, 1, kSequenceRefresh);
+        camera.SetAppCameraPriorityMode(kPriorityCamera, 0, 1, kSequenceRefresh);
     if (restoreAF)
         camera.ApplyAFModeSettings(kAFTimeoutMs);
     if (seamless) {

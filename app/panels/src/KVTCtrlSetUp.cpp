@@ -3,24 +3,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ControllerLiveView.h"
-#include "SettingsLiveView.h"
 #include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/DebugLog.h"
 #include "platform/PathUtils.h"
 #include "platform/SectionGuard.h"
 #include "platform/TextFields.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-constexpr long kPrioritySwitchMs = 500, kZoomTimeoutMs = 10000, kRestartTimeoutMs = 10000;
-constexpr int kZoomNone = 100;
-constexpr int kBackupLock = 7;
+constexpr long kPrioritySwitchMs = 500, kRestartTimeoutMs = 10000;
 // The live-view functions of the settings blob's and the frame guide's live-view changes.
 constexpr int kFunctionBackup = 4, kFunctionFrameGuideEnd = 2;
 constexpr long kResetAll = 1;
@@ -96,8 +93,9 @@ long KVTCtrlSetUp::ResetSetting(long value)
     if (result != 0)
         return result;
     m_pCamera->m_bTempFocusPoint = 0;
-    if (value == kResetAll && controllerhub::IsLiveViewRunning()) {
-        controllerhub::SetZoom(kZoomNone, false, true, true, 0);
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (value == kResetAll && hub && hub->IsLiveViewRunning()) {
+        hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
         if (!m_pCamera->IsLiveviewSeamlessSupport())
             m_pCamera->BackupAFSettingsAll();
     }
@@ -177,16 +175,19 @@ long KVTCtrlSetUp::StartFrameGuideLiveView()
     m_bPriorityChangedForFrameGuide = false;
     m_bLiveViewStartedForFrameGuide = false;
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
-    if (controllerhub::IsLiveViewRunning()) {
-        controllerhub::SetZoom(kZoomNone, false, true, false, 0);
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (hub && hub->IsLiveViewRunning()) {
+        hub->SetZoom(kZoomUnzoomed, false, true, false, 0);
         if (seamless)
-            settingshub::SetForceEqualZoom(1, 0);
+            hub->SetForceEqualZoom(1, 0);
         return 0;
     }
     m_pCamera->SetForceMode();
-    controllerhub::SetZoom(kZoomNone, false, true, true, 0);
-    if (seamless)
-        settingshub::SetForceEqualZoom(1, 0);
+    if (hub) {
+        hub->SetZoom(kZoomUnzoomed, false, true, true, 0);
+        if (seamless)
+            hub->SetForceEqualZoom(1, 0);
+    }
     if (CurrentPriority() == kPriorityCamera && !seamless) {
         if (m_pCamera->IsReleaseExSupport() && m_pCamera->IsSetDriveModeSupport())
             m_pCamera->UpdateDriveModeCache(true);
@@ -194,7 +195,7 @@ long KVTCtrlSetUp::StartFrameGuideLiveView()
             return -1;
         m_bPriorityChangedForFrameGuide = true;
     }
-    if (settingshub::StartLiveView(0) != 0) {
+    if (!hub || hub->StartLiveView(0) != 0) {
         if (m_bPriorityChangedForFrameGuide) {
             m_pCamera->SetAppCameraPriorityMode(kPriorityCamera, kPrioritySwitchMs, 0, 0);
             m_bPriorityChangedForFrameGuide = false;
@@ -210,12 +211,13 @@ void KVTCtrlSetUp::EndFrameGuideLiveView()
 {
     if (!m_pCamera)
         return;
-    if (m_pCamera->IsLiveviewSeamlessSupport())
-        settingshub::SetForceEqualZoom(0, 0);
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    if (hub && m_pCamera->IsLiveviewSeamlessSupport())
+        hub->SetForceEqualZoom(0, 0);
     if (m_pCamera->IsCommonModel())
         return;
-    if (m_bLiveViewStartedForFrameGuide)
-        controllerhub::StopLiveView(true, 1, true, 0, kFunctionFrameGuideEnd);
+    if (hub && m_bLiveViewStartedForFrameGuide)
+        hub->StopLiveView(true, 1, true, 0, kFunctionFrameGuideEnd);
     if (m_bPriorityChangedForFrameGuide) {
         m_pCamera->SetAppCameraPriorityMode(kPriorityCamera, kPrioritySwitchMs, 0, 0);
         m_bPriorityChangedForFrameGuide = false;
@@ -293,12 +295,13 @@ long KVTCtrlSetUp::SetAdobeRGBFilenamePrefix(const char* text) { return WriteStr
 void KVTCtrlSetUp::SetForceMode()
 {
     if (CurrentPriority() == kPriorityCamera)
-        WriteLong("ForceMode", 1);
+        WriteLong("ForceMode", kForceModeOn);
 }
 
 long KVTCtrlSetUp::PauseLiveView()
 {
-    m_bLiveViewWasOn = controllerhub::IsLiveViewRunning();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    m_bLiveViewWasOn = hub && hub->IsLiveViewRunning();
     if (!m_bLiveViewWasOn || !m_pCamera)
         return 0;
     const long result = m_pCamera->StopLiveView(0, 0);
@@ -317,7 +320,8 @@ long KVTCtrlSetUp::ResumeLiveView()
         m_pCamera->SetThroughImageZoomNotify(static_cast<long>(m_lSavedZoom), false, false, kZoomTimeoutMs, 0);
     const long started = m_pCamera->StartLiveView(kRestartTimeoutMs, false, 0);
     if (started != 0) {
-        controllerhub::StopLiveView(true, 1, false, 0, 0);
+        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+            hub->StopLiveView(true, 1, false, 0, 0);
         return started;
     }
     if (seamless && m_lSavedZoom != 1 &&
@@ -335,12 +339,13 @@ std::unique_ptr<std::uint8_t[]> KVTCtrlSetUp::GetBackupSettings(long* size)
     if (!m_pCamera)
         return nullptr;
     debugmsg("%s EnterCriticalSectionForBackup", "GetBackupSettings");
-    m_pCamera->EnterCriticalSectionForBackup(kBackupLock);
+    m_pCamera->EnterCriticalSectionForBackup(kBackupLockEverything);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     LiveViewBackupState state;
-    const bool liveView = controllerhub::IsLiveViewRunning();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    const bool liveView = hub && hub->IsLiveViewRunning();
     if (liveView)
-        controllerhub::BackupLiveViewState(&state, kFunctionBackup);
+        hub->BackupLiveViewState(&state, kFunctionBackup);
 
     std::unique_ptr<std::uint8_t[]> blob;
     KVTCtrlCamera* controller = KVTCtrlCamera::Current();
@@ -372,9 +377,9 @@ std::unique_ptr<std::uint8_t[]> KVTCtrlSetUp::GetBackupSettings(long* size)
     }
 
     if (liveView)
-        controllerhub::RestoreLiveViewState(&state, kFunctionBackup);
+        hub->RestoreLiveViewState(&state, kFunctionBackup);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    m_pCamera->LeaveCriticalSectionForBackup(kBackupLock);
+    m_pCamera->LeaveCriticalSectionForBackup(kBackupLockEverything);
     debugmsg("%s LeaveCriticalSectionForBackup", "GetBackupSettings");
     return blob;
 }
@@ -393,7 +398,8 @@ long KVTCtrlSetUp::SetBackupSettings(const std::uint8_t* blob, long size, int* f
     }
     const bool seamless = m_pCamera->IsLiveviewSeamlessSupport();
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
-    m_bLiveViewWasOn = controllerhub::IsLiveViewRunning();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    m_bLiveViewWasOn = hub && hub->IsLiveViewRunning();
     m_lSavedZoom = 1;
     if (m_bLiveViewWasOn && seamless) {
         m_lSavedZoom = m_pCamera->m_throughImageZoom;
@@ -439,21 +445,23 @@ long KVTCtrlSetUp::SetBackupSettings(const std::uint8_t* blob, long size, int* f
 
 void KVTCtrlSetUp::RestartLiveViewAfterBackup()
 {
-    const auto restart = [this](bool fallback) {
-        if (m_pCamera->StartLiveView(kRestartTimeoutMs, false, kFunctionBackup) != 0 && fallback)
-            controllerhub::StopLiveView(true, 1, true, 0, kFunctionBackup);
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    const auto restart = [this, hub](bool fallback) {
+        if (m_pCamera->StartLiveView(kRestartTimeoutMs, false, kFunctionBackup) != 0 && fallback && hub)
+            hub->StopLiveView(true, 1, true, 0, kFunctionBackup);
     };
     if (m_lSavedZoom == 1) {
         restart(true);
     } else if (m_pCamera->IsLiveviewSeamlessSupport()) {
-        controllerhub::SetZoom(kZoomNone, false, true, true, kFunctionBackup);
+        if (hub)
+            hub->SetZoom(kZoomUnzoomed, false, true, true, kFunctionBackup);
         restart(true);
     } else {
         m_pCamera->BackupAFSettingsAll();
-        if (!settingshub::SetSinglePointAFForZoom()) {
+        if (!hub || !hub->SetSinglePointAFForZoom()) {
             restart(false);
         } else if (m_pCamera->CopyAFSettingsToAllModes() == 0) {
-            controllerhub::SetZoom(kZoomNone, false, true, true, kFunctionBackup);
+            hub->SetZoom(kZoomUnzoomed, false, true, true, kFunctionBackup);
             restart(true);
         } else {
             restart(true);

@@ -1,20 +1,15 @@
 #include "panels/KVTCtrlShootingSettings.h"
 
-#include "ControllerLiveView.h"
-#include "SettingsLiveView.h"
 #include "panels/KVTCtrlLiveview.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
 #include "platform/DebugLog.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
-
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-constexpr int kZoomNone = 100;
-constexpr int kBackupLock = 7;
 
 const std::vector<std::string> kWatchedNames = {"DriveMode", "SportsFinderMode", "MeteringMode",
                                                 "ISMode",    "CropMode",         "DigitalTeleconverter"};
@@ -38,7 +33,8 @@ void KVTCtrlShootingSettings::OnNotify(std::uint64_t code, std::uint64_t)
         const std::int64_t seen = cropMode == -1 ? 0 : cropMode;
         if (!m_pCamera->IsMovieMode() && !m_pCamera->IsForceEqualZoom() && seen != m_lCropModeSeen) {
             m_lCropModeSeen = seen;
-            controllerhub::SetZoom(kZoomNone, true, true, false, 0);
+            if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
+                hub->SetZoom(kZoomUnzoomed, true, true, false, 0);
         }
         if (m_pCamera->GetAppCameraPriorityMode(false, true) == kPriorityCamera && m_pCamera->IsReleaseExSupport() &&
             m_pCamera->IsSetDriveModeSupport()) {
@@ -115,12 +111,13 @@ void KVTCtrlShootingSettings::SetDriveMode(long value)
 long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
 {
     debugmsg("%s EnterCriticalSectionForBackup", "SetDriveMode");
-    m_pCamera->EnterCriticalSectionForBackup(kBackupLock);
+    m_pCamera->EnterCriticalSectionForBackup(kBackupLockEverything);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_DISABLE);
     LiveViewBackupState state;
-    bool restore = controllerhub::IsLiveViewRunning();
+    KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+    bool restore = hub && hub->IsLiveViewRunning();
     if (restore)
-        controllerhub::BackupLiveViewState(&state, 0);
+        hub->BackupLiveViewState(&state, 0);
 
     long result = -1;
     const bool focusBack = m_pCamera->GetAppCameraPriorityMode(false, true) != kPriorityPC ||
@@ -137,22 +134,22 @@ long KVTCtrlShootingSettings::SetDriveModeInCameraPriority(long value)
         }
         if (back != 0 && restore) {
             // Live view did not come back with PC priority: the hub hears it stopped instead.
-            settingshub::NotifyHub(LV_NOTIFY_LIVEVIEW_STOPPED);
+            hub->OnNotify(LV_NOTIFY_LIVEVIEW_STOPPED, 0);
             restore = false;
         }
     }
     if (restore)
-        controllerhub::RestoreLiveViewState(&state, 0);
+        hub->RestoreLiveViewState(&state, 0);
     m_pCamera->SendCallbackMessage(NOTIFY_CONTROLS_ENABLE);
-    m_pCamera->LeaveCriticalSectionForBackup(kBackupLock);
+    m_pCamera->LeaveCriticalSectionForBackup(kBackupLockEverything);
     debugmsg("%s LeaveCriticalSectionForBackup", "SetDriveMode");
     return result;
 }
 
 void KVTCtrlShootingSettings::SetCropMode(long value)
 {
-    if (controllerhub::Zoom() != kZoomNone)
-        controllerhub::SetZoom(kZoomNone, true, true, true, 0);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->GetZoom() != kZoomUnzoomed)
+        hub->SetZoom(kZoomUnzoomed, true, true, true, 0);
     SetStandard("CropMode", value);
 }
 

@@ -1,18 +1,19 @@
 #include "panels/KVTCtrlTitlePain.h"
 
-#include "ControllerLiveView.h"
-#include "SettingsLiveView.h"
 #include "panels/KVTCtrlCamera.h"
+#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/KVTCtrlLiveview.h"
+#include "panels/KVTCtrlLiveviewNav.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/TextFields.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kPriorityCamera = 1, kPriorityPC = 2;
-constexpr long kForceModeTimeoutMs = 5000, kZoomTimeoutMs = 10000;
 // The live-view function of a stop for a priority change.
 constexpr long kFunctionPriority = 2;
 
@@ -81,7 +82,7 @@ long KVTCtrlTitlePain::SwitchToPC(bool seamless)
 {
     DevicePropValueMap props;
     props["ForceMode"].SetEmptyAlloc();
-    props["ForceMode"].AssignLong(1);
+    props["ForceMode"].AssignLong(kForceModeOn);
     m_pCamera->SetDeviceProp(props, false, kForceModeTimeoutMs, true);
     if (m_pCamera->IsReleaseExSupport() && !seamless) {
         if (m_pCamera->IsSetDriveModeSupport())
@@ -106,11 +107,12 @@ long KVTCtrlTitlePain::SwitchToPC(bool seamless)
 long KVTCtrlTitlePain::SwitchToCamera(long mode, bool seamless, bool applyToCamera)
 {
     long result = 0;
-    if (controllerhub::IsLiveViewRunning()) {
-        settingshub::SetNavigatorCameraZoomDisplay(false);
-        result = controllerhub::StopLiveView(true, 1, true, 0, kFunctionPriority);
-        if (result != 0)
-            settingshub::SetNavigatorCameraZoomDisplay(true);
+    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->IsLiveViewRunning()) {
+        if (KVTCtrlLiveviewNav* nav = hub->GetLiveviewNavPanel())
+            nav->SetCameraZoomDisplay(false);
+        result = hub->StopLiveView(true, 1, true, 0, kFunctionPriority);
+        if (KVTCtrlLiveviewNav* nav = hub->GetLiveviewNavPanel(); result != 0 && nav)
+            nav->SetCameraZoomDisplay(true);
     }
     if (!m_pCamera->IsQM1() && !seamless) {
         long zoom = 1;
@@ -160,9 +162,11 @@ long KVTCtrlTitlePain::ChangePriorityMode(long mode, bool notify, bool applyToCa
         const bool runningAfter = (m_pCamera && m_pCamera->IsTempPCPriorityModeSupport()) || running;
         if (ravel)
             ravel->SetAppLiveViewMode(runningAfter ? 1 : 0, restart ? 1 : 0);
-        if (runningAfter && restart) {
-            settingshub::NotifyHub(LV_NOTIFY_LIVEVIEW_STARTED);
-            settingshub::NotifySwitchAndZoom(LV_NOTIFY_LIVEVIEW_STARTED);
+        KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
+        if (runningAfter && restart && hub) {
+            hub->OnNotify(LV_NOTIFY_LIVEVIEW_STARTED, 0);
+            if (KVTCtrlLiveViewSwitchAndZoom* panel = hub->GetSwitchAndZoomPanel())
+                panel->OnNotify(LV_NOTIFY_LIVEVIEW_STARTED, 0);
         }
         result = -1;
     }

@@ -1,15 +1,10 @@
 #include "panels/KVTSettingsPanel.h"
 
 #include "panels/PanelNotifyCodes.h"
+#include "panels/PanelTimeLimits.h"
 #include "platform/SectionGuard.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
-
-namespace {
-
-constexpr long kWriteTimeoutMs = 5000;
-constexpr long kPriorityPC = 2;
-
-}  // namespace
 
 void KVTSettingsPanel::SetShowCtrl(bool show)
 {

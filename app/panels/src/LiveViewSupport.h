@@ -14,6 +14,11 @@
 
 namespace liveview {
 
+// The live-view frame's size in pixels while the camera has reported none.
+constexpr long kDefaultFrameWidth = 640, kDefaultFrameHeight = 480;
+// With the camera's own zoom shown, a zoom-area cell and a navigator step are this share of the view's width.
+constexpr float kCameraZoomCellShare = 0.035f;
+
 // The camera session's polling lock for a scope; nothing without a session or when not wanted. The lock is
 // recursive, so a holder may take it again.
 class PollingLock {

@@ -33,6 +33,6 @@ bool WriteFocusModeWait(CKVCamera& camera, long mode)
     return props["FocusMode"].m_lResult == 0;
 }
 
-bool InPCPriority(CKVCamera& camera) { return camera.GetAppCameraPriorityMode(false, true) == kPCPriority; }
+bool InPCPriority(CKVCamera& camera) { return camera.GetAppCameraPriorityMode(false, true) == kPriorityPC; }
 
 }  // namespace sequence

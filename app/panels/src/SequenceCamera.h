@@ -1,17 +1,17 @@
 #pragma once
 // What the interval engine and the bracketing sequence share of the camera: the release of one picture, the
 // cached value of a property, and the focus-mode switch they make around a run.
+#include "panels/PanelTimeLimits.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace sequence {
 
-enum PriorityMode : long { kCameraPriority = 1, kPCPriority = 2 };
-enum FocusModeCode : long { kManualFocus = 1, kSingleAF = 0x8001, kContinuousAF = 0x8002 };
 // The refresh argument and live-view function the runs hand to the session and the bridge.
 constexpr long kSequenceRefresh = 3;
 constexpr int kSequenceFunction = 3;
 constexpr long kReleaseTimeoutMs = 32000;
-constexpr long kZoomTimeoutMs = 10000;
+constexpr long kAFTimeoutMs = 10000;  // the AF settings put back around a run
 constexpr long kFocusModeTimeoutMs = 500;
 
 // One picture: the bridge's Shoot export on the model that needs it, else the single-shot release, retried while

@@ -65,9 +65,9 @@ protected:
         rows(*profile);
         CKVCameraTestAccess::replaceProfile(Session(), profile);
         if (!m_hub)
-            m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+            m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
         if (!m_panel) {
-            m_panel = BasicPanelRef<KVTCtrlAFArea>::Adopt(new KVTCtrlAFArea());
+            m_panel = RefHolder<KVTCtrlAFArea>::Adopt(new KVTCtrlAFArea());
             m_panel->SetCallback(&Codes, &m_codes);
             m_panel->SetShowCtrl(true);
         }
@@ -102,8 +102,8 @@ protected:
     }
 
     camsim::Simulator* m_camera = nullptr;
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
-    BasicPanelRef<KVTCtrlAFArea> m_panel;
+    RefHolder<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlAFArea> m_panel;
     std::vector<long> m_codes;
 };
 
@@ -358,7 +358,7 @@ TEST_F(AFArea, TheCustomWhiteBalanceFrameSitsOnTheCellOfTheCamerasPoint)
     Connect({kCustomWBBit}, [](TestProfile& p) {
         p.rows("FocusSizeSingle", {ProfileRow({2}, SingleScale(250)), ProfileRow({3}, SingleScale(500))});
     });
-    auto controller = BasicPanelRef<KVTCtrlCamera>::Adopt(new KVTCtrlCamera());
+    auto controller = RefHolder<KVTCtrlCamera>::Adopt(new KVTCtrlCamera());
     constexpr long kCustom1 = 0x8008;
     ASSERT_TRUE(m_camera->setProperty(camsim::prop::WhiteBalance, kCustom1));
     controller->SetShowCtrl(true);

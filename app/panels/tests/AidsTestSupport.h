@@ -29,13 +29,13 @@ class WithHub : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
         ASSERT_EQ(KVTCtrlLiveview::Current(), m_hub.get());
         m_hubCodes.Listen(m_hub.get());
     }
     void TearDown() override { m_hub.reset(); }
 
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlLiveview> m_hub;
     CodeLog m_hubCodes;
 };
 

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         WithHub::SetUp();
-        m_container = BasicPanelRef<KVTContainerAssistTool>::Adopt(new KVTContainerAssistTool());
+        m_container = RefHolder<KVTContainerAssistTool>::Adopt(new KVTContainerAssistTool());
         m_overlay = dynamic_cast<KVTCtrlOverlaySetting*>(m_container->FindChild(PANEL_ID_OVERLAY_SETTING));
         m_guideline = dynamic_cast<KVTCtrlGuideline*>(m_container->FindChild(PANEL_ID_GUIDELINE));
         m_warn = dynamic_cast<KVTCtrlWhiteBlackWarn*>(m_container->FindChild(PANEL_ID_WHITE_BLACK_WARN));
@@ -46,7 +46,7 @@ protected:
         m_warnCodes.codes.clear();
     }
 
-    BasicPanelRef<KVTContainerAssistTool> m_container;
+    RefHolder<KVTContainerAssistTool> m_container;
     KVTCtrlOverlaySetting* m_overlay = nullptr;
     KVTCtrlGuideline* m_guideline = nullptr;
     KVTCtrlWhiteBlackWarn* m_warn = nullptr;
@@ -248,7 +248,7 @@ TEST_F(AssistTool, TheGuidelineColoursAreNamedOnceListedAndAColourOfNoRowIsKeptW
 
 TEST_F(AssistTool, SwitchingTheWarningReachesAShownHistogramTwiceAndAHiddenOneNot)
 {
-    auto histogram = BasicPanelRef<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
+    auto histogram = RefHolder<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
     CodeLog histogramCodes;
     histogramCodes.Listen(histogram.get());
     m_warn->WhiteBlackWarnOn();

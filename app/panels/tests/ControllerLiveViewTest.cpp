@@ -468,7 +468,7 @@ TEST_F(ControllerWithHub, TheControllerMadeAfterTheHubRegistersAndWithdrawsWhenI
     KVTCtrlCamera& controller = Make("Q-M3");
     EXPECT_EQ(m_hub->GetCameraControllerPanel(), &controller);
     // The host takes its panels down; the hub is kept a while longer.
-    const BasicPanelRef<KVTCtrlLiveview> hub = BasicPanelRef<KVTCtrlLiveview>::Retain(m_hub);
+    const RefHolder<KVTCtrlLiveview> hub = RefHolder<KVTCtrlLiveview>::Retain(m_hub);
     m_host.reset();
     EXPECT_EQ(KVTCtrlCamera::Current(), nullptr);
     EXPECT_EQ(hub->GetCameraControllerPanel(), nullptr);
@@ -481,10 +481,10 @@ TEST(ControllerHubRegistration, AHubMadeAfterTheControllerAndEitherGoingFirstLea
     // No hub yet: the controller registers with none, and the hub made later takes it up; it withdraws when it
     // goes.
     PanelRef controller = PanelRef::Adopt(new KVTCtrlCamera());
-    BasicPanelRef<KVTCtrlLiveview> hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+    RefHolder<KVTCtrlLiveview> hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
     ASSERT_EQ(KVTCtrlLiveview::Current(), hub.get());
     EXPECT_EQ(hub->GetCameraControllerPanel(), controller.get());
-    BasicPanelRef<KVTCtrlLiveview> second = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+    RefHolder<KVTCtrlLiveview> second = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
     EXPECT_EQ(second->GetCameraControllerPanel(), nullptr) << "only the process-wide hub";
     second.reset();
     controller.reset();

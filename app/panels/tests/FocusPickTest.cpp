@@ -18,8 +18,8 @@ protected:
     KVTCtrlCamera& Panels(const std::string& model, bool shown = true)
     {
         KVTCtrlCamera& controller = Controller(model, {"LiveViewImageSize"});
-        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
-        m_focus = BasicPanelRef<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
+        m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_focus = RefHolder<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
         m_focus->SetShowCtrl(shown);
         if (shown)
             SessionRound({&controller, m_hub.get(), m_focus.get()}, {m_focus.get()});
@@ -43,8 +43,8 @@ protected:
                    !Session().m_pRavel->IsAppReStartLiveView();
         });
     }
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
-    BasicPanelRef<KVTCtrlFocusSetting> m_focus;
+    RefHolder<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlFocusSetting> m_focus;
 };
 
 }  // namespace

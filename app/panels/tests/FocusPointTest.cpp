@@ -33,9 +33,9 @@ protected:
         m_camera = &Connected("Q-M2");
         ASSERT_TRUE(m_camera->setProperty(kNumberFocusPoint, kLargeGrid));
         ASSERT_TRUE(m_camera->setProperty(kImageSize, 1));
-        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
-        m_focus = BasicPanelRef<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
-        m_afArea = BasicPanelRef<KVTCtrlAFArea>::Adopt(new KVTCtrlAFArea());
+        m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_focus = RefHolder<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
+        m_afArea = RefHolder<KVTCtrlAFArea>::Adopt(new KVTCtrlAFArea());
         Refresh();
         const long firstSize = m_focus->GetFocusSizeValue(kSinglePoint, 1);
         auto* profile = new TestProfile(bits);
@@ -75,9 +75,9 @@ protected:
     }
 
     camsim::Simulator* m_camera = nullptr;
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
-    BasicPanelRef<KVTCtrlFocusSetting> m_focus;
-    BasicPanelRef<KVTCtrlAFArea> m_afArea;
+    RefHolder<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlFocusSetting> m_focus;
+    RefHolder<KVTCtrlAFArea> m_afArea;
 };
 
 using Point = std::pair<std::int64_t, std::int64_t>;

@@ -21,9 +21,9 @@ protected:
     void Panels(const std::string& model)
     {
         Controller(model, {"LiveViewImageSize"});
-        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
-        m_afArea = BasicPanelRef<KVTCtrlAFArea>::Adopt(new KVTCtrlAFArea());
-        m_focus = BasicPanelRef<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
+        m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_afArea = RefHolder<KVTCtrlAFArea>::Adopt(new KVTCtrlAFArea());
+        m_focus = RefHolder<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
         m_focus->SetShowCtrl(true);
         m_focus->SetCallback(&RecordPanelCode, this);
         Refresh();
@@ -110,9 +110,9 @@ protected:
     }
     bool LiveViewRuns() { return Session().m_pRavel->IsAppStartLiveView() != 0; }
 
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
-    BasicPanelRef<KVTCtrlAFArea> m_afArea;
-    BasicPanelRef<KVTCtrlFocusSetting> m_focus;
+    RefHolder<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlAFArea> m_afArea;
+    RefHolder<KVTCtrlFocusSetting> m_focus;
     std::vector<long> m_panelCodes;
     std::int64_t m_zoomAtCamera = 1;
     int m_zoom = 0;

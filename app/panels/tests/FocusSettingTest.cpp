@@ -15,8 +15,8 @@ protected:
     void Connect(const std::string& model)
     {
         m_camera = &Connected(model);
-        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
-        m_panel = BasicPanelRef<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
+        m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_panel = RefHolder<KVTCtrlFocusSetting>::Adopt(new KVTCtrlFocusSetting());
         m_panel->SetShowCtrl(true);
         Refresh();
     }
@@ -28,8 +28,8 @@ protected:
         PanelFixture::TearDown();
     }
     camsim::Simulator* m_camera = nullptr;
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
-    BasicPanelRef<KVTCtrlFocusSetting> m_panel;
+    RefHolder<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlFocusSetting> m_panel;
 };
 
 // The AF mode in use and in the slot this model reads.

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         WithHub::SetUp();
-        m_view = BasicPanelRef<KVTCtrlGuidelineView>::Adopt(new KVTCtrlGuidelineView());
+        m_view = RefHolder<KVTCtrlGuidelineView>::Adopt(new KVTCtrlGuidelineView());
     }
     void TearDown() override
     {
@@ -27,7 +27,7 @@ protected:
     }
     std::vector<double> Rect() const { return std::vector<double>(m_view->GetGuideRect(), m_view->GetGuideRect() + 4); }
 
-    BasicPanelRef<KVTCtrlGuidelineView> m_view;
+    RefHolder<KVTCtrlGuidelineView> m_view;
 };
 
 void ExpectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what)
@@ -75,7 +75,7 @@ TEST_F(GuidelineView, AGridWithoutAreaOrAZoomOf0IsRefusedAndTheGridStays)
     EXPECT_DOUBLE_EQ(m_view->GetZoomScale(), 1.0);
 
     // Before any grid a drag has no length to take a fraction of.
-    auto fresh = BasicPanelRef<KVTCtrlGuidelineView>::Adopt(new KVTCtrlGuidelineView());
+    auto fresh = RefHolder<KVTCtrlGuidelineView>::Adopt(new KVTCtrlGuidelineView());
     EXPECT_DOUBLE_EQ(fresh->GetZoomScale(), 100.0);
     fresh->HitTest(0, 0);
     EXPECT_EQ(fresh->GetDragState(), KVTCtrlGuidelineView::kDragBoth);

@@ -161,7 +161,7 @@ class HistogramPanelFrame : public aidstest::WithHub {};
 
 TEST_F(HistogramPanelFrame, APhotoLikeLiveViewFrameMeasuresAsThePlainLoopAndIsSaved)
 {
-    auto panel = BasicPanelRef<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
+    auto panel = RefHolder<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
     constexpr unsigned kWidth = 1024, kHeight = 768;
     const Bytes frame = histogramtest::PhotoLikeRgb(kWidth, kHeight, 7);
     const HistogramRegion whole{0, 0, kWidth, kHeight};

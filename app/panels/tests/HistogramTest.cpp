@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         WithHub::SetUp();
-        m_panel = BasicPanelRef<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
+        m_panel = RefHolder<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
     }
     void TearDown() override
     {
@@ -38,7 +38,7 @@ protected:
     }
     const HistogramData& Result() const { return m_panel->m_Result; }
 
-    BasicPanelRef<KVTCtrlHistogram> m_panel;
+    RefHolder<KVTCtrlHistogram> m_panel;
 };
 
 // One pixel of colour r, g, b in a layout; the ignored byte is 0x77, alpha 255.
@@ -320,7 +320,7 @@ TEST_F(Histogram, PassesOnlyItsCodesToItsHostAndWithdrawsFromTheHubWhenItGoes)
     EXPECT_EQ(reports.codes, (std::vector<long>{3, 7, 102, 103, 4097, 4098, 32769}));
 
     EXPECT_EQ(m_hub->GetHistogramPanel(), m_panel.get());
-    auto other = BasicPanelRef<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
+    auto other = RefHolder<KVTCtrlHistogram>::Adopt(new KVTCtrlHistogram());
     EXPECT_EQ(m_hub->GetHistogramPanel(), other.get());
     m_panel.reset();
     EXPECT_EQ(m_hub->GetHistogramPanel(), other.get()) << "only its own registration is withdrawn";

@@ -45,7 +45,7 @@ protected:
         profile->rows("ImageSize", sizes);
         rows(*profile);
         CKVCameraTestAccess::replaceProfile(Session(), profile);
-        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
         m_hub->SetCallback(&Codes, &m_codes);
         // The session reads what the hub watches, as a host has it do.
         SessionRound({m_hub.get()}, {});
@@ -66,8 +66,8 @@ protected:
     }
 
     camsim::Simulator* m_camera = nullptr;
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
-    BasicPanelRef<KVTCtrlLiveviewNav> m_nav;
+    RefHolder<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlLiveviewNav> m_nav;
     std::vector<long> m_codes;
 };
 
@@ -155,7 +155,7 @@ TEST_F(LiveViewGeometry, TheZoomPositionIsClampedIntoTheRangeAndStepsAtLeastOneU
     EXPECT_TRUE(m_hub->IncreaseZoomPosX(false));
     EXPECT_EQ(m_hub->GetZoomPosX(), 0) << "an unset grid override leaves x where it is";
 
-    m_nav = BasicPanelRef<KVTCtrlLiveviewNav>::Adopt(new KVTCtrlLiveviewNav());
+    m_nav = RefHolder<KVTCtrlLiveviewNav>::Adopt(new KVTCtrlLiveviewNav());
     m_nav->SetCameraZoomDisplay(true);
     const struct {
         std::int64_t x, y;
@@ -210,7 +210,7 @@ TEST_F(LiveViewGeometry, InsideTheCameraZoomAreaAMoveIsTold2AndAFailedFocusAreaW
         EXPECT_EQ(m_hub->IsZoomPosInsideX(c.position, c.old), c.answer) << c.position << " from " << c.old;
 
     // Live view runs seamlessly: a move writes the focus area; one the camera refuses puts the old position back.
-    m_nav = BasicPanelRef<KVTCtrlLiveviewNav>::Adopt(new KVTCtrlLiveviewNav());
+    m_nav = RefHolder<KVTCtrlLiveviewNav>::Adopt(new KVTCtrlLiveviewNav());
     m_nav->SetCameraZoomDisplay(true);
     m_camera->clearHistory();
     ASSERT_EQ(m_hub->MoveZoomPosition(2, 1, true, true), 0);

@@ -62,9 +62,9 @@ class HubWithoutCamera : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_hub = BasicPanelRef<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
+        m_hub = RefHolder<KVTCtrlLiveview>::Adopt(new KVTCtrlLiveview());
         ASSERT_EQ(KVTCtrlLiveview::GetInstance(), m_hub.get());
-        m_nav = BasicPanelRef<KVTCtrlLiveviewNav>::Adopt(new KVTCtrlLiveviewNav());
+        m_nav = RefHolder<KVTCtrlLiveviewNav>::Adopt(new KVTCtrlLiveviewNav());
         m_hub->SetCallback(&Recorder::Callback, &m_hubCodes);
         m_nav->SetCallback(&Recorder::Callback, &m_navCodes);
     }
@@ -75,8 +75,8 @@ protected:
         EXPECT_EQ(KVTCtrlLiveview::Current(), nullptr) << "the hub's record goes with it";
     }
 
-    BasicPanelRef<KVTCtrlLiveview> m_hub;
-    BasicPanelRef<KVTCtrlLiveviewNav> m_nav;
+    RefHolder<KVTCtrlLiveview> m_hub;
+    RefHolder<KVTCtrlLiveviewNav> m_nav;
     Recorder m_hubCodes, m_navCodes;
 };
 
@@ -153,7 +153,7 @@ TEST_F(HubWithoutCamera, TheCapturedImagesOrientationCountsInTheDisplayRotationU
 
 TEST_F(HubWithoutCamera, SwitchesExcludeEachOtherAndTheSwitchPanelsCodesReachBothCallbacks)
 {
-    auto panel = BasicPanelRef<KVTCtrlLiveViewSwitchAndZoom>::Adopt(new KVTCtrlLiveViewSwitchAndZoom());
+    auto panel = RefHolder<KVTCtrlLiveViewSwitchAndZoom>::Adopt(new KVTCtrlLiveViewSwitchAndZoom());
     Recorder panelCodes;
     panel->SetCallback(&Recorder::Callback, &panelCodes);
     EXPECT_EQ(m_hub->GetSwitchAndZoomPanel(), panel.get());

@@ -358,13 +358,13 @@ TEST_F(LiveViewPanels, TheImageRectangleAndBeltsTheHubWorksOutAreThoseInCamsimsF
     camsim::Simulator& camera = Connected("Q-M3");
     Make();
     ASSERT_EQ(m_switch->StartLiveView(), 0);
-    std::vector<std::uint8_t> block(kCameraConditionBlockSize);
+    CameraConditionBlock block{};
     for (long liveViewSize : {1L, 2L, 3L}) {
         for (long imageSize = 1; imageSize <= 9; ++imageSize) {
             SCOPED_TRACE(testing::Message() << "image size " << imageSize << ", live-view size " << liveViewSize);
             ASSERT_TRUE(camera.setProperty(kImageSize, imageSize));
             ASSERT_TRUE(camera.setProperty(kLiveViewSize, liveViewSize));
-            Session().ReadCameraCondition(block.data(), false, false);
+            Session().ReadCameraCondition(block);
             ASSERT_EQ(m_hub->GetImageSizeCode(), imageSize);
             long frameWidth = 0, frameHeight = 0, left = -1, right = -1, top = -1, bottom = -1;
             m_hub->GetBlackBelts(imageSize, liveViewSize, &frameWidth, &frameHeight, &left, &right, &top, &bottom);

@@ -124,7 +124,7 @@ TEST(PanelBase, ContainersRouteSessionCodesToEveryChildAndOtherCodesByMask)
 TEST(PanelBase, WithoutACameraSessionNothingReachesACamera)
 {
     ASSERT_EQ(CKVCamera::GetInstance(), nullptr);
-    BasicPanelRef<RecordingPanel> panel = BasicPanelRef<RecordingPanel>::Adopt(new RecordingPanel(300, nullptr));
+    RefHolder<RecordingPanel> panel = RefHolder<RecordingPanel>::Adopt(new RecordingPanel(300, nullptr));
     EXPECT_FALSE(panel->IsCameraConnected());
     EXPECT_EQ(panel->GetPropValue("WBMode"), -1);
     EXPECT_EQ(panel->CachedResult("WBMode"), -1) << "the lookup adds an unread entry";

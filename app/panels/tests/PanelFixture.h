@@ -13,6 +13,7 @@
 #include "camsim/VendorCodes.h"
 #include "host/RunLoop.h"
 #include "panels/PanelHost.h"
+#include "session/CameraConditionBlock.h"
 
 namespace panelstest {
 
@@ -71,8 +72,8 @@ protected:
     // The session's round as a host runs it: the camera's condition read again, the watched properties with it.
     void ReadCameraCondition()
     {
-        std::vector<std::uint8_t> block(kCameraConditionBlockSize);
-        Session().ReadCameraCondition(block.data(), false, false);
+        CameraConditionBlock block{};
+        Session().ReadCameraCondition(block);
     }
     // The properties these panels watch made the session's watched list, the condition read, then 101 to each of
     // the panels told.

@@ -93,7 +93,7 @@ protected:
 
 TEST_F(SettingsArchive, EveryKindRoundTripsAndCacheOnlyMembersStayOutOfTheFile)
 {
-    BasicPanelRef<SettingsPanel> saved = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(600));
+    RefHolder<SettingsPanel> saved = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(600));
     saved->Fill(saved->file, 1);
     saved->Fill(saved->cached, 2);
     saved->SetShowCtrl(true);
@@ -116,7 +116,7 @@ TEST_F(SettingsArchive, EveryKindRoundTripsAndCacheOnlyMembersStayOutOfTheFile)
     EXPECT_EQ(cache.at("600").dictionary()->size(), 6u);
     EXPECT_EQ(cache.at("600").find("cached_string")->string()->c_str(), std::string("a longer text 2"));
 
-    BasicPanelRef<SettingsPanel> loaded = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(600));
+    RefHolder<SettingsPanel> loaded = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(600));
     loaded->LoadSettings();
     SettingsPanel::Members expected;
     saved->Fill(expected, 1);
@@ -128,7 +128,7 @@ TEST_F(SettingsArchive, EveryKindRoundTripsAndCacheOnlyMembersStayOutOfTheFile)
     EXPECT_TRUE(loaded->GetShowCtrl());
 
     // A panel of an id without an entry keeps what it has.
-    BasicPanelRef<SettingsPanel> other = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(601));
+    RefHolder<SettingsPanel> other = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(601));
     other->Fill(other->file, 9);
     other->LoadSettings();
     saved->Fill(expected, 9);
@@ -149,7 +149,7 @@ TEST_F(SettingsArchive, StoredValuesNeverReachBeyondTheirMembers)
     };
     std::filesystem::create_directories(std::filesystem::path(SettingsFile()).parent_path());
     ASSERT_TRUE(plist::writeXmlFile(SettingsFile(), plist::Value(plist::Dictionary{{"602", plist::Value(entry)}})));
-    BasicPanelRef<SettingsPanel> panel = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(602));
+    RefHolder<SettingsPanel> panel = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(602));
     panel->Fill(panel->file, 3);
     panel->Fill(panel->cached, 3);
     panel->LoadSettings();
@@ -196,7 +196,7 @@ TEST_F(SettingsArchive, AHostReadsTheFileOnceForAllItsPanelsAndAgainAfterASave)
     second->LoadSettings();
     EXPECT_EQ(second->file.number, 2) << "read anew by a load on its own";
 
-    BasicPanelRef<SettingsPanel> third = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(642));
+    RefHolder<SettingsPanel> third = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(642));
     {
         const ControlSettingReadOnce readOnce;
         second->LoadSettings();
@@ -220,7 +220,7 @@ TEST_F(SettingsArchive, TheFirstSaveCarriesTheDocumentsSideFileForwardAndLeavesI
     const std::string olderBytes = Bytes(DocumentsSettingsFile());
     ASSERT_FALSE(std::filesystem::exists(SettingsFile()));
 
-    BasicPanelRef<SettingsPanel> panel = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(610));
+    RefHolder<SettingsPanel> panel = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(610));
     panel->LoadSettings();
     EXPECT_EQ(panel->file.number, 42) << "read from the documents-side file while the settings file is missing";
     panel->file.number = 43;
@@ -240,13 +240,13 @@ TEST_F(SettingsArchive, AnUnreadableFileIsNeitherReadNorReplaced)
         std::ofstream out(SettingsFile(), std::ios::binary);
         out << garbage;
     }
-    BasicPanelRef<SettingsPanel> panel = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(620));
+    RefHolder<SettingsPanel> panel = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(620));
     panel->Fill(panel->file, 4);
     panel->Fill(panel->cached, 5);
     panel->SaveSettings();
     EXPECT_EQ(Bytes(SettingsFile()), garbage);
 
-    BasicPanelRef<SettingsPanel> loaded = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(620));
+    RefHolder<SettingsPanel> loaded = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(620));
     loaded->LoadSettings();
     EXPECT_EQ(loaded->file.number, 0) << "nothing from the file";
     EXPECT_EQ(loaded->cached.number, -70005) << "the cache is kept all the same";
@@ -257,7 +257,7 @@ using SettingsWithoutSession = PanelFixture;
 TEST_F(SettingsWithoutSession, NothingIsReadOrWritten)
 {
     ASSERT_EQ(CKVCamera::GetInstance(), nullptr);
-    BasicPanelRef<SettingsPanel> panel = BasicPanelRef<SettingsPanel>::Adopt(new SettingsPanel(630));
+    RefHolder<SettingsPanel> panel = RefHolder<SettingsPanel>::Adopt(new SettingsPanel(630));
     panel->Fill(panel->file, 6);
     panel->SaveSettings();
     panel->file.number = 11;

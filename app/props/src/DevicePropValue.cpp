@@ -265,22 +265,17 @@ OMBRIX_PROP_RECORD_KIND(FocusAreaCustom)
 
 #undef OMBRIX_PROP_RECORD_KIND
 
-std::string MakeOrderedPropKey(int sequence, const std::string& name)
+std::string MakeOrderedPropKey(long sequence, const std::string& name)
 {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%04d:", sequence);
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "%04ld:", sequence);
     return prefix + name;
 }
 
 std::string StripOrderedPropKey(const std::string& key)
 {
-    if (key.size() >= 5 && key[4] == ':') {
-        for (std::size_t i = 0; i < 4; ++i)
-            if (key[i] < '0' || key[i] > '9')
-                return key;
-        return key.substr(5);
-    }
-    return key;
+    const std::size_t colon = key.find(':');
+    return colon == std::string::npos ? key : key.substr(colon + 1);
 }
 
 bool IsAllPropValueValid(const DevicePropValueMap& map)

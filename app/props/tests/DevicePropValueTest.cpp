@@ -284,11 +284,13 @@ TEST(DevicePropValueMap, OrderedKeysSortBySequenceAndStripToTheName)
         order.push_back(key);
     EXPECT_EQ(order, (std::vector<std::string>{"0001:FocusArea", "0002:ShutterSpeed", "0010:Aperture"}));
 
+    // Everything up to the first ':' is the prefix, however many digits the sequence took.
+    EXPECT_EQ(MakeOrderedPropKey(12345, "FocusArea"), "12345:FocusArea");
     const std::pair<const char*, const char*> strips[] = {
         {"0002:ShutterSpeed", "ShutterSpeed"},
+        {"12345:FocusArea", "FocusArea"},
         {"ShutterSpeed", "ShutterSpeed"},
-        {"12:ab", "12:ab"},
-        {"00a1:X", "00a1:X"},
+        {"12:ab", "ab"},
         {"0004:", ""},
     };
     for (const auto& [key, name] : strips)

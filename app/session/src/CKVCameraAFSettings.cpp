@@ -1,32 +1,21 @@
 // AF settings backup and restore: the panels set single-point AF and the large focus-point grid while they work
 // and put the user's settings back afterwards. Models that keep AF mode and focus area per focus mode address
 // them by slot; the others have one pair at the model's AF-mode index.
-#include <cstdio>
 #include <cstring>
 
 #include "PropCallArgs.h"
 #include "SectionGuard.h"
 #include "platform/DebugLog.h"
+#include "props/PropValueCodes.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 
 namespace {
 
-constexpr long kSingle = 0x8001;
-constexpr long kZone = 0x8002;
-constexpr long kWideTracking = 0x8003;
-constexpr long kManualFocus = 1;
 // The slot indexes in use; the backup, the cache and the ordered writers use those after the first.
 constexpr long kAFSettingIndex[] = {0, 1, 2, 4};
 constexpr long kSlots[] = {1, 2, 4};
-
-// The key that puts an entry at position n of a write.
-std::string OrderedKey(long n, const char* name)
-{
-    char key[64];
-    std::snprintf(key, sizeof key, "%04ld:%s", n, name);
-    return key;
-}
 
 DevicePropValue& AddLong(DevicePropValueMap& map, const std::string& key, long value, long slot = -1)
 {
@@ -52,8 +41,7 @@ bool SameArea(const FocusAreaRecord& a, const FocusAreaRecord& b) { return std::
 bool HoldsProperty(const DevicePropValueMap& map, const char* name)
 {
     for (const auto& [key, value] : map) {
-        const std::string bare = key.size() > 5 && key[4] == ':' ? key.substr(5) : key;
-        if (bare == name)
+        if (StripOrderedPropKey(key) == name)
             return true;
     }
     return false;
@@ -114,21 +102,21 @@ long CKVCamera::BackupAFSettingsAll()
             long mode = 0;
             if (sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, index, PropArg(&mode)) == 0) {
                 m_afModeBySlot[index] = mode;
-                if (mode == kWideTracking && !afLocked &&
-                    sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kSingle) == -1)
+                if (mode == kAFModeWideTracking && !afLocked &&
+                    sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kAFModeSingle) == -1)
                     debugmsg("BackupAFSettingsAll Error.");
             }
-            if (!(mode == kWideTracking && afLocked)) {
+            if (!(mode == kAFModeWideTracking && afLocked)) {
                 FocusAreaRecord area{};
                 last = sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, index, PropArg(&area));
-                if (last == 0 && mode == kZone && n == large) {
+                if (last == 0 && mode == kAFModeZone && n == large) {
                     area.value[0] /= 2;
                     area.value[1] /= 2;
                 }
                 m_afAreaBySlot[index] = area;
             }
-            if (mode == kWideTracking)
-                last = sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kWideTracking);
+            if (mode == kAFModeWideTracking)
+                last = sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, kAFModeWideTracking);
         }
     }
     const bool qm1 = IsQM1();
@@ -154,14 +142,14 @@ long CKVCamera::CopyAFSettingsToAllModes()
     const bool stopped = m_pRavel && m_pRavel->IsAppStartLiveView();
     if (stopped)
         StopLiveView(0, 0);
-    long mode = kSingle;
+    long mode = kAFModeSingle;
     FocusAreaRecord area{};
     const bool read = sdk->RVL_GetProp(RSDK_API_AF_MODE_GET, 2, 0L, PropArg(&mode)) == 0 &&
                       sdk->RVL_GetProp(RSDK_API_FOCUS_AREA_GET, 2, 0L, PropArg(&area)) == 0;
     long r = read ? 0 : -1;
     long focusMode = 0;
     sdk->RVL_GetProp(RSDK_API_FOCUS_MODE_GET, 1, PropArg(&focusMode));
-    if (focusMode != kManualFocus) {
+    if (focusMode != kFocusModeManual) {
         for (long index : kAFSettingIndex) {
             if (sdk->RVL_SetProp(RSDK_API_AF_MODE_SET, 2, index, mode) != 0)
                 r = -1;
@@ -185,23 +173,24 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
     cached["FocusMode"].SetEmptyAlloc();
     GetDeviceProps(cached, true);
     long focusMode = 0;
-    const bool manual = LongOf(cached["FocusMode"], &focusMode) && focusMode == kManualFocus;
+    const bool manual = LongOf(cached["FocusMode"], &focusMode) && focusMode == kFocusModeManual;
     const bool afLock = IsAFAELock(true);
 
     long n = 0;
     DevicePropValueMap m;
     if (!IsQM1() && !IsAFAELock(false)) {
-        AddLong(m, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
+        AddLong(m, MakeOrderedPropKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
         n = 1;
     }
     const bool slots = IsAFSettingsPerFocusMode();
     if (!slots) {
         if (!afLocked && !manual) {
-            AddLong(m, OrderedKey(n, "AFMode"), m_afMode == kWideTracking ? kSingle : static_cast<long>(m_afMode));
+            AddLong(m, MakeOrderedPropKey(n, "AFMode"),
+                    m_afMode == kAFModeWideTracking ? kAFModeSingle : static_cast<long>(m_afMode));
             ++n;
         }
         if (!afLock) {
-            AddArea(m, OrderedKey(n, "FocusArea"), m_afFocusArea);
+            AddArea(m, MakeOrderedPropKey(n, "FocusArea"), m_afFocusArea);
             ++n;
         }
     } else {
@@ -209,16 +198,16 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
             for (int i = 0; i < 3; ++i) {
                 const long slot = kSlots[i];
                 const std::int64_t mode = m_afModeBySlot[slot];
-                if (mode == kSingle || mode == kZone)
-                    AddLong(m, OrderedKey(n + i, "AFMode"), static_cast<long>(mode), slot);
-                else if (mode == kWideTracking)
-                    AddLong(m, OrderedKey(n + i, "AFMode"), kSingle, slot);
+                if (mode == kAFModeSingle || mode == kAFModeZone)
+                    AddLong(m, MakeOrderedPropKey(n + i, "AFMode"), static_cast<long>(mode), slot);
+                else if (mode == kAFModeWideTracking)
+                    AddLong(m, MakeOrderedPropKey(n + i, "AFMode"), kAFModeSingle, slot);
             }
             n += 3;
         }
         if (!afLock) {
             for (int i = 0; i < 3; ++i)
-                AddArea(m, OrderedKey(n + i, "FocusArea"), m_afAreaBySlot[kSlots[i]], kSlots[i]);
+                AddArea(m, MakeOrderedPropKey(n + i, "FocusArea"), m_afAreaBySlot[kSlots[i]], kSlots[i]);
             n += 3;
         }
     }
@@ -229,12 +218,12 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
 
     if (ok1 && !afLocked && !manual) {
         if (!slots) {
-            if (m_afMode == kWideTracking)
-                AddLong(m, "AFMode", kWideTracking);
+            if (m_afMode == kAFModeWideTracking)
+                AddLong(m, "AFMode", kAFModeWideTracking);
         } else {
             for (long slot : kSlots) {
-                if (m_afModeBySlot[slot] == kWideTracking)
-                    AddLong(m, OrderedKey(n++, "AFMode"), kWideTracking, slot);
+                if (m_afModeBySlot[slot] == kAFModeWideTracking)
+                    AddLong(m, MakeOrderedPropKey(n++, "AFMode"), kAFModeWideTracking, slot);
             }
         }
         if (!m.empty())
@@ -242,8 +231,8 @@ long CKVCamera::RestoreAFSettingsAll(bool notify)
     }
     const bool ok2 = IsAllPropValueValid(m);
 
-    std::uint8_t block[kCameraConditionBlockSize];
-    ReadCameraCondition(block, false, false);
+    CameraConditionBlock block{};
+    ReadCameraCondition(block);
     BackupAFSettingsAll();
     return ok1 && ok2 ? 0 : -1;
 }
@@ -266,11 +255,11 @@ long CKVCamera::ApplyAFSettings(long timeoutMs)
     // record of what was written replaces the old one under it.
     DevicePropValueMap changes;
     if (numberPointAllowed && m_afNumberFocusPoint != large)
-        AddLong(changes, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
-    if (focusMode != kManualFocus && m_afMode != kSingle)
-        AddLong(changes, OrderedKey(1, "AFMode"), static_cast<long>(m_afMode));
+        AddLong(changes, MakeOrderedPropKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
+    if (focusMode != kFocusModeManual && m_afMode != kAFModeSingle)
+        AddLong(changes, MakeOrderedPropKey(1, "AFMode"), static_cast<long>(m_afMode));
     if (!SameArea(cameraArea, m_afFocusArea))
-        AddArea(changes, OrderedKey(2, "FocusArea"), m_afFocusArea);
+        AddArea(changes, MakeOrderedPropKey(2, "FocusArea"), m_afFocusArea);
     if (!changes.empty())
         SetDeviceProp(changes, false, timeoutMs, true);
     SectionGuard lock(m_csAFSettingsBackup);
@@ -289,11 +278,11 @@ long CKVCamera::ApplyAFModeSettings(long timeoutMs)
         SectionGuard lock(m_csAFSettingsBackup);
         long n = 0;
         if (HoldsProperty(m_afSettingsBackup, "AFMode"))
-            AddLong(l, OrderedKey(n++, "AFMode"), kSingle);
+            AddLong(l, MakeOrderedPropKey(n++, "AFMode"), kAFModeSingle);
         if (!anyLock && HoldsProperty(m_afSettingsBackup, "NumberFocusPoint"))
-            AddLong(l, OrderedKey(n++, "NumberFocusPoint"), large);
+            AddLong(l, MakeOrderedPropKey(n++, "NumberFocusPoint"), large);
         if (HoldsProperty(m_afSettingsBackup, "FocusArea"))
-            AddArea(l, OrderedKey(n++, "FocusArea"), m_backupFocusArea);
+            AddArea(l, MakeOrderedPropKey(n++, "FocusArea"), m_backupFocusArea);
     }
     if (l.empty())
         return 0;
@@ -322,16 +311,16 @@ bool CKVCamera::ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten)
     const long large = GetNumberFocusPointLarge();
     DevicePropValueMap w;
     if (m_afNumberFocusPoint != large)
-        AddLong(w, OrderedKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
-    if (focusMode != kManualFocus)
-        AddLong(w, OrderedKey(1, "AFMode"), static_cast<long>(m_afMode));
+        AddLong(w, MakeOrderedPropKey(0, "NumberFocusPoint"), static_cast<long>(m_afNumberFocusPoint));
+    if (focusMode != kFocusModeManual)
+        AddLong(w, MakeOrderedPropKey(1, "AFMode"), static_cast<long>(m_afMode));
     bool failed = false;
     if (!w.empty()) {
         SetDeviceProp(w, false, 5000, true);
         failed = !IsAllPropValueValid(w);
     }
     if (!failed) {
-        if (m_afMode == kWideTracking)
+        if (m_afMode == kAFModeWideTracking)
             return true;
         w.clear();
         AddArea(w, "FocusArea", m_afFocusArea);
@@ -344,9 +333,9 @@ bool CKVCamera::ReadAFSettings(FocusAreaRecord* cameraArea, bool* areaWritten)
     }
     // Put the camera's own values back, over what the failed write left in the map.
     if (m_afNumberFocusPoint != large)
-        AddLong(w, OrderedKey(0, "NumberFocusPoint"), numberPoint);
-    if (focusMode != kManualFocus)
-        AddLong(w, OrderedKey(1, "AFMode"), afMode);
+        AddLong(w, MakeOrderedPropKey(0, "NumberFocusPoint"), numberPoint);
+    if (focusMode != kFocusModeManual)
+        AddLong(w, MakeOrderedPropKey(1, "AFMode"), afMode);
     if (!w.empty())
         SetDeviceProp(w, false, 5000, true);
     return false;
@@ -363,9 +352,9 @@ bool CKVCamera::ResetAFSettings()
         if (LongOf(status["ReleaseStatus"], &bits) && (bits & 0xC000) != 0)
             return true;
     }
-    if (m_afMode != kSingle) {
+    if (m_afMode != kAFModeSingle) {
         DevicePropValueMap w;
-        AddLong(w, "AFMode", kSingle);
+        AddLong(w, "AFMode", kAFModeSingle);
         SetDeviceProp(w, false, 5000, true);
         if (w["AFMode"].m_lResult != 0)
             return false;
@@ -378,7 +367,7 @@ bool CKVCamera::ResetAFSettings()
     SetDeviceProp(w, false, 5000, true);
     if (w["NumberFocusPoint"].m_lResult == 0)
         return true;
-    if (m_afMode != kSingle) {
+    if (m_afMode != kAFModeSingle) {
         DevicePropValueMap undo;
         AddLong(undo, "AFMode", static_cast<long>(m_afMode));
         SetDeviceProp(undo, false, 5000, true);
@@ -392,7 +381,7 @@ long CKVCamera::SetFocusAreaOrdered(const FocusAreaRecord* area, bool withPause)
         return -1;
     DevicePropValueMap map;
     for (long slot : kSlots)
-        AddArea(map, OrderedKey(slot, "FocusArea"), *area, slot);
+        AddArea(map, MakeOrderedPropKey(slot, "FocusArea"), *area, slot);
     if (withPause)
         SetDeviceProp(map, true, 5000, true);
     else
@@ -404,7 +393,7 @@ void CKVCamera::SetAFModeOrdered(long afMode)
 {
     DevicePropValueMap map;
     for (long slot : kSlots)
-        AddLong(map, OrderedKey(slot, "AFMode"), afMode, slot);
+        AddLong(map, MakeOrderedPropKey(slot, "AFMode"), afMode, slot);
     SetDeviceProp(map, true, 5000, true);
 }
 

@@ -231,6 +231,8 @@ bool CKVCamera::IsLiveViewRunning(long notify)
     return running;
 }
 
+bool CKVCamera::IsBridgeLiveViewOn() { return m_pRavel && m_pRavel->IsAppStartLiveView() != 0; }
+
 void CKVCamera::WaitGetCommandInterval()
 {
     Sleep(m_lIntervalWifiGetCommand < 0 ? kDefaultGetCommandIntervalMs

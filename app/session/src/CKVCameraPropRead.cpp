@@ -595,6 +595,14 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
     return 0;
 }
 
+int CKVCamera::ReadCameraCondition(CameraConditionBlock& out, bool useCache, bool periodicPoll)
+{
+    std::uint8_t bytes[kCameraConditionBlockSize];
+    const int read = ReadCameraCondition(bytes, useCache, periodicPoll);
+    std::memcpy(&out, bytes, sizeof out);
+    return read;
+}
+
 void CKVCamera::GetDeviceProps(DevicePropValueMap& props, bool useCache)
 {
     std::uint8_t local[kCameraConditionBlockSize];

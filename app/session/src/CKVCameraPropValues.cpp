@@ -18,16 +18,10 @@
 
 static_assert(kCameraConditionBlockSize == sizeof(CameraConditionBlock));
 
-const char* StripOrderPrefix(const char* key)
-{
-    const char* colon = std::strchr(key, ':');
-    return colon ? colon + 1 : key;
-}
-
 DevicePropValueMap::iterator FindDevicePropValue(DevicePropValueMap& props, const char* name)
 {
     for (auto it = props.begin(); it != props.end(); ++it)
-        if (std::strcmp(StripOrderPrefix(it->first.c_str()), name) == 0)
+        if (StripOrderedPropKey(it->first) == name)
             return it;
     return props.end();
 }
@@ -177,17 +171,15 @@ const Row kRows[] = {
 #undef RECORD
 #undef RATIO
 
-std::int64_t I64At(const Block& block, std::size_t offset)
+// The field at a byte offset of a copy of the block.
+std::int64_t I64At(const std::uint8_t* block, std::size_t offset)
 {
     std::int64_t v;
-    std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(&block) + offset, sizeof v);
+    std::memcpy(&v, block + offset, sizeof v);
     return v;
 }
 
-const void* BytesAt(const Block& block, std::size_t offset)
-{
-    return reinterpret_cast<const std::uint8_t*>(&block) + offset;
-}
+const void* BytesAt(const std::uint8_t* block, std::size_t offset) { return block + offset; }
 
 void SetKey(DevicePropValue& value, const PropValueKey* table, std::int64_t code)
 {
@@ -224,46 +216,47 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
 {
     if (!name || !blockBytes)
         return;
-    if (GetGeometryValue(value, StripOrderPrefix(name)))
+    const std::string bareName = StripOrderedPropKey(name);
+    if (GetGeometryValue(value, bareName))
         return;  // a geometry request, answered from the model profile
-    const Row* row = FindRowByHash<kRows>(HashPropName(StripOrderPrefix(name)));
+    const Row* row = FindRowByHash<kRows>(HashPropName(bareName.c_str()));
     if (!row)
         return;  // neither a property of the block nor a request answered from it: the value stays as it is
     Block block;
     std::memcpy(&block, blockBytes, sizeof block);
-    const std::int64_t result = I64At(block, row->result);
+    const std::int64_t result = I64At(blockBytes, row->result);
 
     switch (row->rule) {
     case Rule::Long: {
-        const std::int64_t v = I64At(block, row->value);
+        const std::int64_t v = I64At(blockBytes, row->value);
         value.AssignLong(static_cast<long>(v));
         if (row->table)
             SetKey(value, row->table, v);
         break;
     }
     case Rule::Battery:
-        value.AssignLong(static_cast<long>(I64At(block, row->value)));
-        SetKey(value, row->table, I64At(block, row->keyValue));
+        value.AssignLong(static_cast<long>(I64At(blockBytes, row->value)));
+        SetKey(value, row->table, I64At(blockBytes, row->keyValue));
         break;
-    case Rule::Record: AssignRecord(value, row->kind, BytesAt(block, row->value)); break;
+    case Rule::Record: AssignRecord(value, row->kind, BytesAt(blockBytes, row->value)); break;
     case Rule::Text: {
         // A text that fills its field has no terminator in the block: it ends with the field.
-        const char* text = static_cast<const char*>(BytesAt(block, row->value));
+        const char* text = static_cast<const char*>(BytesAt(blockBytes, row->value));
         value.AssignString(platform::fieldText(text, row->size).c_str());
         break;
     }
     case Rule::Aperture: {
-        const std::int64_t v = I64At(block, row->value);
+        const std::int64_t v = I64At(blockBytes, row->value);
         value.AssignLong(static_cast<long>(v));
         FormatHundredthsText(v, value.m_strKey);
         break;
     }
     case Rule::BulbShoot:
-        value.AssignLong(static_cast<long>(I64At(block, row->value)));
+        value.AssignLong(static_cast<long>(I64At(blockBytes, row->value)));
         value.m_strKey.clear();
         break;
     case Rule::WBColorTemp: {
-        const std::int64_t v = I64At(block, row->value);
+        const std::int64_t v = I64At(blockBytes, row->value);
         value.AssignLong(static_cast<long>(v));
         if (IsWBColorTempKelvinKeys()) {
             char text[32];
@@ -275,7 +268,7 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
         break;
     }
     case Rule::MeteringMode: {
-        const std::int64_t v = I64At(block, row->value);
+        const std::int64_t v = I64At(blockBytes, row->value);
         value.AssignLong(static_cast<long>(v));
         SetKey(value, IsQM1() ? MeteringModeKeyTable3 : MeteringModeKeyTable4, v);
         break;
@@ -291,9 +284,9 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
             value.m_lResult = -1;
             return;
         }
-        const std::int64_t slotResult = I64At(block, row->result + sizeof(std::int64_t) * index);
+        const std::int64_t slotResult = I64At(blockBytes, row->result + sizeof(std::int64_t) * index);
         if (row->rule == Rule::AFMode) {
-            const std::int64_t v = I64At(block, row->value + sizeof(std::int64_t) * index);
+            const std::int64_t v = I64At(blockBytes, row->value + sizeof(std::int64_t) * index);
             value.AssignLong(static_cast<long>(v));
             SetKey(value, row->table, v);
         } else {
@@ -309,7 +302,7 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
         value.m_vecParams.push_back(static_cast<long>(block.sportsFinderMode[1]));
         return;
     case Rule::NumberFocusPoint: {
-        const std::int64_t v = I64At(block, row->value);
+        const std::int64_t v = I64At(blockBytes, row->value);
         value.AssignLong(static_cast<long>(v));
         // Only the grids the connected model offers have a key.
         const std::unique_ptr<PropValueKey[]> points(BuildNumberFocusPointKeyTable());
@@ -317,7 +310,7 @@ void CKVCamera::GetDevicePropValue(DevicePropValue& value, const char* name, con
         break;
     }
     case Rule::Performance: {
-        const std::int64_t v = I64At(block, row->value);
+        const std::int64_t v = I64At(blockBytes, row->value);
         value.AssignLong(static_cast<long>(v));
         SetKey(value, GetPerformanceSettingsType() == 2 ? PerformanceKeyTable2 : PerformanceKeyTable, v);
         break;

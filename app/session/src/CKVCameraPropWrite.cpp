@@ -13,6 +13,7 @@
 #include "models/CKVCameraDependent.h"
 #include "platform/DebugLog.h"
 #include "platform/Threads.h"
+#include "props/PropValueCodes.h"
 #include "props/PropValueKeyLookups.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
@@ -143,14 +144,12 @@ const WriteRow kWriteRows[] = {
 };
 #undef AT
 
-std::string NameOf(const std::string& key) { return StripOrderPrefix(key.c_str()); }
-
 }  // namespace
 
 bool CKVCamera::NeedsLiveViewPause(const DevicePropValueMap& props)
 {
     for (const auto& [key, value] : props) {
-        if (NameOf(key) != "FocusArea")
+        if (StripOrderedPropKey(key) != "FocusArea")
             return true;
         if (IsFocusAreaNeedStopLiveView() || IsQM1())
             return true;
@@ -163,7 +162,7 @@ bool CKVCamera::NeedsZoomReset(const DevicePropValueMap& props)
     if (!IsLiveviewSeamlessSupport())
         return true;
     for (const auto& [key, value] : props) {
-        const std::string name = NameOf(key);
+        const std::string name = StripOrderedPropKey(key);
         if (name != "Aperture" && name != "ShutterSpeed" && name != "Sensitivity" && name != "ExposureBias" &&
             name != "FocusArea")
             return true;
@@ -176,7 +175,7 @@ bool CKVCamera::NeedsZoomRestore(const DevicePropValueMap& props)
     if (!IsLiveviewSeamlessSupport())
         return true;
     for (const auto& [key, value] : props) {
-        const std::string name = NameOf(key);
+        const std::string name = StripOrderedPropKey(key);
         if (name == "WBTune" || name == "ColorMonochrome")
             return true;
     }
@@ -185,10 +184,10 @@ bool CKVCamera::NeedsZoomRestore(const DevicePropValueMap& props)
 
 bool CKVCamera::ForceModeForWrite(const DevicePropValueMap& props)
 {
-    if (!m_pRavel || !m_pRavelRSDKAPI || m_pRavel->GetAppCameraPriorityMode(false, true) != 1)
+    if (!m_pRavel || !m_pRavelRSDKAPI || m_pRavel->GetAppCameraPriorityMode(false, true) != kPriorityCamera)
         return false;
     for (const auto& [key, value] : props) {
-        if (NameOf(key) == "ForceMode" && value.Kind() == kPropKindLong && value.GetLong() == 1)
+        if (StripOrderedPropKey(key) == "ForceMode" && value.Kind() == kPropKindLong && value.GetLong() == kForceModeOn)
             return false;
     }
     if (IsLiveviewSeamlessSupport())
@@ -401,7 +400,7 @@ void CKVCamera::WriteProps(DevicePropValueMap& props, long timeoutMs, bool updat
         DelayMonitorProperties(m_monitorProps);
     }
     for (auto& [key, value] : props) {
-        const std::string name = NameOf(key);
+        const std::string name = StripOrderedPropKey(key);
         const auto start = std::chrono::steady_clock::now();
         bool retried = false;
         for (;;) {

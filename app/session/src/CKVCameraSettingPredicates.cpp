@@ -2,11 +2,11 @@
 // refreshes, so that asking them costs no camera traffic.
 #include "platform/SectionGuard.h"
 #include "props/DevicePropValue.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr std::int64_t kSinglePointAFMode = 0x8001;
 constexpr std::int64_t kSportsFinderOn = 2;
 constexpr std::int64_t kPreAFOn = 1;
 
@@ -80,7 +80,7 @@ bool CKVCamera::IsFocusAreaChangeable()
 {
     if (!m_pRavel || !m_pRavel->IsAppStartLiveView())
         return true;
-    if (IsAFAELock(false) && m_afMode != kSinglePointAFMode)
+    if (IsAFAELock(false) && m_afMode != kAFModeSingle)
         return false;
     return !IsPreAFOn();
 }

@@ -6,13 +6,12 @@
 #include "SectionGuard.h"
 #include "platform/DebugLog.h"
 #include "platform/Threads.h"
+#include "props/PropValueCodes.h"
 #include "sdk/RSDKApiCodes.h"
 #include "session/CKVCamera.h"
 
 namespace {
 
-constexpr long kAFS = 0x8001;
-constexpr long kAFC = 0x8002;
 constexpr long kImagePollBudgetMs = 5000;
 // The image thread waits about this long between its rounds; the check after a release does the same.
 constexpr unsigned long kImagePollPauseMs = 50;
@@ -20,8 +19,14 @@ constexpr unsigned long kImagePollPauseMs = 50;
 constexpr unsigned long kReleaseRetryPauseMs = 20;
 
 bool AllBits(long value, long mask) { return (value & mask) == mask; }
-bool IsStillRelease(long mode) { return mode == 12 || mode == 0x104 || mode == 0x304; }
-bool IsStillReleaseEx(long mode) { return mode == 3 || mode == 0x30003 || mode == 0x20003; }
+bool IsStillRelease(long mode)
+{
+    return mode == RELEASE_BULB_CLOSE || mode == RELEASE_SINGLE_SHOT || mode == RELEASE_LOCKED_SHOT;
+}
+bool IsStillReleaseEx(long mode)
+{
+    return mode == RELEASE_EX_CLOSE || mode == RELEASE_EX_SINGLE_SHOT || mode == RELEASE_EX_FULL_PRESS_SHOT;
+}
 
 // The descriptions rebuilt after a priority change, in this order.
 constexpr const char* kPriorityDescNames[] = {
@@ -211,18 +216,18 @@ bool CKVCamera::IsSeamlessPriorityKept(long refreshMode) { return refreshMode ==
 
 void CKVCamera::SetForceMode()
 {
-    if (GetAppCameraPriorityMode(0, 1) == 1)
-        WriteLongProp("ForceMode", 1, false, 5000);
+    if (GetAppCameraPriorityMode(0, 1) == kPriorityCamera)
+        WriteLongProp("ForceMode", kForceModeOn, false, kForceModeTimeoutMs);
 }
 
 long CKVCamera::SetTempPCPriorityMode(long refreshMode)
 {
-    if (!IsTempPCPriorityModeSupport() || GetAppCameraPriorityMode(0, 1) == 2)
+    if (!IsTempPCPriorityModeSupport() || GetAppCameraPriorityMode(0, 1) == kPriorityPC)
         return 0;
     SetForceMode();
     if (IsSeamlessPriorityKept(refreshMode))
         return 0;
-    if (SetAppCameraPriorityMode(2, 500, 0, refreshMode == 7 ? 0 : refreshMode) == 0)
+    if (SetAppCameraPriorityMode(kPriorityPC, 500, 0, refreshMode == 7 ? 0 : refreshMode) == 0)
         return 1;
     debugmsg("CKVCamera::SetTempPCPriorityMode: SetAppCameraPriorityMode error");
     return 0;
@@ -230,10 +235,10 @@ long CKVCamera::SetTempPCPriorityMode(long refreshMode)
 
 long CKVCamera::SetTempCameraPriorityMode()
 {
-    if (GetAppCameraPriorityMode(0, 1) == 1)
+    if (GetAppCameraPriorityMode(0, 1) == kPriorityCamera)
         return 0;
     SetForceMode();
-    if (SetAppCameraPriorityMode(1, 500, 0, 0) == 0)
+    if (SetAppCameraPriorityMode(kPriorityCamera, 500, 0, 0) == 0)
         return 1;
     debugmsg("CKVCamera::SetTempCameraPriorityMode: SetAppCameraPriorityMode error");
     return 0;
@@ -303,7 +308,7 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
         bool switchBack = false;
         if (IsTempPCPriorityModeSupport()) {
             bool priorityFailed = false;
-            if (GetAppCameraPriorityMode(0, 1) != 2) {
+            if (GetAppCameraPriorityMode(0, 1) != kPriorityPC) {
                 SetForceMode();
                 if (!seamless) {
                     if (ravel->SetTempPCPriorityModeForShoot() != 0) {
@@ -316,9 +321,9 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
                 }
             }
             long focusMode = 0;
-            if (!priorityFailed && AllBits(releaseMode, 0x104) && !seamless &&
-                ReadLongProp("FocusMode", &focusMode, false) && focusMode == kAFC) {
-                if (WriteFocusModeWait(kAFS) != 0) {
+            if (!priorityFailed && AllBits(releaseMode, RELEASE_SINGLE_SHOT) && !seamless &&
+                ReadLongProp("FocusMode", &focusMode, false) && focusMode == kFocusModeAFC) {
+                if (WriteFocusModeWait(kFocusModeAFS) != 0) {
                     debugmsg("CKVCamera::Shoot SetFocusMode AF-S error");
                     result = -1;
                 } else {
@@ -328,15 +333,15 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
                 }
             }
         }
-        if ((releaseMode & 0x200) && !seamless && result != -1) {
+        if ((releaseMode & RELEASE_BULB_HALF_PRESS) && !seamless && result != -1) {
             long focusMode = 0;
             if (!ReadLongProp("FocusMode", &focusMode, true)) {
                 debugmsg("CKVCamera::Shoot GetFocusMode error");
                 result = -1;
             } else {
                 debugmsg("CKVCamera::Shoot GetFocusMode [0x%04lx]", focusMode);
-                if (focusMode == kAFC) {
-                    if (WriteFocusModeWait(kAFS) == 0) {
+                if (focusMode == kFocusModeAFC) {
+                    if (WriteFocusModeWait(kFocusModeAFS) == 0) {
                         debugmsg("CKVCamera::Shoot SetFocusMode AF-S");
                         m_bFocusModeSwitchPending = 1;
                     } else {
@@ -348,9 +353,9 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
         }
 
         if (result == 0) {
-            const bool full = AllBits(releaseMode, 0x104) || AllBits(releaseMode, 0xA000) ||
-                              AllBits(releaseMode, 0x9300);
-            const bool quiet = !full && !AllBits(releaseMode, 0x500);
+            const bool full = AllBits(releaseMode, RELEASE_SINGLE_SHOT) || AllBits(releaseMode, RELEASE_MF_FOCUS) ||
+                              AllBits(releaseMode, RELEASE_FOCUS);
+            const bool quiet = !full && !AllBits(releaseMode, RELEASE_BULB_OPEN);
             const bool limiter = IsFocusLimiterPosSupport();
             result = ReleaseWithRetry(
                 [&] {
@@ -363,8 +368,8 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
                         *status = releaseStatus;
                     if (IsStillRelease(releaseMode))
                         NotificationCallback(handle, NOTIFY_RELEASE_ISSUED, this);
-                    if (limiter &&
-                        ((began && full) || AllBits(releaseMode, 12) || (AllBits(releaseMode, 0x500) && r != 0)))
+                    if (limiter && ((began && full) || AllBits(releaseMode, RELEASE_BULB_CLOSE) ||
+                                    (AllBits(releaseMode, RELEASE_BULB_OPEN) && r != 0)))
                         NotificationCallback(handle, NOTIFY_FOCUS_DRIVE_END, this);
                     return r;
                 },
@@ -373,18 +378,18 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
             result = -1;
         }
 
-        if (switchBack || (m_bFocusModeSwitchPending && (AllBits(releaseMode, 12) || result != 0))) {
+        if (switchBack || (m_bFocusModeSwitchPending && (AllBits(releaseMode, RELEASE_BULB_CLOSE) || result != 0))) {
             if (!seamless) {
                 m_bFocusModeSwitchPending = 0;
-                debugmsg(WriteFocusModeWait(kAFC) == 0 ? "CKVCamera::Shoot SetFocusMode AF-C"
-                                                       : "CKVCamera::Shoot SetFocusMode AF-C error");
+                debugmsg(WriteFocusModeWait(kFocusModeAFC) == 0 ? "CKVCamera::Shoot SetFocusMode AF-C"
+                                                                : "CKVCamera::Shoot SetFocusMode AF-C error");
             }
         }
 
         if (result == 0 && !ravel->GetDummyShoot() && IsStillRelease(releaseMode))
             PollNewImageAfterRelease();  // the bridge puts the priority back when it reads the image
         else if (tookPC)
-            SetAppCameraPriorityMode(1, 0, 0, 0);
+            SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
     }
     return frame.result = result;
 }
@@ -405,7 +410,7 @@ long CKVCamera::Shoot(int* status, bool noRetry, bool notify, long timeoutMs)
         if (status)
             *status = 0;
         bool cameraPriority = false;
-        if (IsTempPCPriorityModeSupport() && GetAppCameraPriorityMode(0, 1) == 1) {
+        if (IsTempPCPriorityModeSupport() && GetAppCameraPriorityMode(0, 1) == kPriorityCamera) {
             SetForceMode();
             cameraPriority = true;  // the export switches priority and focus mode for the shot itself
         }
@@ -422,7 +427,7 @@ long CKVCamera::Shoot(int* status, bool noRetry, bool notify, long timeoutMs)
             },
             noRetry, timeoutMs);
         if (result != 0 && cameraPriority)
-            SetAppCameraPriorityMode(1, 0, 0, 0);
+            SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
         if (result == 0)
             PollNewImageAfterRelease();
     }
@@ -440,8 +445,9 @@ long CKVCamera::ShootEx(long releaseMode, long* status, bool noRetry, bool notif
     if (!ravel)
         return frame.result = -1;
     const RSDK_HANDLE handle = frame.handle;
-    const bool full = AllBits(releaseMode, 0x20003) || (releaseMode & 0x9000000) != 0;
-    const bool quiet = !(releaseMode & 0x20000) && !full;
+    const bool full = AllBits(releaseMode, RELEASE_EX_FULL_PRESS_SHOT) ||
+                      (releaseMode & RELEASE_EX_FULL_RELEASE_BITS) != 0;
+    const bool quiet = !(releaseMode & RELEASE_EX_FULL_PRESS) && !full;
     const bool limiter = IsFocusLimiterPosSupport();
     const long result = ReleaseWithRetry(
         [&] {
@@ -452,13 +458,14 @@ long CKVCamera::ShootEx(long releaseMode, long* status, bool noRetry, bool notif
             const long r = ravel->AppReleaseEX(releaseMode, &releaseStatus);
             if (status)
                 *status = releaseStatus;
-            if (r == 0 && releaseMode == 3) {
+            if (r == 0 && releaseMode == RELEASE_EX_CLOSE) {
                 DevicePropValue value;
                 GetDeviceProp("ReleaseStatus", &value, true);
             }
             if (IsStillReleaseEx(releaseMode))
                 NotificationCallback(handle, NOTIFY_RELEASE_ISSUED, this);
-            if (limiter && ((began && full) || AllBits(releaseMode, 3) || ((releaseMode & 0x20000) && r != 0)))
+            if (limiter && ((began && full) || AllBits(releaseMode, RELEASE_EX_CLOSE) ||
+                            ((releaseMode & RELEASE_EX_FULL_PRESS) && r != 0)))
                 NotificationCallback(handle, NOTIFY_FOCUS_DRIVE_END, this);
             return r;
         },
@@ -494,7 +501,8 @@ long CKVCamera::DummyShoot(int* status, long timeoutMs)
     if (WriteLongProp("MediaRecord", 4, false, 5000) != 0)
         return -1;
     m_pRavel->SetDummyShoot(true);
-    const long shot = IsQM1() ? Shoot(status, false, false, timeoutMs) : Shoot(0x104, nullptr, false, false, timeoutMs);
+    const long shot = IsQM1() ? Shoot(status, false, false, timeoutMs)
+                              : Shoot(RELEASE_SINGLE_SHOT, nullptr, false, false, timeoutMs);
     if (shot != 0 || *status != 0)
         m_pRavel->SetDummyShoot(false);
     if (IsErrorAnalyseAddictionSupport())
@@ -539,7 +547,8 @@ bool CKVCamera::IsAFAELock(bool afLockOnly)
     long status = 0;
     if (!ReadLongProp("ReleaseStatus", &status, false))
         return false;
-    const long mask = afLockOnly && IsAELockSeparate() ? 0x8000 : 0xC000;
+    const long afLock = RELEASE_STATUS_AF_LOCK;
+    const long mask = afLockOnly && IsAELockSeparate() ? afLock : afLock | RELEASE_STATUS_AE_LOCK;
     return (status & mask) != 0;
 }
 
@@ -571,7 +580,7 @@ bool CKVCamera::IsFocusPointSelectable()
     if (IsLiveviewSeamlessSupport())
         return true;
     const long large = IsNumberFocusPointLargeEx() ? 4 : 2;
-    return !(points != large && afMode == kAFS);
+    return !(points != large && afMode == kAFModeSingle);
 }
 
 bool CKVCamera::IsFunctionLocked()
@@ -614,19 +623,19 @@ long CKVCamera::ResetTempDriveModeForShoot(long driveMode)
 long CKVCamera::SetTempFocusModeForShoot()
 {
     long focusMode = 0;
-    if (!ReadLongProp("FocusMode", &focusMode, true) || focusMode != kAFC)
+    if (!ReadLongProp("FocusMode", &focusMode, true) || focusMode != kFocusModeAFC)
         return 0;
-    m_tempFocusMode = kAFS;
-    return WriteLongProp("FocusMode", kAFS, false, 5000) != 0 ? -1 : 0;
+    m_tempFocusMode = kFocusModeAFS;
+    return WriteLongProp("FocusMode", kFocusModeAFS, false, 5000) != 0 ? -1 : 0;
 }
 
 long CKVCamera::ResetTempFocusModeForShoot()
 {
     if (!((IsCameraConnect() && IsCommonModel()) || IsFunctionLocked()))
         return 0;
-    if (m_tempFocusMode != kAFS)
+    if (m_tempFocusMode != kFocusModeAFS)
         return 0;
-    return WriteLongProp("FocusMode", kAFC, false, 5000);
+    return WriteLongProp("FocusMode", kFocusModeAFC, false, 5000);
 }
 
 bool CKVCamera::UpdateCacheForShoot()

@@ -122,10 +122,8 @@ TEST_F(SessionFixture, APeriodicPollReadsOnlyDueRecordsAndRotatesTheReadOnesToTh
     ASSERT_TRUE(sim.setProperty(kLook, 5));
     ASSERT_TRUE(sim.setProperty(kImageSize, 9));
 
-    std::uint8_t out[sizeof(CameraConditionBlock)];
-    ASSERT_EQ(camera.ReadCameraCondition(out, false, true), 0);
-    CameraConditionBlock b;
-    std::memcpy(&b, out, sizeof b);
+    CameraConditionBlock b{};
+    ASSERT_EQ(camera.ReadCameraCondition(b, false, true), 0);
     EXPECT_EQ(b.imageQuality.value, 4);
     EXPECT_EQ(b.imageSize.value, 9);
     EXPECT_NE(b.lookMode.value, 5) << "a record whose period has not come is not read";
@@ -137,12 +135,10 @@ TEST_F(SessionFixture, APeriodicPollReadsOnlyDueRecordsAndRotatesTheReadOnesToTh
     EXPECT_EQ(after[2].activeGroup, 3) << "a read record waits its group";
 
     // The next poll reaches the waiting record; a non-periodic read reads every record whatever it waits.
-    ASSERT_EQ(camera.ReadCameraCondition(out, false, true), 0);
-    std::memcpy(&b, out, sizeof b);
+    ASSERT_EQ(camera.ReadCameraCondition(b, false, true), 0);
     EXPECT_EQ(b.lookMode.value, 5);
     ASSERT_TRUE(sim.setProperty(kImageSize, 14));
-    ASSERT_EQ(camera.ReadCameraCondition(out, false, false), 0);
-    std::memcpy(&b, out, sizeof b);
+    ASSERT_EQ(camera.ReadCameraCondition(b), 0);
     EXPECT_EQ(b.imageSize.value, 14);
 }
 
@@ -175,8 +171,8 @@ TEST_F(SessionFixture, AWriterWaitingForTheConditionLockStopsARefreshWithoutTouc
     camsim::Simulator& sim = UsbCamera("Q-M2");
     CKVCamera& camera = OpenConnected();
     Watch(camera, {"ImageQuality"});
-    std::uint8_t before[sizeof(CameraConditionBlock)];
-    ASSERT_EQ(camera.ReadCameraCondition(before, false, false), 0);
+    CameraConditionBlock before{};
+    ASSERT_EQ(camera.ReadCameraCondition(before), 0);
     ASSERT_TRUE(sim.setProperty(kQuality, 4));
 
     // Lock 0 held here (kind 6 takes it without raising the flag); a writer on another thread waits for it.
@@ -188,8 +184,8 @@ TEST_F(SessionFixture, AWriterWaitingForTheConditionLockStopsARefreshWithoutTouc
         camera.ControlCriticalSectionForBackup(1, 0);
     });
     ASSERT_TRUE(sessiontest::waitUntil([&] { return camera.IsAbortGetCameraCondition(); }, 5));
-    std::uint8_t out[sizeof(CameraConditionBlock)];
-    EXPECT_EQ(camera.ReadCameraCondition(out, false, false), -2);
+    CameraConditionBlock out{};
+    EXPECT_EQ(camera.ReadCameraCondition(out), -2);
     DevicePropValueMap props = Preset({"ImageQuality"});
     camera.GetDeviceProps(props, false);
     EXPECT_EQ(props["ImageQuality"].Kind(), kPropKindAlloc) << "a stopped refresh fills nothing";
@@ -197,7 +193,7 @@ TEST_F(SessionFixture, AWriterWaitingForTheConditionLockStopsARefreshWithoutTouc
     writer.join();
     EXPECT_TRUE(entered);
 
-    std::uint8_t cached[sizeof(CameraConditionBlock)];
-    ASSERT_EQ(camera.ReadCameraCondition(cached, true, false), 0);
-    EXPECT_EQ(std::memcmp(before, cached, sizeof cached), 0) << "the session's block is as before the stopped pass";
+    CameraConditionBlock cached{};
+    ASSERT_EQ(camera.ReadCameraCondition(cached, true), 0);
+    EXPECT_EQ(std::memcmp(&before, &cached, sizeof cached), 0) << "the session's block is as before the stopped pass";
 }

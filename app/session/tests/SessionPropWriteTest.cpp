@@ -66,6 +66,11 @@ TEST_F(SessionFixture, AWriteReachesTheCameraPatchesTheCacheAndPromotesItsDepend
     camera.GetDeviceProps(cached, true);
     EXPECT_EQ(cached["ImageQuality"].GetLong(), 4);
     EXPECT_EQ(cached["ImageSize"].GetLong(), 9);
+    // A reader takes the name after the order prefix, however many digits its sequence has.
+    DevicePropValueMap ordered;
+    ordered[MakeOrderedPropKey(12345, "ImageSize")].SetEmptyAlloc();
+    camera.GetDeviceProps(ordered, true);
+    EXPECT_EQ(ordered["12345:ImageSize"].GetLong(), 9);
 
     // The written properties, last written first, lead the list at activeGroup 0; the others wait a poll longer.
     const std::vector<PropKeyRecord> after = CKVCameraTestAccess::watched(camera);

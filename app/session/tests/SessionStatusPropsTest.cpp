@@ -6,6 +6,7 @@
 
 #include "SessionFixture.h"
 #include "camsim/VendorCodes.h"
+#include "session/CameraConditionBlock.h"
 
 using sessiontest::SessionFixture;
 
@@ -87,8 +88,8 @@ TEST_P(EveryModel, TheRefreshTheAFBackupAndTheAFWritesTakeFormsTheModelsModuleSe
     camsim::Simulator& sim = UsbCamera(GetParam().model, GetParam().firmware);
     CKVCamera& camera = OpenConnected();
     WatchAll(camera);
-    std::uint8_t block[kCameraConditionBlockSize];
-    ASSERT_EQ(camera.ReadCameraCondition(block, false, false), 0);
+    CameraConditionBlock block{};
+    ASSERT_EQ(camera.ReadCameraCondition(block), 0);
     DevicePropValueMap props;
     for (const char* name :
          {"Battery", "BatteryGrip", "GripBattery2Ratio", "MediaCapacity", "MediaStatus", "AFMode", "FocusArea"})

@@ -15,6 +15,7 @@
 #include "platform/Handles.h"
 #include "platform/TextFields.h"
 #include "platform/Threads.h"
+#include "props/PropValueCodes.h"
 #include "ravel/RavelTypes.h"
 
 std::string g_strDefaultFolder;
@@ -24,9 +25,6 @@ namespace {
 constexpr unsigned long kThreadEndLimit = 30000;
 constexpr unsigned long kFirstCameraEventWait = 600;
 constexpr unsigned long kFirstReadImageWait = 10;
-constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes
-constexpr int kImageReadLock = 1;
-constexpr int kConditionLockNoAbort = 6;
 
 void showExclusionAlert()
 {
@@ -190,11 +188,11 @@ void CImageCaptureTetherService::CameraEventLoop()
     while (WaitForSingleObject(m_hStopEvent, wait) == WAIT_TIMEOUT) {
         if (std::exchange(m_announceRecovered, false))
             SendSaveEvent(SAVE_EVENT_PICTURES_RECOVERED);
-        m_pCamera->EnterCriticalSectionForBackup(kConditionLockNoAbort);
+        m_pCamera->EnterCriticalSectionForBackup(kBackupLockConditionRound);
         CheckDeviceRemoved();
         if (!m_pCamera->IsAbortGetCameraCondition())
             chkCameraCondition(true);
-        m_pCamera->LeaveCriticalSectionForBackup(kConditionLockNoAbort);
+        m_pCamera->LeaveCriticalSectionForBackup(kBackupLockConditionRound);
         wait = static_cast<unsigned long>(
             CameraEventWait(ReadDeviceFacts(), m_pCamera->IsWifiConnected(), SessionIntervals()));
     }
@@ -224,7 +222,7 @@ void CImageCaptureTetherService::ReadImageLoop()
         const std::int64_t passStart = nowMilliseconds();
         auto aborted = [&] { return m_pCamera->m_pRavel && m_pCamera->m_pRavel->GetAbortReadImage(); };
 
-        m_pCamera->EnterCriticalSectionForBackup(kImageReadLock);
+        m_pCamera->EnterCriticalSectionForBackup(kBackupLockImageRead);
         m_csPollImage.EnterCriticalSection();
         const std::int64_t now = nowMilliseconds();
         if (wifi && liveView && liveViewData) {
@@ -239,7 +237,7 @@ void CImageCaptureTetherService::ReadImageLoop()
             lastPoll = now;
         }
         m_csPollImage.LeaveCriticalSection();
-        m_pCamera->LeaveCriticalSectionForBackup(kImageReadLock);
+        m_pCamera->LeaveCriticalSectionForBackup(kBackupLockImageRead);
 
         wait = static_cast<unsigned long>(ReadImageWait(ReadDeviceFacts(), wifi, liveView, CurrentLiveViewSizeEntry(),
                                                         SessionIntervals(), nowMilliseconds() - passStart));

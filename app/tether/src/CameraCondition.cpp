@@ -15,8 +15,6 @@ constexpr long kOpenModeFollowsSettings = 0x1;
 
 static_assert(sizeof(CameraConditionBlock) == kCameraConditionBlockSize);
 
-std::uint8_t* bytesOf(CameraConditionBlock& block) { return reinterpret_cast<std::uint8_t*>(&block); }
-
 }  // namespace
 
 void CImageCaptureTetherService::CheckDeviceRemoved()
@@ -81,7 +79,7 @@ void CImageCaptureTetherService::chkCameraCondition(int bAbortable)
     if (m_pCamera->IsAbortGetCameraCondition())
         return;
     CameraConditionBlock block{};
-    const long read = m_pCamera->ReadCameraCondition(bytesOf(block), false, bAbortable != 0);
+    const long read = m_pCamera->ReadCameraCondition(block, false, bAbortable != 0);
     if (read != 0) {
         StoreCameraConditionIfChanged(block);
         m_pCamera->SendCallbackMessage(NOTIFY_CAMERA_SETTINGS_CHANGED);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes
-
 bool isDirectory(const std::string& path)
 {
     struct stat info {};

@@ -1,14 +1,12 @@
 // Putting the camera back into a plain state before the application lets it go.
 #include "platform/DebugLog.h"
+#include "props/PropValueCodes.h"
 #include "tether/CImageCaptureTetherService.h"
 
 namespace {
 
-constexpr int kShutdownLock = 3;
 constexpr long kBulbShootModes[] = {3, 4};
-constexpr long kReleaseExEnd = 3, kReleaseEnd = 12;
 constexpr long kReleaseTimeout = 10000, kZoomTimeout = 10000;
-constexpr long kCameraPriority = 1;
 
 }  // namespace
 
@@ -17,16 +15,16 @@ void CImageCaptureTetherService::ShutdownRequest(void (*callback)(void*), void* 
     debugmsg("CImageCaptureTetherService::ShutdownRequest start");
     if (m_pCamera) {
         debugmsg("%s EnterCriticalSectionForBackup", "ShutdownRequest");
-        m_pCamera->EnterCriticalSectionForBackup(kShutdownLock);
+        m_pCamera->EnterCriticalSectionForBackup(kBackupLockShutdown);
         IRavel* ravel = m_pCamera->m_pRavel;
         if (ravel && m_pCamera->IsCameraConnect()) {
             const long shootMode = static_cast<long>(ravel->GetShootMode());
             if (shootMode == kBulbShootModes[0] || shootMode == kBulbShootModes[1]) {
                 ravel->SetShootMode(static_cast<ShootMode>(0));
                 if (m_pCamera->IsReleaseExSupport())
-                    m_pCamera->ShootEx(kReleaseExEnd, nullptr, true, true, kReleaseTimeout);
+                    m_pCamera->ShootEx(RELEASE_EX_CLOSE, nullptr, true, true, kReleaseTimeout);
                 else
-                    m_pCamera->Shoot(kReleaseEnd, nullptr, true, true, kReleaseTimeout);
+                    m_pCamera->Shoot(RELEASE_BULB_CLOSE, nullptr, true, true, kReleaseTimeout);
             }
             bool liveViewStopped = false;
             if (ravel->IsAppStartLiveView())
@@ -41,9 +39,9 @@ void CImageCaptureTetherService::ShutdownRequest(void (*callback)(void*), void* 
             if (liveViewStopped)
                 ravel->RestoreMFAssistMode();
             if (!seamless)
-                m_pCamera->SetAppCameraPriorityMode(kCameraPriority, 0, 0, 0);
+                m_pCamera->SetAppCameraPriorityMode(kPriorityCamera, 0, 0, 0);
         }
-        m_pCamera->LeaveCriticalSectionForBackup(kShutdownLock);
+        m_pCamera->LeaveCriticalSectionForBackup(kBackupLockShutdown);
         debugmsg("%s LeaveCriticalSectionForBackup", "ShutdownRequest");
     }
     if (callback)

@@ -7,7 +7,9 @@
 #include <type_traits>
 
 #include "files/ReceivedFileSaver.h"
+#include "props/PropValueCodes.h"
 #include "session/CKVCamera.h"
+#include "session/CameraConditionBlock.h"
 #include "session/PropKeyRecord.h"
 #include "ui/MainLoopWait.h"
 
@@ -155,8 +157,8 @@ long SessionStatusMenuCamera::GetDeviceInfo(RSDK_DeviceInformation* out)
 void SessionStatusMenuCamera::ReadCameraCondition()
 {
     withCamera(nullptr, [](CKVCamera& camera) {
-        auto block = std::make_unique<std::uint8_t[]>(kCameraConditionBlockSize);
-        camera.ReadCameraCondition(block.get(), false, false);
+        CameraConditionBlock block{};
+        camera.ReadCameraCondition(block);
     });
 }
 
@@ -220,7 +222,7 @@ long SessionStatusMenuCamera::SetForceMode(bool notify, long timeoutMs)
 {
     return withCamera(-1, [&](CKVCamera& camera) {
         DevicePropValueMap props;
-        props["ForceMode"].SetLong(1);
+        props["ForceMode"].SetLong(kForceModeOn);
         camera.SetDeviceProp(props, notify, timeoutMs, false);
         return static_cast<long>(props["ForceMode"].m_lResult);
     });

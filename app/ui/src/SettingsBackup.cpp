@@ -8,10 +8,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include "props/PropValueCodes.h"
+
 namespace {
 
-constexpr int kBackupLock = 7;
-constexpr long kPriorityCamera = 1, kPriorityPC = 2, kPriorityTimeoutMs = 500, kForceModeTimeoutMs = 5000;
+constexpr long kPriorityTimeoutMs = 500;
 
 // The camera takes its time to settle into PC priority before it hands its settings over.
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
@@ -46,7 +47,7 @@ std::string RunSettingsBackup(SettingsTransferCamera& camera, const std::string&
     settle();
 
     std::vector<std::uint8_t> settings;
-    camera.EnterCriticalSectionForBackup(kBackupLock);
+    camera.EnterCriticalSectionForBackup(kBackupLockEverything);
     long size = 0;
     if (camera.GetBackupSettings(nullptr, &size, 0) == 0 && size > 0) {
         settings.assign(static_cast<std::size_t>(size), 0);
@@ -56,7 +57,7 @@ std::string RunSettingsBackup(SettingsTransferCamera& camera, const std::string&
         else if (filled > 0 && filled < size)
             settings.resize(static_cast<std::size_t>(filled));
     }
-    camera.LeaveCriticalSectionForBackup(kBackupLock);
+    camera.LeaveCriticalSectionForBackup(kBackupLockEverything);
     camera.SetAppCameraPriorityMode(kPriorityCamera, kPriorityTimeoutMs);
 
     if (settings.empty() || !writeWhole(path, settings))

@@ -22,14 +22,9 @@
 #include "platform/DebugLog.h"
 #include "platform/Destination.h"
 #include "platform/TextFields.h"
+#include "props/PropValueCodes.h"
 #include "ui/NotificationWindow.h"
 #include "ui/WindowWork.h"
-
-namespace {
-
-constexpr long kPriorityCamera = 1;
-
-}  // namespace
 
 bool StatusMenuItemEnabled(int tag, std::uint64_t appStatus, long openExCameraMode, bool isQM1, bool backupSupport)
 {

@@ -37,6 +37,7 @@ public:
 
     T* get() const { return m_record; }
     T* operator->() const { return m_record; }
+    T& operator*() const { return *m_record; }
     explicit operator bool() const { return m_record != nullptr; }
     // Gives the reference back now.
     void reset()

@@ -41,8 +41,8 @@ static_assert(sizeof(FocusGridCellRect) == 32);
 
 class PANELS_API KVTCtrlCamera : public KVTController, public LiveViewCameraControllerRole {
 public:
-    static constexpr int kGridSide = 19;
-    static constexpr int kGridCellCount = kGridSide * kGridSide;
+    static constexpr int kFocusGridSide = 19;
+    static constexpr int kFocusGridCellCount = kFocusGridSide * kFocusGridSide;
     static constexpr int kFocusPresetCount = 3;
 
     // The process-wide controller, made on first use when none exists (on the main thread).

@@ -40,8 +40,8 @@ struct GrainEffectComposition {
 
 class PANELS_API KVTCtrlImageQualitySettings : public KVTSettingsPanel {
 public:
-    static constexpr int kGridSide = 37;
-    static constexpr int kGridCells = kGridSide * kGridSide;
+    static constexpr int kColorGridSide = 37;
+    static constexpr int kColorGridCells = kColorGridSide * kColorGridSide;
     static const std::array<GrainEffectComposition, 6> kGrainComposition;
 
     KVTCtrlImageQualitySettings();

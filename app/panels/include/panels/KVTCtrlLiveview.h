@@ -21,6 +21,7 @@
 
 #include "panels/KVTController.h"
 #include "panels/LiveViewPanelRoles.h"
+#include "props/PropValueCodes.h"
 #include "session/CameraDataRef.h"
 
 class KVTCtrlLiveviewNav;
@@ -37,6 +38,8 @@ struct LiveViewBackupState {
 
 // The frame buffers' capacity: a frame of up to this many bytes passes.
 constexpr long kLiveViewBufferSize = 1048576;
+// The hub's zoom in percent (SetZoom, GetZoom) that shows the whole frame.
+constexpr int kZoomUnzoomed = 100;
 
 class PANELS_API KVTCtrlLiveview : public KVTController {
 public:
@@ -447,7 +450,7 @@ private:
     std::uint8_t m_bOperationAreaMode = 0;
     std::uint8_t m_bOperationAreaModeRequested = 0;
     std::uint8_t m_bLiveViewStartedForOperationArea = 0;
-    std::int64_t m_lFocusMode = 32769;
+    std::int64_t m_lFocusMode = kFocusModeAFS;
     std::int64_t m_lCameraThroughZoom = 1;
     float m_fGridAreaX = 0, m_fGridAreaY = 0, m_fGridAreaWidth = 0, m_fGridAreaHeight = 0;
     std::int64_t m_lFocusFrameUnit = 0;
@@ -456,7 +459,7 @@ private:
     std::int32_t m_nFocusGridColumns = -1, m_nFocusGridRows = -1;
     double m_dImageAreaRatioX = 1.0, m_dImageAreaRatioY = 1.0;
     double m_dViewWidth = 0, m_dViewHeight = 0;
-    std::int32_t m_nZoom = 100;
+    std::int32_t m_nZoom = kZoomUnzoomed;
     double m_dAppZoom = -1.0;
     double m_dVisibleBottom = 0, m_dVisibleLeft = 0, m_dVisibleWidth = 0, m_dVisibleHeight = 0;
     double m_dNavTopRatio = 0, m_dNavLeftRatio = 0;
@@ -465,7 +468,7 @@ private:
     std::int32_t m_nDefaultGridColumns = 0, m_nDefaultGridRows = 0;
     float m_fAspectX = 4.0f, m_fAspectY = 3.0f;
     std::int32_t m_nAFAreaPointX = 0, m_nAFAreaPointY = 0;
-    std::int64_t m_lAFMode = 0x8001;
+    std::int64_t m_lAFMode = kAFModeSingle;
     float m_fFocusFrameX = 0, m_fFocusFrameY = 0, m_fFocusFrameWidth = 0, m_fFocusFrameHeight = 0;
     std::int64_t m_lLiveViewImageSizeRequest = 0;
     std::int32_t m_nZoomPosLimitX = 0, m_nZoomPosLimitY = 0;

@@ -39,6 +39,8 @@ struct CropAreaFrameInfoRecord {
 struct CustomWBModeRecord {
     std::uint8_t bytes[32];
 };
+// The custom white-balance record's first three 64-bit words: the frame's x, its y and its size.
+constexpr std::size_t kCustomWBXWord = 0, kCustomWBYWord = 1, kCustomWBSizeWord = 2;
 struct FocusLimiterRecord {
     std::uint8_t first[48];
     std::int64_t lowerPosition;
@@ -231,9 +233,10 @@ private:
 // Property name (or ordered key) to value: the unit in which properties are read and written.
 using DevicePropValueMap = std::map<std::string, DevicePropValue>;
 
-// "%04d:%s": a key whose place in a DevicePropValueMap follows the sequence number, not the name.
-std::string MakeOrderedPropKey(int sequence, const std::string& name);
-// The property name of a key, without a "NNNN:" order prefix when it has one.
+// "%04d:%s": a key whose place in a DevicePropValueMap follows the sequence number, not the name (up to 9999).
+std::string MakeOrderedPropKey(long sequence, const std::string& name);
+// The property name of a key: the part after its first ':', the order prefix of any length; a key without ':'
+// whole. Property names hold no ':'.
 std::string StripOrderedPropKey(const std::string& key);
 
 // True when every entry's result is 0, and for an empty map.

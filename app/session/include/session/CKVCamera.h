@@ -30,6 +30,7 @@
 #include "platform/WinTypes.h"
 #include "props/DevicePropDesc.h"
 #include "props/DevicePropValue.h"
+#include "props/PropValueCodes.h"
 #include "props/PropValueKeyTables.h"
 #include "ravel/IRavel.h"
 #include "ravel/IRavel_Property.h"
@@ -41,6 +42,7 @@
 #include "session/PropKeyRecord.h"
 
 class CKVCameraDependent;
+struct CameraConditionBlock;
 
 // The session's 4,104-byte cache of the current camera values; its layout belongs to the property reads.
 constexpr std::size_t kCameraConditionBlockSize = 4104;
@@ -215,6 +217,9 @@ public:
     bool IsShootCancelSupport(bool viaCache);
     double GetFirmwareVersionNumber();
     bool IsLiveViewRunning(long notify);
+    // Whether the bridge runs live view (IRavel::IsAppStartLiveView), on every model; false without the bridge's
+    // main interface. Asking it has no side effect.
+    bool IsBridgeLiveViewOn();
     void WaitGetCommandInterval();
     bool IsHeifTransferEnabled();
     bool IsServiceAvailable();
@@ -227,9 +232,9 @@ public:
     // ---- Property paths: reading, the condition block, writing, descriptions, direct reads ----
     // Refreshes the condition block (or, with useCache, only copies it) and fills every entry of props.
     void GetDeviceProps(DevicePropValueMap& props, bool useCache);
-    // The refresh pass: 0, -1 when the GetCameraCondition export failed, -2 when the abort flag stopped it.
-    // out (kCameraConditionBlockSize bytes) receives the block in every case.
-    int ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll);
+    // The refresh pass (or, with useCache, only a copy of the block): 0, -1 when the GetCameraCondition export
+    // failed, -2 when the abort flag stopped it. out receives the block in every case.
+    int ReadCameraCondition(CameraConditionBlock& out, bool useCache = false, bool periodicPoll = false);
     void ClearCameraConditionCache();
     // Entering movie mode: the cached block filled with 0xFF bytes (nothing counts as read) and the description
     // cache emptied, each under its lock.
@@ -376,7 +381,7 @@ public:
     std::uint8_t m_cameraCondition[kCameraConditionBlockSize];
     DevicePropDescMap m_descCache;
     std::int64_t m_afNumberFocusPoint = 2;
-    std::int64_t m_afMode = 0x8001;
+    std::int64_t m_afMode = kAFModeSingle;
     FocusAreaRecord m_afFocusArea{};
     // The focus size a pick at a limited grid edge shrank, given back when a later pick leaves the edge (0: none).
     std::int64_t m_focusSizeBeforeLimit = 0;
@@ -488,6 +493,9 @@ private:
     void WriteProps(DevicePropValueMap& props, long timeoutMs, bool updateModeCache, WriteVariant variant);
     long WriteOneProp(const std::string& name, DevicePropValue& value, bool forceModeSwitched, bool updateModeCache,
                       WriteVariant variant);
+    // The refresh pass on a byte copy of the block (kCameraConditionBlockSize bytes), as the session's own readers
+    // keep it.
+    int ReadCameraCondition(std::uint8_t* out, bool useCache, bool periodicPoll);
     void RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* out);
     void UpdateFocusStateFromCondition(std::uint64_t nameHash, const std::uint8_t* block);
     void CopyConditionBlock(std::uint8_t* out);

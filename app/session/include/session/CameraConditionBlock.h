@@ -122,9 +122,7 @@ static_assert(offsetof(CameraConditionBlock, imageQuality) == 1152);
 static_assert(offsetof(CameraConditionBlock, tailPadding) == 4072, "no implicit padding between the fields");
 static_assert(alignof(CameraConditionBlock) == 8);
 
-// The part of a key after its first ':' (the "%04d:%s" ordered keys); a key without ':' whole.
-const char* StripOrderPrefix(const char* key);
-
-// The first entry, in key order, whose key without its order prefix is name; end() when there is none.
+// The first entry, in key order, whose key without its order prefix (StripOrderedPropKey) is name; end() when there
+// is none.
 std::map<std::string, DevicePropValue>::iterator FindDevicePropValue(std::map<std::string, DevicePropValue>& props,
                                                                      const char* name);

@@ -129,4 +129,6 @@ private:
 
     enum class Stage { Running, Stopped, Stuck };
     Stage m_stage = Stage::Running;
+
+    static constexpr std::size_t kFolderBuffer = 4096;  // the bridge writes at most 261 bytes of a folder
 };

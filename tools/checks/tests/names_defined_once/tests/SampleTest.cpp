@@ -1,0 +1,2 @@
+// A test program may define what it likes.
+constexpr long kSample = 4;
