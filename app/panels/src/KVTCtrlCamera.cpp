@@ -76,18 +76,15 @@ KVTCtrlCamera* KVTCtrlCamera::Current() { return g_instance.load(); }
 KVTCtrlCamera::KVTCtrlCamera() : KVTController(PANEL_ID_CAMERA)
 {
     KVTCtrlCamera* none = nullptr;
-    if (g_instance.compare_exchange_strong(none, this)) {
-        if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current())
-            hub->SetCameraControllerPanel(this);
-    }
+    if (g_instance.compare_exchange_strong(none, this))
+        KVTCtrlLiveview::AnnounceCameraController(this);
 }
 
 KVTCtrlCamera::~KVTCtrlCamera()
 {
     RequestLensZoomStop();
     m_lensZoomDrive.Join();
-    if (KVTCtrlLiveview* hub = KVTCtrlLiveview::Current(); hub && hub->GetCameraControllerPanel() == this)
-        hub->SetCameraControllerPanel(nullptr);
+    KVTCtrlLiveview::WithdrawCameraController(this);
     KVTCtrlCamera* self = this;
     g_instance.compare_exchange_strong(self, nullptr);
 }

@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <exception>
 
 #include "LiveViewSupport.h"
-#include "panels/KVTCtrlCamera.h"
 #include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/KVTCtrlLiveviewNav.h"
-#include "panels/KVTCtrlOverlaySetting.h"
 #include "panels/LiveViewNotifyCodes.h"
 #include "panels/PanelControlIds.h"
 #include "panels/PanelNotifyCodes.h"
@@ -24,6 +23,7 @@ using liveview::HandTo;
 namespace {
 
 std::atomic<KVTCtrlLiveview*> g_instance{nullptr};
+std::atomic<KVTBase*> g_cameraController{nullptr};
 
 constexpr const char* kAspectXName = "asspectX";
 constexpr const char* kAspectYName = "asspectY";
@@ -66,7 +66,7 @@ KVTCtrlLiveview::KVTCtrlLiveview()
     // A controller made before the process-wide hub registered with none: this hub takes it up, and the
     // controller's withdrawal when it goes finds it here.
     if (g_instance.compare_exchange_strong(none, this))
-        m_pCameraControllerPanel = KVTCtrlCamera::Current();
+        m_pCameraControllerPanel = g_cameraController.load();
 }
 
 KVTCtrlLiveview::~KVTCtrlLiveview()
@@ -143,6 +143,21 @@ void KVTCtrlLiveview::SetSequentialShootingPanel(KVTBase* panel) { m_pSequential
 void KVTCtrlLiveview::SetAFAreaPanel(KVTBase* panel) { m_pAFAreaPanel = panel; }
 
 void KVTCtrlLiveview::SetCameraControllerPanel(KVTBase* panel) { m_pCameraControllerPanel = panel; }
+
+void KVTCtrlLiveview::AnnounceCameraController(KVTBase* controller)
+{
+    g_cameraController.store(controller);
+    if (KVTCtrlLiveview* hub = Current())
+        hub->SetCameraControllerPanel(controller);
+}
+
+void KVTCtrlLiveview::WithdrawCameraController(const KVTBase* controller)
+{
+    KVTBase* announced = const_cast<KVTBase*>(controller);
+    g_cameraController.compare_exchange_strong(announced, nullptr);
+    if (KVTCtrlLiveview* hub = Current(); hub && hub->GetCameraControllerPanel() == controller)
+        hub->SetCameraControllerPanel(nullptr);
+}
 
 LiveViewFocusSettingRole* KVTCtrlLiveview::FocusSetting() const
 {
@@ -367,7 +382,18 @@ void KVTCtrlLiveview::GetNavMarker(int* x, int* y) const
         *y = m_nNavMarkerY;
 }
 
-bool KVTCtrlLiveview::IsOverlayHeifFile(const char* path) { return path && KVTCtrlOverlaySetting::IsHeifPath(path); }
+bool KVTCtrlLiveview::IsOverlayHeifFile(const char* path) { return path && IsHeifPath(path); }
+
+bool KVTCtrlLiveview::IsHeifPath(const std::string& path)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".hif" || extension == ".heif" || extension == ".heic";
+}
 
 std::uint8_t* KVTCtrlLiveview::ReadOverlayHeifInJpeg(const char* path, long* size)
 {

@@ -1,7 +1,5 @@
 #include "panels/KVTCtrlOverlaySetting.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -172,16 +170,7 @@ void KVTCtrlOverlaySetting::ResetTransform()
     SetMoveHorizontal(0);
 }
 
-bool KVTCtrlOverlaySetting::IsHeifPath(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".hif" || extension == ".heif" || extension == ".heic";
-}
+bool KVTCtrlOverlaySetting::IsHeifFile(const std::string& path) { return KVTCtrlLiveview::IsHeifPath(path); }
 
 std::optional<std::vector<std::uint8_t>> KVTCtrlOverlaySetting::ReadImageFile(const std::string& path)
 {

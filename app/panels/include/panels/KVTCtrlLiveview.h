@@ -74,6 +74,11 @@ public:
     void SetSequentialShootingPanel(KVTBase* panel);
     void SetAFAreaPanel(KVTBase* panel);
     void SetCameraControllerPanel(KVTBase* panel);
+    // The process's camera controller, announced when it is made and withdrawn when it goes: registered with the
+    // hub there is, and taken up by the process-wide hub made later. A withdrawal clears only what that very
+    // controller registered.
+    static void AnnounceCameraController(KVTBase* controller);
+    static void WithdrawCameraController(const KVTBase* controller);
     KVTBase* GetHistogramPanel() const { return m_pHistogramPanel; }
     KVTCtrlLiveviewNav* GetLiveviewNavPanel() const { return m_pLiveviewNavPanel; }
     KVTBase* GetLiveImagePanel() const { return m_pLiveImagePanel; }
@@ -161,6 +166,9 @@ public:
     void SetNavMarker(int x, int y);
     void GetNavMarker(int* x, int* y) const;
     bool IsOverlayHeifFile(const char* path);
+    // Whether the path names a HEIF file by its extension (".hif", ".heif", ".heic", in any case): a test of the
+    // path alone, made without an overlay panel too.
+    static bool IsHeifPath(const std::string& path);
     std::uint8_t* ReadOverlayHeifInJpeg(const char* path, long* size);
 
     // ---- Start, stop and zoom ----

@@ -51,10 +51,8 @@ public:
     // switches stay.
     void ResetTransform();
 
-    // Whether the path names a HEIF file by its extension (".hif", ".heif", ".heic", in any case): a test of the
-    // path alone, which the hub makes without an overlay panel too.
-    static bool IsHeifPath(const std::string& path);
-    bool IsHeifFile(const std::string& path) override { return IsHeifPath(path); }
+    // The hub's test of the extension (KVTCtrlLiveview::IsHeifPath).
+    bool IsHeifFile(const std::string& path) override;
     // The JPEG picture inside a HEIF file (new[] bytes, freed by the caller) and its size, or null.
     std::uint8_t* ReadHeifInJpeg(const std::string& path, long* size) override;
     // A whole overlay file, or nothing when it is no regular file, cannot be read or is larger than
