@@ -18,9 +18,9 @@
 #include "PhotoLikeFrame.h"
 #include "PictureDecoder.h"
 #include "camsim/ImageFactory.h"
-#include "panels/KVTCtrlHistogram.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/PanelRef.h"
+#include "panels/aids/KVTCtrlHistogram.h"
+#include "panels/framework/PanelRef.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "LiveViewAids.h"
 #include "NewFile.h"
 #include "PanelHostTool.h"
-#include "panels/KVTCtrlGuideline.h"
-#include "panels/KVTCtrlGuidelineView.h"
-#include "panels/KVTCtrlHistogram.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlOverlaySetting.h"
-#include "panels/KVTCtrlWhiteBlackWarn.h"
+#include "panels/aids/KVTCtrlGuideline.h"
+#include "panels/aids/KVTCtrlGuidelineView.h"
+#include "panels/aids/KVTCtrlHistogram.h"
+#include "panels/aids/KVTCtrlOverlaySetting.h"
+#include "panels/aids/KVTCtrlWhiteBlackWarn.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "AidPanels.h"
 
 #include "HostPanels.h"
-#include "panels/KVTContainerAssistTool.h"
-#include "panels/KVTCtrlGuidelineView.h"
-#include "panels/KVTCtrlHistogram.h"
+#include "panels/aids/KVTContainerAssistTool.h"
+#include "panels/aids/KVTCtrlGuidelineView.h"
+#include "panels/aids/KVTCtrlHistogram.h"
 
 void AppendAidPanelEntries(std::vector<PanelEntry>& entries)
 {

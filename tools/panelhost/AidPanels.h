@@ -3,7 +3,7 @@
 // assist-tool container with the overlay, guideline and white/black warning panels, and the guideline view.
 #include <vector>
 
-#include "panels/PanelHost.h"
+#include "panels/host/PanelHost.h"
 
 // After the live-view hub's rows: each of these panels registers with the hub.
 void AppendAidPanelEntries(std::vector<PanelEntry>& entries);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "panels/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 #include "session/CKVCamera.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "PanelHostTool.h"
 #include "PropertyFamilies.h"
 #include "SequenceCommands.h"
-#include "panels/KVTCtrlCamera.h"
-#include "panels/PanelControlIds.h"
+#include "panels/controller/KVTCtrlCamera.h"
+#include "panels/framework/PanelControlIds.h"
 
 namespace {
 

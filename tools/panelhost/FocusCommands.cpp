@@ -9,10 +9,10 @@
 #include "CommandArguments.h"
 #include "PanelHostTool.h"
 #include "notify/NotifyCodes.h"
-#include "panels/KVTCtrlAFArea.h"
-#include "panels/KVTCtrlFocusSetting.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/PanelControlIds.h"
+#include "panels/focus/KVTCtrlAFArea.h"
+#include "panels/focus/KVTCtrlFocusSetting.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "FocusPanels.h"
 
 #include "HostPanels.h"
-#include "panels/KVTCtrlAFArea.h"
-#include "panels/KVTCtrlFocusSetting.h"
+#include "panels/focus/KVTCtrlAFArea.h"
+#include "panels/focus/KVTCtrlFocusSetting.h"
 
 void AppendFocusPanelEntries(std::vector<PanelEntry>& entries)
 {

@@ -3,7 +3,7 @@
 // registering with the live-view hub.
 #include <vector>
 
-#include "panels/PanelHost.h"
+#include "panels/host/PanelHost.h"
 
 // After the live-view hub's rows.
 void AppendFocusPanelEntries(std::vector<PanelEntry>& entries);

@@ -4,13 +4,13 @@
 #include "FocusPanels.h"
 #include "SequencePanels.h"
 #include "SettingsPanels.h"
-#include "panels/KVTContainer.h"
-#include "panels/KVTContainerDataSource.h"
-#include "panels/KVTCtrlCamera.h"
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlLiveviewNav.h"
-#include "panels/PanelControlIds.h"
+#include "panels/controller/KVTCtrlCamera.h"
+#include "panels/framework/KVTContainer.h"
+#include "panels/framework/KVTContainerDataSource.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveviewNav.h"
 
 // One row per panel: its name in the commands, how it is made, the container it goes into (0: none), the panel
 // events it takes from that container and whether the host feeds it. A container comes before the panels it holds;

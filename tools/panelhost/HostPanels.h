@@ -2,7 +2,7 @@
 // The panels the panel host makes, in order.
 #include <vector>
 
-#include "panels/PanelHost.h"
+#include "panels/host/PanelHost.h"
 
 std::vector<PanelEntry> HostPanelEntries();
 

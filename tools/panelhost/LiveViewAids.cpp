@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "FrameNumber.h"
-#include "panels/KVTContainerAssistTool.h"
-#include "panels/KVTCtrlGuideline.h"
-#include "panels/KVTCtrlGuidelineView.h"
-#include "panels/KVTCtrlHistogram.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlOverlaySetting.h"
-#include "panels/KVTCtrlWhiteBlackWarn.h"
-#include "panels/LiveViewNotifyCodes.h"
-#include "panels/PanelControlIds.h"
-#include "panels/PanelHost.h"
+#include "panels/aids/KVTContainerAssistTool.h"
+#include "panels/aids/KVTCtrlGuideline.h"
+#include "panels/aids/KVTCtrlGuidelineView.h"
+#include "panels/aids/KVTCtrlHistogram.h"
+#include "panels/aids/KVTCtrlOverlaySetting.h"
+#include "panels/aids/KVTCtrlWhiteBlackWarn.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/host/PanelHost.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 
 namespace {
 

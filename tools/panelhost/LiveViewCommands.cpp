@@ -12,9 +12,9 @@
 #include "FocusCommands.h"
 #include "NewFile.h"
 #include "PanelHostTool.h"
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlLiveviewNav.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveviewNav.h"
 #include "session/CKVCamera.h"
 
 namespace {

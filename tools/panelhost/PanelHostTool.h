@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "panels/PanelHost.h"
+#include "panels/host/PanelHost.h"
 
 class LiveViewAids;
 class TetherTask;

@@ -6,7 +6,7 @@
 #include "imaging/Image_Buffers.h"
 #include "imaging/Image_ColorConverter.h"
 #include "imaging/JPEG_JIFReader.h"
-#include "panels/KVTCtrlHistogram.h"
+#include "panels/aids/KVTCtrlHistogram.h"
 
 std::optional<DecodedPicture> DecodePicture(const std::uint8_t* bytes, std::size_t size)
 {

@@ -2,8 +2,8 @@
 
 #include "SettingsFamilies.h"
 
-#include "panels/KVTCtrlCamera.h"
-#include "panels/PanelControlIds.h"
+#include "panels/controller/KVTCtrlCamera.h"
+#include "panels/framework/PanelControlIds.h"
 
 namespace {
 

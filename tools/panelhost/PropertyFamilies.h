@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "panels/KVTBase.h"
+#include "panels/framework/KVTBase.h"
 
 struct PropertyFamily {
     const char* name;                                        // the camera property, as the commands name it

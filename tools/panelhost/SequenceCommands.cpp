@@ -3,10 +3,10 @@
 #include "CommandArguments.h"
 #include "FocusCommands.h"
 #include "PanelHostTool.h"
-#include "panels/KVTCtrlCamera.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlSequentialShooting.h"
-#include "panels/PanelControlIds.h"
+#include "panels/controller/KVTCtrlCamera.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/sequences/KVTCtrlSequentialShooting.h"
 #include "session/CKVCamera.h"
 
 namespace {

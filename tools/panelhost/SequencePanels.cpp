@@ -2,9 +2,9 @@
 
 #include "HostPanels.h"
 #include "PanelHostTool.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlSequentialShooting.h"
-#include "panels/PanelControlIds.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/sequences/KVTCtrlSequentialShooting.h"
 #include "platform/DebugLog.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // what the host keeps of their runs.
 #include <vector>
 
-#include "panels/PanelHost.h"
+#include "panels/host/PanelHost.h"
 
 class PanelHostTool;
 

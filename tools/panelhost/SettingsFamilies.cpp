@@ -1,10 +1,10 @@
 #include "SettingsFamilies.h"
 
-#include "panels/KVTCtrlFinderGridWindow.h"
-#include "panels/KVTCtrlImageQualitySettings.h"
-#include "panels/KVTCtrlSetUp.h"
-#include "panels/KVTCtrlShootingSettings.h"
-#include "panels/PanelControlIds.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/settings/KVTCtrlFinderGridWindow.h"
+#include "panels/settings/KVTCtrlImageQualitySettings.h"
+#include "panels/settings/KVTCtrlSetUp.h"
+#include "panels/settings/KVTCtrlShootingSettings.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include "HostPanels.h"
 
-#include "panels/KVTCtrlBattery.h"
-#include "panels/KVTCtrlFinderGridWindow.h"
-#include "panels/KVTCtrlImageInfomation.h"
-#include "panels/KVTCtrlImageQualitySettings.h"
-#include "panels/KVTCtrlMediaInfo.h"
-#include "panels/KVTCtrlPriority.h"
-#include "panels/KVTCtrlSetUp.h"
-#include "panels/KVTCtrlShootingSettings.h"
-#include "panels/KVTCtrlTitlePain.h"
+#include "panels/settings/KVTCtrlBattery.h"
+#include "panels/settings/KVTCtrlFinderGridWindow.h"
+#include "panels/settings/KVTCtrlImageInfomation.h"
+#include "panels/settings/KVTCtrlImageQualitySettings.h"
+#include "panels/settings/KVTCtrlMediaInfo.h"
+#include "panels/settings/KVTCtrlPriority.h"
+#include "panels/settings/KVTCtrlSetUp.h"
+#include "panels/settings/KVTCtrlShootingSettings.h"
+#include "panels/settings/KVTCtrlTitlePain.h"
 
 std::vector<PanelEntry> SettingsPanelEntries()
 {

@@ -6,10 +6,10 @@
 #include "PanelFixture.h"
 #include "TestProfile.h"
 #include "camsim/VendorCodes.h"
-#include "panels/KVTCtrlAFArea.h"
-#include "panels/KVTCtrlCamera.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/LiveViewNotifyCodes.h"
+#include "panels/controller/KVTCtrlCamera.h"
+#include "panels/focus/KVTCtrlAFArea.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "ptp/Codes.h"
 
 using namespace panelstest;

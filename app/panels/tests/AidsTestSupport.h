@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/PanelRef.h"
+#include "panels/framework/PanelRef.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 
 namespace aidstest {
 

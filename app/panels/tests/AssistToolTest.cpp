@@ -5,14 +5,14 @@
 #include <string>
 
 #include "AidsTestSupport.h"
-#include "panels/KVTContainerAssistTool.h"
-#include "panels/KVTCtrlGuideline.h"
-#include "panels/KVTCtrlHistogram.h"
-#include "panels/KVTCtrlOverlaySetting.h"
-#include "panels/KVTCtrlWhiteBlackWarn.h"
-#include "panels/LiveViewNotifyCodes.h"
-#include "panels/PanelControlIds.h"
-#include "panels/PanelNotifyCodes.h"
+#include "panels/aids/KVTContainerAssistTool.h"
+#include "panels/aids/KVTCtrlGuideline.h"
+#include "panels/aids/KVTCtrlHistogram.h"
+#include "panels/aids/KVTCtrlOverlaySetting.h"
+#include "panels/aids/KVTCtrlWhiteBlackWarn.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/framework/PanelNotifyCodes.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "session/NotifyListener.h"
 
 using aidstest::CodeLog;

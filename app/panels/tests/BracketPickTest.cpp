@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "CameraControllerFixture.h"
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlSequentialShooting.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/sequences/KVTCtrlSequentialShooting.h"
 
 namespace panelstest {
 namespace {

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "PanelFixture.h"
-#include "panels/KVTCtrlCamera.h"
-#include "panels/PanelControlIds.h"
+#include "panels/controller/KVTCtrlCamera.h"
+#include "panels/framework/PanelControlIds.h"
 #include "ptp/Codes.h"
 
 namespace panelstest {

@@ -2,7 +2,7 @@
 // watched properties, the shooting panel, the codes around the focus drives and the disconnection; and the
 // limiter-state rules as a table.
 #include "CameraControllerFixture.h"
-#include "panels/CameraShootingPanelRole.h"
+#include "panels/controller/CameraShootingPanelRole.h"
 
 namespace panelstest {
 namespace {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "CameraControllerFixture.h"
-#include "panels/ControlSettingArchive.h"
+#include "panels/framework/ControlSettingArchive.h"
 
 namespace panelstest {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "CameraControllerFixture.h"
 #include "CamsimBodies.h"
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlLiveviewNav.h"
-#include "panels/LiveViewNotifyCodes.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveviewNav.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 
 namespace panelstest {
 namespace {

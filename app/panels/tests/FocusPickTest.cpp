@@ -3,9 +3,9 @@
 #include "CameraControllerFixture.h"
 #include "CamsimBodies.h"
 #include "camsim/VendorCodes.h"
-#include "panels/KVTCtrlAFArea.h"
-#include "panels/KVTCtrlFocusSetting.h"
-#include "panels/KVTCtrlLiveview.h"
+#include "panels/focus/KVTCtrlAFArea.h"
+#include "panels/focus/KVTCtrlFocusSetting.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 
 using namespace panelstest;
 

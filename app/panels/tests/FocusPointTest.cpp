@@ -5,9 +5,9 @@
 
 #include "PanelFixture.h"
 #include "TestProfile.h"
-#include "panels/KVTCtrlAFArea.h"
-#include "panels/KVTCtrlFocusSetting.h"
-#include "panels/KVTCtrlLiveview.h"
+#include "panels/focus/KVTCtrlAFArea.h"
+#include "panels/focus/KVTCtrlFocusSetting.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 
 using namespace panelstest;
 

@@ -4,10 +4,10 @@
 // flag around them.
 #include "CameraControllerFixture.h"
 #include "camsim/VendorCodes.h"
-#include "panels/KVTCtrlAFArea.h"
-#include "panels/KVTCtrlFocusSetting.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/LiveViewNotifyCodes.h"
+#include "panels/focus/KVTCtrlAFArea.h"
+#include "panels/focus/KVTCtrlFocusSetting.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 
 using namespace panelstest;
 

@@ -2,8 +2,8 @@
 // their stepping, the face and eye composition and the AF mode shown under a camera-side zoom.
 #include "PanelFixture.h"
 #include "camsim/VendorCodes.h"
-#include "panels/KVTCtrlFocusSetting.h"
-#include "panels/KVTCtrlLiveview.h"
+#include "panels/focus/KVTCtrlFocusSetting.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 #include "ptp/Codes.h"
 
 using namespace panelstest;

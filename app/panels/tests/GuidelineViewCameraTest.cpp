@@ -2,8 +2,8 @@
 // teleconverter): the zoom position's offset and how far it may go by the zoom, camera-side or not, the picture's
 // aspect and the teleconverter.
 #include "PanelFixture.h"
-#include "panels/KVTCtrlGuidelineView.h"
-#include "panels/KVTCtrlLiveview.h"
+#include "panels/aids/KVTCtrlGuidelineView.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
 
 using namespace panelstest;
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "AidsTestSupport.h"
-#include "panels/KVTCtrlGuidelineView.h"
+#include "panels/aids/KVTCtrlGuidelineView.h"
 #include "session/PropKeyRecord.h"
 
 namespace {

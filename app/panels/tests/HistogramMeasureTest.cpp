@@ -12,8 +12,8 @@
 #include "AidsTestSupport.h"
 #include "HistogramReference.h"
 #include "PhotoLikeFrame.h"
-#include "panels/HistogramMeasure.h"
-#include "panels/KVTCtrlHistogram.h"
+#include "panels/aids/HistogramMeasure.h"
+#include "panels/aids/KVTCtrlHistogram.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "panels/HistogramMeasure.h"
-#include "panels/KVTCtrlHistogram.h"
+#include "panels/aids/HistogramMeasure.h"
+#include "panels/aids/KVTCtrlHistogram.h"
 
 namespace histogramtest {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "AidsTestSupport.h"
-#include "panels/KVTCtrlHistogram.h"
-#include "panels/LiveViewNotifyCodes.h"
+#include "panels/aids/KVTCtrlHistogram.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "session/NotifyListener.h"
 
 using aidstest::CodeLog;

@@ -3,7 +3,7 @@
 // that end to reach the controller.
 #include "SequencePanelsFixture.h"
 #include "camsim/VendorCodes.h"
-#include "panels/CIntervalEventControl.h"
+#include "panels/sequences/CIntervalEventControl.h"
 
 namespace panelstest {
 namespace {

@@ -3,9 +3,9 @@
 // nothing or something no picture can have.
 #include "PanelFixture.h"
 #include "TestProfile.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlLiveviewNav.h"
-#include "panels/LiveViewNotifyCodes.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveviewNav.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "ptp/Codes.h"
 
 using namespace panelstest;

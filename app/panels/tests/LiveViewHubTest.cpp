@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlLiveviewNav.h"
-#include "panels/LiveViewNotifyCodes.h"
-#include "panels/PanelNotifyCodes.h"
-#include "panels/PanelRef.h"
+#include "panels/framework/PanelNotifyCodes.h"
+#include "panels/framework/PanelRef.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveviewNav.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "session/CCameraData.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "../../../tools/panelhost/FrameNumber.h"
 #include "PanelFixture.h"
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/LiveViewNotifyCodes.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "testsupport/ScopedEnv.h"
 
 using namespace panelstest;

@@ -12,11 +12,11 @@
 #include "imaging/IO_Stream.h"
 #include "imaging/Image_Buffers.h"
 #include "imaging/JPEG_JIFReader.h"
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlLiveviewNav.h"
-#include "panels/LiveViewNotifyCodes.h"
-#include "panels/PanelNotifyCodes.h"
+#include "panels/framework/PanelNotifyCodes.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveviewNav.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "ptp/Codes.h"
 
 using namespace panelstest;

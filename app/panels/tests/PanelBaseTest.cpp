@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "TestPanels.h"
-#include "panels/KVTContainerDataSource.h"
-#include "panels/PanelRef.h"
+#include "panels/framework/KVTContainerDataSource.h"
+#include "panels/framework/PanelRef.h"
 #include "session/CKVCamera.h"
 
 namespace panelstest {

@@ -12,7 +12,7 @@
 #include "TestPanels.h"
 #include "camsim/VendorCodes.h"
 #include "host/RunLoop.h"
-#include "panels/PanelHost.h"
+#include "panels/host/PanelHost.h"
 #include "session/CameraConditionBlock.h"
 
 namespace panelstest {

@@ -6,7 +6,7 @@
 
 #include "PanelFixture.h"
 #include "host/Dispatch.h"
-#include "panels/ControlSettingArchive.h"
+#include "panels/framework/ControlSettingArchive.h"
 
 namespace panelstest {
 namespace {

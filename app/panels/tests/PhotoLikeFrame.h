@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "panels/KVTCtrlHistogram.h"
+#include "panels/aids/KVTCtrlHistogram.h"
 
 namespace histogramtest {
 

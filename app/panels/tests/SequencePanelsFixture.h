@@ -3,8 +3,8 @@
 // camera-operation controller, the live-view hub and the bracketing panel with its time-lapse panel, a copy of
 // every picture camsim makes, and what the bracketing and time-lapse panels reported.
 #include "CameraControllerFixture.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlSequentialShooting.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/sequences/KVTCtrlSequentialShooting.h"
 #include "testsupport/ExifTags.h"
 
 namespace panelstest {

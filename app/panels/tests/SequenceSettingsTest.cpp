@@ -3,9 +3,9 @@
 // nearest supported value.
 #include <gtest/gtest.h>
 
-#include "panels/CIntervalEventControl.h"
-#include "panels/KVTCtrlSequentialShooting.h"
-#include "panels/KVTCtrlTimelapse.h"
+#include "panels/sequences/CIntervalEventControl.h"
+#include "panels/sequences/KVTCtrlSequentialShooting.h"
+#include "panels/sequences/KVTCtrlTimelapse.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "PanelFixture.h"
 #include "host/PropertyList.h"
-#include "panels/ControlSettingArchive.h"
+#include "panels/framework/ControlSettingArchive.h"
 
 namespace panelstest {
 namespace {

@@ -8,19 +8,19 @@
 #include <optional>
 
 #include "PanelFixture.h"
-#include "panels/KVTCtrlBattery.h"
-#include "panels/KVTCtrlFinderGridWindow.h"
-#include "panels/KVTCtrlImageInfomation.h"
-#include "panels/KVTCtrlImageQualitySettings.h"
-#include "panels/KVTCtrlLiveViewSwitchAndZoom.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlLiveviewNav.h"
-#include "panels/KVTCtrlMediaInfo.h"
-#include "panels/KVTCtrlPriority.h"
-#include "panels/KVTCtrlSetUp.h"
-#include "panels/KVTCtrlShootingSettings.h"
-#include "panels/KVTCtrlTitlePain.h"
-#include "panels/PanelControlIds.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/liveview/KVTCtrlLiveviewNav.h"
+#include "panels/settings/KVTCtrlBattery.h"
+#include "panels/settings/KVTCtrlFinderGridWindow.h"
+#include "panels/settings/KVTCtrlImageInfomation.h"
+#include "panels/settings/KVTCtrlImageQualitySettings.h"
+#include "panels/settings/KVTCtrlMediaInfo.h"
+#include "panels/settings/KVTCtrlPriority.h"
+#include "panels/settings/KVTCtrlSetUp.h"
+#include "panels/settings/KVTCtrlShootingSettings.h"
+#include "panels/settings/KVTCtrlTitlePain.h"
 
 namespace panelstest {
 

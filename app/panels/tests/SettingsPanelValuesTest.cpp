@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "panels/KVTCtrlFinderGridWindow.h"
-#include "panels/KVTCtrlImageQualitySettings.h"
-#include "panels/KVTCtrlMediaInfo.h"
-#include "panels/KVTCtrlSetUp.h"
-#include "panels/KVTCtrlShootingSettings.h"
-#include "panels/KVTCtrlTitlePain.h"
-#include "panels/PanelRef.h"
+#include "panels/framework/PanelRef.h"
+#include "panels/settings/KVTCtrlFinderGridWindow.h"
+#include "panels/settings/KVTCtrlImageQualitySettings.h"
+#include "panels/settings/KVTCtrlMediaInfo.h"
+#include "panels/settings/KVTCtrlSetUp.h"
+#include "panels/settings/KVTCtrlShootingSettings.h"
+#include "panels/settings/KVTCtrlTitlePain.h"
 #include "props/DevicePropDesc.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "SettingsPanelFixture.h"
 #include "camsim/VendorCodes.h"
-#include "panels/LiveViewNotifyCodes.h"
+#include "panels/liveview/LiveViewNotifyCodes.h"
 #include "ptp/Codes.h"
 
 namespace panelstest {

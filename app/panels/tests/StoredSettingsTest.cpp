@@ -5,12 +5,12 @@
 
 #include "CameraControllerFixture.h"
 #include "host/PropertyList.h"
-#include "panels/KVTContainerAssistTool.h"
-#include "panels/KVTCtrlGuideline.h"
-#include "panels/KVTCtrlLiveview.h"
-#include "panels/KVTCtrlOverlaySetting.h"
-#include "panels/KVTCtrlSequentialShooting.h"
-#include "panels/KVTCtrlTimelapse.h"
+#include "panels/aids/KVTContainerAssistTool.h"
+#include "panels/aids/KVTCtrlGuideline.h"
+#include "panels/aids/KVTCtrlOverlaySetting.h"
+#include "panels/liveview/KVTCtrlLiveview.h"
+#include "panels/sequences/KVTCtrlSequentialShooting.h"
+#include "panels/sequences/KVTCtrlTimelapse.h"
 
 namespace panelstest {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "host/Thread.h"
-#include "panels/KVTContainer.h"
-#include "panels/KVTContainerDataSource.h"
-#include "panels/KVTController.h"
-#include "panels/PanelControlIds.h"
-#include "panels/PanelNotifyCodes.h"
+#include "panels/framework/KVTContainer.h"
+#include "panels/framework/KVTContainerDataSource.h"
+#include "panels/framework/KVTController.h"
+#include "panels/framework/PanelControlIds.h"
+#include "panels/framework/PanelNotifyCodes.h"
 #include "platform/SectionGuard.h"
 #include "session/CCameraData.h"
 

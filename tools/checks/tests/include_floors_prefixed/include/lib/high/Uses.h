@@ -1,0 +1,3 @@
+#pragma once
+// A public header of a lower floor, included as it may be.
+#include "lib/low/Low.h"
