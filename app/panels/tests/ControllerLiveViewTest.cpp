@@ -8,6 +8,7 @@
 
 #include "CameraControllerFixture.h"
 #include "CamsimBodies.h"
+#include "notify/NotifyCodes.h"
 #include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/liveview/KVTCtrlLiveview.h"
 #include "panels/liveview/KVTCtrlLiveviewNav.h"
@@ -332,6 +333,31 @@ TEST_F(ControllerWithHub, OnASeamlessModelAModeChangeIsWrittenWithLiveViewRunnin
     EXPECT_EQ(CameraValue(kThroughImageZoom), 1);
     EXPECT_TRUE(m_hub->IsLiveViewRunning());
     EXPECT_EQ(CameraValue(camsim::prop::LiveViewState), 1);
+}
+
+TEST_F(ControllerWithHub, OnASeamlessModelTheHubKeepsItsZoomOverAnOlderReadAndFollowsTheCamerasOwnChange)
+{
+    Make("Q-V2");
+    StartLiveView();
+    // The session's cached block was read with the camera unzoomed; a settings change handled right after the
+    // hub's zoom write finds it still so.
+    m_switch->SetZoom(400);
+    m_hub->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    EXPECT_EQ(m_hub->GetZoom(), 400);
+    const std::int64_t step = CameraValue(kThroughImageZoom);
+    EXPECT_GT(step, 1);
+    // Once the camera has been read again the hub stays where it is, and a zoom the camera leaves by itself is
+    // followed.
+    Pump(0.5);
+    m_hub->OnNotify(NOTIFY_CAMERA_SETTINGS_CHANGED, 0);
+    EXPECT_EQ(m_hub->GetZoom(), 400);
+    ASSERT_TRUE(m_camera->setProperty(kThroughImageZoom, 1));
+    EXPECT_TRUE(WaitFor([&] {
+        Pump(0.02);
+        return m_hub->GetZoom() == 100;
+    }));
+    EXPECT_EQ(CameraValue(kThroughImageZoom), 1);
+    EXPECT_TRUE(m_hub->IsLiveViewRunning());
 }
 
 // ---- Operation-area mode around a custom white-balance measurement ----

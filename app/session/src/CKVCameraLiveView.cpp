@@ -36,6 +36,8 @@ long CKVCamera::SetThroughImageZoom(long zoom, long timeoutMs, int fn, bool noRe
             return -1;
     }
     m_throughImageZoom = zoom;
+    // A condition block whose camera read began before this write holds the zoom it replaced.
+    ++m_zoomWrites;
     if (!IsLiveviewSeamlessSupport() || fn == 3)
         m_pRavel->SetThroughImageZoom(zoom);
     return 0;

@@ -269,10 +269,11 @@ void CKVCamera::CopyConditionBlock(std::uint8_t* out)
     std::memcpy(out, m_cameraCondition, kCameraConditionBlockSize);
 }
 
-void CKVCamera::StoreConditionBlock(const std::uint8_t* in)
+void CKVCamera::StoreConditionBlock(const std::uint8_t* in, std::uint64_t zoomWritesAtRead)
 {
     std::lock_guard<std::mutex> lock(m_csConditionBlock);
     std::memcpy(m_cameraCondition, in, kCameraConditionBlockSize);
+    m_conditionZoomWrites = zoomWritesAtRead;
 }
 
 void CKVCamera::PatchConditionBlock(std::size_t offset, const void* data, std::size_t size)
@@ -534,6 +535,7 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
     CopyConditionBlock(out);
     if (useCache)
         return 0;
+    const std::uint64_t zoomWrites = m_zoomWrites.load();
 
     // The exposure part: the export writes a packed record at the start of the block.
     _CAMERA_CONDITION condition;
@@ -543,7 +545,7 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
                              : -1;
     std::memcpy(out, &condition, sizeof condition);
     if (exported != 0) {
-        StoreConditionBlock(out);
+        StoreConditionBlock(out, zoomWrites);
         return -1;
     }
 
@@ -563,7 +565,7 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
         watched = m_monitorProps;
     }
     if (watched.empty()) {
-        StoreConditionBlock(out);
+        StoreConditionBlock(out, zoomWrites);
         return 0;
     }
 
@@ -591,7 +593,7 @@ int CKVCamera::ReadCameraCondition(std::uint8_t* out, bool useCache, bool period
             std::end(kFocusStateHashes))
             UpdateFocusStateFromCondition(record.nameHash, out);
     }
-    StoreConditionBlock(out);
+    StoreConditionBlock(out, zoomWrites);
     return 0;
 }
 
@@ -626,6 +628,28 @@ void CKVCamera::GetDeviceProps(DevicePropValueMap& props, bool useCache)
     }
     for (auto& [key, value] : props)
         GetDevicePropValue(value, key.c_str(), local);
+}
+
+bool CKVCamera::GetCachedThroughImageZoom(long* zoom)
+{
+    std::uint8_t local[kCameraConditionBlockSize];
+    {
+        std::lock_guard<std::mutex> lock(m_csConditionBlock);
+        if (m_conditionZoomWrites != m_zoomWrites.load())
+            return false;
+        std::memcpy(local, m_cameraCondition, kCameraConditionBlockSize);
+    }
+    Block b;
+    std::memcpy(&b, local, sizeof b);
+    if (b.condition.ptchApertureName[0] == '\0')
+        return false;
+    DevicePropValue value;
+    value.SetEmptyAlloc();
+    GetDevicePropValue(value, "ThroughImageZoom", local);
+    if (value.m_lResult != 0 || value.Kind() != kPropKindLong)
+        return false;
+    *zoom = value.GetLong();
+    return true;
 }
 
 void CKVCamera::ClearCameraConditionCache()

@@ -563,13 +563,15 @@ void KVTCtrlLiveview::HandleSettingsChanged()
         if (!IsLiveViewRunning())
             return;
         DevicePropValueMap props;
-        for (const char* name : {"ThroughImageZoom", "FocusArea", "ImageSize"})
+        for (const char* name : {"FocusArea", "ImageSize"})
             props[name].SetEmptyAlloc();
         m_pCamera->GetDeviceProps(props, true);
-        const DevicePropValue& zoom = props["ThroughImageZoom"];
-        if (zoom.m_lResult == 0 && zoom.Kind() == kPropKindLong && !m_pCamera->IsForceEqualZoom()) {
-            m_pCamera->m_throughImageZoom = zoom.GetLong();
-            SyncZoomFromCamera(zoom.GetLong());
+        // The hub follows a zoom the camera changed, never the one a block read before its own zoom write holds:
+        // following that would take back the zoom just written.
+        long zoom = 0;
+        if (!m_pCamera->IsForceEqualZoom() && m_pCamera->GetCachedThroughImageZoom(&zoom)) {
+            m_pCamera->m_throughImageZoom = zoom;
+            SyncZoomFromCamera(zoom);
         }
         const DevicePropValue& area = props["FocusArea"];
         const DevicePropValue& size = props["ImageSize"];

@@ -232,6 +232,10 @@ public:
     // ---- Property paths: reading, the condition block, writing, descriptions, direct reads ----
     // Refreshes the condition block (or, with useCache, only copies it) and fills every entry of props.
     void GetDeviceProps(DevicePropValueMap& props, bool useCache);
+    // The through-image zoom of the cached condition block, when the camera read behind it began after the
+    // session's last through-image zoom write; false otherwise (a block read before that write still holds the zoom
+    // the write replaced) and when the block holds no zoom.
+    bool GetCachedThroughImageZoom(long* zoom);
     // The refresh pass (or, with useCache, only a copy of the block): 0, -1 when the GetCameraCondition export
     // failed, -2 when the abort flag stopped it. out receives the block in every case.
     int ReadCameraCondition(CameraConditionBlock& out, bool useCache = false, bool periodicPoll = false);
@@ -499,7 +503,8 @@ private:
     void RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* out);
     void UpdateFocusStateFromCondition(std::uint64_t nameHash, const std::uint8_t* block);
     void CopyConditionBlock(std::uint8_t* out);
-    void StoreConditionBlock(const std::uint8_t* in);
+    // Stores the block with the count of through-image zoom writes its camera read began at.
+    void StoreConditionBlock(const std::uint8_t* in, std::uint64_t zoomWritesAtRead);
     void PatchConditionBlock(std::size_t offset, const void* data, std::size_t size);
     std::unique_ptr<DevicePropDesc> BuildPropDesc(const char* name, std::uint64_t hash);
     std::unique_ptr<DevicePropDesc> ProfileDesc(const char* profileName);
@@ -509,6 +514,9 @@ private:
     // Guards whole-block copies and single-field patches of m_cameraCondition, so that no reader sees a
     // half-written block; never held across a camera call.
     std::mutex m_csConditionBlock;
+    // The session's through-image zoom writes, counted; the cached block's count, under m_csConditionBlock.
+    std::atomic<std::uint64_t> m_zoomWrites{0};
+    std::uint64_t m_conditionZoomWrites = 0;
     // ---- end of the property paths (private) ----
 
     // ---- Shooting, live view, geometry, AF settings and the settings blob (private) ----
