@@ -24,7 +24,7 @@ constexpr int kDCCategories = 12;  // 0 to 11
 constexpr int kACCategories = 10;  // 1 to 10
 constexpr unsigned kEOB = 0x00, kZRL = 0xF0;
 
-// Whether the table holds a code for the symbol that fits its length (a specification with more codes of a
+// Whether the table holds a code for the symbol that fits its length (a table that gives more codes of a
 // length than fit gives others, which the plain coder writes as they are).
 bool holds(const JPEG_Encoder::HuffmanEncodeTable& table, unsigned symbol)
 {

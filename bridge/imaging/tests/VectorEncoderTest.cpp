@@ -214,7 +214,7 @@ void expectLibjpegReads(const Bytes& file, const std::string& what)
     EXPECT_EQ(d.warnings, 0) << what;
 }
 
-// A DHT specification without the given symbols; the others keep their order and get the canonical codes.
+// A DHT table's counts and symbols with the given symbols left out; the rest keep their order and get canonical codes.
 std::vector<std::uint8_t> without(const std::uint8_t* spec, std::initializer_list<std::uint8_t> symbols)
 {
     std::vector<std::uint8_t> counts(spec, spec + 16), values;

@@ -1,6 +1,6 @@
 #pragma once
 // Freedesktop desktop entries of type Application, the Linux counterpart of an application bundle. An entry is read
-// by the rules of the desktop entry specification and refused whole when it breaks one of them; its Exec line
+// by the freedesktop rules for desktop entries and refused whole when it breaks one of them; its Exec line
 // becomes an argument vector without any shell: escapes and quoting are undone and field codes are expanded once,
 // so nothing that is put in place of a field code is ever read again.
 #include <optional>
