@@ -2,6 +2,7 @@
 // and ends in order, with the panels' settings saved, on "quit", on SIGTERM and at the end of its input.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -185,32 +186,61 @@ std::map<std::string, long> FrameStats(const std::string& reply)
 }
 
 // Commands given at once, one after the other, each on the state the last one left: a zoom right after live view
-// started, and a zoomed-area position right after the zoom, on a body that zooms with live view restarted and on a
-// seamless one. A position where the picture has no zoomed area is refused with the reason.
-class ZoomRightAfter : public toolprocess::PanelHostToolFixture, public testing::WithParamInterface<const char*> {};
+// started, and a zoomed-area position right after the zoom, on every body. Where the camera zooms, its
+// through-image zoom follows the hub's; where the picture has no zoomed area at that zoom (the Q-M1 magnifies only
+// on the host's side, the bodies without a model profile of their own have no zoom table, the Q-V2R no zoom range
+// at its image size), a position is refused with the reason.
+struct ZoomBody {
+    const char* model;
+    bool cameraZooms;
+    bool zoomedArea;
+};
+
+void PrintTo(const ZoomBody& b, std::ostream* os) { *os << b.model; }
+
+class ZoomRightAfter : public toolprocess::PanelHostToolFixture, public testing::WithParamInterface<ZoomBody> {};
 
 TEST_P(ZoomRightAfter, TheStartAndTheZoomHaveTakenEffect)
 {
+    const ZoomBody& body = GetParam();
     WriteSettings();
-    camsim::Simulator& camera = UsbCamera(0, GetParam());
+    camsim::Simulator& camera = UsbCamera(0, body.model);
     ToolProcess tool(AppBundle());
     ASSERT_EQ(tool.line(), "ready");
     ASSERT_TRUE(waitUntil([&] { return camera.sessionOpen(); }));
-    EXPECT_EQ(tool.ask("zoom-pos 10 5"), "error: no zoomed area to move at zoom 100");
+    const std::string unzoomed = "error: no zoomed area to move at zoom 100";
+    EXPECT_EQ(tool.ask("zoom-pos 10 5"), unzoomed);
     ASSERT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
     EXPECT_EQ(tool.ask("zoom 400"), "400");
-    EXPECT_GT(camera.property(0xD01B).value_or(1), 1) << "the camera zooms";
-    EXPECT_EQ(tool.ask("zoom-pos 10 5"), "10 5");
+    if (body.cameraZooms)
+        EXPECT_GT(camera.property(0xD01B).value_or(1), 1) << "the camera zooms";
+    else
+        EXPECT_EQ(camera.property(0xD01B).value_or(1), 1) << "the camera stays unzoomed";
+    EXPECT_EQ(tool.ask("zoom-pos 10 5"), body.zoomedArea ? "10 5" : "error: no zoomed area to move at zoom 400");
     EXPECT_EQ(tool.ask("zoom 100"), "100");
-    EXPECT_EQ(tool.ask("zoom-pos 10 5"), "error: no zoomed area to move at zoom 100");
+    EXPECT_EQ(camera.property(0xD01B).value_or(1), 1) << "the camera is unzoomed again";
+    EXPECT_EQ(tool.ask("zoom-pos 10 5"), unzoomed);
+    EXPECT_EQ(camera.property(camsim::prop::LiveViewState).value_or(0), 1) << "live view runs on";
     EXPECT_EQ(tool.ask("quit"), "ok");
     EXPECT_EQ(tool.exitStatus(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, ZoomRightAfter, testing::Values("Q-M4", "Q-V2"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).erase(1, 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ZoomRightAfter,
+    testing::Values(ZoomBody{"Q-M1", false, false}, ZoomBody{"Q-M2", true, true}, ZoomBody{"Q-M3", true, true},
+                    ZoomBody{"Q-M4", true, true}, ZoomBody{"Q-M5", true, true}, ZoomBody{"Q-N10", true, true},
+                    ZoomBody{"Q-N20", true, true}, ZoomBody{"Q-V1", true, true}, ZoomBody{"Q-V2", true, true},
+                    ZoomBody{"Q-V2R", true, false}, ZoomBody{"Q-Ar2", true, true}, ZoomBody{"Q-Ar3", true, true},
+                    ZoomBody{"Q70C", false, false}, ZoomBody{"VLM 40A", true, true}, ZoomBody{"VLM 40B", true, true},
+                    ZoomBody{"VLM 90", true, true}, ZoomBody{"VLM90A", true, true}, ZoomBody{"VLM40A II", true, true},
+                    ZoomBody{"VLM90 II", false, false}),
+    [](const testing::TestParamInfo<ZoomBody>& info) {
+        std::string name;
+        for (const char* c = info.param.model; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 }  // namespace
 
