@@ -1,11 +1,12 @@
 #pragma once
 // The bodies camsim offers, for the tests whose outcome depends on the model, with what those tests need to know
 // of each: whether the body takes the computer's priority for live view only while live view runs.
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "camsim/testing/Bodies.h"
 
 namespace panelstest {
 
@@ -28,14 +29,7 @@ inline const std::vector<CamsimBody>& CamsimBodies()
 }
 
 // A test name of a model: its letters and digits.
-inline std::string ModelTestName(const char* model)
-{
-    std::string name;
-    for (const char* c = model; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
-}
+inline std::string ModelTestName(const char* model) { return camsim::testing::bodyTestName(model); }
 
 inline std::string BodyName(const testing::TestParamInfo<CamsimBody>& info) { return ModelTestName(info.param.model); }
 inline std::string ModelName(const testing::TestParamInfo<const char*>& info) { return ModelTestName(info.param); }

@@ -7,6 +7,7 @@
 
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
+#include "camsim/testing/Bodies.h"
 #include "ptp/Codes.h"
 
 namespace {
@@ -210,11 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, PickOnEachBody,
                                          PickBody{"VLM 90", true}, PickBody{"VLM90A", true},
                                          PickBody{"VLM40A II", true}, PickBody{"VLM90 II", false}),
                          [](const testing::TestParamInfo<PickBody>& info) {
-                             std::string name;
-                             for (const char* c = info.param.model; *c; ++c)
-                                 if (std::isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
+                             return camsim::testing::bodyTestName(info.param.model);
                          });
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "ToolProcess.h"
 #include "camsim/VendorCodes.h"
+#include "camsim/testing/Bodies.h"
 #include "ptp/Codes.h"
 
 namespace {
@@ -234,13 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ZoomBody{"Q70C", false, false}, ZoomBody{"VLM 40A", true, true}, ZoomBody{"VLM 40B", true, true},
                     ZoomBody{"VLM 90", true, true}, ZoomBody{"VLM90A", true, true}, ZoomBody{"VLM40A II", true, true},
                     ZoomBody{"VLM90 II", false, false}),
-    [](const testing::TestParamInfo<ZoomBody>& info) {
-        std::string name;
-        for (const char* c = info.param.model; *c; ++c)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<ZoomBody>& info) { return camsim::testing::bodyTestName(info.param.model); });
 
 }  // namespace
 
