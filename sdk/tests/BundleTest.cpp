@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CameraFixture.h"
+#include "SdkTestSupport.h"
 #include "sdk/RSDKAPI.h"
 #include "testsupport/ExportedSymbols.h"
 
@@ -214,18 +213,6 @@ TEST_F(BundleTest, StartsDetectsAndEndsThroughItsBoundFunctions)
 
 namespace {
 
-// Generous, for loaded machines and the sanitizers.
-bool waitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 template <class F>
 F bound(host::Bundle* bundle, const char* name)
 {
@@ -270,7 +257,7 @@ TEST_F(BundleCameraTest, PropertyReadsWhileTheCameraVanishesNeverReachAnUnloaded
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         long n = 0;
-        ASSERT_TRUE(waitFor([&] { return detect(RSDK_INTERFACE_USB, nullptr, nullptr, &n) == 0 && n == 1; }));
+        ASSERT_TRUE(sdktest::waitFor([&] { return detect(RSDK_INTERFACE_USB, nullptr, nullptr, &n) == 0 && n == 1; }));
         char device[] = "IDEX:0";
         long mode = 0;
         char module[256] = {};
@@ -290,17 +277,17 @@ TEST_F(BundleCameraTest, PropertyReadsWhileTheCameraVanishesNeverReachAnUnloaded
                     ++(r == 0 ? values : r == -1 ? refusals : odd);
                 }
             });
-        EXPECT_TRUE(waitFor([&] { return values >= 10 * kReaders; }));
+        EXPECT_TRUE(sdktest::waitFor([&] { return values >= 10 * kReaders; }));
         camera.unplug();
         // The SDK's close thread ends the camera: a call then answers "no camera", recorded process-wide once the
         // handle is gone.
-        EXPECT_TRUE(waitFor([&] {
+        EXPECT_TRUE(sdktest::waitFor([&] {
             long zoom = 0, api = 0, number = 0;
             return getProp(h, kThroughImageZoomGet, 1, &zoom) == -1 && errorNumber(nullptr, &api, &number) == 0 &&
                    api == 0x1403 && number == kNoCamera;
         }));
         const int refusedBefore = refusals;
-        EXPECT_TRUE(waitFor([&] { return refusals >= refusedBefore + 10 * kReaders; }));
+        EXPECT_TRUE(sdktest::waitFor([&] { return refusals >= refusedBefore + 10 * kReaders; }));
         stop = true;
         for (std::thread& reader : readers)
             reader.join();

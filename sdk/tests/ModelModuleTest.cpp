@@ -18,6 +18,7 @@
 #include "Framework/Common/CHandleData.h"
 #include "Framework/ModelDependent/CModelDependentSDK.h"
 #include "SdkFolder.h"
+#include "SdkTestSupport.h"
 #include "SessionFixture.h"
 #include "camera/Common/CCameraHandleData.h"
 #include "camsim/VendorCodes.h"
@@ -49,18 +50,6 @@ std::optional<std::string> decodeFile(const std::string& path)
     if (!CCommandOpenClose::FileScramble_Com(path.c_str(), text))
         return std::nullopt;
     return text;
-}
-
-// Generous, for loaded machines and the sanitizers.
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 class ModelModuleTest : public SessionFixture {
@@ -358,7 +347,7 @@ TEST_F(ModelModuleTest, TheEndOfACameraWaitsForTheCallsInItsModuleAndRefusesLate
 
         long held = 0;
         std::thread inFlight([&] { held = RSDK_GetProp(h, 0x2400, 0); });
-        ASSERT_TRUE(waitFor([&] { return state->holding == 1; }));
+        ASSERT_TRUE(sdktest::waitFor([&] { return state->holding == 1; }));
         std::atomic<bool> ended{false};
         long endResult = -2;
         std::thread ender([&] {
@@ -367,12 +356,12 @@ TEST_F(ModelModuleTest, TheEndOfACameraWaitsForTheCallsInItsModuleAndRefusesLate
         });
         long iso = 0;
         const std::pair<long, long> gone{0x1403, NumberOf(NsSDK::SDKErr_NOHANDLE)};
-        ASSERT_TRUE(waitFor([&] { return RSDK_GetProp(h, 0x2104, 1, &iso) == -1 && LastError(h) == gone; }));
+        ASSERT_TRUE(sdktest::waitFor([&] { return RSDK_GetProp(h, 0x2104, 1, &iso) == -1 && LastError(h) == gone; }));
         if (c.waits) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the close keeps waiting
             EXPECT_FALSE(ended.load());
         } else {
-            EXPECT_TRUE(waitFor([&] { return ended.load(); }));
+            EXPECT_TRUE(sdktest::waitFor([&] { return ended.load(); }));
         }
         EXPECT_EQ(state->exits, 0) << "the module was told while a call was in it";
 
