@@ -6,6 +6,7 @@
 
 #include "SessionFixture.h"
 #include "camsim/VendorCodes.h"
+#include "camsim/testing/Bodies.h"
 #include "session/CameraConditionBlock.h"
 
 using sessiontest::SessionFixture;
@@ -69,11 +70,8 @@ void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.model; }
 
 std::string CaseName(const ::testing::TestParamInfo<ModelCase>& info)
 {
-    std::string name;
-    for (char c : info.param.model)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-    return name + (info.param.firmware ? "_firmware" + std::to_string(*info.param.firmware >> 8) : "");
+    return camsim::testing::bodyTestName(info.param.model) +
+           (info.param.firmware ? "_firmware" + std::to_string(*info.param.firmware >> 8) : "");
 }
 
 class EveryModel : public SessionFixture, public ::testing::WithParamInterface<ModelCase> {};
