@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FolderAndName.h"
+#include "host/WriteAll.h"
 #include "platform/PrivateRuntimeFolder.h"
 #include "platform/UniqueFd.h"
 
@@ -23,18 +24,6 @@ std::string logFile()
 {
     std::lock_guard<std::mutex> lock(g_logFileMutex);
     return g_logFile;
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 void logMessage(const char* format, va_list arguments)
@@ -65,7 +54,7 @@ void logMessage(const char* format, va_list arguments)
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_usec / 1000));
     // One write per line, so that lines of several threads and processes stay whole.
     std::string line = std::string(prefix) + message + "\n";
-    writeAll(fd.get(), line);
+    host::writeAll(fd.get(), line.data(), line.size());
 }
 
 }  // namespace

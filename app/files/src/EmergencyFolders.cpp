@@ -1,6 +1,5 @@
 #include "files/EmergencyFolders.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,18 +7,17 @@
 #include <cstdlib>
 
 #include "platform/PathUtils.h"
-#include "platform/UniqueFd.h"
+#include "platform/PrivateRuntimeFolder.h"
 
 namespace {
 
-// The folder when it is a real folder of this user's that nobody else may write to, made when missing.
+// The folder when it is a real folder of this user's that nobody else may write to, made when missing. Only the
+// folder itself is made, never a missing folder above it.
 bool ownFolder(const std::string& folder)
 {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    const platform::UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    return fd && fstat(fd.get(), &info) == 0 && info.st_uid == geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return static_cast<bool>(platform::openPrivateFolder(folder, false));
 }
 
 std::string inFolder(const char* variable, const char* fallback, const std::string& name)

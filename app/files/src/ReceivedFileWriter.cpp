@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "files/WritingNotes.h"
+#include "host/WriteAll.h"
 #include "platform/DebugLog.h"
 #include "platform/UniqueFd.h"
 
@@ -67,21 +68,6 @@ bool PublishByPlaceholder(const std::string& from, const std::string& to)
     return false;
 }
 
-bool WriteAllBytes(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t wrote = write(fd, bytes, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        bytes += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
 bool SyncFolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -101,7 +87,7 @@ WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, s
     const std::string note = NoteWriting(noteFolder, fd.get(), temporary, finalPath, size);
     // The camera has deleted the picture once its bytes arrived: they reach the disk before the file is published,
     // and the file's name reaches it before the file is reported saved.
-    bool written = WriteAllBytes(fd.get(), data, size) && fdatasync(fd.get()) == 0;
+    bool written = host::writeAll(fd.get(), data, size) && fdatasync(fd.get()) == 0;
     written = fd.close() && written;
     if (!written) {
         unlink(temporary.c_str());

@@ -11,8 +11,8 @@
 #include <climits>
 #include <optional>
 
-#include "files/ReceivedFileWriter.h"
 #include "host/PropertyList.h"
+#include "host/WriteAll.h"
 #include "platform/PathUtils.h"
 #include "platform/UniqueFd.h"
 
@@ -102,7 +102,7 @@ std::string NoteWriting(const std::string& folder, int fd, const std::string& te
             continue;  // a note of an earlier process of this id
         if (!note)
             return {};
-        bool written = WriteAllBytes(note.get(), xml.data(), xml.size());
+        bool written = host::writeAll(note.get(), xml.data(), xml.size());
         written = note.close() && written;
         if (written)
             return path;

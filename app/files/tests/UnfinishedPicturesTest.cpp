@@ -18,6 +18,7 @@
 #include "files/FolderListing.h"
 #include "files/ReceivedFileWriter.h"
 #include "files/WritingNotes.h"
+#include "host/WriteAll.h"
 #include "testsupport/TempDir.h"
 
 using testsupport::readFile;
@@ -48,7 +49,7 @@ void killedAfter(const std::string& finalPath, const std::string& bytes, std::si
         const std::string temporary = TemporaryPathFor(finalPath, false);
         const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 || NoteWriting(notes, fd, temporary, finalPath, bytes.size()).empty() ||
-            !WriteAllBytes(fd, bytes.data(), written))
+            !host::writeAll(fd, bytes.data(), written))
             _exit(1);
         raise(SIGKILL);
     });

@@ -1,16 +1,14 @@
 #include "host/DesktopEntry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <variant>
 
 #include "DesktopEntryExec.h"
 #include "host/Folders.h"
+#include "host/OutsideFile.h"
 
 namespace host {
 namespace {
@@ -212,32 +210,13 @@ std::optional<DesktopEntry> DesktopEntry::parse(std::string_view text, const std
 
 std::optional<DesktopEntry> DesktopEntry::read(const std::string& path, std::string* error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        fail(error, "the file cannot be opened");
+    auto read = readOutsideFile(path, kMaximumBytes);
+    if (const auto* failure = std::get_if<OutsideFileError>(&read)) {
+        fail(error, failure->message);
         return std::nullopt;
     }
-    struct stat info {};
-    std::string text;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (!ok)
-        fail(error, "not a regular file");
-    // One byte past the limit tells a file that is too large.
-    char buffer[16384];
-    while (ok && text.size() <= kMaximumBytes) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = fail(error, "the file cannot be read");
-        } else if (n == 0) {
-            break;
-        } else {
-            text.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    close(fd);
-    if (!ok)
-        return std::nullopt;
-    return parse(text, path, error);
+    const auto& bytes = std::get<std::vector<std::uint8_t>>(read);
+    return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path, error);
 }
 
 std::vector<std::string> DesktopEntry::command(const std::vector<std::string>& fileArguments) const

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <string>
 
-#include "WriteAll.h"
+#include "host/WriteAll.h"
 
 namespace host {
 
@@ -46,7 +46,7 @@ void log(const char* format, ...)
     // A single write, so that lines from several threads never interleave.
     const std::string line = prefix + body + "\n";
     const int saved = errno;
-    detail::writeAll(STDERR_FILENO, line.data(), line.size());
+    writeAll(STDERR_FILENO, line.data(), line.size());
     errno = saved;
 }
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "PropertyListNodes.h"
-#include "WriteAll.h"
 #include "host/Process.h"
 #include "host/PropertyList.h"
+#include "host/WriteAll.h"
 
 namespace host::plist {
 
@@ -46,7 +46,7 @@ bool writeXmlFile(const std::string& path, const Value& value)
     // The new file keeps the mode of the one it replaces, or gets the usual mode of a newly created file.
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~process::fileCreationMask());
-    bool ok = fchmod(fd, mode) == 0 && detail::writeAll(fd, xml.data(), xml.size()) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, xml.data(), xml.size()) && fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;

@@ -1,16 +1,17 @@
-#include "WriteAll.h"
+#include "host/WriteAll.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace host::detail {
+namespace host {
 
-bool writeAll(int fd, const char* data, std::size_t size)
+bool writeAll(int fd, const void* data, std::size_t size)
 {
+    const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
+        const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -20,4 +21,4 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-}  // namespace host::detail
+}  // namespace host

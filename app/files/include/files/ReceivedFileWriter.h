@@ -26,8 +26,6 @@ bool IsTemporaryName(const std::string& name);
 WriteOutcome WriteReceivedFile(const std::string& finalPath, const void* data, std::size_t size, bool heif,
                                const std::string& noteFolder = std::string());
 
-// Writes all size bytes to fd, retrying after interruptions; false when the file takes no more.
-bool WriteAllBytes(int fd, const void* data, std::size_t size);
 // Syncs the folder that holds path, so that a rename or creation in it outlasts a power cut.
 bool SyncFolderOf(const std::string& path);
 
