@@ -139,7 +139,7 @@ long CKVCamera::CopyAFSettingsToAllModes()
     IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
     if (!IsAFSettingsPerFocusMode() || !sdk)
         return 0;
-    const bool stopped = m_pRavel && m_pRavel->IsAppStartLiveView();
+    const bool stopped = IsBridgeLiveViewOn();
     if (stopped)
         StopLiveView(0, 0);
     long mode = kAFModeSingle;

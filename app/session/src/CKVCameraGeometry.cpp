@@ -276,7 +276,7 @@ void CKVCamera::UpdateFocusPosDesc()
 {
     IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
     const bool seamless = IsLiveviewSeamlessSupport();
-    const bool running = m_pRavel && m_pRavel->IsAppStartLiveView();
+    const bool running = IsBridgeLiveViewOn();
     if (running && !seamless && sdk)
         sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0);
     long zoom = 1;

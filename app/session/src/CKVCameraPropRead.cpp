@@ -467,7 +467,7 @@ void CKVCamera::RefreshWatchedRecord(const PropKeyRecord& record, std::uint8_t* 
             b.throughImageZoom = {-1, -1};
         break;
     case Special::MFAssistMode:
-        if (IsLiveviewSeamlessSupport() && m_pRavel && m_pRavel->IsAppStartLiveView())
+        if (IsLiveviewSeamlessSupport() && IsBridgeLiveViewOn())
             ReadPair(b.mfAssistMode, getProp1(RSDK_API_MF_ASSIST_MODE_GET));
         else
             b.mfAssistMode = {-1, -1};

@@ -78,7 +78,7 @@ bool CKVCamera::GetFocusAreaCustomSize(long code, long* width, long* height)
 
 bool CKVCamera::IsFocusAreaChangeable()
 {
-    if (!m_pRavel || !m_pRavel->IsAppStartLiveView())
+    if (!IsBridgeLiveViewOn())
         return true;
     if (IsAFAELock(false) && m_afMode != kAFModeSingle)
         return false;
@@ -87,7 +87,7 @@ bool CKVCamera::IsFocusAreaChangeable()
 
 bool CKVCamera::IsFocusPointChangeable()
 {
-    if (!m_pRavel || !m_pRavel->IsAppStartLiveView())
+    if (!IsBridgeLiveViewOn())
         return true;
     if (IsAFAELock(true))
         return false;

@@ -248,7 +248,7 @@ void CKVCamera::RefreshPropertyCache(long refreshMode, bool noRetry)
 {
     IRavel_RSDKAPI* sdk = m_pRavelRSDKAPI;
     const bool pause = !(IsLiveviewSeamlessSupport() && refreshMode == 0);
-    const bool running = m_pRavel && m_pRavel->IsAppStartLiveView();
+    const bool running = IsBridgeLiveViewOn();
     if (running && pause && sdk)
         sdk->RVL_SetProp(RSDK_API_LIVEVIEW_STOP, 0);
     const bool qm1 = IsQM1();

@@ -217,7 +217,7 @@ void CImageCaptureTetherService::ReadImageLoop()
     unsigned long wait = kFirstReadImageWait;
     while (WaitForSingleObject(m_hStopEvent, wait) == WAIT_TIMEOUT) {
         const bool wifi = m_pCamera->IsWifiConnected();
-        const bool liveView = m_pCamera->m_pRavel && m_pCamera->m_pRavel->IsAppStartLiveView();
+        const bool liveView = m_pCamera->IsBridgeLiveViewOn();
         const bool liveViewData = m_pCamera->IsGetLiveviewDataSupport();
         const std::int64_t passStart = nowMilliseconds();
         auto aborted = [&] { return m_pCamera->m_pRavel && m_pCamera->m_pRavel->GetAbortReadImage(); };
