@@ -125,7 +125,7 @@ void KVTCtrlLiveViewSwitchAndZoom::SetZoomIfAllowed(int zoom)
 int KVTCtrlLiveViewSwitchAndZoom::GetZoom()
 {
     KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    return hub ? hub->GetZoom() : 100;
+    return hub ? hub->GetZoom() : kZoomUnzoomed;
 }
 
 long KVTCtrlLiveViewSwitchAndZoom::GetZoomStepCount()
@@ -137,7 +137,7 @@ long KVTCtrlLiveViewSwitchAndZoom::GetZoomStepCount()
 int KVTCtrlLiveViewSwitchAndZoom::GetZoomValueByIndex(long index)
 {
     KVTCtrlLiveview* hub = KVTCtrlLiveview::Current();
-    return hub ? hub->GetZoomValueByIndex(index) : 100;
+    return hub ? hub->GetZoomValueByIndex(index) : kZoomUnzoomed;
 }
 
 int KVTCtrlLiveViewSwitchAndZoom::GetZoomSliderIndex()

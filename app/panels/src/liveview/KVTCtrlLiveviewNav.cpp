@@ -369,7 +369,10 @@ void KVTCtrlLiveviewNav::HubLeaveFrameLock()
 }
 
 long KVTCtrlLiveviewNav::HubZoomStepCount() { return Hub() ? Hub()->GetZoomStepCount() : 0; }
-int KVTCtrlLiveviewNav::HubZoomValueByIndex(long index) { return Hub() ? Hub()->GetZoomValueByIndex(index) : 100; }
+int KVTCtrlLiveviewNav::HubZoomValueByIndex(long index)
+{
+    return Hub() ? Hub()->GetZoomValueByIndex(index) : kZoomUnzoomed;
+}
 int KVTCtrlLiveviewNav::HubZoomSliderIndex() { return Hub() ? Hub()->GetZoomSliderIndex() : 1; }
 
 void KVTCtrlLiveviewNav::HubSetZoom(int zoom, bool notify)

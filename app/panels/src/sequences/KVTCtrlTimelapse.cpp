@@ -205,7 +205,7 @@ void KVTCtrlTimelapse::SetEnable(bool on)
         controller->SetShootingPanel(nullptr);
 }
 
-bool KVTCtrlTimelapse::StartEngine()
+bool KVTCtrlTimelapse::StartInterval()
 {
     if (m_bSeriesActive)
         return false;
@@ -215,8 +215,6 @@ bool KVTCtrlTimelapse::StartEngine()
     m_bSeriesActive = true;
     return true;
 }
-
-bool KVTCtrlTimelapse::StartInterval() { return StartEngine(); }
 
 void KVTCtrlTimelapse::StopInterval() { m_engine.Stop(); }
 
@@ -230,7 +228,7 @@ bool KVTCtrlTimelapse::SetAndStart(int hour, int minute, int second, int count)
     m_nSecond = std::clamp(second, 0, kMaxSecond);
     UpdateRanges();
     SetCount(count);
-    return StartEngine();
+    return StartInterval();
 }
 
 void KVTCtrlTimelapse::SetIntervalEventCallback(IntervalEventProc callback, void* context)

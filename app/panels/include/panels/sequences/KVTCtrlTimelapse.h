@@ -97,7 +97,6 @@ private:
     void UpdateRanges();
     void ResetOutOfRangeValues();
     void HandleIntervalEvent(int code, std::uint64_t series);
-    bool StartEngine();
 
     std::uint8_t m_bEnabled = 0;
     int m_nHour = kDefaultHour;
