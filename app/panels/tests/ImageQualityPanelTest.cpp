@@ -93,7 +93,16 @@ TEST_F(GrainComposition, StrengthAndSizeComposeTheCodeCamsimTakes)
         EXPECT_EQ(panel.GetGrainEffectName(), row.strengthKey);
         EXPECT_EQ(panel.GetGrainEffectSizeName(), row.sizeKey);
     }
-    // No code has strength 3: the panel refreshes instead of writing.
+    // No code has strength 3: the panel refreshes instead of writing. The session's own settings code for the last
+    // write may still be on its way; it is let in first, so that only the refresh is counted.
+    std::size_t heard = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        Pump(0.5);
+        const std::size_t now = CodeValues(PANEL_ID_IMAGE_QUALITY_SETTINGS).size();
+        const bool quiet = now == heard;
+        heard = now;
+        return quiet;
+    }));
     ClearRecords();
     panel.SetGrainEffectBy(3, 1);
     EXPECT_TRUE(Writes().empty());
