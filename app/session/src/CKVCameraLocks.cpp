@@ -212,12 +212,12 @@ void CKVCamera::GetBufferCapacity(long* shootable, long* total)
 
 void CKVCamera::CheckCameraCondition()
 {
-    if (m_pOwner)
-        m_pOwner->chkCameraCondition(0);
+    if (CKVCameraOwner* owner = m_pOwner.load())
+        owner->chkCameraCondition(0);
 }
 
 void CKVCamera::ClearCameraCondition()
 {
-    if (m_pOwner)
-        m_pOwner->ClearCameraCondition();
+    if (CKVCameraOwner* owner = m_pOwner.load())
+        owner->ClearCameraCondition();
 }

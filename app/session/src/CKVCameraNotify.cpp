@@ -38,8 +38,11 @@ long CKVCamera::NotificationCallback(RSDK_HANDLE camera, long code, void* contex
         }
         if (hasProfile && session->m_pRavel)
             session->m_pRavel->SetErrorAnalyseAddictionSupport(session->IsErrorAnalyseAddictionSupport());
-        SectionGuard sizes(session->m_csDescCache);
-        std::memset(session->m_focusAreaCustomSize, 0, sizeof session->m_focusAreaCustomSize);
+        {
+            SectionGuard sizes(session->m_csDescCache);
+            std::memset(session->m_focusAreaCustomSize, 0, sizeof session->m_focusAreaCustomSize);
+        }
+        session->MakeMonitorPropertiesDue();
     }
     // The answer of the last listener that gave one is passed back, so that a raiser such as the image save
     // routine sees the user's answer to NOTIFY_SAVE_FAILED.

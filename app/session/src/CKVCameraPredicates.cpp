@@ -131,7 +131,11 @@ bool CKVCamera::IsVLM90() { return IsModel("VLM 90"); }
 bool CKVCamera::IsVLM90A() { return IsModel("VLM90A"); }
 bool CKVCamera::IsVLM40AII() { return IsModel("VLM40A II"); }
 
-bool CKVCamera::IsMovieMode() { return IsCameraConnect() && m_pOwner && m_pOwner->IsMovieModeOn(); }
+bool CKVCamera::IsMovieMode()
+{
+    CKVCameraOwner* owner = m_pOwner.load();
+    return IsCameraConnect() && owner && owner->IsMovieModeOn();
+}
 bool CKVCamera::IsModeDialSupport() { return IsCameraConnect() && m_bModeDialSupport != 0; }
 
 bool CKVCamera::IsDigitalTeleconverterOn()
@@ -239,5 +243,14 @@ void CKVCamera::WaitGetCommandInterval()
                                         : static_cast<unsigned long>(m_lIntervalWifiGetCommand));
 }
 
-bool CKVCamera::IsHeifTransferEnabled() { return m_pOwner && m_pOwner->IsHeifTransferOn(); }
-bool CKVCamera::IsServiceAvailable() { return m_pOwner && m_pOwner->IsAvailable(); }
+bool CKVCamera::IsHeifTransferEnabled()
+{
+    CKVCameraOwner* owner = m_pOwner.load();
+    return owner && owner->IsHeifTransferOn();
+}
+
+bool CKVCamera::IsServiceAvailable()
+{
+    CKVCameraOwner* owner = m_pOwner.load();
+    return owner && owner->IsAvailable();
+}

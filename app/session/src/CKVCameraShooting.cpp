@@ -151,11 +151,12 @@ long CKVCamera::WriteFocusModeWait(long mode)
 
 void CKVCamera::PollNewImageAfterRelease()
 {
-    if (!m_pOwner)
+    CKVCameraOwner* owner = m_pOwner.load();
+    if (!owner)
         return;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const long saved = m_pOwner->PollNewImage();
+        const long saved = owner->PollNewImage();
         if (saved > 0 || saved == -1 || ElapsedMs(start) >= kImagePollBudgetMs)
             return;
         Sleep(kImagePollPauseMs);
@@ -302,7 +303,7 @@ long CKVCamera::Shoot(long releaseMode, long* status, bool noRetry, bool notify,
     const RSDK_HANDLE handle = frame.handle;
     long result = 0;
     {
-        PollingLockGuard polling(m_pOwner);
+        PollingLockGuard polling(m_pOwner.load());
         const bool seamless = IsLiveviewSeamlessSupport();
         bool tookPC = false;
         bool switchBack = false;
@@ -406,7 +407,7 @@ long CKVCamera::Shoot(int* status, bool noRetry, bool notify, long timeoutMs)
     const RSDK_HANDLE handle = frame.handle;
     long result = 0;
     {
-        PollingLockGuard polling(m_pOwner);
+        PollingLockGuard polling(m_pOwner.load());
         if (status)
             *status = 0;
         bool cameraPriority = false;

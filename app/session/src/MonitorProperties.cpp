@@ -117,6 +117,13 @@ bool CKVCamera::IsAlwaysRefreshedProperty(const PropKeyRecord& record)
     return IsLiveviewSeamlessSupport();
 }
 
+void CKVCamera::MakeMonitorPropertiesDue()
+{
+    SectionGuard lock(m_csMonitorProps);
+    for (PropKeyRecord& record : m_monitorProps)
+        record.activeGroup = 0;
+}
+
 void CKVCamera::MarkMonitorPropertyRefreshed(PropKeyRecord& record)
 {
     const bool always = IsAlwaysRefreshedProperty(record);

@@ -4,6 +4,7 @@
 #include "models/QSeriesProfiles.h"
 #include "props/PropValueKeyLookups.h"
 #include "props/PropValueKeyTables.h"
+#include "session/CameraConditionBlock.h"
 
 using sessiontest::SessionFixture;
 
@@ -29,6 +30,14 @@ std::uint32_t tableGroup(const char* name)
 {
     const auto it = PropertyGroupMap.find(HashPropName(name));
     return it == PropertyGroupMap.end() ? kDefaultPropertyGroup : it->second;
+}
+
+// The Q-V2's own bits, as when the camera cannot list its API codes: they include seamless live view.
+void GiveTheModelsOwnBits(CKVCamera& camera)
+{
+    auto* profile = new CKVCameraDependentQV2();
+    profile->ApplyDefaultFeatures();
+    CKVCameraTestAccess::replaceProfile(camera, profile);
 }
 
 }  // namespace
@@ -158,10 +167,7 @@ TEST_F(SessionFixture, OnASeamlessModelTheFocusRecordsAreAlwaysRefreshed)
 {
     UsbCamera("Q-V2");
     CKVCamera& camera = OpenConnected();
-    // The model's own bits, as when the camera cannot list its API codes, include seamless live view.
-    auto* profile = new CKVCameraDependentQV2();
-    profile->ApplyDefaultFeatures();
-    CKVCameraTestAccess::replaceProfile(camera, profile);
+    GiveTheModelsOwnBits(camera);
     ASSERT_TRUE(camera.IsLiveviewSeamlessSupport());
     for (const char* name : {"NumberFocusPoint", "FocusArea", "CropAreaFrameInfo"}) {
         PropKeyRecord record(name);
@@ -171,4 +177,27 @@ TEST_F(SessionFixture, OnASeamlessModelTheFocusRecordsAreAlwaysRefreshed)
         EXPECT_EQ(record.activeGroup, 0) << name;
     }
     EXPECT_FALSE(camera.IsAlwaysRefreshedProperty(PropKeyRecord("Aperture")));
+}
+
+// A poll that ran while the connection was still coming in read the focus records before the model's profile was
+// in place: it dropped the focus state it read and timed the records as on a body without seamless live view. The
+// connection makes every record due, so the next poll gives the session the camera's grid.
+TEST_F(SessionFixture, AConnectionMakesEveryWatchedRecordDueSoTheNextPollReadsTheFocusState)
+{
+    UsbCamera("Q-V2");
+    CKVCamera& camera = OpenConnected();
+    GiveTheModelsOwnBits(camera);
+    ASSERT_TRUE(camera.IsLiveviewSeamlessSupport());
+    PropKeyList early = listOf({"NumberFocusPoint", "Aperture"});
+    for (PropKeyRecord& record : early)
+        record.group = record.activeGroup = 5;
+    CKVCameraTestAccess::setWatched(camera, early);
+    camera.m_afNumberFocusPoint = 2;
+
+    CKVCamera::NotificationCallback(nullptr, NOTIFY_CONNECTED, &camera);
+    for (const PropKeyRecord& record : CKVCameraTestAccess::watched(camera))
+        EXPECT_EQ(record.activeGroup, 0) << record.name;
+    CameraConditionBlock block{};
+    ASSERT_EQ(camera.ReadCameraCondition(block, false, true), 0);
+    EXPECT_EQ(camera.m_afNumberFocusPoint, 4) << "the camera's large grid, which it starts with";
 }

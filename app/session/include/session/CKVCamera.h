@@ -228,6 +228,9 @@ public:
     void SetMonitorProperties(const std::vector<PropKeyRecord>& list);
     bool IsAlwaysRefreshedProperty(const PropKeyRecord& record);
     void MarkMonitorPropertyRefreshed(PropKeyRecord& record);
+    // Every watched property is read at the next poll: a poll that ran while the model's profile came in timed
+    // its records, and dropped its focus state, as on a body without that profile.
+    void MakeMonitorPropertiesDue();
 
     // ---- Property paths: reading, the condition block, writing, descriptions, direct reads ----
     // Refreshes the condition block (or, with useCache, only copies it) and fills every entry of props.
@@ -489,7 +492,9 @@ private:
     std::vector<NotifyListener> m_listeners;
     // Guards the drive-mode and mode caches, which the bridge's session thread clears on a disconnection.
     std::mutex m_csModeCaches;
-    CKVCameraOwner* m_pOwner = nullptr;
+    // Cleared by Exit while the bridge's threads may still call in: each use loads it once. The owner outlives
+    // the session, so a pointer loaded before the clear stays good.
+    std::atomic<CKVCameraOwner*> m_pOwner{nullptr};
     std::atomic<std::uint8_t> m_bAbortGetCameraCondition{0};
 
     // ---- Property paths (private) ----
