@@ -7,6 +7,7 @@
 #include "SequencePanels.h"
 #include "TetherTask.h"
 #include "host/Dispatch.h"
+#include "host/RunLoop.h"
 #include "panels/framework/PanelControlIds.h"
 #include "panels/liveview/KVTCtrlLiveViewSwitchAndZoom.h"
 #include "panels/liveview/KVTCtrlLiveview.h"
@@ -15,9 +16,20 @@
 #include "tether/CImageCaptureTetherService.h"
 #include "ui/StatusMenuController.h"
 
+namespace {
+
+// How often an end asked for under a wait on the main thread looks whether the waits have returned.
+constexpr double kWaitsLeftCheckSeconds = 0.01;
+
+}  // namespace
+
 PanelHostTool::PanelHostTool(TetherTask& delegate, Printer print) : m_delegate(delegate), m_print(std::move(print)) {}
 
-PanelHostTool::~PanelHostTool() = default;
+PanelHostTool::~PanelHostTool()
+{
+    if (m_waitsLeft)
+        m_waitsLeft->invalidate();
+}
 
 CKVCamera* PanelHostTool::Session() const
 {
@@ -111,7 +123,7 @@ void PanelHostTool::HandleLine(const std::string& line)
 void PanelHostTool::EndBusy()
 {
     if (--m_busy == 0 && m_exiting)
-        TearDown();
+        TearDownOutsideWaits();
 }
 
 void PanelHostTool::Exit()
@@ -120,7 +132,25 @@ void PanelHostTool::Exit()
         return;
     m_exiting = true;
     if (m_busy == 0)
+        TearDownOutsideWaits();
+}
+
+void PanelHostTool::TearDownOutsideWaits()
+{
+    host::RunLoop& main = host::RunLoop::main();
+    if (!main.isNested()) {
         TearDown();
+        return;
+    }
+    // A panel waits for the camera under this call: the end comes once every such wait has returned.
+    if (m_waitsLeft)
+        return;
+    m_waitsLeft = host::Timer::schedule(main, kWaitsLeftCheckSeconds, true, [this] {
+        if (host::RunLoop::main().isNested())
+            return;
+        m_waitsLeft->invalidate();
+        TearDown();
+    });
 }
 
 void PanelHostTool::TearDown()

@@ -9,6 +9,9 @@
 
 #include "panels/host/PanelHost.h"
 
+namespace host {
+class Timer;
+}
 class LiveViewAids;
 class TetherTask;
 class KVTCtrlLiveview;
@@ -41,8 +44,9 @@ public:
     void HandleLine(const std::string& line);
     // The orderly end, once: the panels' settings are saved and the panels released, then the delegate takes the
     // service down off the main thread and ends the main loop. Asked for while the host is inside a command or
-    // its start (a wait there keeps the main loop turning, so a signal's handler may run in it), it takes place
-    // once that returns: the panels are never released under a call into them.
+    // its start, or while any wait on the main thread keeps the main loop turning (a panel's call into the camera
+    // during a delivery or a timer), so that a signal's handler or a line may run in it, it takes place once the
+    // main thread has left it: neither the panels nor the session are released under a call into them.
     void Exit();
     // Called once the end has taken place on the main thread.
     void SetEndedHook(std::function<void()> ended) { m_ended = std::move(ended); }
@@ -67,6 +71,7 @@ private:
     void CountPassedFrame();
     void Report(std::uint32_t controlId, long code);
     void EndBusy();
+    void TearDownOutsideWaits();
     void TearDown();
 
     TetherTask& m_delegate;
@@ -77,6 +82,7 @@ private:
     bool m_exiting = false;
     int m_busy = 0;  // the commands (and the start) on the main thread's stack
     std::function<void()> m_ended;
+    std::shared_ptr<host::Timer> m_waitsLeft;  // looks for the main thread's waits to end, once an end is asked for
     FrameStats m_frames;
     int m_lastIntervalEnd = 0;
 };

@@ -220,6 +220,8 @@ int RunLoop::drain()
     return drainCore(core);
 }
 
+bool RunLoop::isNested() const { return m_impl->core->depth > 1; }
+
 std::optional<double> RunLoop::secondsUntilWork()
 {
     LoopCore& core = *m_impl->core;

@@ -185,17 +185,25 @@ TEST(RunLoop, NestedRunForKeepsPostedWorkGoing)
     // As a wait on the main thread does: a block runs the loop itself until a later block has run.
     RunLoop& loop = RunLoop::main();
     bool inner = false, outerDone = false, timerFired = false;
+    bool nestedInside = false, nestedOutside = true;
     loop.post([&] {
+        nestedOutside = loop.isNested();
         auto t = Timer::schedule(loop, 0.01, false, [&] { timerFired = true; });
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!(inner && timerFired) && std::chrono::steady_clock::now() < limit)
             loop.runFor(0.005);
         outerDone = true;
     });
-    loop.post([&] { inner = true; });
+    loop.post([&] {
+        inner = true;
+        nestedInside = loop.isNested();
+    });
     ASSERT_TRUE(runUntil(loop, [&] { return outerDone; }));
     EXPECT_TRUE(inner);
     EXPECT_TRUE(timerFired);
+    EXPECT_FALSE(nestedOutside) << "a block of the outermost run";
+    EXPECT_TRUE(nestedInside) << "a block run by the wait";
+    EXPECT_FALSE(loop.isNested());
 }
 
 TEST(RunLoop, StopEndsRunFromAnotherThreadAndIsNotLostBeforeRun)

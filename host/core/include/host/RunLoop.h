@@ -40,6 +40,9 @@ public:
     };
     void setDriver(Driver* driver);
     int drain();  // runs what is due now without waiting
+    // Whether a run of the loop is under way inside another on its thread's stack: a block waits with the loop
+    // turning. Only the loop's own thread asks.
+    bool isNested() const;
     // Seconds until the loop has work: 0 while blocks are queued, else the time to the earliest timer; nullopt
     // when nothing is queued or scheduled. A driver sets its toolkit timer by it after each drain().
     std::optional<double> secondsUntilWork();
