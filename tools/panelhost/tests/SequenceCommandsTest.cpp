@@ -280,15 +280,17 @@ std::vector<long> PickRange(ToolProcess& tool)
     EXPECT_TRUE(waitUntil([&] { return tool.ask("liveview on") == "ok"; }));
     EXPECT_EQ(tool.ask("view-size 640 480"), "ok");
     EXPECT_TRUE(waitUntil([&] { return tool.ask("geometry").rfind("error", 0) != 0; }));
-    EXPECT_EQ(tool.ask("bracket focus on"), "on");
-    std::string first = tool.ask("pick-focus start 250 240");
-    // The camera's connection code can reach the panels after its first settings (on a slow machine), and it turns
-    // focus bracketing off: once it came, the switch holds.
-    if (first == "error: focus bracketing is off") {
+    // The camera's connection code can reach the panels after its first settings (on a slow machine), before either
+    // pick, and it turns focus bracketing off: once it came, the switch holds and the two picks are made again.
+    const std::string off = "error: focus bracketing is off";
+    std::string first, second;
+    for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_EQ(tool.ask("bracket focus on"), "on");
         first = tool.ask("pick-focus start 250 240");
+        second = first == off ? off : tool.ask("pick-focus end 390 240");
+        if (second != off)
+            break;
     }
-    const std::string second = tool.ask("pick-focus end 390 240");
     const std::vector<long> picked = Numbers(second);
     EXPECT_EQ(Numbers(first).size(), 5u) << first;
     EXPECT_EQ(picked.size(), 5u) << second;
